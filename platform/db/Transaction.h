@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "platform/runtime/PowerObject.h"
+#include "platform/runtime/Value.h"
+
+namespace pb {
+
+class Cursor;
+
+// The transaction object: one ODBC connection with the 4GL's properties and
+// status fields. Statements are Jet SQL; they pass the Jet translator before
+// they reach the driver. Outside values are always bound (`?` placeholders).
+// After every call SQLCode is 0 (success), 100 (no row) or -1 (error, with
+// SQLErrText and SQLDBCode), and SQLNRows counts the rows affected or fetched.
+class Transaction : public PowerObject {
+    Q_OBJECT
+public:
+    explicit Transaction(QObject *parent = nullptr);
+    ~Transaction() override;
+
+    // Connection properties as the 4GL names them.
+    QString DBMS;
+    QString Database;
+    QString LogId;
+    QString LogPass;
+    QString ServerName;
+    QString DBParm;   // e.g. "ConnectString='DSN=tallyra_db;UID=;PWD=...'"
+    bool AutoCommit = false;
+
+    // Status of the last call.
+    long SQLCode = 0;
+    long SQLDBCode = 0;
+    long SQLNRows = 0;
+    QString SQLErrText;
+
+    int Connect();
+    int Disconnect();
+    int Commit();
+    int Rollback();
+    bool isConnected() const;
+
+    // Runs a statement that returns no rows (INSERT, UPDATE, DELETE, DDL).
+    int Execute(const QString &jetSql, const QList<Value> &params = {});
+    // SELECT ... INTO: the first row, or nullopt with SQLCode 100 (no row) or -1.
+    std::optional<QList<Value>> SelectInto(const QString &jetSql, const QList<Value> &params = {});
+    // A cursor over a SELECT; null with SQLCode -1 when the statement fails.
+    std::unique_ptr<Cursor> Declare(const QString &jetSql, const QList<Value> &params = {});
+
+    // The SQL text that reaches the driver for a Jet statement (for tests and logs of errors).
+    static QString translate(const QString &jetSql);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend class Cursor;
+};
+
+// Rows of a SELECT, fetched one by one.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    // Column names and count of the result set.
+    virtual QStringList columnNames() const = 0;
+    // Next row into `row`: true, or false at the end (SQLCode 100) or on error (-1).
+    virtual bool Fetch(QList<Value> &row) = 0;
+    virtual void Close() = 0;
+};
+
+// The one transaction of the program.
+Transaction &sqlca();
+
+} // namespace pb

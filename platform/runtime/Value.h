@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include <variant>
+
+namespace pb {
+
+// One item of data as the 4GL sees it: a string, a number, a date, a time, a
+// date-time or a boolean, each of which may also be null. Numbers keep one
+// double; integer columns read back whole because every 32-bit value fits.
+class Value {
+public:
+    enum class Type { Null, String, Number, Date, Time, DateTime, Boolean };
+
+    Value() = default;
+    Value(const QString &s) : v_(s) {}
+    Value(const char *s) : v_(QString::fromUtf8(s)) {}
+    Value(double d) : v_(d) {}
+    Value(int i) : v_(double(i)) {}
+    Value(long i) : v_(double(i)) {}
+    Value(long long i) : v_(double(i)) {}
+    Value(unsigned u) : v_(double(u)) {}
+    Value(const QDate &d) : v_(d) {}
+    Value(const QTime &t) : v_(t) {}
+    Value(const QDateTime &dt) : v_(dt) {}
+    Value(bool b) : v_(b) {}
+
+    static Value null() { return Value(); }
+
+    Type type() const { return static_cast<Type>(v_.index()); }
+    bool isNull() const { return v_.index() == 0; }
+    bool isString() const { return type() == Type::String; }
+    bool isNumber() const { return type() == Type::Number; }
+
+    // Text as the 4GL's String() gives it: numbers without a trailing ".0",
+    // dates "yyyy-mm-dd", times "hh:mm:ss", date-times "yyyy-mm-dd hh:mm:ss".
+    // Null reads as "".
+    QString toString() const;
+    // Number: strings are parsed (0 when they are no number), booleans 1/0, null 0.
+    double toDouble() const;
+    qint64 toLong() const;
+    bool toBool() const;
+    QDate toDate() const;
+    QTime toTime() const;
+    QDateTime toDateTime() const;
+
+    // Equality of the kinds and values (null equals only null).
+    bool operator==(const Value &o) const { return v_ == o.v_; }
+    bool operator!=(const Value &o) const { return !(*this == o); }
+
+private:
+    std::variant<std::monostate, QString, double, QDate, QTime, QDateTime, bool> v_;
+};
+
+// Whole numbers print without decimals; others with up to 15 significant digits
+// and no trailing zeros ("12", "12.5", "0.1").
+QString numberToString(double d);
+
+} // namespace pb

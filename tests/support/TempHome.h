@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tallyra::test {
+
+// Points HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and ODBCINI at a fresh temporary
+// folder for its lifetime, so a test never reads or writes the real user's files.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldHome_, oldConfig_, oldRuntime_, oldOdbcIni_;
+};
+
+} // namespace tallyra::test
