@@ -9,7 +9,8 @@
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Value.h"
 
-namespace pb {
+namespace pb
+{
 
 class Cursor;
 
@@ -18,7 +19,23 @@ class Cursor;
 // they reach the driver. Outside values are always bound (`?` placeholders).
 // After every call SQLCode is 0 (success), 100 (no row) or -1 (error, with
 // SQLErrText and SQLDBCode), and SQLNRows counts the rows affected or fetched.
-class Transaction : public PowerObject {
+//
+// Connect opens DBParm's ConnectString (else "DSN=<Database>;UID=<LogId>;PWD=<LogPass>")
+// through the ODBC wide API with autocommit off (unless AutoCommit), adding
+// LoadExt=<the program's SQL function library> when the text has no LoadExt.
+// The connection text is never logged or kept. Disconnect commits pending work
+// first, as the 4GL's DISCONNECT does; destroying a connected transaction rolls
+// it back. Execute answers 100 for an UPDATE or DELETE that meets no row.
+//
+// Values read: columns of a numeric SQL type give numbers (double); columns
+// declared DATETIME, DATE or TIME give QDateTime, QDate or QTime when the stored
+// text reads as one, else the text; every other column gives its text; NULL
+// gives a null Value. Values bound: whole numbers as integers (a text column
+// stores "74", not "74.0"), other numbers as doubles, booleans as 1/0, dates as
+// "yyyy-MM-dd 00:00:00", date-times as "yyyy-MM-dd HH:mm:ss", times as
+// "HH:mm:ss", strings as UTF-16 text, null as NULL.
+class Transaction : public PowerObject
+{
     Q_OBJECT
 public:
     explicit Transaction(QObject *parent = nullptr);
@@ -30,7 +47,7 @@ public:
     QString LogId;
     QString LogPass;
     QString ServerName;
-    QString DBParm;   // e.g. "ConnectString='DSN=tallyra_db;UID=;PWD=...'"
+    QString DBParm; // e.g. "ConnectString='DSN=tallyra_db;UID=;PWD=...'"
     bool AutoCommit = false;
 
     // Status of the last call.
@@ -56,13 +73,17 @@ public:
     static QString translate(const QString &jetSql);
 
 private:
+    int endTransaction(bool commit);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     friend class Cursor;
+    friend class OdbcCursor;
 };
 
 // Rows of a SELECT, fetched one by one.
-class Cursor {
+class Cursor
+{
 public:
     virtual ~Cursor() = default;
     // Column names and count of the result set.

@@ -1,0 +1,129 @@
+#include "app/f_init.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+#include "app/globals.h"
+#include "app/u_external_function_win32.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Paths.h"
+
+namespace
+{
+
+ExternalFunctionMaker &maker()
+{
+    static ExternalFunctionMaker m;
+    return m;
+}
+
+std::unique_ptr<u_external_function> makeBuiltin(const QString &className)
+{
+    if (className.compare(QLatin1String("u_external_function_win32"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<u_external_function_win32>();
+    if (className.compare(QLatin1String("u_external_function"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<u_external_function>();
+    return nullptr;
+}
+
+bool halted = false;
+std::function<void()> &haltHandler()
+{
+    static std::function<void()> h;
+    return h;
+}
+
+void info(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
+}
+
+} // namespace
+
+void setExternalFunctionMaker(ExternalFunctionMaker m)
+{
+    maker() = std::move(m);
+}
+
+void haltProgram()
+{
+    halted = true;
+    if (haltHandler())
+        haltHandler()();
+    else if (pb::Application *app = pb::Application::instance())
+        app->halt(); // the open event returns at once and no window opens
+    else
+        std::exit(1);
+}
+
+bool haltRequested()
+{
+    return halted;
+}
+void setHaltHandler(std::function<void()> handler)
+{
+    haltHandler() = std::move(handler);
+}
+void resetHaltForTesting()
+{
+    halted = false;
+}
+
+bool gfcreateextfun(std::unique_ptr<u_external_function_win32> &puoext)
+{
+    const QString className = QStringLiteral("u_external_function") + QStringLiteral("_win32");
+    puoext.reset();
+    std::unique_ptr<u_external_function> made = maker() ? maker()(className) : makeBuiltin(className);
+    // The variable's type is the platform class: anything else does not fit in it.
+    if (auto *win = dynamic_cast<u_external_function_win32 *>(made.get())) {
+        made.release();
+        puoext.reset(win);
+    }
+    return puoext != nullptr;
+}
+
+int f_init(const QString &papp)
+{
+    guextfunset.reset();
+    if (!gfcreateextfun(guextfunset)) {
+        info(QStringLiteral("不能建立应用程序扩展环境!"));
+        haltProgram();
+        return -1;
+    }
+
+    gscurdir = QString(250, u' ');
+    guextfunset->uf_getcurrentdirectory(250, gscurdir);
+    gscurdir = pb::Trim(gscurdir);
+    if (gscurdir.isEmpty()) {
+        info(QStringLiteral("无法取得当前路径!"));
+        haltProgram();
+        return -1;
+    }
+    if (!gscurdir.endsWith(u'/'))
+        gscurdir += u'/';
+    pb::setStartDirectory(gscurdir);
+
+    const uint16_t handle = uint16_t(guextfunset->uf_getmodulehandle(papp + QStringLiteral(".exe")));
+    if (handle == 0)
+        return 1;
+    return guextfunset->uf_getmoduleusage(handle) > 1 ? -1 : 1;
+}
+
+int gif_activeapp(const QString &pswintitle)
+{
+    if (!guextfunset)
+        return -1;
+    pb::HWND hwnd = guextfunset->findwindowa(0, pswintitle);
+    if (hwnd > 0) {
+        guextfunset->setforegroundwindow(hwnd);
+        return 1;
+    }
+    hwnd = guextfunset->findwindowa(0, QStringLiteral("系统登录"));
+    if (hwnd < 1)
+        return -1;
+    guextfunset->setforegroundwindow(hwnd);
+    return 1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class u_external_function;
+class u_external_function_win32;
+
+// Start-up: the wrapper object, the working directory and the single-instance
+// test. 1 when this copy is the only one, -1 when another runs. When the wrapper
+// object cannot be made or the working directory cannot be read it shows why and
+// stops the program (see haltProgram).
+int f_init(const QString &papp);
+
+// Creates the wrapper object by its class name into `puoext`; true when it holds
+// a valid object afterwards.
+bool gfcreateextfun(std::unique_ptr<u_external_function_win32> &puoext);
+
+// Looks for a top-level window titled exactly `pswintitle`, else for one titled
+// "系统登录", and brings it to the front: 1, or -1 when neither exists.
+int gif_activeapp(const QString &pswintitle);
+
+// Makes an object of a wrapper class by name ("u_external_function",
+// "u_external_function_win32"); null for another name. Tests may replace the
+// maker; a null maker restores the built-in one.
+using ExternalFunctionMaker = std::function<std::unique_ptr<u_external_function>(const QString &className)>;
+void setExternalFunctionMaker(ExternalFunctionMaker maker);
+
+// Ends the program at once after a fatal start-up message (no window is open and
+// no connection exists then): the application object stops before any window
+// opens. Tests replace the handler to observe the stop;
+// haltRequested() then tells start-up code to return without going on.
+void haltProgram();
+bool haltRequested();
+void setHaltHandler(std::function<void()> handler);
+void resetHaltForTesting();

@@ -1,0 +1,79 @@
+#include "app/gf_checkvalue.h"
+
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
+
+namespace
+{
+
+QString finish(CheckValueStatus *status, CheckValueStatus s, const QString &result)
+{
+    if (status)
+        *status = s;
+    return result;
+}
+
+} // namespace
+
+QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
+                      CheckValueStatus *status)
+{
+    if (pname.isEmpty())
+        return finish(status, CheckValueStatus::Empty, {});
+
+    pb::Transaction &tr = pb::sqlca();
+
+    // Digits are taken as an id; a name made of digits alone is never looked up
+    // by name nor added.
+    if (pb::IsNumber(pname)) {
+        const auto lid = static_cast<qint32>(pb::Long(pname));
+        const auto row = tr.SelectInto(QStringLiteral("SELECT 1 FROM DictDetail WHERE Class = ? AND ID = ?"),
+                                       {pb::Value(pclass), pb::Value(lid)});
+        if (row)
+            return finish(status, CheckValueStatus::Found, pname);
+        return finish(status, CheckValueStatus::NoSuchId, {});
+    }
+
+    // A name: the first entry carrying it (several would otherwise make the
+    // look-up fail and add yet another copy).
+    {
+        const auto row = tr.SelectInto(
+            QStringLiteral("SELECT ID FROM DictDetail WHERE Class = ? AND DName = ? ORDER BY ID"),
+            {pb::Value(pclass), pb::Value(pname)});
+        if (row && !row->isEmpty() && !row->first().isNull())
+            return finish(status, CheckValueStatus::Found, QString::number(row->first().toLong()));
+    }
+
+    qint64 ldcode = 0;
+    {
+        const auto row = tr.SelectInto(QStringLiteral("SELECT MAX(DCode) FROM DictDetail WHERE Class = ?"),
+                                       {pb::Value(pclass)});
+        if (row && !row->isEmpty() && !row->first().isNull())
+            ldcode = std::max<qint64>(0, row->first().toLong());
+    }
+    ldcode += 1;
+
+    const QString sreferred = pclass == QLatin1String("pname") ? pname.right(5) : QString();
+    tr.Execute(QStringLiteral("INSERT INTO DictDetail (Class, DCode, DName, Referred) VALUES (?, ?, ?, ?)"),
+               {pb::Value(pclass), pb::Value(ldcode), pb::Value(pname), pb::Value(sreferred)});
+    if (tr.SQLCode == -1)
+        return finish(status, CheckValueStatus::Failed, {});
+
+    // Read the new id back by everything we wrote: DCode alone may repeat when
+    // the dictionary window has edited positions.
+    const auto row = tr.SelectInto(
+        QStringLiteral(
+            "SELECT ID FROM DictDetail WHERE Class = ? AND DCode = ? AND DName = ? ORDER BY ID DESC"),
+        {pb::Value(pclass), pb::Value(ldcode), pb::Value(pname)});
+    if (!row || row->isEmpty() || row->first().isNull()) {
+        if (tr.SQLCode != -1) {
+            tr.SQLCode = -1;
+            tr.SQLErrText = QStringLiteral("新增的字典条目无法读回");
+        }
+        return finish(status, CheckValueStatus::Failed, {});
+    }
+
+    if (pdw)
+        pdw(pclass);
+    return finish(status, CheckValueStatus::Added, QString::number(row->first().toLong()));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Retrieves again the drop-down of the form's column named `column`, so a new
+// dictionary entry shows at once. Callers with a DataWindow form pass a refresher
+// that takes the column's drop-down child, binds it to sqlca and retrieves it with
+// the class as argument; an empty refresher skips the refresh.
+using DropDownRefresher = std::function<void(const QString &column)>;
+
+// How gf_checkvalue ended; callers must tell an empty field from a failure.
+enum class CheckValueStatus {
+    Empty,    // the field was empty: "" and the database was not touched
+    Found,    // an existing entry: its id (or the digits as typed)
+    Added,    // a new entry was inserted (uncommitted): its new id
+    NoSuchId, // digits that are no id of the class: "", nothing added
+    Failed    // the new entry could not be inserted or read back: "", and
+              // sqlca().SQLCode is -1 with SQLErrText; the caller must roll back
+};
+
+// Resolves the text of a coded field into the id of a DictDetail entry of class
+// `pclass`: digits must be an id of the class; a name is looked up, and added to
+// the dictionary when the class has no such name. Neither commits nor rolls back.
+QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
+                      CheckValueStatus *status = nullptr);

@@ -1,0 +1,12 @@
+// What the program installs into the platform layer before its first window.
+#include "platform/gdi/Gdi.h"
+#include "platform/runtime/ControlColor.h"
+#include "platform/win/SysColor.h"
+
+void installPlatformServices()
+{
+    // System colour codes of windows and controls, and the stand-ins for the
+    // Windows font faces the windows are designed with.
+    pb::setControlColorResolver([](qint64 color) { return pb::toQColor(color); });
+    pb::registerFontSubstitutes();
+}

@@ -1,0 +1,111 @@
+#include "app/tallyra.h"
+
+#include "app/f_init.h"
+#include "app/gf_setodbc_access.h"
+#include "app/globals.h"
+#include "app/ledger_schema.h"
+#include "app/u_external_function_win32.h"
+#include "app/w_login.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/MessageBox.h"
+#include "platform/win/Registry.h"
+
+namespace
+{
+
+void info(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
+}
+
+// A missing ledger is created; one that is not a ledger (or cannot be written)
+// is reported and left as it is. True when the program can go on.
+bool prepareLedger(const QString &path)
+{
+    QString detail;
+    const LedgerFileState state = checkLedgerFile(path, &detail);
+    if (state == LedgerFileState::Ok)
+        return true;
+    if (state == LedgerFileState::Missing) {
+        QString error;
+        if (createLedgerFile(path, &error))
+            return true;
+        info(QStringLiteral("建立帐本数据文件失败：") + error);
+        return false;
+    }
+    info(ledgerFileMessage(state, path, detail));
+    return false;
+}
+
+} // namespace
+
+QString productTitle()
+{
+    return QStringLiteral("Quenmar店铺帐本软件");
+}
+
+namespace appobject
+{
+
+tallyra::tallyra(QObject *parent) : pb::Application(QStringLiteral("tallyra"), parent)
+{
+    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &args) {
+        open(args.isEmpty() ? QString() : args.first().toString());
+        return 0L;
+    });
+    setEvent(QStringLiteral("close"), [this](const pb::EventArgs &) {
+        close();
+        return 0L;
+    });
+}
+
+tallyra::~tallyra()
+{
+    if (gapp == this)
+        gapp = nullptr;
+}
+
+uint16_t tallyra::getsystemdirectory(QString &, uint16_t)
+{
+    return 0;
+}
+
+void tallyra::open(const QString &)
+{
+    startedWindow_ = false;
+    if (f_init(AppName()) < 0) {
+        if (haltRequested())
+            return;
+        if (gif_activeapp(productTitle()) < 0) {
+            info(QStringLiteral("Quenmar店铺帐本软件已经运行! 请按 Alt+Tab 键  ") + QStringLiteral("\r\n") +
+                 QStringLiteral("切换至\"") + productTitle() + QStringLiteral("\" !"));
+        }
+        return;
+    }
+
+    // Whether the key existed or could be removed makes no difference.
+    pb::RegistryDelete(QStringLiteral("HKEY_CLASSES_ROOT\\.ldb"), QString());
+    gapp = this;
+    gskind = QStringLiteral("ACS");
+    if (gf_setodbc_access() < 0) {
+        info(QStringLiteral("注册数据失败，请与软件供应商联系！"));
+        return;
+    }
+    if (!prepareLedger(ledgerDatabasePath()))
+        return;
+
+    // The login window lives as long as the application object: the main window
+    // finds it by w_login::instance() and closes it.
+    if (!login_)
+        login_ = new w_login(this);
+    pb::Open(login_);
+    startedWindow_ = pb::IsValid(w_login::instance());
+}
+
+void tallyra::close()
+{
+    if (gbconnect)
+        pb::sqlca().Disconnect();
+}
+
+} // namespace appobject

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+#include "platform/runtime/Application.h"
+
+class w_login;
+
+// The namespace keeps the class apart from the project's namespace of the same name.
+namespace appobject
+{
+
+// The application object. Its open event runs the start sequence and opens the
+// login window; its close event disconnects from the ledger. Events by name:
+// "open" (argument: the command line, ignored) and "close".
+class tallyra : public pb::Application
+{
+    Q_OBJECT
+public:
+    explicit tallyra(QObject *parent = nullptr);
+    ~tallyra() override;
+
+    void open(const QString &commandline);
+    void close();
+
+    // The Windows system folder has no counterpart here: answers 0, buffer untouched.
+    uint16_t getsystemdirectory(QString &lpbuffer, uint16_t usize);
+
+    // True when the open event left a window open (the login window), so the
+    // program has something to run; false when start-up ended the program.
+    bool startedWindow() const { return startedWindow_; }
+
+    w_login *loginWindow() const { return login_; }
+
+private:
+    bool startedWindow_ = false;
+    w_login *login_ = nullptr;
+};
+
+} // namespace appobject
+
+// The title the main window is designed with, by which a second copy finds it.
+QString productTitle();

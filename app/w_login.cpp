@@ -1,0 +1,275 @@
+#include "app/w_login.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include "app/gfpassexpress.h"
+#include "app/globals.h"
+#include "app/password_hash.h"
+#include "app/tallyra.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/MessageBox.h"
+#include "platform/win/Registry.h"
+
+namespace
+{
+
+QPointer<w_login> &current()
+{
+    static QPointer<w_login> w;
+    return w;
+}
+
+MainWindowOpener &opener()
+{
+    static MainWindowOpener o;
+    return o;
+}
+
+constexpr qint64 kBackColor = 31976428;
+const QString kFace = QStringLiteral("微软雅黑");
+
+void hint(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示"), text, pb::Icon::Information);
+}
+
+} // namespace
+
+void setMainWindowOpener(MainWindowOpener o)
+{
+    opener() = std::move(o);
+}
+bool hasMainWindowOpener()
+{
+    return bool(opener());
+}
+
+QString connectPasswordKey()
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\tallyra\\Database");
+}
+
+QString connectPassword()
+{
+    QString password;
+    if (pb::RegistryGet(connectPasswordKey(), QStringLiteral("ConnectPassword"), password) == 1 &&
+        !password.isEmpty())
+        return password;
+    // Ten printable characters, drawn once and kept.
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+    password.clear();
+    for (int i = 0; i < 10; ++i)
+        password += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
+    pb::RegistrySet(connectPasswordKey(), QStringLiteral("ConnectPassword"), pb::RegType::String, password);
+    return password;
+}
+
+QString w_login::f_toc(int32_t al_1)
+{
+    QString out;
+    while (al_1 > 0) {
+        out += QChar(char16_t(al_1 % 256));
+        al_1 /= 256;
+    }
+    return out;
+}
+
+w_login *w_login::instance()
+{
+    w_login *w = current();
+    return (w && w->isOpen()) ? w : nullptr;
+}
+
+w_login::w_login(QObject *parent) : pb::Window(nullptr, parent)
+{
+    setClassName(QStringLiteral("w_login"));
+    setWindowType(WindowType::Popup);
+    setTitle(QString());
+    setTitleBar(true);
+    setControlMenu(false);
+    setMinBox(false);
+    setMaxBox(false);
+    setResizable(false);
+    setCenter(true);
+    setBackColor(kBackColor);
+    Resize(2263, 1304);
+
+    auto text = [this](const QString &name, const QString &caption, int x, int y, int w, int h, int size) {
+        auto *t = new pb::StaticText(this, name, caption);
+        t->setGeometry(x, y, w, h);
+        t->setFont(kFace, size);
+        t->setBackColor(kBackColor);
+        t->setEnabled(false);
+        return t;
+    };
+
+    st_4 = text(QStringLiteral("st_4"), QStringLiteral("Admin初始密码为空"), 123, 1088, 672, 80, 10);
+    st_4->setAlignment(pb::StaticText::Alignment::Center);
+    st_4->setTextColor(134217856);
+
+    sle_pass = new pb::SingleLineEdit(this, QStringLiteral("sle_pass"));
+    sle_pass->setGeometry(891, 908, 805, 96);
+    sle_pass->setFont(QStringLiteral("宋体"), 9);
+    sle_pass->setPassword(true);
+    sle_pass->setTabOrder(20);
+
+    ddlb_login = new pb::DropDownListBox(this, QStringLiteral("ddlb_login"));
+    ddlb_login->setGeometry(891, 768, 809, 476);
+    ddlb_login->setFont(kFace, 9);
+    ddlb_login->setAllowEdit(false);
+    ddlb_login->setSorted(false);
+    ddlb_login->AddItem(QString());
+    ddlb_login->setTabOrder(10);
+
+    st_3 = text(QStringLiteral("st_3"), QStringLiteral("密   码："), 576, 928, 311, 80, 10);
+    st_2 = text(QStringLiteral("st_2"), QStringLiteral("用户名："), 576, 784, 306, 80, 10);
+    st_1 = text(QStringLiteral("st_1"), QStringLiteral("系统登录"), 37, 8, 366, 76, 11);
+
+    cb_ok = new pb::CommandButton(this, QStringLiteral("cb_ok"), QStringLiteral("确定"));
+    cb_ok->setGeometry(891, 1064, 375, 104);
+    cb_ok->setFont(kFace, 10);
+    cb_ok->setDefault(true);
+    cb_ok->setEnabled(false);
+    cb_ok->setTabOrder(10);
+
+    cb_cancel = new pb::CommandButton(this, QStringLiteral("cb_cancel"), QStringLiteral("取消"));
+    cb_cancel->setGeometry(1326, 1064, 375, 104);
+    cb_cancel->setFont(kFace, 10);
+    cb_cancel->setCancel(true);
+    cb_cancel->setTabOrder(10);
+
+    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
+        ue_open();
+        return 0L;
+    });
+    cb_ok->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        cb_ok_clicked();
+        return 0L;
+    });
+    cb_cancel->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        pb::Close(this);
+        return 0L;
+    });
+}
+
+w_login::~w_login()
+{
+    if (current() == this)
+        current() = nullptr;
+}
+
+void w_login::ue_open()
+{
+    current() = this;
+    iitimes = 0;
+    ddlb_login->Reset();
+    ddlb_login->AddItem(QString());
+
+    pb::Transaction &tr = pb::sqlca();
+    tr.DBMS = QStringLiteral("ODBC");
+    tr.AutoCommit = false;
+    const QString appName = gapp ? gapp->AppName() : QStringLiteral("tallyra");
+    tr.DBParm = QStringLiteral("ConnectString='DSN=") + appName + QStringLiteral("_db;UID=;PWD=") +
+                connectPassword() + QStringLiteral("'");
+    tr.Connect();
+    if (tr.SQLCode != 0) {
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("连接数据错误：") + tr.SQLErrText,
+                       pb::Icon::Information);
+        return;
+    }
+    gbconnect = true;
+    cb_ok->setEnabled(true);
+
+    // Failures of the list are not reported: it keeps what was fetched.
+    if (std::unique_ptr<pb::Cursor> mycur =
+            tr.Declare(QStringLiteral("SELECT OpName FROM Operators WHERE Flag ='0'"))) {
+        QList<pb::Value> row;
+        while (mycur->Fetch(row)) {
+            if (!row.isEmpty())
+                ddlb_login->AddItem(row.first().toString());
+        }
+        mycur->Close();
+    }
+    ddlb_login->SelectItem(1);
+    sle_pass->SetFocus();
+}
+
+void w_login::cb_ok_clicked()
+{
+    const QString name = trimPasswordBlanks(ddlb_login->Text());
+    if (name.isEmpty()) {
+        QApplication::beep();
+        hint(QStringLiteral("请选择用户名！"));
+        ddlb_login->SetFocus();
+        return;
+    }
+    const QString typed = trimPasswordBlanks(sle_pass->Text());
+
+    pb::Transaction &tr = pb::sqlca();
+    // Only operators who may log in (the ones listed) are looked up.
+    const auto row = tr.SelectInto(
+        QStringLiteral("SELECT ID, OpPassword FROM Operators WHERE OpName = ? AND Flag = '0' ORDER BY ID"),
+        {pb::Value(name)});
+    PasswordCheck check = PasswordCheck::Mismatch;
+    int32_t id = 0;
+    if (row && row->size() >= 2) {
+        id = int32_t(row->at(0).toLong());
+        check = verifyPassword(row->at(1).toString(), typed);
+    }
+
+    if (check == PasswordCheck::Mismatch) {
+        ++iitimes;
+        if (iitimes >= 3) {
+            hint(QStringLiteral("已尝试登录3次，禁止登录! "));
+            pb::Close(this);
+        } else {
+            hint(QStringLiteral("密码错误! "));
+        }
+        return;
+    }
+
+    if (check == PasswordCheck::MatchNeedsUpgrade) {
+        // The old reversible form is replaced by a hash now that we know the
+        // password; a failure only leaves the old form in place.
+        const QString hash = hashPassword(typed);
+        if (!hash.isEmpty()) {
+            tr.Execute(QStringLiteral("UPDATE Operators SET OpPassword = ? WHERE ID = ?"),
+                       {pb::Value(hash), pb::Value(id)});
+            if (tr.SQLCode == 0)
+                tr.Commit();
+            else
+                tr.Rollback();
+        }
+    }
+
+    glopid = id;
+    gsopname = name;
+    const QString blanks(40, u' ');
+    const QString line = QStringLiteral(" 欢迎使用 Quenmar软件") + blanks + QStringLiteral("操作员:") + name +
+                         blanks + QStringLiteral(" 日期:") +
+                         QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日 "));
+    if (gapp)
+        gapp->MicroHelpDefault = line;
+
+    QPointer<w_login> self(this);
+    if (!hasMainWindowOpener()) {
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("主窗口尚不可用，程序将退出。"),
+                       pb::Icon::Information);
+        if (self)
+            pb::Close(self);
+        return;
+    }
+    const bool opened = opener()();
+    if (!self || !self->isOpen())
+        return;
+    if (!opened)
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("主窗口打开失败，程序将退出。"),
+                       pb::Icon::Information);
+    // The main window closes the login as it opens; make sure it is gone.
+    pb::Close(self);
+}

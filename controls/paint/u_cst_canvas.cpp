@@ -1,0 +1,1 @@
+#include "controls/paint/u_cst_canvas.h"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/datawindow/expr/Expression.h"
+
+namespace pb
+{
+
+class DwEngine;
+
+// What an expression sees of an engine: the rows of one list of physical rows
+// (the primary buffer, or primary and filtered rows while filtering), numbered
+// from 1 in that list's order.
+class DwContext : public ExprContext
+{
+public:
+    DwContext(DwEngine *engine, const std::vector<int> *rows) : e_(engine), rows_(rows) {}
+
+    // Aggregates written without `for` cover this group level (0: every row).
+    void setGroupLevel(int level) { level_ = level; }
+
+    bool columnValue(const QString &name, int row, Value *out) const override;
+    bool columnValue(int number, int row, Value *out) const override;
+    int rowCount() const override { return int(rows_->size()); }
+    int currentRow() const override;
+    bool isRowNew(int row) const override;
+    bool isRowModified(int row) const override;
+    RowRange groupRange(int level, int row) const override;
+    RowRange defaultAggregateRange(int row) const override;
+    bool callFunction(const ExprCall &call, Value *out, QString *error) const override;
+    bool cachedAggregate(const AggregateKey &key, Value *out) const override;
+    void storeAggregate(const AggregateKey &key, const Value &value) const override;
+
+private:
+    bool isPrimary() const;
+    int phys(int row) const { return row >= 1 && row <= int(rows_->size()) ? (*rows_)[size_t(row - 1)] : -1; }
+
+    DwEngine *e_;
+    const std::vector<int> *rows_;
+    int level_ = 0;
+};
+
+} // namespace pb

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/datawindow/DwModel.h"
+#include "platform/runtime/Value.h"
+
+namespace pb
+{
+
+enum class DwBuffer { Primary = 0, Filter = 1, Delete = 2 };
+enum class DwItemStatus { NotModified, DataModified, New, NewModified };
+
+namespace dw
+{
+
+// The rows of a DataWindow: items stored column by column in the column's own
+// kind (so 100,000 rows cost a few vectors, not a Value per item), and three
+// buffers that hold physical row numbers. Moving a row between buffers, sorting
+// and filtering only move these numbers. Two DataWindows sharing data share one
+// DwData.
+class DwData
+{
+public:
+    explicit DwData(const QList<ColKind> &kinds = {});
+
+    int columnCount() const { return int(cols_.size()); }
+    ColKind kind(int col) const { return cols_[col].kind; }
+    QList<ColKind> kinds() const;
+    int physicalCount() const { return rows_; }
+
+    // Appends an empty (all null) physical row and answers its number.
+    int addRow();
+    // Drops every row of every buffer.
+    void clear();
+    void reserve(int rows);
+
+    bool isNull(int phys, int col) const { return cols_[col].null[phys] != 0; }
+    Value get(int phys, int col) const;
+    double number(int phys, int col) const { return cols_[col].d[phys]; }
+    QString string(int phys, int col) const;
+    // Stores `v` converted to the column's kind; false when it does not convert
+    // (text that is no number into a number column, ...). Null always converts.
+    bool set(int phys, int col, const Value &v);
+    // Fast setters used while retrieving.
+    void setString(int phys, int col, const QString &s);
+    void setNumber(int phys, int col, double d);
+    void setNull(int phys, int col);
+    void setDateTimeMs(int phys, int col, qint64 packed);
+
+    DwItemStatus rowStatus(int phys) const { return DwItemStatus(status_[phys]); }
+    void setRowStatus(int phys, DwItemStatus s) { status_[phys] = uint8_t(s); }
+    bool itemModified(int phys, int col) const;
+    void setItemModified(int phys, int col, bool on);
+    void clearItemModified(int phys);
+    bool anyItemModified(int phys) const;
+
+    // Values as retrieved, kept for rows whose items changed (keys of UPDATE/DELETE).
+    Value original(int phys, int col) const;
+    void rememberOriginal(int phys);
+    void forgetOriginal(int phys) { originals_.remove(phys); }
+
+    std::vector<int> &buffer(DwBuffer b) { return buf_[int(b)]; }
+    const std::vector<int> &buffer(DwBuffer b) const { return buf_[int(b)]; }
+
+    // Changes whenever rows, their order or an item change (cache key).
+    quint64 version() const { return version_; }
+    void touch() { ++version_; }
+
+    // Packing of date-times: julian day * 86400000 + msecs of the day.
+    static qint64 packDateTime(const QDate &d, const QTime &t);
+    static bool parseDateTime(const QString &s, qint64 *packed, bool *hasTime = nullptr);
+
+private:
+    // Texts of a column live in one character array; each item is a slice of it,
+    // and a short text that repeats (a code, a name) is stored once.
+    struct Column {
+        ColKind kind = ColKind::String;
+        std::vector<uint32_t> sOff;
+        std::vector<uint32_t> sLen;
+        std::vector<char16_t> chars;
+        QHash<QString, uint32_t> shared;
+        std::vector<double> d;
+        std::vector<qint64> t; // date: julian day; time: msecs; datetime: packed
+        std::vector<uint8_t> null;
+    };
+    std::vector<Column> cols_;
+    std::vector<uint8_t> status_;
+    std::vector<uint64_t> modBits_; // wordsPerRow_ words per row
+    int wordsPerRow_ = 1;
+    int rows_ = 0;
+    std::vector<int> buf_[3];
+    QHash<int, QList<Value>> originals_;
+    quint64 version_ = 1;
+};
+
+} // namespace dw
+} // namespace pb

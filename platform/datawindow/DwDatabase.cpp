@@ -1,0 +1,327 @@
+// Retrieve and Update through the transaction object.
+#include "platform/datawindow/DwEngine.h"
+
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/db/Transaction.h"
+
+namespace pb
+{
+
+using namespace dw;
+
+namespace
+{
+
+// Replaces each `:name` outside quoted text by `?` and answers the names in order.
+QString bindArguments(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == ':' && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == '_') &&
+            (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == '_' || sql.at(i - 1) == ':'))) {
+            int j = i + 1;
+            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == '_'))
+                ++j;
+            names->append(sql.mid(i + 1, j - i - 1));
+            out += '?';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+Value argumentValue(const Value &v, const QString &type)
+{
+    if (v.isNull())
+        return v;
+    QString t = type.toLower();
+    if (t == QLatin1String("string"))
+        return Value(v.toString());
+    if (t == QLatin1String("number"))
+        return Value(v.toDouble());
+    return v;
+}
+
+// The table's column name for a result column: dbname without its table prefix.
+QString updateColumnName(const DwColumn &c)
+{
+    QString db = c.dbname();
+    if (db.isEmpty())
+        return c.name;
+    int dot = db.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? db.mid(dot + 1) : db;
+}
+
+} // namespace
+
+int DwEngine::SetTransObject(Transaction *t)
+{
+    trans_ = t;
+    return 1;
+}
+
+void DwEngine::dbError(const QString &sql, long row, DwBuffer buffer)
+{
+    lastDbCode_ = trans_ ? trans_->SQLDBCode : -1;
+    lastDbErrText_ = trans_ ? trans_->SQLErrText : QStringLiteral("Transaction not connected");
+    lastSqlSyntax_ = sql;
+    raise(QStringLiteral("dberror"),
+          {Value(lastDbCode_), Value(lastDbErrText_), Value(sql), Value(int(buffer)), Value(row)});
+}
+
+long DwEngine::Retrieve(const QList<Value> &args)
+{
+    if (!model_)
+        return -1;
+    if (!trans_) {
+        dbError(QString(), 0, DwBuffer::Primary);
+        return -1;
+    }
+    long start = raise(QStringLiteral("retrievestart"));
+    if (start == 1)
+        return 0;
+    if (start != 2)
+        Reset();
+    QStringList names;
+    QString sql = bindArguments(model_->table.get(QStringLiteral("retrieve")), &names);
+    QList<Value> params;
+    for (const QString &nm : names) {
+        int k = -1;
+        for (int a = 0; a < model_->arguments.size(); ++a)
+            if (model_->arguments[a].name.compare(nm, Qt::CaseInsensitive) == 0)
+                k = a;
+        params << (k >= 0 ? argumentValue(args.value(k), model_->arguments[k].type) : Value());
+    }
+    auto cursor = trans_->Declare(sql, params);
+    if (!cursor) {
+        dbError(sql, 0, DwBuffer::Primary);
+        return -1;
+    }
+    const int ncol = std::min<int>(int(cursor->columnNames().size()), int(model_->columns.size()));
+    DwData &d = *data_;
+    auto &prim = d.buffer(DwBuffer::Primary);
+    QList<Value> row;
+    while (cursor->Fetch(row)) {
+        int p = d.addRow();
+        const int m = std::min<int>(ncol, int(row.size()));
+        for (int c = 0; c < m; ++c) {
+            const Value &v = row.at(c);
+            if (v.isNull())
+                continue;
+            switch (d.kind(c)) {
+            case ColKind::String:
+                if (v.isString()) {
+                    d.setString(p, c, v.toString());
+                } else {
+                    d.set(p, c, v);
+                }
+                break;
+            case ColKind::Number:
+                if (v.isNumber())
+                    d.setNumber(p, c, v.toDouble());
+                else
+                    d.set(p, c, v);
+                break;
+            case ColKind::DateTime:
+                if (v.isString()) {
+                    qint64 packed;
+                    if (DwData::parseDateTime(v.toString(), &packed))
+                        d.setDateTimeMs(p, c, packed);
+                } else {
+                    d.set(p, c, v);
+                }
+                break;
+            default:
+                d.set(p, c, v);
+            }
+        }
+        prim.push_back(p);
+    }
+    bool failed = trans_->SQLCode == -1;
+    cursor->Close();
+    if (failed) {
+        dbError(sql, 0, DwBuffer::Primary);
+        return -1;
+    }
+    d.touch();
+    if (!filter_.trimmed().isEmpty())
+        applyFilter(true);
+    if (!sort_.trimmed().isEmpty())
+        Sort();
+    currentRow_ = RowCount() > 0 ? 1 : 0;
+    autoRetrieveChildren();
+    retrieveNested();
+    long n = RowCount();
+    raise(QStringLiteral("retrieveend"), {Value(n)});
+    return n;
+}
+
+int DwEngine::ResetUpdate()
+{
+    if (!model_)
+        return -1;
+    DwData &d = *data_;
+    d.buffer(DwBuffer::Delete).clear();
+    for (DwBuffer b : {DwBuffer::Primary, DwBuffer::Filter}) {
+        for (int p : d.buffer(b)) {
+            d.setRowStatus(p, DwItemStatus::NotModified);
+            d.clearItemModified(p);
+            d.forgetOriginal(p);
+        }
+    }
+    return 1;
+}
+
+int DwEngine::Update(bool accept, bool resetFlag)
+{
+    Q_UNUSED(accept);
+    if (!model_)
+        return -1;
+    if (!trans_) {
+        dbError(QString(), 0, DwBuffer::Primary);
+        return -1;
+    }
+    QString table = model_->table.get(QStringLiteral("update"));
+    if (table.isEmpty()) {
+        lastDbCode_ = -1;
+        lastDbErrText_ = QStringLiteral("DataWindow does not have UPDATE capability");
+        lastSqlSyntax_.clear();
+        raise(QStringLiteral("dberror"),
+              {Value(-1), Value(lastDbErrText_), Value(QString()), Value(0), Value(0)});
+        return -1;
+    }
+    if (raise(QStringLiteral("updatestart")) == 1)
+        return 1;
+    DwData &d = *data_;
+    QList<int> keys, updatable;
+    int identity = -1;
+    for (int c = 0; c < model_->columns.size(); ++c) {
+        const DwColumn &col = model_->columns[c];
+        if (col.isKey())
+            keys << c;
+        if (col.isUpdatable())
+            updatable << c;
+        if (col.isIdentity())
+            identity = c;
+    }
+    auto whereKeys = [&](int p, QList<Value> *params) {
+        QStringList parts;
+        for (int c : keys) {
+            Value v = d.original(p, c);
+            if (v.isNull()) {
+                parts << updateColumnName(model_->columns[c]) + QStringLiteral(" IS NULL");
+            } else {
+                parts << updateColumnName(model_->columns[c]) + QStringLiteral(" = ?");
+                params->append(v);
+            }
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+    if (keys.isEmpty() && (!d.buffer(DwBuffer::Delete).empty() || ModifiedCount() > 0)) {
+        lastDbCode_ = -1;
+        lastDbErrText_ = QStringLiteral("No key columns to identify the rows of %1").arg(table);
+        raise(QStringLiteral("dberror"),
+              {Value(-1), Value(lastDbErrText_), Value(QString()), Value(0), Value(0)});
+        return -1;
+    }
+    // Deleted rows first, then the changed and new rows in buffer order.
+    const std::vector<int> deleted = d.buffer(DwBuffer::Delete);
+    for (size_t k = 0; k < deleted.size(); ++k) {
+        int p = deleted[k];
+        QList<Value> params;
+        QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, whereKeys(p, &params));
+        trans_->Execute(sql, params);
+        if (trans_->SQLCode == -1 || trans_->SQLNRows == 0) {
+            if (trans_->SQLCode != -1) {
+                trans_->SQLCode = -1;
+                trans_->SQLErrText = QStringLiteral("Row changed between retrieve and update.");
+            }
+            dbError(sql, long(k + 1), DwBuffer::Delete);
+            return -1;
+        }
+    }
+    struct Done {
+        int phys;
+        qint64 newId;
+    };
+    std::vector<Done> inserted;
+    for (DwBuffer b : {DwBuffer::Primary, DwBuffer::Filter}) {
+        const std::vector<int> rows = d.buffer(b);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            int p = rows[k];
+            DwItemStatus st = d.rowStatus(p);
+            QString sql;
+            QList<Value> params;
+            if (st == DwItemStatus::NewModified) {
+                QStringList cols, marks;
+                for (int c : updatable) {
+                    if (c == identity || d.isNull(p, c))
+                        continue;
+                    cols << updateColumnName(model_->columns[c]);
+                    marks << QStringLiteral("?");
+                    params << d.get(p, c);
+                }
+                if (cols.isEmpty())
+                    sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+                else
+                    sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            } else if (st == DwItemStatus::DataModified) {
+                QStringList sets;
+                for (int c : updatable) {
+                    if (!d.itemModified(p, c))
+                        continue;
+                    sets << updateColumnName(model_->columns[c]) + QStringLiteral(" = ?");
+                    params << d.get(p, c);
+                }
+                if (sets.isEmpty())
+                    continue;
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, sets.join(QStringLiteral(", ")));
+                sql += whereKeys(p, &params);
+            } else {
+                continue;
+            }
+            trans_->Execute(sql, params);
+            if (trans_->SQLCode == -1 || (st == DwItemStatus::DataModified && trans_->SQLNRows == 0)) {
+                if (trans_->SQLCode != -1) {
+                    trans_->SQLCode = -1;
+                    trans_->SQLErrText = QStringLiteral("Row changed between retrieve and update.");
+                }
+                dbError(sql, long(k + 1), b);
+                return -1;
+            }
+            if (st == DwItemStatus::NewModified && identity >= 0) {
+                auto idRow = trans_->SelectInto(QStringLiteral("SELECT last_insert_rowid()"));
+                inserted.push_back({p, idRow && !idRow->isEmpty() ? idRow->at(0).toLong() : 0});
+            }
+        }
+    }
+    // The database's ids reach the rows that were inserted.
+    for (const Done &done : inserted)
+        if (done.newId != 0)
+            d.set(done.phys, identity, Value(double(done.newId)));
+    if (resetFlag)
+        ResetUpdate();
+    d.touch();
+    raise(QStringLiteral("updateend"),
+          {Value(long(inserted.size())), Value(0L), Value(long(deleted.size()))});
+    return 1;
+}
+
+} // namespace pb

@@ -1,0 +1,240 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/datawindow/DwData.h"
+#include "platform/datawindow/DwModel.h"
+#include "platform/datawindow/expr/Expression.h"
+#include "platform/runtime/Value.h"
+
+namespace pb
+{
+
+class PowerObject;
+class Transaction;
+class DataWindowChild;
+
+// A column named by its number (1-based) or its name.
+struct DwColumnRef {
+    int number = 0;
+    QString name;
+    DwColumnRef(int n) : number(n) {}
+    DwColumnRef(const QString &n) : name(n) {}
+    DwColumnRef(const char *n) : name(QString::fromUtf8(n)) {}
+};
+
+// The DataWindow engine without any widget: the object (its source syntax as a
+// model), the rows in their buffers, and every function of the 4GL's DataWindow
+// that does not draw. pb::DataStore, pb::DataWindowChild and the visual
+// pb::DataWindow control are all engines; a control draws from model() and the
+// rows, and ShareData lets two engines use one set of buffers.
+//
+// Rows are 1-based as in the 4GL. Functions answer as the 4GL does: 1 for
+// success, -1 for a failure, row numbers, counts, "" or "!" texts.
+class DwEngine
+{
+public:
+    DwEngine();
+    virtual ~DwEngine();
+    DwEngine(const DwEngine &) = delete;
+    DwEngine &operator=(const DwEngine &) = delete;
+
+    // ---- the object ----
+    // Loads the DataWindow object NAME ("d_sale") through the object loader.
+    // An empty name removes the object. Answers 1 or -1.
+    int SetDataObject(const QString &name);
+    QString DataObject() const { return dataObject_; }
+    // Builds the object from source text; errorText receives the parser's message.
+    int Create(const QString &syntax, QString *errorText = nullptr);
+    bool hasObject() const { return model_ != nullptr; }
+    // The layout model that a control draws (bands, objects, PBU positions, fonts, ...).
+    const dw::DwModel *model() const { return model_.get(); }
+
+    // Finds the source text of a DataWindow object by name. The default reads
+    // "dw/NAME.srd" from the working folder, then from the compiled-in resources.
+    using ObjectLoader = std::function<QString(const QString &name, QString *error)>;
+    static void setObjectLoader(ObjectLoader loader);
+    static QString loadObjectSource(const QString &name, QString *error);
+
+    // ---- description language ----
+    QString Describe(const QString &request);
+    QString Modify(const QString &modification);
+    // Evaluates an expression for a row as Describe("Evaluate(...)") answers it.
+    QString EvaluateText(const QString &expression, long row);
+    // Evaluates an expression; ok false when it cannot be evaluated.
+    ExprResult Evaluate(const QString &expression, long row);
+
+    // ---- database ----
+    int SetTransObject(Transaction *t);
+    Transaction *transObject() const { return trans_; }
+    long Retrieve(const QList<Value> &args = {});
+    int Update(bool accept = true, bool resetFlag = true);
+    int ResetUpdate();
+    // Database error of the last Retrieve/Update as the dberror event got it.
+    long lastDbCode() const { return lastDbCode_; }
+    QString lastDbErrText() const { return lastDbErrText_; }
+    QString lastSqlSyntax() const { return lastSqlSyntax_; }
+
+    // ---- rows ----
+    int Reset();
+    long InsertRow(long row);
+    int DeleteRow(long row);
+    int RowsDiscard(long startRow, long endRow, DwBuffer buffer);
+    long RowCount() const;
+    long FilteredCount() const;
+    long DeletedCount() const;
+    long ModifiedCount() const;
+    long GetRow() const { return currentRow_; }
+    int SetRow(long row);
+
+    Value GetItem(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
+                  bool original = false) const;
+    QString GetItemString(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
+                          bool original = false) const;
+    double GetItemNumber(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
+                         bool original = false) const;
+    double GetItemDecimal(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
+                          bool original = false) const;
+    QDate GetItemDate(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
+                      bool original = false) const;
+    QDateTime GetItemDateTime(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
+                              bool original = false) const;
+    QTime GetItemTime(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
+                      bool original = false) const;
+    // The value typed by the column: a number put into a char column reads "12".
+    int SetItem(long row, const DwColumnRef &col, const Value &value, DwBuffer buffer = DwBuffer::Primary);
+
+    // Row status with column 0, item status with a column.
+    DwItemStatus GetItemStatus(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary) const;
+    int SetItemStatus(long row, const DwColumnRef &col, DwBuffer buffer, DwItemStatus status);
+
+    // ---- filter, sort, find, groups ----
+    int SetFilter(const QString &expression);
+    QString filterText() const { return filter_; }
+    int Filter();
+    int SetSort(const QString &spec);
+    QString sortText() const { return sort_; }
+    int Sort();
+    // First row from start to end (backwards when end < start) where the
+    // condition holds; 0 when none; -1 for a bad expression; -5 for bad rows.
+    long Find(const QString &expression, long startRow, long endRow);
+    int GroupCalc();
+    // First row at or after `row` that begins a group of `level`; 0 when none; -1 on error.
+    long FindGroupChange(long row, int level);
+
+    // ---- moving rows ----
+    int RowsCopy(long startRow, long endRow, DwBuffer source, DwEngine &target, long beforeRow,
+                 DwBuffer targetBuffer);
+    int RowsMove(long startRow, long endRow, DwBuffer source, DwEngine &target, long beforeRow,
+                 DwBuffer targetBuffer);
+    int ShareData(DwEngine &secondary);
+    int ShareDataOff();
+
+    // ---- children ----
+    // The drop-down DataWindow of a column, or the nested report `name`: 1 and
+    // *child, or -1 when there is none. A nested report's child holds the rows
+    // that belong to the first row of the primary buffer.
+    int GetChild(const QString &name, DataWindowChild **child);
+
+    // ---- files and state ----
+    long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
+                    long endColumn = 0, long dwStartColumn = 1);
+    long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
+                      long endColumn = 0, long dwStartColumn = 1);
+    long GetFullState(QByteArray &blob) const;
+    long SetFullState(const QByteArray &blob);
+
+    // ---- for the control ----
+    // The physical rows of a buffer in display order (read-only).
+    const std::vector<int> &rowsOf(DwBuffer b) const { return data_->buffer(b); }
+    // Value of a property that may hold an expression ("default<TAB>expr"), for a row.
+    QString propertyValue(const QString &raw, long row, const QString &band = QString());
+    // The display text of a column's item (code table or drop-down display value).
+    QString lookupDisplay(const QString &column, long row);
+    // What a column or computed field shows in a row: the code table's or the
+    // drop-down's display value, else the value through the object's display
+    // format (evaluated for the row when the format is an expression).
+    QString displayText(const QString &object, long row);
+    // Raised events go to this object (the DataStore, the child, the control).
+    void setEventTarget(PowerObject *target) { eventTarget_ = target; }
+    bool readOnly() const;
+
+    // Number of the column `name` (1-based), 0 when none.
+    int columnNumber(const QString &name) const;
+
+protected:
+    // Hook for the control: the object changed (new syntax or data object).
+    virtual void objectChanged() {}
+
+private:
+    friend class DwContext;
+    friend class DwDescriber;
+
+    struct Child {
+        std::unique_ptr<DataWindowChild> dwc;
+    };
+
+    int setModel(std::unique_ptr<dw::DwModel> m);
+    int resolveColumn(const DwColumnRef &c) const; // 0-based, -1 when none
+    int physOf(long row, DwBuffer b) const;        // -1 when out of range
+    long raise(const QString &event, const QList<Value> &args = {});
+    void dbError(const QString &sql, long row, DwBuffer buffer);
+    std::shared_ptr<const Expression> expression(const QString &text, QString *error = nullptr) const;
+    void invalidate();
+    const std::vector<int> &groupStarts(int level);
+    void autoRetrieveChildren();
+    QString displayFor(int col, const Value &v);
+    Child *childFor(const QString &name, bool create);
+    void retrieveNested();
+    void applyFilter(bool keepOrder);
+    bool sortRows(std::vector<int> &rows, const QList<SortKey> &keys, QString *error);
+    long importRows(const QList<QStringList> &records, long startRow, long endRow, long startColumn,
+                    long endColumn, long dwStartColumn);
+    int moveRows(long startRow, long endRow, DwBuffer source, DwEngine &target, long beforeRow,
+                 DwBuffer targetBuffer, bool move);
+
+    // Describe/Modify internals (Describe.cpp, Modify.cpp)
+    QString describeOne(const QString &key);
+    QString describeDataWindow(const QString &path);
+    QString describeObject(const QString &objName, const QString &path);
+    QString modifyOne(const QString &stmt, QString *error);
+    QString setProperty(const QString &target, const QString &value);
+    QString evaluateKey(const QString &inside);
+
+    std::unique_ptr<dw::DwModel> model_;
+    QString dataObject_;
+    std::shared_ptr<dw::DwData> data_;
+    Transaction *trans_ = nullptr;
+    PowerObject *eventTarget_ = nullptr;
+    QString filter_;
+    QString sort_;
+    long currentRow_ = 0;
+    long lastDbCode_ = 0;
+    QString lastDbErrText_;
+    QString lastSqlSyntax_;
+    DwEngine *sharePrimary_ = nullptr;         // the engine whose data this one shares
+    std::vector<DwEngine *> shareSecondaries_; // engines sharing this one's data
+
+    mutable QHash<QString, std::shared_ptr<const Expression>> exprCache_;
+    mutable QHash<AggregateKey, Value> aggCache_;
+    mutable quint64 aggVersion_ = 0;
+    std::map<int, std::vector<int>> groupStarts_;
+    quint64 groupVersion_ = 0;
+    std::map<QString, std::unique_ptr<Child>> children_;
+    // Rows of each nested report (name, lower case) for each physical parent row,
+    // as the child's full state.
+    std::map<QString, std::map<int, QByteArray>> nested_;
+    QHash<QString, QString> computes_; // compute name (lower case) -> expression
+    mutable int evalDepth_ = 0;
+    static ObjectLoader loader_;
+};
+
+} // namespace pb

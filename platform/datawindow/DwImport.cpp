@@ -1,0 +1,183 @@
+// ImportFile and ImportString: comma- or tab-separated text into new rows.
+#include "platform/datawindow/DwEngine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace pb
+{
+
+using namespace dw;
+
+namespace
+{
+
+// Splits separated text into records of fields. Double quotes enclose a field
+// that holds separators, line breaks or doubled quotes.
+QList<QStringList> splitRecords(const QString &text, QChar sep)
+{
+    QList<QStringList> out;
+    QStringList rec;
+    QString field;
+    bool inQuotes = false;
+    bool fieldStarted = false;
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < n && text.at(i + 1) == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"' && !fieldStarted) {
+            inQuotes = true;
+            fieldStarted = true;
+        } else if (c == sep) {
+            rec << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n')
+                ++i;
+            rec << field;
+            out << rec;
+            rec.clear();
+            field.clear();
+            fieldStarted = false;
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !field.isEmpty() || !rec.isEmpty()) {
+        rec << field;
+        out << rec;
+    }
+    return out;
+}
+
+// Text of a file: a byte-order mark decides; else UTF-8 when it decodes cleanly,
+// else the Chinese national encoding the marketplace's reports use.
+QString decodeFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        return dec.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        return dec.decode(bytes.mid(2));
+    }
+    {
+        QStringDecoder dec(QStringDecoder::Utf8);
+        QString s = dec.decode(bytes);
+        if (!dec.hasError())
+            return s;
+    }
+    QStringDecoder gb("GB18030");
+    if (gb.isValid()) {
+        QString s = gb.decode(bytes);
+        if (!gb.hasError())
+            return s;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+long DwEngine::importRows(const QList<QStringList> &records, long startRow, long endRow, long startColumn,
+                          long endColumn, long dwStartColumn)
+{
+    if (!model_)
+        return -3;
+    if (startRow < 1 || (endRow != 0 && endRow < startRow) || startColumn < 1 ||
+        (endColumn != 0 && endColumn < startColumn) || dwStartColumn < 1 ||
+        dwStartColumn > model_->columns.size())
+        return -3;
+    long count = records.size();
+    if (count < startRow)
+        return -1;
+    long last = endRow == 0 ? count : std::min(endRow, count);
+    const int ncol = int(model_->columns.size());
+    DwData &d = *data_;
+    auto &prim = d.buffer(DwBuffer::Primary);
+    long imported = 0;
+    for (long r = startRow; r <= last; ++r) {
+        const QStringList &fields = records.at(r - 1);
+        int p = d.addRow();
+        long lastField = endColumn == 0 ? fields.size() : endColumn;
+        for (long f = startColumn; f <= lastField; ++f) {
+            long c = dwStartColumn - 1 + (f - startColumn);
+            if (c >= ncol)
+                break;
+            QString text = fields.value(int(f - 1));
+            if (text.isEmpty())
+                continue;
+            // A field that does not convert to the column's type stays empty.
+            if (!d.set(p, int(c), Value(text)))
+                d.setNull(p, int(c));
+            else
+                d.setItemModified(p, int(c), true);
+        }
+        d.setRowStatus(p, DwItemStatus::NewModified);
+        prim.push_back(p);
+        ++imported;
+    }
+    d.touch();
+    if (currentRow_ == 0 && !prim.empty())
+        currentRow_ = 1;
+    return imported;
+}
+
+long DwEngine::ImportFile(const QString &fileName, long startRow, long endRow, long startColumn,
+                          long endColumn, long dwStartColumn)
+{
+    if (!model_)
+        return -3;
+    QString ext = QFileInfo(fileName).suffix().toLower();
+    QChar sep;
+    if (ext == QLatin1String("csv"))
+        sep = ',';
+    else if (ext == QLatin1String("txt"))
+        sep = '\t';
+    else
+        return -8;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return -5;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return -7;
+    f.close();
+    if (bytes.isEmpty())
+        return -2;
+    return importRows(splitRecords(decodeFile(bytes), sep), startRow, endRow, startColumn, endColumn,
+                      dwStartColumn);
+}
+
+long DwEngine::ImportString(const QString &text, long startRow, long endRow, long startColumn, long endColumn,
+                            long dwStartColumn)
+{
+    if (!model_)
+        return -3;
+    if (text.isEmpty())
+        return -2;
+    // Tab-separated unless the first line has commas and no tabs.
+    QString first = text.section(QLatin1Char('\n'), 0, 0);
+    QChar sep =
+        (!first.contains(QLatin1Char('\t')) && first.contains(QLatin1Char(','))) ? QChar(',') : QChar('\t');
+    return importRows(splitRecords(text, sep), startRow, endRow, startColumn, endColumn, dwStartColumn);
+}
+
+} // namespace pb

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "platform/datawindow/DwSyntax.h"
+
+namespace pb::dw
+{
+
+// An ordered attribute list whose keys match without regard to case. Values keep
+// their syntax form, so lists (`by=(...)`) survive a round trip untouched.
+class DwProps
+{
+public:
+    struct Prop {
+        QString key;
+        SyntaxValue value;
+    };
+
+    const Prop *find(const QString &key) const;
+    bool has(const QString &key) const { return find(key) != nullptr; }
+    // The text of a scalar value; a list in its source form; `def` when absent.
+    QString get(const QString &key, const QString &def = QString()) const;
+    int getInt(const QString &key, int def = 0) const;
+    // Sets a value, keeping the attribute's place when it exists.
+    void set(const QString &key, const QString &value, bool quoted = true);
+    void setValue(const QString &key, const SyntaxValue &value);
+    bool remove(const QString &key);
+
+    QList<Prop> items;
+
+    static DwProps fromAttrs(const QList<SyntaxAttr> &attrs);
+    QList<SyntaxAttr> toAttrs() const;
+    bool operator==(const DwProps &o) const;
+};
+
+// Storage kind of a table column's items.
+enum class ColKind { String, Number, Date, DateTime, Time };
+
+struct CodeEntry {
+    QString display;
+    QString data;
+    bool operator==(const CodeEntry &o) const { return display == o.display && data == o.data; }
+};
+
+// One column of the result set (`table(column=(...))`).
+struct DwColumn {
+    QString name;     // lower case as written
+    QString typeText; // "char(30)", "long", "decimal(2)", ...
+    ColKind kind = ColKind::String;
+    int size = 0;  // the number in parentheses, 0 without one
+    DwProps props; // every attribute as written (type, name, dbname, key, update, values, ...)
+
+    QString dbname() const { return props.get(QStringLiteral("dbname")); }
+    bool isKey() const;
+    bool isUpdatable() const;
+    bool isIdentity() const;
+    QList<CodeEntry> codeTable() const;
+
+    // Kind from a type text ("char(10)" -> String, "real" -> Number, ...).
+    static ColKind kindOf(const QString &typeText, int *size = nullptr);
+};
+
+struct DwArgument {
+    QString name;
+    QString type;
+    bool operator==(const DwArgument &o) const { return name == o.name && type == o.type; }
+};
+
+struct DwBand {
+    QString name; // header, detail, summary, footer, foreground, background
+    DwProps props;
+    bool operator==(const DwBand &o) const { return name == o.name && props == o.props; }
+};
+
+struct DwGroup {
+    int level = 1;
+    QStringList by; // column names, lower case
+    DwProps props;  // header.height, trailer.height, newpage, ...
+    bool operator==(const DwGroup &o) const { return level == o.level && by == o.by && props == o.props; }
+};
+
+// One visual object (column, compute, text, line, rectangle, report, graph, ...).
+struct DwObject {
+    QString type; // lower case clause name
+    DwProps props;
+
+    QString name() const { return props.get(QStringLiteral("name")); }
+    QString band() const { return props.get(QStringLiteral("band"), QStringLiteral("detail")); }
+    bool operator==(const DwObject &o) const { return type == o.type && props == o.props; }
+};
+
+// A DataWindow object as its source syntax describes it.
+class DwModel
+{
+public:
+    QString release;
+    DwProps dw;          // datawindow(...)
+    QList<DwBand> bands; // in source order
+    QList<DwColumn> columns;
+    QList<DwArgument> arguments;
+    DwProps table;         // table(...) apart from columns and arguments
+    QList<DwGroup> groups; // by level
+    QList<DwObject> objects;
+    QList<SyntaxClause> extra; // clauses kept as written (htmltable, export.xml, ...)
+
+    static bool fromSyntax(const QString &text, DwModel *out, QString *error);
+    // Source text with CRLF line ends, one clause per line.
+    QString toSyntax() const;
+
+    // 0-based index of a column by name, -1 when none.
+    int columnIndex(const QString &name) const;
+    DwObject *object(const QString &name);
+    const DwObject *object(const QString &name) const;
+    int objectIndex(const QString &name) const;
+    DwBand *band(const QString &name);
+    const DwBand *band(const QString &name) const;
+    const DwGroup *group(int level) const;
+    DwGroup *group(int level);
+
+    // Band names in Describe order: header, header.N..., detail, trailer.N..., summary, footer.
+    QStringList bandNames() const;
+
+    // Builds a column or other object from a `create` clause.
+    static bool objectFromClause(const SyntaxClause &c, DwObject *out);
+
+    bool operator==(const DwModel &o) const;
+
+    // Call after changing `columns` by hand.
+    void rebuildIndex();
+
+private:
+    QHash<QString, int> columnIndex_;
+};
+
+} // namespace pb::dw

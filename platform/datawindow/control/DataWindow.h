@@ -1,0 +1,250 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "platform/datawindow/DwEngine.h"
+#include "platform/runtime/Controls.h"
+
+class QPainter;
+class QLineEdit;
+class QListWidget;
+class QAbstractScrollArea;
+
+namespace pb
+{
+
+class DwView;
+class DwEventRelay;
+
+// What a graph object of a DataWindow shows: categories along the axis, one
+// value per category and series.
+struct DwGraphData {
+    QStringList categories;
+    QStringList series; // one unnamed series when the object names none
+    // values[series][category]
+    QList<QList<double>> values;
+};
+
+// Parts of a graph found under a point (ObjectAtPointer).
+enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCategory = 3, TypeLegend = 4 };
+
+// The visual DataWindow control: an engine that draws itself.
+//
+// It renders the bands of its object at their PBU positions (grid, tabular and
+// freeform presentations, graphs), keeps a current row and column, scrolls,
+// edits the current item with the column's edit style and raises these events
+// by name (arguments in this order; dwo is the object's name as text):
+//   clicked, doubleclicked, rbuttondown, mousemove (xpos, ypos, row, dwo)
+//   itemchanged, itemerror, editchanged (row, dwo, data)
+//   itemfocuschanged (row, dwo)
+//   rowfocuschanging (currentrow, newrow), rowfocuschanged (currentrow)
+//   buttonclicked (row, actionreturncode, dwo)
+//   retrievestart, retrieveend (rowcount), dberror, updatestart, updateend
+//   other (the Qt event type number)
+// Answers as the 4GL's: itemchanged 1 rejects the value and keeps the focus,
+// 2 rejects the value and lets the focus go; itemerror 1 refuses silently,
+// 2 takes the value anyway, 3 restores the old one; clicked 1 keeps the row.
+class DataWindow : public Control, public DwEngine
+{
+    Q_OBJECT
+public:
+    DataWindow(Window *window, const QString &name);
+    ~DataWindow() override;
+
+    DwView *view() const;
+
+    // ---- engine functions that also move, repaint or raise events ----
+    long Retrieve(const QList<Value> &args = {});
+    int SetRow(long row);
+    int ScrollToRow(long row);
+    long InsertRow(long row);
+    int DeleteRow(long row);
+    int Reset();
+    int SetItem(long row, const DwColumnRef &col, const Value &value);
+    int SetFilter(const QString &expression);
+    int Filter();
+    int SetSort(const QString &spec);
+    int Sort();
+    long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
+                      long endColumn = 0, long dwStartColumn = 1);
+    QString Modify(const QString &modification);
+    // Answers "evaluate('rowheight()', N)" from the measured row; the rest as the engine.
+    QString Describe(const QString &request);
+
+    // ---- selection, column, edit ----
+    int SelectRow(long row, bool select);
+    bool IsSelected(long row) const;
+    long GetSelectedRow(long afterRow) const;
+    int SetColumn(const DwColumnRef &col);
+    int GetColumn() const { return currentColumn_; }
+    QString GetColumnName() const;
+    QString GetText() const;
+    int SetText(const QString &text);
+    // Checks the edit's text and puts it into the item (itemerror, itemchanged).
+    int AcceptText();
+    void SetRedraw(bool on);
+    // "name<TAB>row" of the object under the pointer, "" when none.
+    QString GetObjectAtPointer() const;
+    long GetRowAtPoint(const QPoint &viewportPos) const;
+
+    // Height of a detail row in PBU, text wrapped with the real font metrics when
+    // the row sizes itself to its text.
+    long rowHeightUnits(long row);
+
+    // ---- graphs ----
+    DwGraphData graphData(const QString &graph);
+    GrObjectType ObjectAtPointer(const QString &graph, int &series, int &dataPoint) const;
+    // The same for a point of the viewport.
+    GrObjectType ObjectAtPoint(const QString &graph, const QPoint &viewportPos, int &series, int &dataPoint) const;
+    QString CategoryName(const QString &graph, int category);
+    QString SeriesName(const QString &graph, int series);
+    double GetData(const QString &graph, int series, int dataPoint);
+    int SeriesCount(const QString &graph);
+    int CategoryCount(const QString &graph);
+
+    // ---- for the view ----
+    void paintTo(QPainter &p, const QRect &viewportRect);
+    // The font of an object (face substitution, points to pixels).
+    static QFont fontOf(const dw::DwProps &props);
+    bool editing() const;
+    QLineEdit *editor() const;
+    QListWidget *dropDownList() const;
+    // Opens the current item's drop-down list (F4 or Alt+Down do it too).
+    bool openDropDown();
+
+protected:
+    void objectChanged() override;
+
+private:
+    friend class DwView;
+    friend class DwEventRelay;
+
+    enum class LineKind : uint8_t { Detail, GroupHeader, GroupTrailer, Summary };
+    struct Line {
+        LineKind kind;
+        uint8_t level;
+        int row;
+        int y; // px from the top of the scrolled content
+        int h; // px
+    };
+    struct ObjInfo {
+        int index;     // into model()->objects
+        QString band;  // lower case
+        QString name;
+        QString type;
+        int column = 0; // 1-based column number for column objects
+        QFont font;
+    };
+    struct Hit {
+        int lineIndex = -1;
+        QString band;
+        long row = 0;
+        int object = -1; // index into model()->objects
+        QRect objRect;   // viewport px
+    };
+
+    // layout
+    void rebuildObjects();
+    void invalidateLayout();
+    void ensureLayout();
+    int bandHeightPx(const QString &band) const;
+    int lineCount();
+    Line lineAt(int i);
+    int lineIndexAtY(int contentY);
+    int lineIndexOfRow(long row);
+    int contentHeight();
+    int contentWidth() const;
+    int headerPx() const;
+    int footerPx() const;
+    int measureDetailPx(long row);
+    bool isGrid() const;
+
+    // painting
+    void paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, bool selected);
+    void paintObject(QPainter &p, const dw::DwObject &o, const QString &band, long row, int ox, int oy,
+                     bool selected, int bandH);
+    void paintGraph(QPainter &p, const dw::DwObject &o, const QRect &r);
+    struct GraphGeom;
+    GraphGeom graphGeometry(const dw::DwObject &o, const QRect &r, const DwGraphData &d) const;
+    QRect graphRect(const dw::DwObject &o) const;
+    QRect objectRect(const dw::DwObject &o, long row, int ox, int oy) const;
+    QString prop(const dw::DwObject &o, const QString &key, long row, const QString &def = QString());
+
+    // interaction
+    Hit hitTest(const QPoint &vp);
+    QString dwoName(const Hit &h) const;
+    long fire(const QString &event, const EventArgs &args = {});
+    bool changeRowByUser(long row);
+    bool setCurrentRowInternal(long row, bool raise);
+    bool columnEditable(int column, long row);
+    const dw::DwObject *columnObject(int column) const;
+    QList<int> tabColumns();
+    bool moveColumn(int step);
+    void mousePress(QMouseEvent *e);
+    void mouseDouble(QMouseEvent *e);
+    void mouseMove(QMouseEvent *e);
+    void mouseRelease(QMouseEvent *e);
+    bool keyPress(QKeyEvent *e);
+    void updateScrollBars();
+    void scrollRowIntoView(long row);
+    void placeEditor();
+    void loadEditor();
+    void editorTextEdited(const QString &text);
+    bool acceptData(const QString &data, bool fromEdit);
+    bool convertData(int column, const QString &data, Value *out) const;
+    QString editTextFor(long row, int column);
+    QList<dw::CodeEntry> choicesOf(int column);
+    void pickFromDropDown(int index);
+    void toggleCheckBox(long row, int column);
+    void pickRadio(long row, int column, const QPoint &vp, const QRect &r);
+    void relayRetrieveEnd(const EventArgs &args);
+    void repaint();
+
+    DwView *view_ = nullptr;
+    std::unique_ptr<DwEventRelay> relay_;
+    QList<ObjInfo> objects_;
+    QHash<QString, QList<int>> bandObjects_; // band -> indexes of objects_
+    struct RawProp {
+        QString raw;
+        bool expr = false;
+    };
+    // Per model object: its properties by lower-case key, read once per object change.
+    std::vector<QHash<QString, RawProp>> propCache_;
+    std::vector<int> infoOfModel_; // model object index -> objects_ index
+    bool layoutValid_ = false;
+    bool uniform_ = true;
+    int detailPx_ = 0;
+    long layoutRows_ = -1;
+    std::vector<Line> lines_;
+    int contentH_ = 0;
+    bool redraw_ = true;
+    QSet<int> selected_; // physical rows
+    int currentColumn_ = 0;
+    QPointer<QLineEdit> editor_;
+    QPointer<QListWidget> dropList_;
+    long editRow_ = 0;
+    int editColumn_ = 0;
+    bool editDirty_ = false;
+    bool editorActive_ = false; // the current item has a line edit
+    bool inAccept_ = false;
+    bool loadingEditor_ = false;
+    QList<dw::CodeEntry> dropChoices_;
+    // grid column resizing
+    int resizeObject_ = -1;
+    int resizeStartX_ = 0;
+    int resizeStartW_ = 0;
+    QHash<int, long> autoHeights_; // row -> px for autosizing rows
+    QPoint lastMouse_;             // viewport px, for ObjectAtPointer
+};
+
+} // namespace pb

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+
+namespace pb
+{
+
+class DataWindow;
+
+// The widget of a DataWindow control: a scroll area whose viewport the control
+// paints; mouse and key events go back to the control.
+class DwView : public QAbstractScrollArea
+{
+public:
+    explicit DwView(QWidget *parent = nullptr);
+    DataWindow *control() const { return dw_; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    friend class DataWindow;
+    DataWindow *dw_ = nullptr;
+};
+
+} // namespace pb

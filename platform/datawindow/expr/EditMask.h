@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/Value.h"
+
+#include <QList>
+#include <QString>
+
+namespace pb
+{
+
+// An edit mask of the edit-mask edit style: what may be typed into a field and
+// how the typed text becomes a value.
+// - dates and times: yyyy yy mm dd hh mm ss (for example "yyyy-mm-dd hh:mm:ss",
+//   "yyyy年mm月"); each letter stands for one digit, everything else is fixed text;
+// - numbers: # a digit, 0 a digit shown even when zero, "," grouping, "." the
+//   decimal point (for example "###,##0.00", "#####");
+// - text: # a digit, a a letter or digit, x any character, ! any character shown in
+//   upper case, ^ in lower case; everything else is fixed text.
+class EditMask
+{
+public:
+    EditMask() = default;
+    EditMask(const QString &mask, ColumnKind kind);
+
+    const QString &mask() const { return mask_; }
+    ColumnKind kind() const { return kind_; }
+    bool isEmpty() const { return mask_.isEmpty(); }
+
+    // The text the field shows for a value; a null shows the empty mask.
+    QString display(const Value &v) const;
+    // The mask with every place to type as a blank ("    -  -  " for "yyyy-mm-dd").
+    QString blank() const;
+    // Whether `c` may stand at position `pos` (0-based) of the field's text.
+    bool accepts(int pos, QChar c) const;
+    // Lays typed characters into the mask: fixed text is skipped over and characters
+    // that may not stand in their place are dropped ("20240301" -> "2024-03-01").
+    QString applyTyping(const QString &typed) const;
+    // Reads the field's text back into a value. An empty field (only blanks and fixed
+    // text) gives null. False, with *error set, when the text is no valid value for
+    // the mask (a month 13, too many digits, letters in a number ...).
+    bool parse(const QString &text, Value *out, QString *error = nullptr) const;
+
+private:
+    struct Slot {
+        enum class Type {
+            Fixed,
+            Year,
+            Month,
+            Day,
+            Hour,
+            Minute,
+            Second,
+            Digit,
+            Alnum,
+            Any,
+            Upper,
+            Lower
+        } type;
+        QChar fixed;
+        int field = -1; // for date/time slots: the index of the field they belong to
+    };
+    QString mask_;
+    ColumnKind kind_ = ColumnKind::String;
+    QList<Slot> slots_;
+    bool numeric_ = false;
+    int maxInt_ = 0;
+    int maxFrac_ = 0;
+
+    bool isTemporal() const;
+    bool slotAccepts(const Slot &s, QChar c) const;
+};
+
+} // namespace pb

@@ -1,0 +1,983 @@
+#include "platform/datawindow/expr/ExprEval.h"
+
+#include "platform/datawindow/expr/Format.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace pb
+{
+
+namespace
+{
+
+bool parseNumber(const QString &text, double *out)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (ok && out)
+        *out = d;
+    return ok;
+}
+
+// Whole numbers from doubles without overflow: out-of-range values are clamped
+// (and NaN gives 0), so a wild argument cannot make undefined behaviour.
+qint64 clampLong(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    constexpr double limit = 9.0e15;
+    return qint64(std::clamp(d, -limit, limit));
+}
+constexpr qint64 kMaxText = 1 << 20;
+
+int clampInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    return int(std::clamp(d, -2.0e9, 2.0e9));
+}
+
+// A date as a value when it is one a ledger can hold (years 1 to 9999), else null.
+Value validDate(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return Value();
+    return Value(d);
+}
+
+// Strings compare with case and leading blanks significant, trailing blanks not.
+int compareText(const QString &a, const QString &b)
+{
+    auto chopped = [](const QString &s) {
+        int n = s.size();
+        while (n > 0 && s[n - 1] == u' ')
+            --n;
+        return QStringView(s).left(n);
+    };
+    const int c = chopped(a).compare(chopped(b), Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+template <typename T> int cmp(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+QDateTime asDateTime(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Date:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    case Value::Type::Time:
+        return QDateTime(QDate(1900, 1, 1), v.toTime());
+    default:
+        return v.toDateTime();
+    }
+}
+
+bool isTemporal(const Value &v)
+{
+    return v.type() == Value::Type::Date || v.type() == Value::Type::Time ||
+           v.type() == Value::Type::DateTime;
+}
+
+} // namespace
+
+int compareValues(const Value &a, const Value &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() ? (b.isNull() ? 0 : -1) : 1;
+    const auto ta = a.type(), tb = b.type();
+    const bool numA = ta == Value::Type::Number || ta == Value::Type::Boolean;
+    const bool numB = tb == Value::Type::Number || tb == Value::Type::Boolean;
+    if (numA && numB)
+        return cmp(a.toDouble(), b.toDouble());
+    if (ta == Value::Type::String && tb == Value::Type::String)
+        return compareText(a.toString(), b.toString());
+    if ((numA && tb == Value::Type::String) || (numB && ta == Value::Type::String)) {
+        // "pname = '12'" on a number column compares the numbers.
+        double x = 0, y = 0;
+        const bool okA = numA || parseNumber(a.toString(), &x);
+        const bool okB = numB || parseNumber(b.toString(), &y);
+        if (okA && okB)
+            return cmp(numA ? a.toDouble() : x, numB ? b.toDouble() : y);
+        return compareText(a.toString(), b.toString());
+    }
+    if (isTemporal(a) && isTemporal(b)) {
+        if (ta == Value::Type::Time && tb == Value::Type::Time)
+            return cmp(a.toTime(), b.toTime());
+        return cmp(asDateTime(a), asDateTime(b));
+    }
+    if (isTemporal(a) || isTemporal(b)) {
+        // A date against text: read the text as a date when it is one.
+        const Value &t = isTemporal(a) ? a : b;
+        const Value &s = isTemporal(a) ? b : a;
+        if (s.type() == Value::Type::String) {
+            QDateTime other;
+            if (t.type() == Value::Type::Time) {
+                const QTime tm = s.toTime();
+                if (tm.isValid())
+                    other = QDateTime(QDate(1900, 1, 1), tm);
+            } else {
+                other = s.toDateTime();
+            }
+            if (other.isValid()) {
+                const int c = cmp(asDateTime(t), other);
+                return isTemporal(a) ? c : -c;
+            }
+        }
+        return compareText(a.toString(), b.toString());
+    }
+    return compareText(a.toString(), b.toString());
+}
+
+namespace expr
+{
+
+bool truthOf(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Boolean:
+    case Value::Type::Number:
+    case Value::Type::String:
+        return v.toBool();
+    default:
+        return false;
+    }
+}
+
+namespace
+{
+
+bool likeMatch(QStringView s, QStringView p)
+{
+    // Iterative match with backtracking on the last %.
+    int si = 0, pi = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi] == u'_' || p[pi] == s[si])) {
+            ++si;
+            ++pi;
+        } else if (pi < p.size() && p[pi] == u'%') {
+            starP = pi++;
+            starS = si;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            si = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'%')
+        ++pi;
+    return pi == p.size();
+}
+
+QString distinctKey(const QList<Value> &vals)
+{
+    QString k;
+    for (const Value &v : vals) {
+        k += QString::number(int(v.type()));
+        k += u':';
+        k += v.type() == Value::Type::Number ? numberToString(v.toDouble()) : v.toString();
+        k += QChar(0x1f);
+    }
+    return k;
+}
+
+const QStringList &dayNames()
+{
+    static const QStringList names = {QStringLiteral("Monday"),    QStringLiteral("Tuesday"),
+                                      QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
+                                      QStringLiteral("Friday"),    QStringLiteral("Saturday"),
+                                      QStringLiteral("Sunday")};
+    return names;
+}
+
+class Evaluator
+{
+public:
+    Evaluator(const ExprContext &ctx) : ctx_(ctx) {}
+
+    bool failed = false;
+    QString error;
+
+    Value fail(const QString &msg)
+    {
+        if (!failed) {
+            failed = true;
+            error = msg;
+        }
+        return Value();
+    }
+
+    Value eval(const Node &n, int row)
+    {
+        if (failed)
+            return Value();
+        switch (n.kind) {
+        case Kind::Literal:
+            return n.value;
+        case Kind::Column: {
+            Value v;
+            if (!ctx_.columnValue(n.name, row + n.rowOffset, &v))
+                return fail(QStringLiteral("unknown column \"%1\"").arg(n.name));
+            return v;
+        }
+        case Kind::ColumnNumber: {
+            Value v;
+            if (!ctx_.columnValue(n.number, row + n.rowOffset, &v))
+                return fail(QStringLiteral("no column #%1").arg(n.number));
+            return v;
+        }
+        case Kind::Negate: {
+            const Value v = eval(*n.kids[0], row);
+            if (v.isNull() || failed)
+                return Value();
+            double d;
+            if (!number(v, &d))
+                return fail(QStringLiteral("a number was expected"));
+            return Value(-d);
+        }
+        case Kind::Not: {
+            const Value v = eval(*n.kids[0], row);
+            return Value(!truthOf(v));
+        }
+        case Kind::Binary:
+            return binary(n, row);
+        case Kind::Like: {
+            const Value s = eval(*n.kids[0], row);
+            const Value p = eval(*n.kids[1], row);
+            if (s.isNull() || p.isNull())
+                return Value(false);
+            const bool m = likeMatch(s.toString(), p.toString());
+            return Value(n.negated ? !m : m);
+        }
+        case Kind::In: {
+            const Value s = eval(*n.kids[0], row);
+            if (s.isNull())
+                return Value(false);
+            bool found = false;
+            for (size_t i = 1; i < n.kids.size() && !found; ++i) {
+                const Value item = eval(*n.kids[i], row);
+                found = !item.isNull() && compareValues(s, item) == 0;
+            }
+            return Value(n.negated ? !found : found);
+        }
+        case Kind::Between: {
+            const Value s = eval(*n.kids[0], row);
+            const Value lo = eval(*n.kids[1], row);
+            const Value hi = eval(*n.kids[2], row);
+            if (s.isNull() || lo.isNull() || hi.isNull())
+                return Value(false);
+            const bool in = compareValues(s, lo) >= 0 && compareValues(s, hi) <= 0;
+            return Value(n.negated ? !in : in);
+        }
+        case Kind::If: {
+            const Value c = eval(*n.kids[0], row);
+            return eval(truthOf(c) ? *n.kids[1] : *n.kids[2], row);
+        }
+        case Kind::Case:
+            return caseOf(n, row);
+        case Kind::Call:
+            return call(n, row);
+        case Kind::Aggregate:
+            return aggregate(n, row);
+        }
+        return Value();
+    }
+
+private:
+    const ExprContext &ctx_;
+
+    static bool number(const Value &v, double *out)
+    {
+        switch (v.type()) {
+        case Value::Type::Number:
+        case Value::Type::Boolean:
+            *out = v.toDouble();
+            return true;
+        case Value::Type::String:
+            return parseNumber(v.toString(), out);
+        default:
+            return false;
+        }
+    }
+
+    bool relational(Op op, const Value &a, const Value &b)
+    {
+        if (a.isNull() || b.isNull())
+            return false; // a comparison with null is false, whatever the operator
+        const int c = compareValues(a, b);
+        switch (op) {
+        case Op::Eq:
+            return c == 0;
+        case Op::Ne:
+            return c != 0;
+        case Op::Lt:
+            return c < 0;
+        case Op::Gt:
+            return c > 0;
+        case Op::Le:
+            return c <= 0;
+        case Op::Ge:
+            return c >= 0;
+        default:
+            return false;
+        }
+    }
+
+    Value binary(const Node &n, int row)
+    {
+        if (n.op == Op::And || n.op == Op::Or) {
+            const bool a = truthOf(eval(*n.kids[0], row));
+            if (failed)
+                return Value();
+            // Short-circuit so the other side's errors do not matter when unneeded.
+            if (n.op == Op::And && !a)
+                return Value(false);
+            if (n.op == Op::Or && a)
+                return Value(true);
+            const bool b = truthOf(eval(*n.kids[1], row));
+            return failed ? Value() : Value(b);
+        }
+        const Value a = eval(*n.kids[0], row);
+        const Value b = eval(*n.kids[1], row);
+        if (failed)
+            return Value();
+        switch (n.op) {
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Gt:
+        case Op::Le:
+        case Op::Ge:
+            return Value(relational(n.op, a, b));
+        default:
+            break;
+        }
+        if (a.isNull() || b.isNull())
+            return Value();
+        if (n.op == Op::Add && (a.isString() || b.isString()))
+            return Value(a.toString() + b.toString());
+        double x, y;
+        if (!number(a, &x) || !number(b, &y))
+            return fail(QStringLiteral("a number was expected"));
+        switch (n.op) {
+        case Op::Add:
+            return Value(x + y);
+        case Op::Sub:
+            return Value(x - y);
+        case Op::Mul:
+            return Value(x * y);
+        case Op::Div:
+            if (y == 0)
+                return Value(); // nothing to show rather than a wrong figure
+            return Value(x / y);
+        case Op::Pow: {
+            const double r = std::pow(x, y);
+            return std::isfinite(r) ? Value(r) : Value();
+        }
+        default:
+            return Value();
+        }
+    }
+
+    Value caseOf(const Node &n, int row)
+    {
+        const Value subject = eval(*n.kids[0], row);
+        if (failed)
+            return Value();
+        for (const CaseArm &arm : n.arms) {
+            for (const CaseTest &t : arm.tests) {
+                bool hit = false;
+                const Value a = eval(*t.a, row);
+                switch (t.form) {
+                case CaseTest::Form::Equal:
+                    hit = relational(Op::Eq, subject, a);
+                    break;
+                case CaseTest::Form::To: {
+                    const Value b = eval(*t.b, row);
+                    hit = relational(Op::Ge, subject, a) && relational(Op::Le, subject, b);
+                    break;
+                }
+                case CaseTest::Form::Is:
+                    hit = relational(t.op, subject, a);
+                    break;
+                }
+                if (failed)
+                    return Value();
+                if (hit)
+                    return eval(*arm.result, row);
+            }
+        }
+        return n.hasElse ? eval(*n.kids.back(), row) : Value();
+    }
+
+    // ---- functions -----------------------------------------------------
+    Value call(const Node &n, int row)
+    {
+        const QString &f = n.name;
+        // Functions of the row rather than of their arguments.
+        if (f == u"getrow")
+            return Value(row);
+        if (f == u"currentrow")
+            return Value(ctx_.currentRow());
+        if (f == u"rowcount")
+            return Value(ctx_.rowCount());
+        if (f == u"isrownew")
+            return Value(ctx_.isRowNew(row));
+        if (f == u"isrowmodified")
+            return Value(ctx_.isRowModified(row));
+
+        QList<Value> args;
+        args.reserve(int(n.kids.size()));
+        for (const auto &k : n.kids) {
+            args << eval(*k, row);
+            if (failed)
+                return Value();
+        }
+
+        if (Expression::engineFunctions().contains(f)) {
+            ExprCall c;
+            c.name = f;
+            c.args = args;
+            c.row = row;
+            for (const auto &k : n.kids)
+                c.argNames << (k->kind == Kind::Column ? k->name : QString());
+            Value out;
+            QString err;
+            if (!ctx_.callFunction(c, &out, &err))
+                return fail(QStringLiteral("function %1 is not available here").arg(f));
+            if (!err.isEmpty())
+                return fail(err);
+            return out;
+        }
+
+        if (f == u"isnull")
+            return Value(args[0].isNull());
+        if (f == u"isnumber") {
+            double d;
+            return Value(args[0].isNumber() || (args[0].isString() && parseNumber(args[0].toString(), &d)));
+        }
+        if (f == u"isdate") {
+            const Value &v = args[0];
+            return Value(v.type() == Value::Type::Date || v.type() == Value::Type::DateTime ||
+                         (v.isString() && v.toDate().isValid()));
+        }
+        if (f == u"istime") {
+            const Value &v = args[0];
+            return Value(v.type() == Value::Type::Time ||
+                         (v.isString() && parseTime(v.toString()).isValid()));
+        }
+        if (f == u"today")
+            return Value(QDate::currentDate());
+        if (f == u"now")
+            return Value(QTime::currentTime());
+        if (f == u"pi") {
+            if (args[0].isNull())
+                return Value();
+            return Value(M_PI * args[0].toDouble());
+        }
+        if (f == u"max" || f == u"min") {
+            // max(a, b, ...): nulls are passed over
+            Value best;
+            for (const Value &v : args) {
+                if (v.isNull())
+                    continue;
+                if (best.isNull() || (f == u"max" ? compareValues(v, best) > 0 : compareValues(v, best) < 0))
+                    best = v;
+            }
+            return best;
+        }
+        // Every other function gives null when an argument is null.
+        for (const Value &v : args)
+            if (v.isNull())
+                return Value();
+
+        if (f == u"string") {
+            if (args.size() == 1)
+                return Value(args[0].toString());
+            return Value(formatText(args[0], args[1].toString(), kindOf(args[0])));
+        }
+        if (f == u"number" || f == u"dec" || f == u"real" || f == u"double")
+            return Value(toNumberLenient(args[0]));
+        if (f == u"long" || f == u"integer")
+            return Value(std::trunc(toNumberLenient(args[0])));
+        if (f == u"date")
+            return dateOf(args);
+        if (f == u"datetime")
+            return dateTimeOf(args);
+        if (f == u"time")
+            return timeOf(args);
+        if (f == u"year" || f == u"month" || f == u"day" || f == u"daynumber" || f == u"dayname") {
+            const QDate d = args[0].toDate();
+            if (!d.isValid())
+                return Value();
+            if (f == u"year")
+                return Value(d.year());
+            if (f == u"month")
+                return Value(d.month());
+            if (f == u"day")
+                return Value(d.day());
+            if (f == u"daynumber")
+                return Value(d.dayOfWeek() % 7 + 1); // Sunday is 1
+            return Value(dayNames().at(d.dayOfWeek() - 1));
+        }
+        if (f == u"hour" || f == u"minute" || f == u"second") {
+            const QTime t = timePart(args[0]);
+            if (!t.isValid())
+                return Value();
+            return Value(f == u"hour" ? t.hour() : (f == u"minute" ? t.minute() : t.second()));
+        }
+        if (f == u"daysafter") {
+            const QDate a = args[0].toDate(), b = args[1].toDate();
+            if (!a.isValid() || !b.isValid())
+                return Value();
+            return Value(double(a.daysTo(b)));
+        }
+        if (f == u"secondsafter") {
+            const QTime a = timePart(args[0]), b = timePart(args[1]);
+            if (!a.isValid() || !b.isValid())
+                return Value();
+            return Value(a.secsTo(b));
+        }
+        if (f == u"relativedate") {
+            const QDate d = args[0].toDate();
+            double n;
+            if (!d.isValid() || !number(args[1], &n))
+                return Value();
+            return validDate(d.addDays(clampLong(n)));
+        }
+        if (f == u"relativetime") {
+            const QTime t = timePart(args[0]);
+            double n;
+            if (!t.isValid() || !number(args[1], &n))
+                return Value();
+            const qint64 secs = t.msecsSinceStartOfDay() / 1000 + clampLong(n);
+            if (secs < 0 || secs >= 86400)
+                return Value(); // past midnight
+            return Value(QTime(0, 0).addSecs(int(secs)));
+        }
+        if (f == u"rgb") {
+            double r, g, b;
+            if (!number(args[0], &r) || !number(args[1], &g) || !number(args[2], &b))
+                return fail(QStringLiteral("rgb needs numbers"));
+            return Value(double(clampInt(r)) + 256.0 * clampInt(g) + 65536.0 * clampInt(b));
+        }
+        if (isTextFunction(f))
+            return text(f, args);
+        return math(f, args);
+    }
+
+    static bool isTextFunction(const QString &f)
+    {
+        static const QSet<QString> names = {
+            QStringLiteral("mid"),      QStringLiteral("left"),      QStringLiteral("right"),
+            QStringLiteral("pos"),      QStringLiteral("len"),       QStringLiteral("trim"),
+            QStringLiteral("lefttrim"), QStringLiteral("righttrim"), QStringLiteral("upper"),
+            QStringLiteral("lower"),    QStringLiteral("wordcap"),   QStringLiteral("fill"),
+            QStringLiteral("space"),    QStringLiteral("replace"),   QStringLiteral("asc"),
+            QStringLiteral("char"),     QStringLiteral("match"),
+        };
+        return names.contains(f);
+    }
+
+    static double toNumberLenient(const Value &v)
+    {
+        double d = 0;
+        if (v.isNumber() || v.type() == Value::Type::Boolean)
+            return v.toDouble();
+        if (v.isString() && parseNumber(v.toString(), &d))
+            return d;
+        return 0; // text that is no number counts as 0
+    }
+
+    static QTime parseTime(const QString &s)
+    {
+        const QString t = s.trimmed();
+        for (const char *form : {"H:mm:ss", "H:mm:ss.zzz", "H:mm", "HH:mm:ss", "HH:mm"}) {
+            const QTime v = QTime::fromString(t, QString::fromLatin1(form));
+            if (v.isValid())
+                return v;
+        }
+        return QTime();
+    }
+
+    static QTime timePart(const Value &v)
+    {
+        switch (v.type()) {
+        case Value::Type::Time:
+            return v.toTime();
+        case Value::Type::DateTime:
+            return v.toDateTime().time();
+        case Value::Type::Date:
+            return QTime(0, 0);
+        case Value::Type::String: {
+            QTime t = parseTime(v.toString());
+            if (!t.isValid()) {
+                const QDateTime dt = v.toDateTime();
+                if (dt.isValid())
+                    t = dt.time();
+            }
+            return t;
+        }
+        default:
+            return QTime();
+        }
+    }
+
+    Value dateOf(const QList<Value> &args)
+    {
+        if (args.size() == 3) {
+            const QDate d(clampInt(args[0].toDouble()), clampInt(args[1].toDouble()),
+                          clampInt(args[2].toDouble()));
+            return validDate(d);
+        }
+        if (args.size() != 1)
+            return fail(QStringLiteral("wrong number of arguments for date"));
+        return validDate(args[0].toDate());
+    }
+
+    Value dateTimeOf(const QList<Value> &args)
+    {
+        if (args.size() == 2) {
+            const QDate d = args[0].toDate();
+            const QTime t = timePart(args[1]);
+            if (!d.isValid() || !t.isValid())
+                return Value();
+            return Value(QDateTime(d, t));
+        }
+        const Value &v = args[0];
+        if (v.type() == Value::Type::Date)
+            return Value(QDateTime(v.toDate(), QTime(0, 0)));
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? Value(dt) : Value();
+    }
+
+    Value timeOf(const QList<Value> &args)
+    {
+        if (args.size() == 3) {
+            const QTime t(clampInt(args[0].toDouble()), clampInt(args[1].toDouble()),
+                          clampInt(args[2].toDouble()));
+            return t.isValid() ? Value(t) : Value();
+        }
+        if (args.size() != 1)
+            return fail(QStringLiteral("wrong number of arguments for time"));
+        const QTime t = timePart(args[0]);
+        return t.isValid() ? Value(t) : Value();
+    }
+
+    Value text(const QString &f, const QList<Value> &args)
+    {
+        const QString s = args[0].toString();
+        auto intArg = [&](int i) { return clampLong(args[i].toDouble()); };
+        if (f == u"len")
+            return Value(s.size());
+        if (f == u"upper")
+            return Value(s.toUpper());
+        if (f == u"lower")
+            return Value(s.toLower());
+        if (f == u"trim") {
+            return Value(s.trimmed());
+        }
+        if (f == u"lefttrim") {
+            int i = 0;
+            while (i < s.size() && s[i].isSpace())
+                ++i;
+            return Value(s.mid(i));
+        }
+        if (f == u"righttrim") {
+            int n = s.size();
+            while (n > 0 && s[n - 1].isSpace())
+                --n;
+            return Value(s.left(n));
+        }
+        if (f == u"wordcap") {
+            QString out = s.toLower();
+            bool start = true;
+            for (QChar &c : out) {
+                if (c.isLetter()) {
+                    if (start)
+                        c = c.toUpper();
+                    start = false;
+                } else {
+                    start = true;
+                }
+            }
+            return Value(out);
+        }
+        if (f == u"left") {
+            const qint64 n = intArg(1);
+            return Value(n <= 0 ? QString() : s.left(qsizetype(n)));
+        }
+        if (f == u"right") {
+            const qint64 n = intArg(1);
+            return Value(n <= 0 ? QString() : s.right(qsizetype(n)));
+        }
+        if (f == u"mid") {
+            const qint64 start = intArg(1);
+            if (start < 1 || start > s.size())
+                return Value(QString());
+            if (args.size() == 3) {
+                const qint64 n = intArg(2);
+                if (n <= 0)
+                    return Value(QString());
+                return Value(s.mid(qsizetype(start - 1), qsizetype(n)));
+            }
+            return Value(s.mid(qsizetype(start - 1)));
+        }
+        if (f == u"pos") {
+            const QString t = args[1].toString();
+            qint64 start = args.size() == 3 ? intArg(2) : 1;
+            if (start < 1 || start > s.size() || t.isEmpty())
+                return Value(0);
+            return Value(int(s.indexOf(t, qsizetype(start - 1), Qt::CaseSensitive)) + 1);
+        }
+        if (f == u"fill") {
+            const qint64 n = intArg(1);
+            if (s.isEmpty() || n <= 0)
+                return Value(QString());
+            // A text longer than any field could show is cut, so a wild count cannot exhaust memory.
+            const qsizetype len = qsizetype(std::min<qint64>(n, kMaxText));
+            QString out;
+            out.reserve(len);
+            while (out.size() < len)
+                out += s;
+            return Value(out.left(len));
+        }
+        if (f == u"space") {
+            const qint64 n = clampLong(args[0].toDouble());
+            return Value(n <= 0 ? QString() : QString(qsizetype(std::min<qint64>(n, kMaxText)), u' '));
+        }
+        if (f == u"replace") {
+            // replace(s, start, n, new): n characters from start are replaced
+            qint64 start = intArg(1), n = intArg(2);
+            const QString repl = args[3].toString();
+            if (start < 1 || n < 0)
+                return Value(s);
+            if (start > s.size())
+                return Value(s + repl);
+            return Value(s.left(qsizetype(start - 1)) + repl + s.mid(qsizetype(start - 1 + n)));
+        }
+        if (f == u"asc")
+            return Value(s.isEmpty() ? 0 : int(s[0].unicode()));
+        if (f == u"char") {
+            const qint64 code = clampLong(args[0].toDouble());
+            if (code <= 0 || code > 0xffff)
+                return Value(QString());
+            return Value(QString(QChar(char16_t(code))));
+        }
+        if (f == u"match") {
+            const QRegularExpression re(args[1].toString());
+            if (!re.isValid())
+                return fail(QStringLiteral("bad pattern for match"));
+            return Value(re.match(s).hasMatch());
+        }
+        return fail(QStringLiteral("unknown function \"%1\"").arg(f));
+    }
+
+    Value math(const QString &f, const QList<Value> &args)
+    {
+        double x;
+        if (!number(args[0], &x))
+            return fail(QStringLiteral("%1 needs a number").arg(f));
+        double n = 0;
+        if (args.size() > 1 && !number(args[1], &n))
+            return fail(QStringLiteral("%1 needs a number").arg(f));
+        if (f == u"abs")
+            return Value(std::fabs(x));
+        if (f == u"ceiling")
+            return Value(std::ceil(x));
+        if (f == u"int")
+            return Value(std::floor(x));
+        if (f == u"sign")
+            return Value(x > 0 ? 1 : (x < 0 ? -1 : 0));
+        if (f == u"round")
+            return Value(roundHalfAway(x, clampInt(n)));
+        if (f == u"truncate") {
+            const double p = std::pow(10.0, std::clamp(clampInt(n), -15, 15));
+            return Value(std::trunc(x * p + (x < 0 ? -1e-9 : 1e-9)) / p);
+        }
+        if (f == u"mod") {
+            if (n == 0)
+                return Value();
+            return Value(std::fmod(x, n));
+        }
+        if (f == u"sqrt")
+            return x < 0 ? Value() : Value(std::sqrt(x));
+        if (f == u"exp")
+            return Value(std::exp(x));
+        if (f == u"log")
+            return x <= 0 ? Value() : Value(std::log(x));
+        if (f == u"logten")
+            return x <= 0 ? Value() : Value(std::log10(x));
+        return fail(QStringLiteral("unknown function \"%1\"").arg(f));
+    }
+
+    // ---- aggregates ----------------------------------------------------
+    RowRange rangeOf(const Node &n, int row) const
+    {
+        RowRange r;
+        switch (n.range) {
+        case Range::Default:
+            r = ctx_.defaultAggregateRange(row);
+            break;
+        case Range::All:
+            r = {1, ctx_.rowCount()};
+            break;
+        case Range::Group:
+            r = ctx_.groupRange(n.level, row);
+            break;
+        case Range::Page:
+            r = ctx_.pageRange(row);
+            break;
+        }
+        r.first = std::max(r.first, 1);
+        r.last = std::min(r.last, ctx_.rowCount());
+        return r;
+    }
+
+    static bool sumLike(const QString &f)
+    {
+        return f == u"sum" || f == u"cumulativesum" || f == u"percent" || f == u"cumulativepercent";
+    }
+
+    // The sum (for sum-like aggregates) or the aggregate over [first, last].
+    Value over(const Node &n, const QString &f, int first, int last)
+    {
+        const AggregateKey key{&n, first, last};
+        Value cached;
+        if (ctx_.cachedAggregate(key, &cached))
+            return cached;
+        Value result = compute(n, f, first, last);
+        if (!failed)
+            ctx_.storeAggregate(key, result);
+        return result;
+    }
+
+    Value compute(const Node &n, const QString &f, int first, int last)
+    {
+        if (sumLike(f) && !n.distinct && last > first) {
+            // A running sum builds on the sum of the rows before, when remembered.
+            Value before;
+            if (ctx_.cachedAggregate(AggregateKey{&n, first, last - 1}, &before)) {
+                const Value v = eval(*n.kids[0], last);
+                if (failed)
+                    return Value();
+                double d;
+                return Value(before.toDouble() + (!v.isNull() && number(v, &d) ? d : 0.0));
+            }
+        }
+        QSet<QString> seen;
+        double sum = 0;
+        int count = 0;
+        Value best, firstValue, lastValue;
+        QList<double> numbers;
+        for (int r = first; r <= last; ++r) {
+            const Value v = eval(*n.kids[0], r);
+            if (failed)
+                return Value();
+            if (r == first)
+                firstValue = v;
+            lastValue = v;
+            if (v.isNull())
+                continue;
+            if (n.distinct) {
+                QList<Value> keyValues;
+                if (n.kids.size() > 1) {
+                    for (size_t k = 1; k < n.kids.size(); ++k)
+                        keyValues << eval(*n.kids[k], r);
+                } else {
+                    keyValues << v;
+                }
+                if (failed)
+                    return Value();
+                const QString key = distinctKey(keyValues);
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+            }
+            ++count;
+            if (f == u"max" || f == u"min") {
+                if (best.isNull() || (f == u"max" ? compareValues(v, best) > 0 : compareValues(v, best) < 0))
+                    best = v;
+                continue;
+            }
+            if (f == u"count" || f == u"first" || f == u"last")
+                continue;
+            double d;
+            if (!number(v, &d))
+                return fail(QStringLiteral("%1 needs numbers").arg(f));
+            sum += d;
+            numbers << d;
+        }
+        if (f == u"count")
+            return Value(count);
+        if (f == u"max" || f == u"min")
+            return best;
+        if (f == u"first")
+            return last >= first ? firstValue : Value();
+        if (f == u"last")
+            return last >= first ? lastValue : Value();
+        if (f == u"avg")
+            return count ? Value(sum / count) : Value();
+        if (f == u"median") {
+            if (numbers.isEmpty())
+                return Value();
+            std::sort(numbers.begin(), numbers.end());
+            const int m = int(numbers.size());
+            return Value(m % 2 ? numbers[m / 2] : (numbers[m / 2 - 1] + numbers[m / 2]) / 2);
+        }
+        return Value(sum); // sum and the sums behind the running and percent forms
+    }
+
+    Value aggregate(const Node &n, int row)
+    {
+        const QString &f = n.name;
+        const RowRange r = rangeOf(n, row);
+        if (f == u"cumulativesum" || f == u"cumulativepercent") {
+            if (row < r.first)
+                return Value(0);
+            const Value running = over(n, f, r.first, std::min(row, r.last));
+            if (f == u"cumulativesum" || failed)
+                return running;
+            const Value total = over(n, f, r.first, r.last);
+            if (failed || total.toDouble() == 0)
+                return Value();
+            return Value(running.toDouble() / total.toDouble());
+        }
+        if (f == u"percent") {
+            const Value total = over(n, f, r.first, r.last);
+            const Value v = eval(*n.kids[0], row);
+            double d;
+            if (failed || v.isNull() || !number(v, &d) || total.toDouble() == 0)
+                return Value();
+            return Value(d / total.toDouble());
+        }
+        return over(n, f, r.first, r.last);
+    }
+};
+
+} // namespace
+
+ExprResult evaluateTree(const Node &root, const ExprContext &ctx, int row)
+{
+    Evaluator e(ctx);
+    ExprResult r;
+    r.value = e.eval(root, row);
+    if (e.failed) {
+        r.ok = false;
+        r.error = e.error;
+        r.value = Value();
+    }
+    return r;
+}
+
+} // namespace expr
+} // namespace pb

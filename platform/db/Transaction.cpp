@@ -1,0 +1,609 @@
+#include "platform/db/Transaction.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QTime>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/db/JetSql.h"
+#include "platform/win/OdbcIni.h"
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the ODBC wide API must use UTF-16 code units");
+
+namespace pb
+{
+
+namespace
+{
+
+std::vector<SQLWCHAR> wide(const QString &s)
+{
+    std::vector<SQLWCHAR> w(size_t(s.size()) + 1, 0);
+    for (int i = 0; i < s.size(); ++i)
+        w[size_t(i)] = SQLWCHAR(s[i].unicode());
+    return w;
+}
+
+QString fromWide(const SQLWCHAR *w, qsizetype n)
+{
+    return QString(reinterpret_cast<const QChar *>(w), n);
+}
+
+bool ok(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// The driver's messages for a handle, and the first native error code.
+QString diagnostics(SQLSMALLINT type, SQLHANDLE h, long *nativeOut = nullptr)
+{
+    QStringList msgs;
+    bool haveNative = false;
+    for (SQLSMALLINT rec = 1; rec < 20; ++rec) {
+        SQLWCHAR state[6] = {0};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[1024] = {0};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRecW(type, h, rec, state, &native, msg, SQLSMALLINT(std::size(msg)), &len);
+        if (!ok(rc))
+            break;
+        if (!haveNative && nativeOut) {
+            *nativeOut = native;
+            haveNative = true;
+        }
+        msgs << fromWide(msg, std::min<qsizetype>(len, qsizetype(std::size(msg)) - 1)).trimmed();
+    }
+    return msgs.join(QLatin1Char('\n'));
+}
+
+// The text of ConnectString='...' in a DBParm such as "ConnectString='DSN=x;PWD=y',Other=1".
+QString connectStringOf(const QString &dbparm)
+{
+    static const QRegularExpression re(QStringLiteral(R"(connectstring\s*=\s*(['"])(.*?)\1)"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(dbparm);
+    return m.hasMatch() ? m.captured(2) : QString();
+}
+
+bool hasAttribute(const QString &cs, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("(^|;)\\s*") + QRegularExpression::escape(name) +
+                                    QStringLiteral("\\s*="),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(cs).hasMatch();
+}
+
+bool isNumericType(SQLSMALLINT t)
+{
+    switch (t) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_BIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDateTimeType(SQLSMALLINT t)
+{
+    return t == SQL_TYPE_TIMESTAMP || t == SQL_TIMESTAMP || t == SQL_TYPE_DATE || t == SQL_DATE ||
+           t == SQL_TYPE_TIME || t == SQL_TIME;
+}
+
+// Stored date-time text as a value of the column's kind; the text itself when it is none.
+Value dateTimeValue(const QString &text, SQLSMALLINT type)
+{
+    const QString s = text.trimmed();
+    if (type == SQL_TYPE_TIME || type == SQL_TIME) {
+        for (const char *f : {"HH:mm:ss", "H:mm:ss", "HH:mm"}) {
+            const QTime t = QTime::fromString(s, QLatin1String(f));
+            if (t.isValid())
+                return Value(t);
+        }
+        return Value(text);
+    }
+    for (const char *f :
+         {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
+          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy-M-d H:mm:ss", "yyyy-M-d"}) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid()) {
+            if (type == SQL_TYPE_DATE || type == SQL_DATE)
+                return Value(dt.date());
+            return Value(dt);
+        }
+    }
+    return Value(text);
+}
+
+// One bound parameter and the memory the driver reads it from.
+struct Param {
+    std::vector<SQLWCHAR> text;
+    double d = 0;
+    SQLBIGINT i = 0;
+    SQLLEN ind = 0;
+};
+
+QString valueText(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Date:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case Value::Type::DateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case Value::Type::Time:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace
+
+class OdbcCursor;
+
+struct Transaction::Impl {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    QSet<OdbcCursor *> cursors;
+};
+
+// A cursor over one statement handle of the connection.
+class OdbcCursor : public Cursor
+{
+public:
+    OdbcCursor(Transaction *t, SQLHSTMT st) : t_(t), st_(st)
+    {
+        t_->d->cursors.insert(this);
+        SQLSMALLINT n = 0;
+        SQLNumResultCols(st_, &n);
+        for (SQLSMALLINT c = 1; c <= n; ++c) {
+            SQLWCHAR name[256] = {0};
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            SQLDescribeColW(st_, c, name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size, &digits,
+                            &nullable);
+            names_ << fromWide(name, std::min<qsizetype>(nameLen, qsizetype(std::size(name)) - 1));
+            types_ << type;
+        }
+    }
+    ~OdbcCursor() override { Close(); }
+
+    QStringList columnNames() const override { return names_; }
+
+    bool Fetch(QList<Value> &row) override
+    {
+        if (!st_) {
+            t_->SQLCode = -1;
+            t_->SQLDBCode = -1;
+            t_->SQLErrText = QStringLiteral("Cursor is not open");
+            return false;
+        }
+        const SQLRETURN rc = SQLFetch(st_);
+        if (rc == SQL_NO_DATA) {
+            t_->SQLCode = 100;
+            t_->SQLNRows = 0;
+            return false;
+        }
+        if (!ok(rc)) {
+            failFrom(st_);
+            return false;
+        }
+        QList<Value> out;
+        for (int c = 0; c < types_.size(); ++c) {
+            Value v;
+            if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v)) {
+                failFrom(st_);
+                return false;
+            }
+            out << v;
+        }
+        row = out;
+        t_->SQLCode = 0;
+        t_->SQLDBCode = 0;
+        t_->SQLErrText.clear();
+        t_->SQLNRows = 1;
+        return true;
+    }
+
+    void Close() override
+    {
+        if (st_) {
+            SQLFreeHandle(SQL_HANDLE_STMT, st_);
+            st_ = SQL_NULL_HSTMT;
+        }
+        if (t_)
+            t_->d->cursors.remove(this);
+    }
+
+    // The connection goes away: the statement handle goes with it.
+    void detach()
+    {
+        if (st_)
+            SQLFreeHandle(SQL_HANDLE_STMT, st_);
+        st_ = SQL_NULL_HSTMT;
+    }
+
+private:
+    void failFrom(SQLHSTMT st)
+    {
+        long native = -1;
+        t_->SQLErrText = diagnostics(SQL_HANDLE_STMT, st, &native);
+        t_->SQLDBCode = native;
+        t_->SQLCode = -1;
+    }
+
+    bool readColumn(SQLUSMALLINT col, SQLSMALLINT type, Value &out)
+    {
+        if (isNumericType(type)) {
+            double d = 0;
+            SQLLEN ind = 0;
+            if (!ok(SQLGetData(st_, col, SQL_C_DOUBLE, &d, 0, &ind)))
+                return false;
+            out = ind == SQL_NULL_DATA ? Value() : Value(d);
+            return true;
+        }
+        QString text;
+        bool isNull = false;
+        if (!readText(col, text, isNull))
+            return false;
+        if (isNull)
+            out = Value();
+        else if (isDateTimeType(type))
+            out = dateTimeValue(text, type);
+        else
+            out = Value(text);
+        return true;
+    }
+
+    bool readText(SQLUSMALLINT col, QString &text, bool &isNull)
+    {
+        SQLWCHAR buf[2048];
+        text.clear();
+        isNull = false;
+        for (;;) {
+            SQLLEN ind = 0;
+            const SQLRETURN rc = SQLGetData(st_, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA)
+                return true;
+            if (!ok(rc))
+                return false;
+            if (ind == SQL_NULL_DATA) {
+                isNull = true;
+                return true;
+            }
+            const qsizetype capacity = qsizetype(std::size(buf)) - 1;
+            qsizetype got = capacity;
+            if (ind != SQL_NO_TOTAL && ind / qsizetype(sizeof(SQLWCHAR)) <= capacity)
+                got = ind / qsizetype(sizeof(SQLWCHAR));
+            text += fromWide(buf, got);
+            if (rc == SQL_SUCCESS)
+                return true;
+            if (got < capacity)
+                return true; // all of it arrived with a warning
+        }
+    }
+
+    Transaction *t_;
+    SQLHSTMT st_;
+    QStringList names_;
+    QList<SQLSMALLINT> types_;
+};
+
+namespace
+{
+
+// Sets the status of a failed call on the transaction.
+void fail(Transaction &t, const QString &text, long dbcode = -1)
+{
+    t.SQLCode = -1;
+    t.SQLDBCode = dbcode;
+    t.SQLErrText = text;
+    t.SQLNRows = 0;
+}
+
+void succeed(Transaction &t, long code = 0)
+{
+    t.SQLCode = code;
+    t.SQLDBCode = 0;
+    t.SQLErrText.clear();
+}
+
+} // namespace
+
+Transaction::Transaction(QObject *parent) : PowerObject(parent), d(std::make_unique<Impl>())
+{
+    setClassName(QStringLiteral("transaction"));
+}
+
+Transaction::~Transaction()
+{
+    // Work never committed is dropped, as when the program ends without DISCONNECT.
+    if (d->connected) {
+        SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
+        for (OdbcCursor *c : std::as_const(d->cursors))
+            c->detach();
+        SQLDisconnect(d->dbc);
+    }
+    if (d->dbc)
+        SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
+    if (d->env)
+        SQLFreeHandle(SQL_HANDLE_ENV, d->env);
+}
+
+bool Transaction::isConnected() const
+{
+    return d->connected;
+}
+
+QString Transaction::translate(const QString &jetSql)
+{
+    return translateJet(jetSql);
+}
+
+int Transaction::Connect()
+{
+    if (d->connected) {
+        fail(*this, QStringLiteral("Transaction already connected"));
+        return -1;
+    }
+    QString cs = connectStringOf(DBParm);
+    if (cs.isEmpty()) {
+        const QString dsn = !Database.isEmpty() ? Database : ServerName;
+        cs = QStringLiteral("DSN=%1;UID=%2;PWD=%3").arg(dsn, LogId, LogPass);
+    }
+    // The function library travels with the program; naming it here keeps a data
+    // source working after the program has moved.
+    if (!hasAttribute(cs, QStringLiteral("LoadExt"))) {
+        const QString ext = jetExtensionPath();
+        if (!ext.isEmpty())
+            cs += QStringLiteral(";LoadExt=") + ext;
+    }
+    if (!d->env) {
+        if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
+            fail(*this, QStringLiteral("Cannot start the ODBC driver manager"));
+            return -1;
+        }
+        SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    }
+    if (!d->dbc && !ok(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) {
+        long native = -1;
+        fail(*this, diagnostics(SQL_HANDLE_ENV, d->env, &native), native);
+        return -1;
+    }
+    std::vector<SQLWCHAR> in = wide(cs);
+    SQLWCHAR outBuf[1024];
+    SQLSMALLINT outLen = 0;
+    // The completed connection string holds the password: it is never kept or shown.
+    const SQLRETURN rc = SQLDriverConnectW(d->dbc, nullptr, in.data(), SQL_NTS, outBuf,
+                                           SQLSMALLINT(std::size(outBuf)), &outLen, SQL_DRIVER_NOPROMPT);
+    std::fill(in.begin(), in.end(), SQLWCHAR(0));
+    std::fill(std::begin(outBuf), std::end(outBuf), SQLWCHAR(0));
+    if (!ok(rc)) {
+        long native = -1;
+        fail(*this, diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
+        SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
+        d->dbc = SQL_NULL_HDBC;
+        return -1;
+    }
+    SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(AutoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    d->connected = true;
+    SQLNRows = 0;
+    succeed(*this);
+    return 0;
+}
+
+int Transaction::Disconnect()
+{
+    if (!d->connected) {
+        fail(*this, QStringLiteral("Transaction not connected"));
+        return -1;
+    }
+    // DISCONNECT commits the work of the transaction first.
+    const SQLRETURN crc = SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
+    QString commitError;
+    long native = 0;
+    if (!ok(crc)) {
+        commitError = diagnostics(SQL_HANDLE_DBC, d->dbc, &native);
+        SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
+    }
+    for (OdbcCursor *c : std::as_const(d->cursors))
+        c->detach();
+    d->cursors.clear();
+    SQLDisconnect(d->dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
+    d->dbc = SQL_NULL_HDBC;
+    d->connected = false;
+    if (!commitError.isEmpty()) {
+        fail(*this, commitError, native);
+        return -1;
+    }
+    succeed(*this);
+    return 0;
+}
+
+int Transaction::endTransaction(bool commit)
+{
+    if (!d->connected) {
+        fail(*this, QStringLiteral("Transaction not connected"));
+        return -1;
+    }
+    if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+        long native = -1;
+        fail(*this, diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
+        return -1;
+    }
+    SQLNRows = 0;
+    succeed(*this);
+    return 0;
+}
+
+int Transaction::Commit()
+{
+    return endTransaction(true);
+}
+
+int Transaction::Rollback()
+{
+    return endTransaction(false);
+}
+
+namespace
+{
+
+// Prepares, binds and runs a statement; answers the statement handle or null
+// with the failure set on the transaction.
+SQLHSTMT run(Transaction &t, SQLHDBC dbc, bool connected, const QString &jetSql, const QList<Value> &params,
+             SQLRETURN &rcOut)
+{
+    if (!connected) {
+        fail(t, QStringLiteral("Transaction not connected"));
+        return SQL_NULL_HSTMT;
+    }
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
+        long native = -1;
+        fail(t, diagnostics(SQL_HANDLE_DBC, dbc, &native), native);
+        return SQL_NULL_HSTMT;
+    }
+    std::vector<SQLWCHAR> sql = wide(Transaction::translate(jetSql));
+    if (!ok(SQLPrepareW(st, sql.data(), SQL_NTS))) {
+        long native = -1;
+        fail(t, diagnostics(SQL_HANDLE_STMT, st, &native), native);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return SQL_NULL_HSTMT;
+    }
+    std::vector<Param> bufs(size_t(params.size()));
+    for (int i = 0; i < params.size(); ++i) {
+        const Value &v = params[i];
+        Param &p = bufs[size_t(i)];
+        const SQLUSMALLINT n = SQLUSMALLINT(i + 1);
+        SQLRETURN rc;
+        if (v.isNull()) {
+            p.ind = SQL_NULL_DATA;
+            rc =
+                SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0, &p.ind);
+        } else if (v.type() == Value::Type::Number || v.type() == Value::Type::Boolean) {
+            const double d = v.toDouble();
+            // Whole numbers go as integers, so a text column stores "74", not "74.0".
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0) {
+                p.i = SQLBIGINT(d);
+                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.i, 0,
+                                      nullptr);
+            } else {
+                p.d = d;
+                rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.d, 0,
+                                      nullptr);
+            }
+        } else {
+            const QString s = valueText(v);
+            p.text = wide(s);
+            p.ind = SQLLEN(s.size()) * SQLLEN(sizeof(SQLWCHAR));
+            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                  SQLULEN(std::max<qsizetype>(s.size(), 1)), 0, p.text.data(), p.ind, &p.ind);
+        }
+        if (!ok(rc)) {
+            long native = -1;
+            fail(t, diagnostics(SQL_HANDLE_STMT, st, &native), native);
+            SQLFreeHandle(SQL_HANDLE_STMT, st);
+            return SQL_NULL_HSTMT;
+        }
+    }
+    const SQLRETURN rc = SQLExecute(st);
+    rcOut = rc;
+    if (!ok(rc) && rc != SQL_NO_DATA) {
+        long native = -1;
+        fail(t, diagnostics(SQL_HANDLE_STMT, st, &native), native);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return SQL_NULL_HSTMT;
+    }
+    // The parameter buffers are read during SQLExecute only; unbind before they go.
+    SQLFreeStmt(st, SQL_RESET_PARAMS);
+    return st;
+}
+
+bool changesRows(const QString &jetSql)
+{
+    const QString s = jetSql.trimmed();
+    return s.startsWith(QLatin1String("update"), Qt::CaseInsensitive) ||
+           s.startsWith(QLatin1String("delete"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
+{
+    SQLRETURN rc = SQL_SUCCESS;
+    SQLHSTMT st = run(*this, d->dbc, d->connected, jetSql, params, rc);
+    if (!st)
+        return -1;
+    SQLLEN n = 0;
+    if (rc != SQL_NO_DATA)
+        SQLRowCount(st, &n);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLNRows = n < 0 ? 0 : long(n);
+    // An UPDATE or DELETE that meets no row answers 100, as a fetch without a row does.
+    succeed(*this, rc == SQL_NO_DATA || (SQLNRows == 0 && changesRows(jetSql)) ? 100 : 0);
+    return int(SQLCode);
+}
+
+std::optional<QList<Value>> Transaction::SelectInto(const QString &jetSql, const QList<Value> &params)
+{
+    std::unique_ptr<Cursor> c = Declare(jetSql, params);
+    if (!c)
+        return std::nullopt;
+    QList<Value> row;
+    const bool got = c->Fetch(row);
+    const long code = SQLCode;
+    const QString text = SQLErrText;
+    const long dbcode = SQLDBCode;
+    c->Close();
+    SQLCode = code;
+    SQLErrText = text;
+    SQLDBCode = dbcode;
+    if (!got) {
+        SQLNRows = 0;
+        return std::nullopt;
+    }
+    SQLNRows = 1;
+    return row;
+}
+
+std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<Value> &params)
+{
+    SQLRETURN rc = SQL_SUCCESS;
+    SQLHSTMT st = run(*this, d->dbc, d->connected, jetSql, params, rc);
+    if (!st)
+        return nullptr;
+    SQLNRows = 0;
+    succeed(*this);
+    return std::make_unique<OdbcCursor>(this, st);
+}
+
+Transaction &sqlca()
+{
+    static Transaction t;
+    return t;
+}
+
+} // namespace pb

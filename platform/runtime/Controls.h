@@ -1,0 +1,315 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "platform/runtime/PowerObject.h"
+#include "platform/runtime/Window.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QCheckBox;
+class QRadioButton;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QDateTimeEdit;
+
+namespace pb
+{
+
+// Base of the controls placed on a window: a thin wrapper over one Qt
+// widget that keeps the 4GL's names. Geometry is in PBU (converted with
+// Units), colours are 4GL colour values (see ControlColor.h), fonts are a
+// face, a size in points (the 4GL's negative TextSize is taken as points
+// too) and a weight (400 normal, 700 bold).
+//
+// The control's ClassName() is its name on the window ("cb_ok").
+// Events by name are listed with each control.
+class Control : public PowerObject
+{
+    Q_OBJECT
+public:
+    ~Control() override;
+
+    QWidget *widget() const { return widget_; }
+    Window *parentWindow() const { return window_; }
+
+    int X() const { return x_; }
+    int Y() const { return y_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void Move(int x, int y);
+    void Resize(int width, int height);
+    void setGeometry(int x, int y, int width, int height);
+
+    bool Enabled() const;
+    void setEnabled(bool enabled);
+    bool Visible() const { return visible_; }
+    void setVisible(bool visible);
+    void Hide() { setVisible(false); }
+    void Show() { setVisible(true); }
+
+    int TabOrder() const { return tabOrder_; }
+    void setTabOrder(int order);
+
+    virtual QString Text() const { return QString(); }
+    virtual void setText(const QString &) {}
+
+    void setFont(const QString &face, int size, int weight = 400, bool italic = false,
+                 bool underline = false);
+    QString FaceName() const;
+    int TextSize() const;
+    int Weight() const;
+
+    void setTextColor(qint64 color);
+    void setBackColor(qint64 color);
+    qint64 TextColor() const { return textColor_; }
+    qint64 BackColor() const { return backColor_; }
+
+    int SetFocus();
+    bool hasFocus() const;
+    // Puts the control above its siblings.
+    void BringToTop();
+
+    QString Tag;
+
+protected:
+    Control(Window *window, const QString &name, QWidget *widget);
+    void applyGeometry();
+
+private:
+    QPointer<QWidget> widget_;
+    QPointer<Window> window_;
+    int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    int tabOrder_ = 0;
+    qint64 textColor_ = -1;
+    qint64 backColor_ = -1;
+};
+
+// Text on the window. Events: "clicked".
+class StaticText : public Control
+{
+    Q_OBJECT
+public:
+    enum class Alignment { Left, Center, Right };
+    StaticText(Window *window, const QString &name, const QString &text = QString());
+    QString Text() const override;
+    void setText(const QString &text) override;
+    void setAlignment(Alignment a);
+    QLabel *label() const;
+};
+
+// One line of typed text. Events: "modified" (the text changed and the
+// control lost focus or Enter was pressed), "editchanged" (each keystroke).
+class SingleLineEdit : public Control
+{
+    Q_OBJECT
+public:
+    SingleLineEdit(Window *window, const QString &name);
+    QString Text() const override;
+    void setText(const QString &text) override;
+    bool Password() const;
+    void setPassword(bool on);
+    // Most characters the user may type; 0 for no limit.
+    int Limit() const { return limit_; }
+    void setLimit(int limit);
+    bool DisplayOnly() const;
+    void setDisplayOnly(bool on);
+    // Selects `length` characters from `start` (1-based); answers the count.
+    int SelectText(int start, int length);
+    QString SelectedText() const;
+    QLineEdit *lineEdit() const;
+
+private:
+    int limit_ = 0;
+    bool changed_ = false;
+};
+
+// A push button. Events: "clicked". A default button is clicked by Enter,
+// the cancel button by Esc (see Window).
+class CommandButton : public Control
+{
+    Q_OBJECT
+public:
+    CommandButton(Window *window, const QString &name, const QString &text = QString());
+    QString Text() const override;
+    void setText(const QString &text) override;
+    void setDefault(bool on);
+    void setCancel(bool on);
+    bool isDefault() const;
+    bool isCancel() const;
+    // Clicks the button (runs "clicked" when it is enabled).
+    void Click();
+    QPushButton *button() const;
+};
+
+// Events: "clicked" (after the check mark changed).
+class CheckBox : public Control
+{
+    Q_OBJECT
+public:
+    CheckBox(Window *window, const QString &name, const QString &text = QString());
+    QString Text() const override;
+    void setText(const QString &text) override;
+    bool Checked() const;
+    void setChecked(bool on);
+    // The text stands left of the box.
+    void setLeftText(bool on);
+    QCheckBox *checkBox() const;
+};
+
+// Radio buttons of one window form a group per group box: the buttons that
+// lie inside the same group box (or outside every group box) exclude each
+// other. Events: "clicked".
+class RadioButton : public Control
+{
+    Q_OBJECT
+public:
+    RadioButton(Window *window, const QString &name, const QString &text = QString());
+    QString Text() const override;
+    void setText(const QString &text) override;
+    bool Checked() const;
+    void setChecked(bool on);
+    QRadioButton *radioButton() const;
+
+private:
+    void uncheckSiblings();
+};
+
+// A drop-down list. Positions are 1-based; 0 means none. Events:
+// "selectionchanged" (argument: the new position), "modified" (typed text
+// changed, editable lists only).
+class DropDownListBox : public Control
+{
+    Q_OBJECT
+public:
+    DropDownListBox(Window *window, const QString &name);
+    // Adds at the end (or in sorted place when Sorted); answers the position.
+    int AddItem(const QString &item);
+    // Inserts before `index`; answers the position, -1 when out of range.
+    int InsertItem(const QString &item, int index);
+    // Answers the number of items left, -1 when out of range.
+    int DeleteItem(int index);
+    int Reset();
+    int TotalItems() const;
+    // Finds the first item at or after `start` whose text begins with `text`
+    // (ignoring case; the 4GL's matching); answers its position or -1.
+    int FindItem(const QString &text, int start = 0) const;
+    // Selects the first item at or after `start` that begins with `text`;
+    // answers its position, 0 when none matched (the selection is cleared).
+    int SelectItem(const QString &text, int start = 0);
+    // Selects by position; 0 clears the selection. Answers the position, or
+    // -1 when out of range.
+    int SelectItem(int index);
+    int selectedIndex() const;
+    // Text of the selected item (or the typed text of an editable list).
+    QString Text() const override;
+    // Text of the item at `index`; "" when out of range.
+    QString Text(int index) const;
+    // Shows `text` in the box: the matching item is selected; an editable
+    // list takes any text, a choice-only list shows nothing when no item
+    // matches.
+    void setText(const QString &text) override;
+    bool AllowEdit() const;
+    void setAllowEdit(bool on);
+    bool Sorted() const { return sorted_; }
+    void setSorted(bool on);
+    QComboBox *comboBox() const;
+
+private:
+    bool sorted_ = false;
+    bool selecting_ = false;
+};
+
+class GroupBox : public Control
+{
+    Q_OBJECT
+public:
+    GroupBox(Window *window, const QString &name, const QString &text = QString());
+    QString Text() const override;
+    void setText(const QString &text) override;
+    QGroupBox *groupBox() const;
+};
+
+// A picture by file name ("src\login.png", found through findResource).
+// Events: "clicked".
+class Picture : public Control
+{
+    Q_OBJECT
+public:
+    Picture(Window *window, const QString &name);
+    // Answers 1 when the picture was found and loaded, -1 otherwise (the
+    // control is then empty).
+    int setPictureName(const QString &name);
+    QString PictureName() const { return pictureName_; }
+    // Shows the picture at its own size instead of stretching it.
+    void setOriginalSize(bool on);
+    QLabel *label() const;
+
+private:
+    void refresh();
+    QString pictureName_;
+    bool originalSize_ = false;
+};
+
+// An edit mask control (the DataWindow's edit style of that name is
+// another thing). Date, time and date-time masks ("yyyy年mm月") edit a value
+// of that kind with optional spin buttons; a string mask edits plain text.
+// Events: "modified" (the value changed by the user).
+class EditMaskControl : public Control
+{
+    Q_OBJECT
+public:
+    enum class MaskDataType { String, Date, DateTime, Time };
+    EditMaskControl(Window *window, const QString &name, MaskDataType type = MaskDataType::Date,
+                    const QString &mask = QStringLiteral("yyyy-mm-dd"));
+    MaskDataType maskDataType() const { return type_; }
+    QString Mask() const { return mask_; }
+    void setMask(const QString &mask);
+    void setSpin(bool on);
+    // The text as shown (through the mask).
+    QString Text() const override;
+    // Date masks read "yyyy-mm-dd" (and the other forms the 4GL's Date
+    // reads); an unreadable text leaves the value as it was.
+    void setText(const QString &text) override;
+    QDate date() const;
+    QDateTime dateTime() const;
+    void setDate(const QDate &d);
+    void setDateTime(const QDateTime &dt);
+    // The date edit (null for string masks).
+    QDateTimeEdit *dateTimeEdit() const;
+    QLineEdit *lineEdit() const;
+
+private:
+    MaskDataType type_;
+    QString mask_;
+    bool setting_ = false;
+};
+
+// A horizontal progress bar.
+class HProgressBar : public Control
+{
+    Q_OBJECT
+public:
+    HProgressBar(Window *window, const QString &name);
+    int MinPosition() const;
+    int MaxPosition() const;
+    int Position() const;
+    // Answers 1, or -1 when min is not below max.
+    int SetRange(int min, int max);
+    // Clamped to the range; answers the previous position.
+    int SetPosition(int position);
+    void setStep(int step) { step_ = step; }
+    // Advances by the step, wrapping to the minimum past the maximum.
+    int StepIt();
+    QProgressBar *progressBar() const;
+
+private:
+    int step_ = 10;
+};
+
+} // namespace pb

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace pb
+{
+
+// The file dialogs of the 4GL.
+//
+// `pathname` comes in holding the proposed file name (or nothing) and goes
+// out holding the full path chosen; `filename` goes out holding the bare
+// name. `extension` is the default extension (without the dot), added to a
+// typed name that has none. `filter` is the 4GL's list of description and
+// pattern pairs separated by commas: "Excel Files (*.xls),*.xls" or
+// "文本 (*.txt),*.txt,全部 (*.*),*.*"; several patterns of one entry are
+// separated by ";". `initdir` is the folder the dialog opens in ("" for the
+// default). Answers 1 when a file was chosen, 0 when the user cancelled,
+// -1 when the dialog could not be shown. On 0 and -1 the two strings are
+// left as they were.
+//
+// Flag 2 (of the Windows flag set) asks before overwriting an existing file
+// in the save dialog; without it the save dialog does not ask.
+int GetFileOpenName(const QString &title, QString &pathname, QString &filename,
+                    const QString &extension = QString(), const QString &filter = QString(),
+                    const QString &initdir = QString());
+int GetFileSaveName(const QString &title, QString &pathname, QString &filename,
+                    const QString &extension = QString(), const QString &filter = QString(),
+                    const QString &initdir = QString(), int flags = 0);
+
+// The filter turned into Qt name filters ("Excel Files (*.xls)"). Exposed
+// for tests and for callers that build their own dialog.
+QStringList qtNameFilters(const QString &filter);
+
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString pathname; // the proposed name as given
+    QString extension;
+    QString filter;
+    QString initdir;
+    int flags = 0;
+};
+
+// What the user did: result 1 with the full path chosen, 0 cancelled, -1
+// failure. The bare file name is taken from the path.
+struct FileDialogAnswer {
+    int result = 0;
+    QString pathname;
+};
+
+// Test seam: replaces the dialogs. A null handler restores them.
+using FileDialogHandler = std::function<FileDialogAnswer(const FileDialogRequest &)>;
+void setFileDialogHandler(FileDialogHandler handler);
+
+// Test helper: records each dialog and answers from a queue (cancel, 0, when
+// it is empty); restores the previous handler when it goes.
+class ScopedFileDialogAnswers
+{
+public:
+    explicit ScopedFileDialogAnswers(QList<FileDialogAnswer> answers = {});
+    ~ScopedFileDialogAnswers();
+    ScopedFileDialogAnswers(const ScopedFileDialogAnswers &) = delete;
+    ScopedFileDialogAnswers &operator=(const ScopedFileDialogAnswers &) = delete;
+    void push(const FileDialogAnswer &a) { answers_.append(a); }
+    const QList<FileDialogRequest> &shown() const { return shown_; }
+    int count() const { return int(shown_.size()); }
+
+private:
+    QList<FileDialogAnswer> answers_;
+    QList<FileDialogRequest> shown_;
+    FileDialogHandler previous_;
+};
+
+} // namespace pb

@@ -1,0 +1,105 @@
+#include "platform/runtime/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/runtime/Paths.h"
+
+namespace pb
+{
+
+bool FileExists(const QString &name)
+{
+    const QString p = toLocalPath(name);
+    if (p.isEmpty())
+        return false;
+    QFileInfo fi(p);
+    return fi.exists() && !fi.isDir();
+}
+
+int FileCopy(const QString &source, const QString &target, bool replace)
+{
+    const QString src = toLocalPath(source);
+    const QString dst = toLocalPath(target);
+    QFile in(src);
+    if (src.isEmpty() || QFileInfo(src).isDir() || !in.open(QIODevice::ReadOnly))
+        return -1;
+    if (dst.isEmpty() || QFileInfo(dst).isDir())
+        return -2;
+    if (!replace && QFileInfo::exists(dst))
+        return -2;
+    if (QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
+        return 1; // copying a file onto itself leaves it as it is
+    QSaveFile out(dst);
+    if (!out.open(QIODevice::WriteOnly))
+        return -2;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return -1; // QSaveFile discards the partial copy
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return -2;
+    }
+    return out.commit() ? 1 : -2;
+}
+
+bool FileDelete(const QString &name)
+{
+    const QString p = toLocalPath(name);
+    if (p.isEmpty() || QFileInfo(p).isDir())
+        return false;
+    return QFile::remove(p);
+}
+
+int FileMove(const QString &source, const QString &target)
+{
+    const QString src = toLocalPath(source);
+    const QString dst = toLocalPath(target);
+    if (!FileExists(source))
+        return -1;
+    if (dst.isEmpty() || QFileInfo::exists(dst))
+        return -2;
+    return QFile::rename(src, dst) ? 1 : -2;
+}
+
+bool DirectoryExists(const QString &name)
+{
+    const QString p = toLocalPath(name);
+    return !p.isEmpty() && QFileInfo(p).isDir();
+}
+
+int CreateDirectory(const QString &name)
+{
+    const QString p = toLocalPath(name);
+    if (p.isEmpty())
+        return -1;
+    return QDir().mkpath(p) ? 1 : -1;
+}
+
+int RemoveDirectory(const QString &name)
+{
+    const QString p = toLocalPath(name);
+    if (p.isEmpty())
+        return -1;
+    return QDir().rmdir(p) ? 1 : -1;
+}
+
+qint64 FileLength(const QString &name)
+{
+    if (!FileExists(name))
+        return -1;
+    return QFileInfo(toLocalPath(name)).size();
+}
+
+int ChangeDirectory(const QString &name)
+{
+    const QString p = toLocalPath(name);
+    return !p.isEmpty() && QDir::setCurrent(p) ? 1 : -1;
+}
+
+} // namespace pb

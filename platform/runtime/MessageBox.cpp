@@ -1,0 +1,137 @@
+#include "platform/runtime/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pb
+{
+
+namespace
+{
+MessageBoxHandler &handlerSlot()
+{
+    static MessageBoxHandler h;
+    return h;
+}
+
+QStringList buttonTexts(Buttons b)
+{
+    switch (b) {
+    case Buttons::OK:
+        return {QStringLiteral("确定")};
+    case Buttons::OKCancel:
+        return {QStringLiteral("确定"), QStringLiteral("取消")};
+    case Buttons::YesNo:
+        return {QStringLiteral("是"), QStringLiteral("否")};
+    case Buttons::YesNoCancel:
+        return {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")};
+    case Buttons::RetryCancel:
+        return {QStringLiteral("重试"), QStringLiteral("取消")};
+    case Buttons::AbortRetryIgnore:
+        return {QStringLiteral("终止"), QStringLiteral("重试"), QStringLiteral("忽略")};
+    }
+    return {QStringLiteral("确定")};
+}
+
+QMessageBox::Icon qtIcon(Icon i)
+{
+    switch (i) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::StopSign:
+        return QMessageBox::Critical;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int showDialog(const MessageBoxRequest &r)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return 1; // no widgets: nothing can be shown, take the first button
+    QMessageBox box(qtIcon(r.icon), r.title, r.text);
+    const QStringList texts = buttonTexts(r.buttons);
+    QList<QPushButton *> buttons;
+    for (int i = 0; i < texts.size(); ++i) {
+        // Roles only decide the layout; the answer is the button's position.
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (texts[i] == QStringLiteral("取消") || texts[i] == QStringLiteral("否"))
+            role = QMessageBox::RejectRole;
+        buttons.append(box.addButton(texts[i], role));
+    }
+    box.setDefaultButton(buttons.value(r.defaultButton - 1, buttons.first()));
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const int index = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+    return index < 0 ? int(buttons.size()) : index + 1;
+}
+} // namespace
+
+int buttonCount(Buttons buttons)
+{
+    return int(buttonTexts(buttons).size());
+}
+
+int MessageBox(const QString &title, const QString &text, Icon icon, Buttons buttons, int defaultButton)
+{
+    MessageBoxRequest r{title, text, icon, buttons, defaultButton};
+    if (r.defaultButton < 1 || r.defaultButton > buttonCount(buttons))
+        r.defaultButton = 1;
+    // Copy: the handler may replace itself while it runs.
+    MessageBoxHandler h = handlerSlot();
+    return h ? h(r) : showDialog(r);
+}
+
+namespace
+{
+std::function<void(int)> &beepSlot()
+{
+    static std::function<void(int)> h;
+    return h;
+}
+} // namespace
+
+void Beep(int times)
+{
+    if (times <= 0)
+        return;
+    if (const auto &h = beepSlot()) {
+        h(times);
+        return;
+    }
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        for (int i = 0; i < times; ++i)
+            QApplication::beep();
+}
+
+void setBeepHandler(std::function<void(int)> handler)
+{
+    beepSlot() = std::move(handler);
+}
+
+void setMessageBoxHandler(MessageBoxHandler handler)
+{
+    handlerSlot() = std::move(handler);
+}
+
+ScopedMessageBoxAnswers::ScopedMessageBoxAnswers(QList<int> answers)
+    : answers_(std::move(answers)), previous_(handlerSlot())
+{
+    handlerSlot() = [this](const MessageBoxRequest &r) {
+        shown_.append(r);
+        return answers_.isEmpty() ? 1 : answers_.takeFirst();
+    };
+}
+
+ScopedMessageBoxAnswers::~ScopedMessageBoxAnswers()
+{
+    handlerSlot() = std::move(previous_);
+}
+
+} // namespace pb

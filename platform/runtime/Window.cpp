@@ -1,0 +1,485 @@
+#include "platform/runtime/Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include "platform/runtime/ControlColor.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/Units.h"
+
+namespace pb
+{
+
+// The widget a window makes for itself: a dialog, so that Enter clicks the
+// default button, with Esc and the close box routed through the 4GL close.
+class WindowDialog : public QDialog
+{
+public:
+    explicit WindowDialog(Window *owner) : QDialog(nullptr), owner_(owner) {}
+
+    void reject() override
+    {
+        if (owner_)
+            owner_->userClose();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            if (owner_)
+                owner_->escapePressed();
+            e->accept();
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
+
+private:
+    QPointer<Window> owner_;
+};
+
+namespace
+{
+QList<Window *> &openList()
+{
+    static QList<Window *> l;
+    return l;
+}
+
+ModalHandler &modalSlot()
+{
+    static ModalHandler h;
+    return h;
+}
+
+std::function<void()> &closedListenerSlot()
+{
+    static std::function<void()> l;
+    return l;
+}
+} // namespace
+
+Window::Window(QWidget *widget, QObject *parent) : PowerObject(parent)
+{
+    widget_ = widget ? widget : new WindowDialog(this);
+    widget_->installEventFilter(this);
+    if (auto *mw = qobject_cast<QMainWindow *>(widget_.data())) {
+        if (!mw->centralWidget())
+            mw->setCentralWidget(new QWidget);
+        client_ = mw->centralWidget();
+        client_->installEventFilter(this);
+    } else {
+        client_ = widget_;
+    }
+}
+
+QWidget *Window::clientWidget() const
+{
+    return client_ ? client_.data() : widget_.data();
+}
+
+Window::~Window()
+{
+    openList().removeAll(this);
+    if (modalLoop_)
+        modalLoop_->quit();
+    if (open_) {
+        open_ = false;
+        if (std::function<void()> l = closedListenerSlot())
+            l();
+    }
+    // Controls are QObject children of this object; their widgets die with ours.
+    delete widget_.data();
+}
+
+QString Window::Title() const
+{
+    return widget_ ? widget_->windowTitle() : QString();
+}
+
+void Window::setTitle(const QString &title)
+{
+    if (widget_)
+        widget_->setWindowTitle(title);
+}
+
+void Window::setVisible(bool visible)
+{
+    visible_ = visible;
+    if (open_ && widget_)
+        widget_->setVisible(visible);
+}
+
+int Window::X() const
+{
+    return widget_ ? xPixelsToUnits(widget_->x()) : 0;
+}
+int Window::Y() const
+{
+    return widget_ ? yPixelsToUnits(widget_->y()) : 0;
+}
+int Window::Width() const
+{
+    return widget_ ? xPixelsToUnits(widget_->width()) : 0;
+}
+int Window::Height() const
+{
+    return widget_ ? yPixelsToUnits(widget_->height()) : 0;
+}
+int Window::WorkSpaceWidth() const
+{
+    return clientWidget() ? xPixelsToUnits(clientWidget()->width()) : 0;
+}
+int Window::WorkSpaceHeight() const
+{
+    return clientWidget() ? yPixelsToUnits(clientWidget()->height()) : 0;
+}
+
+void Window::Move(int x, int y)
+{
+    if (widget_)
+        widget_->move(xUnitsToPixels(x), yUnitsToPixels(y));
+}
+
+void Window::Resize(int width, int height)
+{
+    if (!widget_)
+        return;
+    const QSize s(xUnitsToPixels(width), yUnitsToPixels(height));
+    if (resizable_)
+        widget_->resize(s);
+    else
+        widget_->setFixedSize(s);
+}
+
+void Window::SetRedraw(bool redraw)
+{
+    if (widget_)
+        widget_->setUpdatesEnabled(redraw);
+}
+
+Window::WindowState Window::windowState() const
+{
+    if (!widget_)
+        return WindowState::Normal;
+    const Qt::WindowStates s = widget_->windowState();
+    if (s & Qt::WindowMinimized)
+        return WindowState::Minimized;
+    if (s & Qt::WindowMaximized)
+        return WindowState::Maximized;
+    return WindowState::Normal;
+}
+
+void Window::setWindowState(WindowState state)
+{
+    if (!widget_)
+        return;
+    switch (state) {
+    case WindowState::Normal:
+        widget_->setWindowState(Qt::WindowNoState);
+        break;
+    case WindowState::Minimized:
+        widget_->setWindowState(Qt::WindowMinimized);
+        break;
+    case WindowState::Maximized:
+        widget_->setWindowState(Qt::WindowMaximized);
+        break;
+    }
+}
+
+void Window::setBackColor(qint64 color)
+{
+    backColor_ = color;
+    if (!widget_)
+        return;
+    const QColor c = controlColor(color);
+    if (!c.isValid())
+        return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Window, c);
+    widget_->setPalette(p);
+    widget_->setAutoFillBackground(true);
+}
+
+Control *Window::control(const QString &name) const
+{
+    for (Control *c : controls_)
+        if (c->ClassName().compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+void Window::setDefaultButton(CommandButton *b)
+{
+    defaultButton_ = b;
+}
+
+void Window::setCancelButton(CommandButton *b)
+{
+    cancelButton_ = b;
+}
+
+CommandButton *Window::defaultButton() const
+{
+    return qobject_cast<CommandButton *>(defaultButton_.data());
+}
+CommandButton *Window::cancelButton() const
+{
+    return qobject_cast<CommandButton *>(cancelButton_.data());
+}
+
+void Window::applyTabOrder()
+{
+    QList<Control *> stops;
+    for (Control *c : controls_) {
+        if (!c->widget())
+            continue;
+        if (c->TabOrder() <= 0)
+            c->widget()->setFocusPolicy(Qt::NoFocus);
+        else
+            stops.append(c);
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Control *a, const Control *b) { return a->TabOrder() < b->TabOrder(); });
+    for (int i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1]->widget(), stops[i]->widget());
+}
+
+int Window::SetFocus()
+{
+    if (!widget_)
+        return -1;
+    widget_->activateWindow();
+    widget_->setFocus();
+    return 1;
+}
+
+void Window::applyFrame()
+{
+    if (!widget_)
+        return;
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint;
+    if (type_ == WindowType::Response || type_ == WindowType::Popup)
+        f = Qt::Dialog | Qt::CustomizeWindowHint;
+    if (titleBar_)
+        f |= Qt::WindowTitleHint;
+    if (controlMenu_)
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minBox_ && type_ != WindowType::Response)
+        f |= Qt::WindowMinimizeButtonHint;
+    if (maxBox_ && type_ != WindowType::Response)
+        f |= Qt::WindowMaximizeButtonHint;
+    if (widget_->windowFlags() != f)
+        widget_->setWindowFlags(f);
+    if (!resizable_)
+        widget_->setFixedSize(widget_->size());
+    else {
+        widget_->setMinimumSize(0, 0);
+        widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void Window::escapePressed()
+{
+    if (CommandButton *b = cancelButton())
+        b->Click(); // does nothing when the button is disabled
+}
+
+void Window::userClose()
+{
+    Close(this);
+}
+
+bool Window::eventFilter(QObject *watched, QEvent *event)
+{
+    // The work space is the client area: resizes are reported from it.
+    if (watched == client_ && event->type() == QEvent::Resize && open_) {
+        const int sizeType = windowState() == WindowState::Maximized   ? 2
+                             : windowState() == WindowState::Minimized ? 1
+                                                                       : 0;
+        TriggerEvent(QStringLiteral("resize"), {sizeType, WorkSpaceWidth(), WorkSpaceHeight()});
+    }
+    if (watched == widget_) {
+        switch (event->type()) {
+        case QEvent::Close:
+            // The close box: run the 4GL close unless it is ours already.
+            if (open_ && !closing_) {
+                event->ignore();
+                Close(this);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return PowerObject::eventFilter(watched, event);
+}
+
+int openWindow(Window *w)
+{
+    if (!w || !w->widget_)
+        return -1;
+    if (w->open_) {
+        if (w->visible_) {
+            w->widget_->show();
+            w->widget_->raise();
+            w->widget_->activateWindow();
+        }
+        return 1;
+    }
+    QPointer<Window> self(w);
+    w->open_ = true;
+    openList().append(w);
+    w->applyFrame();
+    w->applyTabOrder();
+    w->TriggerEvent(QStringLiteral("open"));
+    if (!self || !self->open_)
+        return 1; // closed (or destroyed) by its own open event
+    if (w->center_) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect r = w->widget_->geometry();
+            r.moveCenter(screen->availableGeometry().center());
+            w->widget_->move(r.topLeft());
+        }
+    }
+    const bool modal = w->isResponse();
+    if (modal)
+        w->widget_->setWindowModality(Qt::ApplicationModal);
+    if (w->visible_)
+        w->widget_->show();
+    emit w->opened();
+    if (!modal || !self || !self->open_)
+        return 1;
+
+    if (ModalHandler h = modalSlot()) {
+        h(*w);
+        if (self && self->open_)
+            Close(self);
+        return 1;
+    }
+    QEventLoop loop;
+    w->modalLoop_ = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    if (self)
+        self->modalLoop_ = nullptr;
+    return 1;
+}
+
+int closeWindow(Window *w, const std::function<void()> &answer)
+{
+    if (!w || !w->open_ || w->closing_)
+        return -1;
+    QPointer<Window> self(w);
+    if (w->TriggerEvent(QStringLiteral("closequery")) == 1)
+        return -1;
+    if (!self || !self->open_)
+        return self ? -1 : 1;
+    w->closing_ = true;
+    w->TriggerEvent(QStringLiteral("close"));
+    if (!self)
+        return 1;
+    w->open_ = false;
+    openList().removeAll(w);
+    if (w->widget_) {
+        w->widget_->hide();
+        w->widget_->setWindowModality(Qt::NonModal);
+    }
+    if (w->isResponse()) {
+        if (answer)
+            answer();
+        else
+            Message().reset();
+    } else if (answer) {
+        answer();
+    }
+    w->closing_ = false;
+    if (w->modalLoop_)
+        w->modalLoop_->quit();
+    emit w->closed();
+    if (std::function<void()> l = closedListenerSlot())
+        l();
+    return 1;
+}
+
+int Open(Window *w)
+{
+    return openWindow(w);
+}
+
+int OpenWithParm(Window *w, const Value &parm)
+{
+    if (!w)
+        return -1;
+    Message().setParm(parm);
+    return openWindow(w);
+}
+
+int OpenWithParm(Window *w, QObject *parm)
+{
+    if (!w)
+        return -1;
+    Message().setParm(parm);
+    return openWindow(w);
+}
+
+int Close(Window *w)
+{
+    return closeWindow(w, {});
+}
+
+int CloseWithReturn(Window *w, const Value &answer)
+{
+    return closeWindow(w, [answer] { Message().setParm(answer); });
+}
+
+int CloseWithReturn(Window *w, QObject *answer)
+{
+    QPointer<QObject> a(answer);
+    return closeWindow(w, [a] { Message().setParm(a.data()); });
+}
+
+bool IsValid(const Window *w)
+{
+    return w && w->isOpen();
+}
+
+QList<Window *> openWindows()
+{
+    return openList();
+}
+
+void setWindowClosedListener(std::function<void()> listener)
+{
+    closedListenerSlot() = std::move(listener);
+}
+
+void setModalHandler(ModalHandler handler)
+{
+    modalSlot() = std::move(handler);
+}
+
+ScopedModalHandler::ScopedModalHandler(ModalHandler handler) : previous_(modalSlot())
+{
+    modalSlot() = [this, handler](Window &w) {
+        ++count_;
+        if (handler)
+            handler(w);
+    };
+}
+
+ScopedModalHandler::~ScopedModalHandler()
+{
+    modalSlot() = std::move(previous_);
+}
+
+} // namespace pb

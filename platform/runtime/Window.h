@@ -1,0 +1,197 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/runtime/PowerObject.h"
+#include "platform/runtime/Value.h"
+
+class QEventLoop;
+
+namespace pb
+{
+
+class Control;
+class CommandButton;
+
+// A top-level window of the 4GL over a Qt widget.
+//
+// Events by name: "open" (before the window first shows; Message holds the
+// opening parameter), "closequery" (answer 1 to refuse the close), "close",
+// "resize" (arguments: size type 0 normal / 1 minimised / 2 maximised,
+// work-space width and height in PBU).
+//
+// Sizes and positions are PBU. Width/Height mean the window's widget,
+// WorkSpaceWidth/Height its client area (the same unless a QMainWindow with
+// a menu bar was adopted); the window manager adds its frame around both.
+//
+// Ownership: the Window owns its widget and its controls. Close() hides the
+// window; it does not destroy the object, so windows can live on the stack
+// of the code that opens them (response windows) or as globals, and can be
+// opened again. IsValid() tells whether a window is open.
+class Window : public PowerObject
+{
+    Q_OBJECT
+public:
+    enum class WindowType { Main, Popup, Child, Response };
+    enum class WindowState { Normal, Minimized, Maximized };
+
+    // Adopts `widget` as the top-level widget (for instance a QMainWindow);
+    // without one, the window makes a dialog-style widget of its own, which
+    // also gives the default and cancel buttons their Enter and Esc keys.
+    explicit Window(QWidget *widget = nullptr, QObject *parent = nullptr);
+    ~Window() override;
+
+    QWidget *widget() const { return widget_; }
+    // Where controls go and what the work space measures: the widget itself,
+    // or the central widget of an adopted QMainWindow (below its menu bar).
+    QWidget *clientWidget() const;
+
+    WindowType windowType() const { return type_; }
+    void setWindowType(WindowType t) { type_ = t; }
+    bool isResponse() const { return type_ == WindowType::Response; }
+
+    QString Title() const;
+    void setTitle(const QString &title);
+
+    // Whether the window shows when it is open (true by default); while open,
+    // also shows or hides it.
+    bool Visible() const { return visible_; }
+    void setVisible(bool visible);
+
+    int X() const;
+    int Y() const;
+    int Width() const;
+    int Height() const;
+    void Move(int x, int y);
+    void Resize(int width, int height);
+    int WorkSpaceWidth() const;
+    int WorkSpaceHeight() const;
+
+    // Switches repainting off and on around layout changes.
+    void SetRedraw(bool redraw);
+
+    WindowState windowState() const;
+    void setWindowState(WindowState state);
+
+    // Centred on the screen each time it opens.
+    void setCenter(bool center) { center_ = center; }
+    bool center() const { return center_; }
+
+    // Frame: title bar, control menu (close box), minimise and maximise
+    // boxes, resizable border. Applied when the window opens.
+    void setTitleBar(bool on) { titleBar_ = on; }
+    void setControlMenu(bool on) { controlMenu_ = on; }
+    void setMinBox(bool on) { minBox_ = on; }
+    void setMaxBox(bool on) { maxBox_ = on; }
+    void setResizable(bool on) { resizable_ = on; }
+
+    // A 4GL colour value (resolved through the control colour resolver).
+    void setBackColor(qint64 color);
+    qint64 BackColor() const { return backColor_; }
+
+    bool isOpen() const { return open_; }
+
+    // The controls created on this window, in creation order.
+    const QList<Control *> &controls() const { return controls_; }
+    Control *control(const QString &name) const;
+
+    // The buttons that Enter and Esc click (set by CommandButton).
+    void setDefaultButton(CommandButton *b);
+    void setCancelButton(CommandButton *b);
+    CommandButton *defaultButton() const;
+    CommandButton *cancelButton() const;
+
+    // Tab order by the controls' TabOrder values; controls with 0 take no focus.
+    void applyTabOrder();
+
+    int SetFocus();
+
+signals:
+    void opened();
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class Control;
+    friend int openWindow(Window *w);
+    friend int closeWindow(Window *w, const std::function<void()> &answer);
+    friend class WindowDialog;
+
+    void addControl(Control *c) { controls_.append(c); }
+    void removeControl(Control *c) { controls_.removeAll(c); }
+    void applyFrame();
+    void escapePressed();
+    void userClose();
+
+    QPointer<QWidget> widget_;
+    QPointer<QWidget> client_;
+    WindowType type_ = WindowType::Main;
+    bool visible_ = true;
+    bool center_ = false;
+    bool titleBar_ = true, controlMenu_ = true, minBox_ = true, maxBox_ = true, resizable_ = true;
+    qint64 backColor_ = -1;
+    bool open_ = false;
+    bool closing_ = false;
+    QEventLoop *modalLoop_ = nullptr;
+    QList<Control *> controls_;
+    // QObject pointers so that this header needs no control definitions.
+    QPointer<QObject> defaultButton_;
+    QPointer<QObject> cancelButton_;
+};
+
+// Opens the window: runs its "open" event and shows it. A response window is
+// modal and Open returns only once it has closed. Opening a window that is
+// already open brings it to the front. Answers 1, or -1 for no window.
+int Open(Window *w);
+// Opens with a parameter, put into Message first (see MessageObject::setParm).
+int OpenWithParm(Window *w, const Value &parm);
+int OpenWithParm(Window *w, QObject *parm);
+// Closes the window: "closequery" (an answer of 1 keeps it open, and Close
+// answers -1), then "close", then hides it. A response window closed this
+// way leaves Message cleared (StringParm null). Answers 1 when closed.
+int Close(Window *w);
+// Closes and puts the answer into Message once the window has closed.
+int CloseWithReturn(Window *w, const Value &answer);
+int CloseWithReturn(Window *w, QObject *answer);
+// True when the window exists and is open.
+bool IsValid(const Window *w);
+
+// The windows open now, oldest first.
+QList<Window *> openWindows();
+
+// Called after any window has closed (the application object watches it to
+// end the program with its last window). Null removes the listener.
+void setWindowClosedListener(std::function<void()> listener);
+
+// Test seam: while a handler is set, a response window does not run a modal
+// loop; Open calls the handler once the window is open and shown, and the
+// handler acts on the window and closes it (CloseWithReturn or Close). A
+// window still open when the handler returns is closed without an answer.
+// A null handler restores the real modal loop.
+using ModalHandler = std::function<void(Window &)>;
+void setModalHandler(ModalHandler handler);
+
+// Test helper: installs a modal handler for its lifetime, restoring the
+// previous one afterwards; counts the windows handled.
+class ScopedModalHandler
+{
+public:
+    explicit ScopedModalHandler(ModalHandler handler);
+    ~ScopedModalHandler();
+    ScopedModalHandler(const ScopedModalHandler &) = delete;
+    ScopedModalHandler &operator=(const ScopedModalHandler &) = delete;
+    int count() const { return count_; }
+
+private:
+    ModalHandler previous_;
+    int count_ = 0;
+};
+
+} // namespace pb

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/TempHome.h"
+
+namespace tallyra::test
+{
+
+// A temporary shop folder made the current directory for its lifetime.
+class ShopFolder
+{
+public:
+    ShopFolder();
+    ~ShopFolder();
+    ShopFolder(const ShopFolder &) = delete;
+    ShopFolder &operator=(const ShopFolder &) = delete;
+
+    QString path() const { return dir_.path(); }
+    QString ledgerPath() const { return dir_.path() + QStringLiteral("/dat/tallyra.wdf"); }
+    // Makes another folder (inside this one) the current directory.
+    QString enter(const QString &sub);
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// A private HOME and shop folder with the data source registered, a fresh
+// ledger and sqlca connected to it (autocommit off).
+class LedgerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<ShopFolder> shop;
+};
+
+// Connects sqlca through the data source as the login does; the SQLCode.
+long connectSqlca();
+void disconnectSqlca();
+
+// Rows of a query run straight on the ledger file, each row's columns joined by "|".
+QStringList queryLedger(const QString &path, const QString &sql);
+
+} // namespace tallyra::test

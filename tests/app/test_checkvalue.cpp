@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include "app/gf_checkvalue.h"
+#include "platform/db/Transaction.h"
+#include "tests/app/AppFixture.h"
+
+namespace
+{
+
+class CheckValue : public tallyra::test::LedgerTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A small dictionary: two products, one supplier.
+        exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (42, 'pname', 3, 'Oolong', "
+             "'olong')");
+        exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (43, 'pname', 7, 'Jasmine', "
+             "'smine')");
+        exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (50, 'supplier', 1, 'Acme', "
+             "'')");
+    }
+
+    void exec(const char *sql)
+    {
+        pb::sqlca().Execute(QString::fromUtf8(sql));
+        ASSERT_EQ(pb::sqlca().SQLCode, 0) << pb::sqlca().SQLErrText.toStdString();
+    }
+
+    long count(const QString &where, const QList<pb::Value> &params = {})
+    {
+        auto row =
+            pb::sqlca().SelectInto(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE ") + where, params);
+        return row ? long(row->first().toLong()) : -1;
+    }
+
+    QStringList refreshed;
+    DropDownRefresher refresher()
+    {
+        return [this](const QString &column) { refreshed << column; };
+    }
+};
+
+TEST_F(CheckValue, ResolvesIdsAndKnownNames)
+{
+    struct Case {
+        QString pclass;
+        QString pname;
+        QString result;
+        CheckValueStatus status;
+    };
+    const Case cases[] = {
+        {"pname", "", "", CheckValueStatus::Empty},
+        {"pname", "42", "42", CheckValueStatus::Found},
+        {"pname", "0042", "0042", CheckValueStatus::Found}, // the digits as typed
+        {"supplier", "42", "", CheckValueStatus::NoSuchId}, // another class's id
+        {"pname", "2024", "", CheckValueStatus::NoSuchId},  // digits are never a name
+        {"pname", "Oolong", "42", CheckValueStatus::Found},
+        {"pname", "oolong", "42", CheckValueStatus::Found}, // names compare without case
+        {"supplier", "Acme", "50", CheckValueStatus::Found},
+        {"supplier", "Jasmine", "", CheckValueStatus::Added}, // another class's name: a new entry
+    };
+    const long before = count(QStringLiteral("1=1"));
+    long added = 0;
+    for (const Case &c : cases) {
+        CheckValueStatus status{};
+        const QString got = gf_checkvalue(refresher(), c.pclass, c.pname, &status);
+        EXPECT_EQ(status, c.status) << c.pclass.toStdString() << "/" << c.pname.toStdString();
+        if (c.status == CheckValueStatus::Added) {
+            EXPECT_FALSE(got.isEmpty());
+            ++added;
+        } else {
+            EXPECT_EQ(got, c.result) << c.pclass.toStdString() << "/" << c.pname.toStdString();
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("1=1")), before + added);
+    EXPECT_EQ(refreshed, QStringList{"supplier"}); // only a new entry refreshes the drop-down
+}
+
+TEST_F(CheckValue, NewEntriesTakeTheNextPositionAndShortName)
+{
+    struct Case {
+        QString pclass;
+        QString pname;
+        long dcode;
+        QString referred;
+    };
+    const Case cases[] = {
+        {"pname", "Assam Breakfast Tea", 8, "t Tea"}, // one above the class's largest DCode
+        {"pname", "Tea", 9, "Tea"},                   // shorter than five: the whole name
+        {"pname", "云南普洱茶叶", 10, "南普洱茶叶"},
+        {"supplier", "Northwind", 2, ""}, // only products get a short name
+        {"handled", "小王", 1, ""},       // the first entry of a class
+    };
+    for (const Case &c : cases) {
+        CheckValueStatus status{};
+        const QString id = gf_checkvalue(refresher(), c.pclass, c.pname, &status);
+        ASSERT_EQ(status, CheckValueStatus::Added) << c.pname.toStdString();
+        auto row = pb::sqlca().SelectInto(
+            QStringLiteral("SELECT Class, DCode, DName, Referred FROM DictDetail WHERE ID = ?"),
+            {pb::Value(id.toInt())});
+        ASSERT_TRUE(row.has_value()) << pb::sqlca().SQLErrText.toStdString();
+        EXPECT_EQ(row->at(0).toString(), c.pclass);
+        EXPECT_EQ(row->at(1).toLong(), c.dcode) << c.pname.toStdString();
+        EXPECT_EQ(row->at(2).toString(), c.pname);
+        EXPECT_EQ(row->at(3).toString(), c.referred) << c.pname.toStdString();
+        // The same name again is found, not added twice.
+        EXPECT_EQ(gf_checkvalue(refresher(), c.pclass, c.pname, &status), id);
+        EXPECT_EQ(status, CheckValueStatus::Found);
+    }
+    EXPECT_EQ(refreshed, (QStringList{"pname", "pname", "pname", "supplier", "handled"}));
+}
+
+TEST_F(CheckValue, DuplicateNamesResolveToTheFirstEntry)
+{
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'remark', 1, 'Gift')");
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (61, 'remark', 2, 'Gift')");
+    CheckValueStatus status{};
+    EXPECT_EQ(gf_checkvalue(refresher(), QStringLiteral("remark"), QStringLiteral("Gift"), &status),
+              QStringLiteral("60"));
+    EXPECT_EQ(status, CheckValueStatus::Found);
+    EXPECT_EQ(count(QStringLiteral("DName = 'Gift'")), 2);
+}
+
+TEST_F(CheckValue, NewEntryFollowsTheCallersUnitOfWork)
+{
+    CheckValueStatus status{};
+    const QString id = gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("Matcha"), &status);
+    ASSERT_EQ(status, CheckValueStatus::Added);
+    pb::sqlca().Rollback(); // the caller's save failed
+    EXPECT_EQ(count(QStringLiteral("DName = 'Matcha'")), 0);
+    Q_UNUSED(id);
+}
+
+TEST_F(CheckValue, FailedInsertIsReportedNotSwallowed)
+{
+    // A dictionary that refuses every new row (made straight on the file).
+    pb::sqlca().Commit();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(shop->ledgerPath()).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON DictDetail "
+                           "BEGIN SELECT RAISE(ABORT, 'dictionary locked'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    CheckValueStatus status{};
+    const QString got =
+        gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("Pu-erh"), &status);
+    EXPECT_EQ(got, QString());
+    EXPECT_EQ(status, CheckValueStatus::Failed);
+    EXPECT_EQ(pb::sqlca().SQLCode, -1);
+    EXPECT_FALSE(pb::sqlca().SQLErrText.isEmpty());
+    EXPECT_TRUE(refreshed.isEmpty());
+    // An empty field and an unknown id stay distinguishable from the failure.
+    gf_checkvalue(refresher(), QStringLiteral("pname"), QString(), &status);
+    EXPECT_EQ(status, CheckValueStatus::Empty);
+    gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("999"), &status);
+    EXPECT_EQ(status, CheckValueStatus::NoSuchId);
+}
+
+} // namespace

@@ -1,0 +1,604 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/control/DwView.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Units.h"
+#include "platform/win/Registry.h"
+
+using pb::DataWindow;
+using pb::Value;
+
+namespace
+{
+
+// A grid: alternating band colours, a rectangle only on the current row, a
+// number shown red under 10, a check box, an edit mask and a drop-down.
+const char *kGrid = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=1 )
+header(height=80 color="12632256" )
+summary(height=80 color="16777215" )
+footer(height=0 color="536870912" )
+detail(height=80 color="536870912~tif(mod(getrow(),2) = 1,rgb(255,255,255),rgb(200,200,200))" )
+table(column=(type=char(20) name=name dbname="t.name" )
+ column=(type=long name=qty dbname="t.qty" )
+ column=(type=char(1) name=flag dbname="t.flag" )
+ column=(type=datetime name=paytime dbname="t.paytime" )
+ column=(type=long name=pid dbname="t.pid" ) )
+text(band=header alignment="0" text="名称" border="0" color="0" x="9" y="4" height="72" width="800" name=name_t font.face="微软雅黑" font.height="-10" background.mode="1" background.color="536870912" )
+text(band=header alignment="0" text="数量" border="0" color="0" x="818" y="4" height="72" width="400" name=qty_t font.face="微软雅黑" font.height="-10" background.mode="1" background.color="536870912" )
+rectangle(band=detail x="0" y="0" height="80" width="12000" name=r_cur visible="0~tif(currentrow() = getrow(),1,0)" brush.hatch="6" brush.color="65280" pen.style="5" pen.width="5" pen.color="65280" background.mode="2" background.color="0" )
+column(band=detail id=1 alignment="0" tabsequence=10 border="0" color="0" x="9" y="0" height="80" width="800" name=name edit.limit=5 edit.case=upper protect="0~tif(qty > 100,1,0)" font.face="微软雅黑" font.height="-10" background.mode="1" background.color="536870912" )
+column(band=detail id=2 alignment="1" tabsequence=20 border="0" color="0~tif(qty < 10,255,0)" x="818" y="0" height="80" width="400" format="#,##0" name=qty font.face="微软雅黑" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+column(band=detail id=3 alignment="0" tabsequence=30 border="0" color="0" x="1227" y="0" height="80" width="200" name=flag checkbox.text="" checkbox.on="1" checkbox.off="0" font.face="微软雅黑" font.height="-10" background.mode="1" )
+column(band=detail id=4 alignment="0" tabsequence=40 border="0" color="0" x="1436" y="0" height="80" width="800" name=paytime editmask.mask="yyyy-mm-dd hh:mm:ss" format="yyyy-mm-dd hh:mm:ss" font.face="微软雅黑" font.height="-10" background.mode="1" )
+column(band=detail id=5 alignment="0" tabsequence=50 border="0" color="0" x="2245" y="0" height="80" width="600" name=pid dddw.name=d_child_test dddw.displaycolumn=dname dddw.datacolumn=id dddw.allowedit=no font.face="微软雅黑" font.height="-10" background.mode="1" )
+compute(band=summary alignment="1" expression="sum(qty for all)" border="0" color="0" x="818" y="0" height="80" width="400" format="#,##0" name=c_total font.face="微软雅黑" font.height="-10" background.mode="1" )
+)SRD";
+
+const char *kChild = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=80 color="536870912" )
+table(column=(type=long key=yes name=id dbname="d.id" )
+ column=(type=char(50) name=dname dbname="d.dname" ) )
+column(band=detail id=2 x="9" y="0" height="80" width="600" name=dname )
+)SRD";
+
+// A freeform form: one text at a known place, black on white.
+const char *kForm = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=600 color="16777215" )
+table(column=(type=char(40) name=memo dbname="t.memo" )
+ column=(type=char(1) name=kind dbname="t.kind" values="甲	A/乙	B/丙	C/" ) )
+text(band=detail alignment="0" text="MMMM" border="0" color="0" x="457" y="100" height="80" width="800" name=t_label font.face="Tahoma" font.height="-12" background.mode="1" background.color="536870912" )
+column(band=detail id=1 alignment="0" tabsequence=10 border="0" color="0" x="457" y="200" height="200" width="460" name=memo height.autosize=yes font.face="Tahoma" font.height="-10" background.mode="1" )
+column(band=detail id=2 alignment="0" tabsequence=20 border="0" color="0" x="457" y="420" height="80" width="1371" name=kind radiobuttons.columns=3 font.face="Tahoma" font.height="-10" background.mode="1" )
+)SRD";
+
+const char *kAutosize = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=1 )
+header(height=0 color="536870912" )
+detail(height=80 color="536870912" height.autosize=yes )
+table(column=(type=char(400) name=memo dbname="t.memo" ) )
+column(band=detail id=1 alignment="0" tabsequence=10 border="0" color="0" x="9" y="0" height="80" width="600" name=memo height.autosize=yes font.face="宋体" font.height="-10" background.mode="1" )
+)SRD";
+
+QString graphSource(int type)
+{
+    return QStringLiteral(R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=3 )
+header(height=0 color="536870912" )
+detail(height=0 color="536870912" )
+table(column=(type=char(20) name=stime dbname="t.stime" )
+ column=(type=number name=samount dbname="t.samount" ) )
+graph(band=background height="1200" width="2400" graphtype="%1" title="销售分析" category="stime" values="sum(samount for graph)" series="" backcolor="16777215" x="0" y="0" name=gr_1 visible="1" )
+)SRD")
+        .arg(type);
+}
+
+struct Recorder {
+    QStringList log;
+    void watch(DataWindow &dw, const QStringList &events)
+    {
+        for (const QString &e : events)
+            dw.setEvent(e, [this, e](const pb::EventArgs &a) {
+                QStringList parts;
+                for (const Value &v : a)
+                    parts << v.toString();
+                log << e + QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+                return 0L;
+            });
+    }
+};
+
+class DwControl : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        pb::setLogicalDpiForTesting(96);
+        pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+            return name.compare(QLatin1String("d_child_test"), Qt::CaseInsensitive) == 0
+                       ? QString::fromUtf8(kChild)
+                       : QString();
+        });
+    }
+
+    void SetUp() override
+    {
+        boxes = 0;
+        pb::setMessageBoxHandler([this](const pb::MessageBoxRequest &) {
+            ++boxes;
+            return 1;
+        });
+    }
+    void TearDown() override { pb::setMessageBoxHandler({}); }
+
+    std::unique_ptr<DataWindow> makeGrid(int rows = 3)
+    {
+        auto dw = std::make_unique<DataWindow>(nullptr, QStringLiteral("dw_1"));
+        QString err;
+        EXPECT_EQ(dw->Create(QString::fromUtf8(kGrid), &err), 1) << err.toStdString();
+        dw->view()->resize(700, 300);
+        pb::DataWindowChild *child = nullptr;
+        EXPECT_EQ(dw->GetChild(QStringLiteral("pid"), &child), 1);
+        if (child) {
+            child->ImportString(QString::fromUtf8("7\t苹果\n12\t香蕉\n"));
+        }
+        QString data;
+        const int qty[] = {5, 50, 200, 7};
+        for (int i = 0; i < rows; ++i)
+            data += QStringLiteral("n%1\t%2\t0\t2024-03-0%3 10:00:00\t7\n").arg(i + 1).arg(qty[i % 4]).arg(i % 9 + 1);
+        dw->ImportString(data);
+        QApplication::processEvents();
+        return dw;
+    }
+
+    static QImage shot(DataWindow &dw)
+    {
+        return dw.view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // Vertical middle of row r in viewport pixels (header 20 px, rows 20 px).
+    static int rowMid(int r) { return pb::yUnitsToPixels(80) + (r - 1) * pb::yUnitsToPixels(80) + 10; }
+
+    static void click(QWidget *w, QPoint at, Qt::MouseButton b = Qt::LeftButton)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &release);
+    }
+    static void key(QWidget *w, int k, const QString &text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &press);
+    }
+    static void type(QWidget *w, const QString &text)
+    {
+        for (QChar c : text)
+            key(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'),
+                QString(c));
+    }
+    // Centre of column object `name` in row r, viewport pixels.
+    static QPoint cell(DataWindow &dw, const QString &name, int r)
+    {
+        int x = dw.Describe(name + ".x").toInt();
+        int w = dw.Describe(name + ".width").toInt();
+        return QPoint(pb::xUnitsToPixels(x + w / 2), rowMid(r));
+    }
+
+    int boxes = 0;
+};
+
+bool isGreen(QRgb c)
+{
+    return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60;
+}
+
+TEST_F(DwControl, GridPaintsBandExpressionsAndCurrentRowRectangle)
+{
+    auto dw = makeGrid(4);
+    ASSERT_EQ(dw->GetRow(), 1);
+    const int x = 680; // right of every column, only the band colour there
+    QImage img = shot(*dw);
+    EXPECT_TRUE(isGreen(img.pixel(x, rowMid(1)))) << std::hex << img.pixel(x, rowMid(1));
+    EXPECT_EQ(QColor(img.pixel(x, rowMid(2))), QColor(200, 200, 200));
+    EXPECT_EQ(QColor(img.pixel(x, rowMid(3))), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(img.pixel(x, 5)), QColor(192, 192, 192)); // header colour 12632256
+
+    ASSERT_EQ(dw->SetRow(3), 1);
+    img = shot(*dw);
+    EXPECT_EQ(QColor(img.pixel(x, rowMid(1))), QColor(255, 255, 255));
+    EXPECT_TRUE(isGreen(img.pixel(x, rowMid(3))));
+}
+
+TEST_F(DwControl, NumberUnderThresholdIsRed)
+{
+    auto dw = makeGrid(3); // qty 5, 50, 200
+    dw->SetRow(3);
+    QImage img = shot(*dw);
+    auto redPixels = [&](int r) {
+        int n = 0;
+        for (int x = pb::xUnitsToPixels(818); x < pb::xUnitsToPixels(1218); ++x)
+            for (int y = rowMid(r) - 8; y < rowMid(r) + 8; ++y) {
+                QRgb c = img.pixel(x, y);
+                n += qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+            }
+        return n;
+    };
+    EXPECT_GT(redPixels(1), 5);
+    EXPECT_EQ(redPixels(2), 0);
+}
+
+TEST_F(DwControl, FreeformTextSitsAtItsUnits)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_form"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kForm)), 1);
+    dw.view()->resize(500, 300);
+    dw.InsertRow(0);
+    QImage img = shot(dw);
+    int left = INT_MAX, top = INT_MAX;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100 && y < pb::yUnitsToPixels(200)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    const int x0 = pb::xUnitsToPixels(457), y0 = pb::yUnitsToPixels(100);
+    EXPECT_GE(left, x0);
+    EXPECT_LE(left, x0 + 6);
+    EXPECT_GE(top, y0);
+    EXPECT_LE(top, y0 + pb::yUnitsToPixels(80));
+}
+
+TEST_F(DwControl, SetRowAndClickRaiseFocusEventsInOrder)
+{
+    auto dw = makeGrid(4);
+    Recorder rec;
+    rec.watch(*dw, {"clicked", "rowfocuschanging", "rowfocuschanged"});
+    EXPECT_EQ(dw->SetRow(1), 1);
+    EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join(' ').toStdString();
+    EXPECT_EQ(dw->SetRow(9), -1);
+    EXPECT_EQ(dw->SetRow(2), 1);
+    EXPECT_EQ(rec.log, QStringList({"rowfocuschanging(1,2)", "rowfocuschanged(2)"}));
+    rec.log.clear();
+    click(dw->view()->viewport(), QPoint(680, rowMid(3)));
+    ASSERT_EQ(rec.log.size(), 3);
+    EXPECT_TRUE(rec.log[0].startsWith("clicked(")) << rec.log[0].toStdString();
+    EXPECT_TRUE(rec.log[0].endsWith(",3,datawindow)") || rec.log[0].contains(",3,r_cur)")) << rec.log[0].toStdString();
+    EXPECT_EQ(rec.log[2], "rowfocuschanged(3)");
+    EXPECT_EQ(dw->GetRow(), 3);
+    // A click in the header gives row 0 and moves nothing; answer 1 keeps the row.
+    rec.log.clear();
+    click(dw->view()->viewport(), QPoint(20, 8));
+    EXPECT_EQ(rec.log, QStringList({QStringLiteral("clicked(%1,%2,0,name_t)")
+                                         .arg(pb::xPixelsToUnits(20))
+                                         .arg(pb::yPixelsToUnits(8))}));
+    dw->setEvent("clicked", [](const pb::EventArgs &) { return 1L; });
+    click(dw->view()->viewport(), QPoint(680, rowMid(1)));
+    EXPECT_EQ(dw->GetRow(), 3);
+}
+
+TEST_F(DwControl, KeyboardSelectionAndScrolling)
+{
+    auto dw = makeGrid(4);
+    key(dw->view(), Qt::Key_Down);
+    EXPECT_EQ(dw->GetRow(), 2);
+    key(dw->view(), Qt::Key_Up);
+    key(dw->view(), Qt::Key_Up);
+    EXPECT_EQ(dw->GetRow(), 1);
+    EXPECT_EQ(dw->SelectRow(2, true), 1);
+    EXPECT_TRUE(dw->IsSelected(2));
+    EXPECT_FALSE(dw->IsSelected(1));
+    EXPECT_EQ(dw->GetSelectedRow(0), 2);
+    dw->SelectRow(0, false);
+    EXPECT_EQ(dw->GetSelectedRow(0), 0);
+    EXPECT_EQ(dw->SelectRow(7, true), -1);
+}
+
+TEST_F(DwControl, HundredThousandRowsScrollToTheMiddle)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_big"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kGrid)), 1);
+    dw.view()->resize(700, 300);
+    QString data;
+    data.reserve(100000 * 40);
+    for (int i = 0; i < 100000; ++i)
+        data += QStringLiteral("r%1\t%2\t0\t2024-03-01 10:00:00\t7\n").arg(i + 1).arg(i % 300);
+    ASSERT_EQ(dw.ImportString(data), 100000);
+    ASSERT_EQ(dw.ScrollToRow(50000), 1);
+    EXPECT_EQ(dw.GetRow(), 50000);
+    EXPECT_EQ(dw.GetRowAtPoint(QPoint(680, rowMid(1))), 50000);
+    EXPECT_EQ(dw.GetRowAtPoint(QPoint(680, rowMid(3))), 50002);
+    QImage img = shot(dw);
+    EXPECT_TRUE(isGreen(img.pixel(680, rowMid(1))));
+    EXPECT_EQ(dw.view()->verticalScrollBar()->value(), 49999 * pb::yUnitsToPixels(80));
+}
+
+TEST_F(DwControl, EditLimitCaseAndItemChangedOrder)
+{
+    auto dw = makeGrid(3);
+    Recorder rec;
+    QString seenDuring;
+    dw->setEvent("itemchanged", [&](const pb::EventArgs &a) {
+        rec.log << QStringLiteral("itemchanged(%1,%2,%3)").arg(a[0].toString(), a[1].toString(), a[2].toString());
+        seenDuring = dw->GetItemString(1, QStringLiteral("name"));
+        return 0L;
+    });
+    click(dw->view()->viewport(), cell(*dw, "name", 1));
+    ASSERT_TRUE(dw->editing());
+    EXPECT_EQ(dw->GetColumnName(), "name");
+    type(dw->editor(), "abcdefg");
+    EXPECT_EQ(dw->editor()->text(), "ABCDE");
+    EXPECT_EQ(dw->GetText(), "ABCDE");
+    key(dw->editor(), Qt::Key_Tab);
+    EXPECT_EQ(rec.log, QStringList({"itemchanged(1,name,ABCDE)"}));
+    EXPECT_EQ(seenDuring, "n1");
+    EXPECT_EQ(dw->GetItemString(1, QStringLiteral("name")), "ABCDE");
+    EXPECT_EQ(dw->GetColumnName(), "qty");
+}
+
+TEST_F(DwControl, ItemChangedAnswersAndSetItemInside)
+{
+    auto dw = makeGrid(3);
+    int raised = 0;
+    long answer = 1;
+    dw->setEvent("itemchanged", [&](const pb::EventArgs &a) {
+        ++raised;
+        // Setting another item here raises nothing again.
+        dw->SetItem(a[0].toLong(), QStringLiteral("qty"), Value(99));
+        return answer;
+    });
+    ASSERT_EQ(dw->SetColumn(QStringLiteral("name")), 1);
+    ASSERT_TRUE(dw->editing());
+    type(dw->editor(), "x");
+    EXPECT_EQ(dw->AcceptText(), -1); // answer 1: rejected, focus stays
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(dw->GetItemString(1, QStringLiteral("name")), "n1");
+    key(dw->editor(), Qt::Key_Down);
+    EXPECT_EQ(dw->GetRow(), 1);
+    EXPECT_EQ(raised, 2);
+    answer = 0;
+    EXPECT_EQ(dw->AcceptText(), 1);
+    EXPECT_EQ(raised, 3);
+    EXPECT_EQ(dw->GetItemNumber(1, QStringLiteral("qty")), 99);
+    EXPECT_EQ(dw->AcceptText(), 1); // nothing typed since: no event
+    EXPECT_EQ(raised, 3);
+    EXPECT_EQ(dw->SetItem(1, QStringLiteral("name"), Value("zz")), 1);
+    EXPECT_EQ(raised, 3);
+    EXPECT_EQ(dw->GetText(), "zz");
+}
+
+TEST_F(DwControl, ItemErrorAnswers)
+{
+    struct Case {
+        long answer;
+        int expectBoxes;
+        int expectAccept;
+        double expectQty;
+    };
+    const Case cases[] = {{0, 1, -1, 5}, {1, 0, -1, 5}, {3, 0, 1, 5}};
+    for (const Case &c : cases) {
+        auto dw = makeGrid(1);
+        boxes = 0;
+        int errors = 0;
+        dw->setEvent("itemerror", [&](const pb::EventArgs &a) {
+            ++errors;
+            EXPECT_EQ(a[2].toString(), "abc");
+            return c.answer;
+        });
+        ASSERT_EQ(dw->SetColumn(QStringLiteral("qty")), 1);
+        dw->editor()->selectAll();
+        type(dw->editor(), "abc");
+        EXPECT_EQ(dw->AcceptText(), c.expectAccept) << c.answer;
+        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(boxes, c.expectBoxes) << c.answer;
+        EXPECT_EQ(dw->GetItemNumber(1, QStringLiteral("qty")), c.expectQty);
+    }
+}
+
+TEST_F(DwControl, EditMaskCheckBoxAndProtect)
+{
+    auto dw = makeGrid(3);
+    Recorder rec;
+    rec.watch(*dw, {"itemchanged"});
+    ASSERT_EQ(dw->SetColumn(QStringLiteral("paytime")), 1);
+    EXPECT_EQ(dw->editor()->text(), "2024-03-01 10:00:00");
+    dw->editor()->selectAll();
+    type(dw->editor(), "20240415083005");
+    EXPECT_EQ(dw->AcceptText(), 1);
+    EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("paytime")),
+              QDateTime(QDate(2024, 4, 15), QTime(8, 30, 5)));
+    EXPECT_EQ(rec.log, QStringList({"itemchanged(1,paytime,2024-04-15 08:30:05)"}));
+
+    rec.log.clear();
+    click(dw->view()->viewport(), cell(*dw, "flag", 2));
+    EXPECT_EQ(dw->GetRow(), 2);
+    EXPECT_EQ(rec.log, QStringList({"itemchanged(2,flag,1)"}));
+    EXPECT_EQ(dw->GetItemString(2, QStringLiteral("flag")), "1");
+    click(dw->view()->viewport(), cell(*dw, "flag", 2));
+    EXPECT_EQ(dw->GetItemString(2, QStringLiteral("flag")), "0");
+
+    // Row 3 has qty 200: its name is protected.
+    click(dw->view()->viewport(), cell(*dw, "name", 3));
+    EXPECT_EQ(dw->GetRow(), 3);
+    EXPECT_FALSE(dw->editing() && dw->GetColumnName() == "name")
+        << dw->GetColumnName().toStdString() << dw->GetItemNumber(3, QStringLiteral("qty"));
+    // Read-only: nothing is edited.
+    dw->Modify(QStringLiteral("datawindow.readonly=yes"));
+    EXPECT_EQ(dw->Describe(QStringLiteral("datawindow.readonly")), "yes");
+    click(dw->view()->viewport(), cell(*dw, "name", 1));
+    EXPECT_FALSE(dw->editing());
+}
+
+TEST_F(DwControl, DropDownDataWindowShowsNameStoresId)
+{
+    auto dw = makeGrid(1);
+    Recorder rec;
+    rec.watch(*dw, {"itemchanged"});
+    QImage before = shot(*dw);
+    ASSERT_EQ(dw->SetColumn(QStringLiteral("pid")), 1);
+    EXPECT_EQ(dw->editor()->text(), QString::fromUtf8("苹果"));
+    EXPECT_TRUE(dw->editor()->isReadOnly());
+    key(dw->editor(), Qt::Key_F4);
+    QListWidget *list = dw->dropDownList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 0);
+    key(list, Qt::Key_Down);
+    key(list, Qt::Key_Return);
+    EXPECT_EQ(rec.log, QStringList({"itemchanged(1,pid,12)"}));
+    EXPECT_EQ(dw->GetItemNumber(1, QStringLiteral("pid")), 12);
+    EXPECT_EQ(dw->editor()->text(), QString::fromUtf8("香蕉"));
+    EXPECT_EQ(dw->GetText(), "12");
+}
+
+TEST_F(DwControl, RadioButtonsPickByClick)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_form"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kForm)), 1);
+    dw.view()->resize(500, 300);
+    dw.InsertRow(0);
+    dw.SetItem(1, QStringLiteral("kind"), Value("A"));
+    const int x0 = pb::xUnitsToPixels(457), w = pb::xUnitsToPixels(1371);
+    const int y = pb::yUnitsToPixels(460);
+    struct Case {
+        int third;
+        const char *data;
+    };
+    for (const Case &c : {Case{2, "C"}, Case{1, "B"}, Case{0, "A"}}) {
+        click(dw.view()->viewport(), QPoint(x0 + c.third * w / 3 + 10, y));
+        EXPECT_EQ(dw.GetItemString(1, QStringLiteral("kind")), c.data);
+    }
+}
+
+TEST_F(DwControl, RowHeightMeasuresWrappedText)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_measure"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kAutosize)), 1);
+    dw.ImportString(QString::fromUtf8("短\n") + QString::fromUtf8("很长的备注文字").repeated(12) + "\n" +
+                    QString::fromUtf8("很长的备注文字").repeated(24) + "\n");
+    const long h1 = dw.Describe(QStringLiteral("evaluate('rowheight()', 1)")).toLong();
+    const long h2 = dw.Describe(QStringLiteral("evaluate('rowheight()', 2)")).toLong();
+    const long h3 = dw.Describe(QStringLiteral("evaluate('rowheight()', 3)")).toLong();
+    EXPECT_EQ(h1, 80);
+    EXPECT_GT(h2, 160);
+    EXPECT_GT(h3, h2 + 80);
+    EXPECT_EQ(dw.rowHeightUnits(2), h2);
+    // The rows are laid out at those heights.
+    dw.view()->resize(400, 600);
+    EXPECT_EQ(dw.GetRowAtPoint(QPoint(5, pb::yUnitsToPixels(h1) + 2)), 2);
+    EXPECT_EQ(dw.GetRowAtPoint(QPoint(5, pb::yUnitsToPixels(h1) + pb::yUnitsToPixels(h2) + 2)), 3);
+}
+
+TEST_F(DwControl, GridColumnResizeByDraggingTheHeaderEdge)
+{
+    auto dw = makeGrid(1);
+    const int edge = pb::xUnitsToPixels(9 + 800);
+    QWidget *vp = dw->view()->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(edge, 8), vp->mapToGlobal(QPoint(edge, 8)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &press);
+    QMouseEvent move(QEvent::MouseMove, QPoint(edge + 35, 8), vp->mapToGlobal(QPoint(edge + 35, 8)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(edge + 35, 8), vp->mapToGlobal(QPoint(edge + 35, 8)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &release);
+    const int grown = pb::xPixelsToUnits(35);
+    EXPECT_EQ(dw->Describe("name_t.width").toInt(), 800 + grown);
+    EXPECT_EQ(dw->Describe("name.width").toInt(), 800 + grown);
+    EXPECT_EQ(dw->Describe("qty.x").toInt(), 818 + grown);
+}
+
+TEST_F(DwControl, ColumnGraphDataAndHitTest)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_report"));
+    ASSERT_EQ(dw.Create(graphSource(11)), 1);
+    dw.view()->resize(pb::xUnitsToPixels(2400) + 20, pb::yUnitsToPixels(1200) + 20);
+    dw.ImportString(QString::fromUtf8("2024年01月\t100\n2024年02月\t300\n2024年01月\t50\n2024年03月\t200\n"));
+    EXPECT_EQ(dw.SeriesCount("gr_1"), 1);
+    EXPECT_EQ(dw.CategoryCount("gr_1"), 3);
+    EXPECT_EQ(dw.CategoryName("gr_1", 2), QString::fromUtf8("2024年02月"));
+    EXPECT_DOUBLE_EQ(dw.GetData("gr_1", 1, 1), 150);
+    EXPECT_DOUBLE_EQ(dw.GetData("gr_1", 1, 3), 200);
+    EXPECT_EQ(dw.CategoryName("gr_1", 4), "");
+    QImage img = shot(dw);
+    // Find the tallest column by colour along a horizontal line low in the plot.
+    int hits[3] = {0, 0, 0};
+    for (int x = 0; x < img.width(); ++x) {
+        const QPoint p(x, img.height() * 2 / 3);
+        int s = 0, point = 0;
+        if (dw.ObjectAtPoint("gr_1", p, s, point) == pb::GrObjectType::TypeData) {
+            ASSERT_EQ(s, 1);
+            ASSERT_GE(point, 1);
+            ++hits[point - 1];
+            QRgb c = img.pixel(p);
+            EXPECT_FALSE(qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) << x;
+        }
+    }
+    EXPECT_GT(hits[0], 5);
+    EXPECT_EQ(hits[0], hits[1]);
+    // A mouse move then ObjectAtPointer reports the column under the pointer.
+    int s = 0, point = 0;
+    QPoint onSecond;
+    for (int x = 0; x < img.width() && onSecond.isNull(); ++x)
+        if (dw.ObjectAtPoint("gr_1", QPoint(x, img.height() * 2 / 3), s, point) == pb::GrObjectType::TypeData &&
+            point == 2)
+            onSecond = QPoint(x + 3, img.height() * 2 / 3);
+    Recorder rec;
+    rec.watch(dw, {"mousemove"});
+    QMouseEvent move(QEvent::MouseMove, onSecond, dw.view()->viewport()->mapToGlobal(onSecond), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dw.view()->viewport(), &move);
+    ASSERT_EQ(rec.log.size(), 1);
+    EXPECT_TRUE(rec.log[0].endsWith(",gr_1)"));
+    EXPECT_EQ(dw.ObjectAtPointer("gr_1", s, point), pb::GrObjectType::TypeData);
+    EXPECT_EQ(point, 2);
+}
+
+TEST_F(DwControl, PieSlicesFollowTheShares)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_pie"));
+    ASSERT_EQ(dw.Create(graphSource(13)), 1);
+    dw.view()->resize(pb::xUnitsToPixels(2400) + 20, pb::yUnitsToPixels(1200) + 20);
+    dw.ImportString(QString::fromUtf8("甲\t75\n乙\t25\n"));
+    QImage img = shot(dw);
+    // Find the pie's centre as the middle of the painted non-white area left of the legend.
+    int s = 0, point = 0;
+    int firstSlice = 0, secondSlice = 0;
+    for (int y = 0; y < img.height(); y += 3)
+        for (int x = 0; x < img.width(); x += 3) {
+            if (dw.ObjectAtPoint("gr_1", QPoint(x, y), s, point) != pb::GrObjectType::TypeData)
+                continue;
+            (point == 1 ? firstSlice : secondSlice)++;
+        }
+    ASSERT_GT(firstSlice + secondSlice, 100);
+    const double share = double(firstSlice) / (firstSlice + secondSlice);
+    EXPECT_NEAR(share, 0.75, 0.03);
+}
+
+// Retrieve from a real data source: the first row becomes current and
+// rowfocuschanged runs before retrieveend.
+TEST_F(DwControl, RetrieveRaisesRowFocusChangedBeforeRetrieveEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dsn = QStringLiteral("tallyra_dwctl_test");
+    const QString dbq = QDir::toNativeSeparators(dir.filePath("ledger.wdf")).replace('/', '\\');
+    ASSERT_EQ(pb::RegistrySet("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\" + dsn, "DBQ", dbq), 1);
+    pb::Transaction t;
+    t.DBParm = QStringLiteral("ConnectString='DSN=%1;UID=;PWD='").arg(dsn);
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Execute("CREATE TABLE t (name VARCHAR(20), qty INTEGER, flag VARCHAR(1), paytime DATETIME, pid "
+                        "INTEGER)"),
+              0);
+    ASSERT_EQ(t.Execute("INSERT INTO t VALUES ('a', 1, '0', '2024-03-01 10:00:00', 7)"), 0);
+    ASSERT_EQ(t.Execute("INSERT INTO t VALUES ('b', 2, '1', '2024-03-02 10:00:00', 12)"), 0);
+    auto dw = makeGrid(0);
+    dw->Modify(QStringLiteral("datawindow.table.select=\"SELECT name, qty, flag, paytime, pid FROM t\""));
+    ASSERT_EQ(dw->SetTransObject(&t), 1);
+    Recorder rec;
+    rec.watch(*dw, {"rowfocuschanged", "retrieveend", "retrievestart"});
+    ASSERT_EQ(dw->Retrieve(), 2) << dw->lastDbErrText().toStdString();
+    EXPECT_EQ(rec.log, QStringList({"retrievestart()", "rowfocuschanged(1)", "retrieveend(2)"}));
+    EXPECT_EQ(dw->GetRow(), 1);
+    EXPECT_TRUE(isGreen(shot(*dw).pixel(680, rowMid(1))));
+    t.Disconnect();
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+#include "MemoryContext.h"
+
+#include "platform/datawindow/expr/CodeTable.h"
+#include "platform/datawindow/expr/EditMask.h"
+#include "platform/datawindow/expr/Format.h"
+
+#include <gtest/gtest.h>
+
+using pb::ColumnKind;
+using pb::Value;
+
+namespace
+{
+
+const QDate kDate(2024, 3, 1);
+const QDateTime kDateTime(QDate(2024, 3, 1), QTime(9, 5, 7));
+
+struct FormatCase {
+    Value value;
+    const char *format;
+    ColumnKind kind;
+    const char *text;
+    qint32 color = -1; // -1: no colour expected
+};
+
+void check(const std::vector<FormatCase> &cases)
+{
+    for (const FormatCase &c : cases) {
+        const pb::FormattedText got = pb::formatValue(c.value, QString::fromUtf8(c.format), c.kind);
+        EXPECT_EQ(got.text, QString::fromUtf8(c.text))
+            << "format " << c.format << " value " << c.value.toString().toStdString();
+        EXPECT_EQ(got.hasColor, c.color >= 0) << c.format;
+        if (c.color >= 0) {
+            EXPECT_EQ(got.color, c.color) << c.format;
+        }
+    }
+}
+
+} // namespace
+
+TEST(DisplayFormat, Numbers)
+{
+    check({
+        {1234.5, "#,##0.00", ColumnKind::Number, "1,234.50"},
+        {1234.5, "#,##0", ColumnKind::Number, "1,235"},
+        {1234567.891, "#,##0.00", ColumnKind::Number, "1,234,567.89"},
+        {-1234.5, "#,##0.00", ColumnKind::Number, "-1,234.50"},
+        {0, "#,##0.00", ColumnKind::Number, "0.00"},
+        {-0.001, "0.00", ColumnKind::Number, "0.00"}, // no minus before a zero figure
+        {2.675, "0.00", ColumnKind::Number, "2.68"},  // halves away from zero, in decimal
+        {-2.5, "0", ColumnKind::Number, "-3"},
+        {0.5, "#.##", ColumnKind::Number, ".5"},
+        {12, "0000", ColumnKind::Number, "0012"},
+        {0.256, "0.00%", ColumnKind::Number, "25.60%"},
+        {0.5, "0%", ColumnKind::Number, "50%"},
+        {12, "$#,##0.00", ColumnKind::Number, "$12.00"},
+        {12, "#,##0 'EUR'", ColumnKind::Number, "12 EUR"},
+        {12, "#,##0\"元\"", ColumnKind::Number, "12元"},
+        {12.5, "[general]", ColumnKind::Number, "12.5"},
+        {12.5, "[GENERAL]", ColumnKind::Number, "12.5"},
+        {12, "", ColumnKind::Number, "12"},
+        {12.5, "", ColumnKind::Unknown, "12.5"},
+        {"1234.5", "#,##0.00", ColumnKind::Number, "1,234.50"}, // text of a number column
+        {"abc", "#,##0.00", ColumnKind::Number, "abc"},
+        {true, "0", ColumnKind::Unknown, "1"},
+        {5551234, "###-####", ColumnKind::Number, "555-1234"},
+        {12345.678, "0.00E+00", ColumnKind::Number, "1.23E+04"},
+        {0.00012, "0.0E+00", ColumnKind::Number, "1.2E-04"},
+        {99999, "0.0E+0", ColumnKind::Number, "1.0E+5"},
+        {1.5, "0.0??", ColumnKind::Number, "1.5  "},
+        {0, "#,###", ColumnKind::Number, "0"},
+    });
+}
+
+TEST(DisplayFormat, NumberSectionsAndColours)
+{
+    const char *four = "#,##0.00;(#,##0.00);'-';'null'";
+    check({
+        {5, four, ColumnKind::Number, "5.00"},
+        {-5, four, ColumnKind::Number, "(5.00)"},
+        {0, four, ColumnKind::Number, "-"},
+        {Value(), four, ColumnKind::Number, "null"},
+        {Value(), four, ColumnKind::Unknown, "null"},
+        {Value(), "#,##0.00", ColumnKind::Number, ""},
+        {Value(), "#,##0.00;(#,##0.00)", ColumnKind::Number, ""},
+        {0, "0;;'zero'", ColumnKind::Number, "zero"},
+        {-3, "0;;'zero'", ColumnKind::Number, "-3"}, // an empty negative section falls back
+        {-5, "#,##0;[red]-#,##0", ColumnKind::Number, "-5", 255},
+        {5, "#,##0;[red]-#,##0", ColumnKind::Number, "5"},
+        {5, "[BLUE]0", ColumnKind::Number, "5", 16711680},
+        {5, "[color65280]0", ColumnKind::Number, "5", 65280},
+        {-2, "[general];[red][general]", ColumnKind::Number, "2", 255},
+        {1234.5, "[currency]", ColumnKind::Number, "¥1,234.50"},
+        {-3, "[currency]", ColumnKind::Number, "¥-3.00"},
+        {7, "[currency] 'x'", ColumnKind::Number, "¥7.00 x"},
+    });
+}
+
+TEST(DisplayFormat, DatesAndTimes)
+{
+    check({
+        {kDate, "yyyy-mm-dd", ColumnKind::Date, "2024-03-01"},
+        {kDateTime, "yyyy-mm-dd hh:mm:ss", ColumnKind::DateTime, "2024-03-01 09:05:07"},
+        {kDateTime, "[shortdate] [time]", ColumnKind::DateTime, "2024-03-01 09:05:07"},
+        {kDateTime, "[SHORTDATE] [TIME]", ColumnKind::DateTime, "2024-03-01 09:05:07"},
+        {kDate, "mm/dd/yyyy", ColumnKind::Date, "03/01/2024"},
+        {kDate, "yyyy年mm月", ColumnKind::Date, "2024年03月"},
+        {kDate, "yyyy年mm月dd日 ", ColumnKind::Date, "2024年03月01日 "},
+        {kDate, "d/m/yy", ColumnKind::Date, "1/3/24"},
+        {kDate, "dddd mmm d", ColumnKind::Date, "Friday Mar 1"},
+        {kDate, "mmmm", ColumnKind::Date, "March"},
+        {kDate, "[longdate]", ColumnKind::Date, "2024年3月1日"},
+        {kDate, "[date]", ColumnKind::Date, "2024-03-01"},
+        {kDate, "[general]", ColumnKind::Date, "2024-03-01"},
+        {kDateTime, "[general]", ColumnKind::DateTime, "2024-03-01 09:05:07"},
+        {kDateTime, "", ColumnKind::DateTime, "2024-03-01 09:05:07"},
+        {QTime(14, 5), "hh:mm", ColumnKind::Time, "14:05"},
+        {QTime(14, 5), "h:mm am/pm", ColumnKind::Time, "2:05 pm"},
+        {QTime(0, 5), "hh:mm AM/PM", ColumnKind::Time, "12:05 AM"},
+        {QTime(13, 0), "h a/p", ColumnKind::Time, "1 p"},
+        {QTime(14, 5, 6), "[time]", ColumnKind::Time, "14:05:06"},
+        {QTime(14, 5, 6, 250), "hh:mm:ss.fff", ColumnKind::Time, "14:05:06.250"},
+        {kDate, "yyyy-mm-dd hh:mm", ColumnKind::Date, "2024-03-01 00:00"},
+        {kDateTime, "'日期:' yyyy", ColumnKind::DateTime, "日期: 2024"},
+        {Value(), "yyyy-mm-dd", ColumnKind::Date, ""},
+        {Value(), "yyyy-mm-dd;'无'", ColumnKind::Date, "无"},
+        {"2024-03-01", "yyyy年mm月dd日", ColumnKind::Date, "2024年03月01日"},
+        {"2024-03-01 10:20:30", "hh:mm", ColumnKind::DateTime, "10:20"},
+        {"not a date", "yyyy-mm-dd", ColumnKind::Date, "not a date"},
+    });
+}
+
+TEST(DisplayFormat, Text)
+{
+    check({
+        {"abcd", "@@@@", ColumnKind::String, "abcd"},
+        {"1234567890", "(@@@) @@@-@@@@", ColumnKind::String, "(123) 456-7890"},
+        {"abc", "!!!", ColumnKind::String, "ABC"},
+        {"ab", "@@@@", ColumnKind::String, "ab  "},
+        {"abcdef", "@@-@@", ColumnKind::String, "ab-cdef"}, // nothing typed is lost
+        {"abc", "[general]", ColumnKind::String, "abc"},
+        {"abc", "", ColumnKind::String, "abc"},
+        {"12", "#,##0.00", ColumnKind::String, "12"}, // a text column keeps its text
+        {Value(), "@@@;'none'", ColumnKind::String, "none"},
+        {Value(), "@@@", ColumnKind::String, ""},
+        {"x", "[red]@", ColumnKind::String, "x", 255},
+    });
+}
+
+TEST(DisplayFormat, RegionalNamesFollowTheSettings)
+{
+    const pb::DisplaySettings saved = pb::displaySettings();
+    pb::DisplaySettings s;
+    s.shortDate = QStringLiteral("dd.mm.yyyy");
+    s.time = QStringLiteral("hh:mm");
+    s.currency = QStringLiteral("$#,##0.00;($#,##0.00)");
+    pb::setDisplaySettings(s);
+    check({
+        {kDateTime, "[shortdate] [time]", ColumnKind::DateTime, "01.03.2024 09:05"},
+        {kDate, "[general]", ColumnKind::Date, "01.03.2024"},
+        {-3, "[currency]", ColumnKind::Number, "($3.00)"},
+    });
+    pb::setDisplaySettings(saved);
+    EXPECT_EQ(pb::formatText(kDate, QStringLiteral("[shortdate]")), QStringLiteral("2024-03-01"));
+}
+
+TEST(DisplayFormat, RoundHalfAway)
+{
+    struct C {
+        double x;
+        int decimals;
+        double expected;
+    };
+    for (const C &c : std::vector<C>{{2.675, 2, 2.68},
+                                     {1.005, 2, 1.01},
+                                     {-1.005, 2, -1.01},
+                                     {2.5, 0, 3},
+                                     {-2.5, 0, -3},
+                                     {1234.5678, -2, 1200},
+                                     {0.125, 2, 0.13},
+                                     {1e15 + 0.5, 0, 1e15 + 1}}) {
+        EXPECT_DOUBLE_EQ(pb::roundHalfAway(c.x, c.decimals), c.expected) << c.x << " @" << c.decimals;
+    }
+}
+
+TEST(EditMask, DatesAndTimes)
+{
+    const pb::EditMask date(QStringLiteral("yyyy-mm-dd"), ColumnKind::Date);
+    EXPECT_EQ(date.blank(), QStringLiteral("    -  -  "));
+    EXPECT_EQ(date.applyTyping(QStringLiteral("20240301")), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(date.applyTyping(QStringLiteral("2024-3")), QStringLiteral("2024-3 -  "));
+    EXPECT_EQ(date.applyTyping(QStringLiteral("2a024")), QStringLiteral("2024-  -  "));
+    EXPECT_EQ(date.display(Value(kDate)), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(date.display(Value()), date.blank());
+    EXPECT_TRUE(date.accepts(4, u'-'));
+    EXPECT_FALSE(date.accepts(4, u'1'));
+    EXPECT_FALSE(date.accepts(0, u'a'));
+    EXPECT_FALSE(date.accepts(10, u'1'));
+
+    struct C {
+        const char *mask;
+        ColumnKind kind;
+        const char *text;
+        bool ok;
+        Value value;
+    };
+    for (const C &c : std::vector<C>{
+             {"yyyy-mm-dd", ColumnKind::Date, "2024-03-01", true, Value(kDate)},
+             {"yyyy-mm-dd", ColumnKind::Date, "2024-02-29", true, Value(QDate(2024, 2, 29))},
+             {"yyyy-mm-dd", ColumnKind::Date, "2023-02-29", false, Value()},
+             {"yyyy-mm-dd", ColumnKind::Date, "2024-13-01", false, Value()},
+             {"yyyy-mm-dd", ColumnKind::Date, "    -  -  ", true, Value()},
+             {"yyyy-mm-dd", ColumnKind::Date, "2024-03-  ", false, Value()},
+             {"yyyy-mm-dd", ColumnKind::Date, "2024/03/01", false, Value()},
+             {"yyyy-mm-dd", ColumnKind::Date, "2024-03-1", false, Value()},
+             {"yyyy-mm-dd hh:mm:ss", ColumnKind::DateTime, "2024-03-01 09:05:07", true, Value(kDateTime)},
+             {"yyyy-mm-dd hh:mm:ss", ColumnKind::DateTime, "2024-03-01 24:00:00", false, Value()},
+             {"yyyy-mm-dd hh:mm:ss", ColumnKind::DateTime, "2024-03-01 23:60:00", false, Value()},
+             {"yyyy年mm月", ColumnKind::Date, "2024年03月", true, Value(kDate)},
+             {"yy-mm-dd", ColumnKind::Date, "24-03-01", true, Value(kDate)},
+             {"yy-mm-dd", ColumnKind::Date, "99-03-01", true, Value(QDate(1999, 3, 1))},
+             {"hh:mm", ColumnKind::Time, "23:59", true, Value(QTime(23, 59))},
+         }) {
+        const pb::EditMask m(QString::fromUtf8(c.mask), c.kind);
+        Value got;
+        QString error;
+        EXPECT_EQ(m.parse(QString::fromUtf8(c.text), &got, &error), c.ok) << c.mask << " " << c.text;
+        if (c.ok) {
+            EXPECT_TRUE(got == c.value)
+                << c.mask << " " << c.text << " gave " << got.toString().toStdString();
+        } else {
+            EXPECT_FALSE(error.isEmpty()) << c.mask << " " << c.text;
+        }
+    }
+
+    const pb::EditMask month(QStringLiteral("yyyy年mm月"), ColumnKind::Date);
+    EXPECT_EQ(month.display(Value(QDate(2024, 3, 15))), QStringLiteral("2024年03月"));
+    const pb::EditMask stamp(QStringLiteral("yyyy-mm-dd hh:mm:ss"), ColumnKind::DateTime);
+    EXPECT_EQ(stamp.display(Value(kDateTime)), QStringLiteral("2024-03-01 09:05:07"));
+    EXPECT_EQ(stamp.applyTyping(QStringLiteral("20240301090507")), QStringLiteral("2024-03-01 09:05:07"));
+}
+
+TEST(EditMask, NumbersAndText)
+{
+    struct C {
+        const char *mask;
+        const char *text;
+        bool ok;
+        Value value;
+    };
+    for (const C &c : std::vector<C>{
+             {"###,##0.00", "1,234.56", true, Value(1234.56)},
+             {"###,##0.00", "1234.5", true, Value(1234.5)},
+             {"###,##0.00", "1234.567", false, Value()},
+             {"###,##0.00", "1234567", false, Value()},
+             {"###,##0.00", "", true, Value()},
+             {"###,##0.00", "-5", true, Value(-5)},
+             {"###,##0.00", "12a", false, Value()},
+             {"###,##0.00", ".5", true, Value(0.5)},
+             {"###,##0.00", "-", false, Value()},
+             {"#####", "12345", true, Value(12345)},
+             {"#####", "000012", true, Value(12)},
+             {"#####", "123456", false, Value()},
+             {"#####", "1.5", false, Value()},
+         }) {
+        const pb::EditMask m(QString::fromUtf8(c.mask), ColumnKind::Number);
+        Value got;
+        EXPECT_EQ(m.parse(QString::fromUtf8(c.text), &got), c.ok) << c.mask << " " << c.text;
+        if (c.ok) {
+            EXPECT_TRUE(got == c.value)
+                << c.mask << " " << c.text << " gave " << got.toString().toStdString();
+        }
+    }
+    const pb::EditMask money(QStringLiteral("###,##0.00"), ColumnKind::Number);
+    EXPECT_EQ(money.display(Value(1234.5)), QStringLiteral("1,234.50"));
+    EXPECT_EQ(money.display(Value()), QString());
+    EXPECT_EQ(money.applyTyping(QStringLiteral("12a3.4.5")), QStringLiteral("123.45"));
+    EXPECT_TRUE(money.accepts(0, u'-'));
+    EXPECT_FALSE(money.accepts(2, u'-'));
+    EXPECT_FALSE(money.accepts(0, u'x'));
+    const pb::EditMask whole(QStringLiteral("#####"), ColumnKind::Number);
+    EXPECT_FALSE(whole.accepts(1, u'.'));
+
+    const pb::EditMask phone(QStringLiteral("(###)###-####"), ColumnKind::String);
+    Value v;
+    ASSERT_TRUE(phone.parse(QStringLiteral("(021)555-1234"), &v));
+    EXPECT_EQ(v.toString(), QStringLiteral("0215551234"));
+    EXPECT_FALSE(phone.parse(QStringLiteral("(02a)555-1234"), &v));
+    EXPECT_EQ(phone.display(Value("0215551234")), QStringLiteral("(021)555-1234"));
+    EXPECT_EQ(phone.applyTyping(QStringLiteral("021x5551234")), QStringLiteral("(021)555-1234"));
+    const pb::EditMask upper(QStringLiteral("!!!"), ColumnKind::String);
+    EXPECT_EQ(upper.applyTyping(QStringLiteral("abc")), QStringLiteral("ABC"));
+
+    // The kind can be told from the mask itself.
+    EXPECT_EQ(pb::EditMask(QStringLiteral("yyyy-mm-dd hh:mm:ss"), ColumnKind::Unknown).kind(),
+              ColumnKind::DateTime);
+    EXPECT_EQ(pb::EditMask(QStringLiteral("yyyy年mm月"), ColumnKind::Unknown).kind(), ColumnKind::Date);
+    EXPECT_EQ(pb::EditMask(QStringLiteral("###,##0.00"), ColumnKind::Unknown).kind(), ColumnKind::Number);
+    EXPECT_EQ(pb::EditMask(QStringLiteral("(###)###"), ColumnKind::Unknown).kind(), ColumnKind::String);
+}
+
+TEST(CodeTable, ParseAndLookUpBothWays)
+{
+    struct C {
+        const char *values;
+        QList<QPair<QString, QString>> entries;
+    };
+    for (const C &c : std::vector<C>{
+             {"男~t1/女~t2/", {{"男", "1"}, {"女", "2"}}},
+             {"男\t1/女\t2/", {{"男", "1"}, {"女", "2"}}},
+             {"否~t0/是~t1/", {{"否", "0"}, {"是", "1"}}},
+             {"~t0/是~t1/", {{"", "0"}, {"是", "1"}}}, // "0" shown blank
+             {"a~/b~tx/", {{"a/b", "x"}}},
+             {"男~t1/女~t2", {{"男", "1"}, {"女", "2"}}}, // no closing slash
+             {"only/", {{"only", "only"}}},
+             {"", {}},
+         }) {
+        const pb::CodeTable t = pb::CodeTable::parse(QString::fromUtf8(c.values));
+        QList<QPair<QString, QString>> got;
+        for (const auto &e : t.entries())
+            got.append({e.display, e.data});
+        EXPECT_EQ(got, c.entries) << c.values;
+        // What is written back reads back the same.
+        const pb::CodeTable again = pb::CodeTable::parse(t.toSource());
+        EXPECT_EQ(again.entries().size(), t.entries().size()) << c.values;
+    }
+
+    const pb::CodeTable sex = pb::CodeTable::parse(QStringLiteral("男~t1/女~t2/"));
+    QString text;
+    ASSERT_TRUE(sex.displayFor(Value("1"), &text));
+    EXPECT_EQ(text, QStringLiteral("男"));
+    ASSERT_TRUE(sex.displayFor(Value(2.0), &text)); // a number column holds 2
+    EXPECT_EQ(text, QStringLiteral("女"));
+    EXPECT_FALSE(sex.displayFor(Value("3"), &text));
+    EXPECT_FALSE(sex.displayFor(Value(), &text));
+    QString data;
+    ASSERT_TRUE(sex.dataFor(QStringLiteral("女"), &data));
+    EXPECT_EQ(data, QStringLiteral("2"));
+    EXPECT_FALSE(sex.dataFor(QStringLiteral("其他"), &data));
+
+    const pb::CodeTable names = pb::CodeTable::parse(QStringLiteral("A~tx/B~tX/"));
+    ASSERT_TRUE(names.displayFor(Value("X"), &text)); // text data match exactly
+    EXPECT_EQ(text, QStringLiteral("B"));
+}

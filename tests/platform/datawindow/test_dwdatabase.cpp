@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/datawindow/DataStore.h"
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/db/Transaction.h"
+#include "platform/win/Registry.h"
+#include "tests/platform/datawindow/DwFixtures.h"
+
+using pb::DwBuffer;
+using pb::DwItemStatus;
+using pb::Value;
+
+namespace
+{
+
+const QString kDsn = QStringLiteral("tallyra_dw_test");
+
+// A small ledger in SQLite, reached through a registered ODBC data source.
+class DwDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString dbq = QDir::toNativeSeparators(dir.filePath("ledger.wdf")).replace('/', '\\');
+        ASSERT_EQ(pb::RegistrySet("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\" + kDsn, "DBQ", dbq), 1);
+        t.DBParm = QStringLiteral("ConnectString='DSN=%1;UID=;PWD='").arg(kDsn);
+        ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+        const char *ddl[] = {
+            "CREATE TABLE Client (ID INTEGER PRIMARY KEY, Username INTEGER)",
+            "CREATE TABLE Sale (ID INTEGER PRIMARY KEY, OrderNo VARCHAR(30) COLLATE NOCASE, ClientID "
+            "INTEGER, "
+            "PName INTEGER, Qty REAL, Amount REAL, Status VARCHAR(10) COLLATE NOCASE, IsPay VARCHAR(1), "
+            "PayTime DATETIME)",
+            "CREATE TABLE DictDetail (ID INTEGER PRIMARY KEY AUTOINCREMENT, Class VARCHAR(20) COLLATE "
+            "NOCASE, "
+            "DName VARCHAR(255) COLLATE NOCASE)",
+        };
+        for (const char *s : ddl)
+            ASSERT_EQ(t.Execute(QString::fromUtf8(s)), 0) << t.SQLErrText.toStdString();
+        const struct {
+            int id;
+            const char *no;
+            int pname;
+            double qty, amount;
+            const char *status, *ispay, *paytime;
+        } sales[] = {
+            {1, "A1", 12, 5, 50, "74", "1", "2024-03-01 10:00:00"},
+            {2, "A2", 12, 120, 10, "75", "1", "2024-03-02 11:00:00"},
+            {3, "A3", 7, 3, 30, "76", "0", "1900-01-01 00:00:01"},
+        };
+        for (const auto &s : sales)
+            ASSERT_EQ(
+                t.Execute(
+                    "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Amount, Status, IsPay, PayTime) "
+                    "VALUES (?,?,?,?,?,?,?,?,?)",
+                    {s.id, s.no, 1, s.pname, s.qty, s.amount, s.status, s.ispay, s.paytime}),
+                0)
+                << t.SQLErrText.toStdString();
+        t.Execute("INSERT INTO DictDetail (Class, DName) VALUES ('pname', '铅笔'), ('pname', '钢笔'), "
+                  "('status', '未付')");
+        ASSERT_EQ(t.Commit(), 0);
+        QString err;
+        ASSERT_EQ(ds.Create(dwtest::saleSyntax(), &err), 1) << err.toStdString();
+        ds.SetTransObject(&t);
+    }
+    void TearDown() override
+    {
+        if (t.isConnected())
+            t.Disconnect();
+    }
+    void makeUpdatable()
+    {
+        QString mod = "datawindow.table.updatetable=\"Sale\"";
+        for (const char *c : {"orderno", "pname", "qty", "amount", "status", "ispay", "paytime", "id"})
+            mod += QString(" %1.update=yes").arg(c);
+        ASSERT_EQ(ds.Modify(mod), "");
+        ASSERT_EQ(ds.Describe("amount.update id.key orderno.key"), "yes\nyes\nno");
+    }
+    long count(const QString &sql)
+    {
+        auto r = t.SelectInto(sql);
+        return r ? long(r->at(0).toLong()) : -1;
+    }
+
+    QTemporaryDir dir;
+    pb::Transaction t;
+    pb::DataStore ds;
+};
+
+TEST_F(DwDatabase, RetrieveTypesItemsByColumn)
+{
+    QList<long> ends;
+    ds.setEvent("retrieveend", [&](const pb::EventArgs &a) {
+        ends << long(a.value(0).toLong());
+        return 0L;
+    });
+    ASSERT_EQ(ds.Retrieve(), 3);
+    EXPECT_EQ(ends, QList<long>{3});
+    EXPECT_EQ(ds.GetItemString(1, "orderno"), "A1");
+    EXPECT_EQ(ds.GetItem(2, "qty"), Value(120.0));
+    EXPECT_EQ(ds.GetItemString(2, "status"), "75");
+    EXPECT_EQ(ds.GetItemDateTime(3, "paytime"), QDateTime(QDate(1900, 1, 1), QTime(0, 0, 1)));
+    EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::NotModified);
+    EXPECT_EQ(ds.Describe("evaluate('sum(amount)', 1)"), "90");
+    EXPECT_EQ(ds.GetRow(), 1);
+}
+
+TEST_F(DwDatabase, FilterStaysInForceAfterRetrieve)
+{
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ASSERT_EQ(ds.SetFilter("1=1 and pname = 12  and qty >= 0 and qty <= 100 and ispay = '1' "), 1);
+    ds.Filter();
+    EXPECT_EQ(ds.RowCount(), 1);
+    t.Execute("INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, IsPay) VALUES (4, 'A4', 12, 1, 5, '1')");
+    t.Commit();
+    EXPECT_EQ(ds.Retrieve(), 2) << "the answer counts the rows that pass the filter";
+    EXPECT_EQ(ds.FilteredCount(), 2);
+    EXPECT_EQ(ds.GetItemString(2, "orderno"), "A4");
+}
+
+TEST_F(DwDatabase, ReplacedSelectBindsColumnsByPosition)
+{
+    // The range box gives the list a new statement whose column names differ.
+    EXPECT_EQ(
+        ds.Modify("datawindow.table.select = \"SELECT TOP 2 OrderNo AS a, PName AS b, Qty, Amount, Status, "
+                  "IsPay, PayTime, ID FROM sale WHERE PAYTIME >= #2024-03-01 0:01:01# \" "),
+        "");
+    ASSERT_EQ(ds.Retrieve(), 2) << ds.lastDbErrText().toStdString();
+    EXPECT_EQ(ds.GetItemString(2, "orderno"), "A2");
+    EXPECT_EQ(ds.GetItemNumber(2, "id"), 2);
+}
+
+TEST_F(DwDatabase, RetrievalArgumentsAreBound)
+{
+    pb::DataStore dict;
+    ASSERT_EQ(dict.Create(dwtest::dddwSyntax()), 1);
+    dict.SetTransObject(&t);
+    EXPECT_EQ(dict.Retrieve({"pname"}), 2);
+    EXPECT_EQ(dict.GetItemString(2, "dname"), "钢笔");
+    // A value with quotes cannot change the statement.
+    EXPECT_EQ(dict.Retrieve({"x' OR '1'='1"}), 0);
+    EXPECT_EQ(dict.Retrieve({"status"}), 1);
+}
+
+TEST_F(DwDatabase, DbErrorEventAndMinusOne)
+{
+    QStringList errors;
+    ds.setEvent("dberror", [&](const pb::EventArgs &a) {
+        errors << a.value(1).toString();
+        return 0L;
+    });
+    ds.Modify("datawindow.table.select = \"SELECT nosuch FROM nowhere\"");
+    EXPECT_EQ(ds.Retrieve(), -1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].isEmpty());
+    pb::DataStore unbound;
+    unbound.Create(dwtest::saleSyntax());
+    EXPECT_EQ(unbound.Retrieve(), -1);
+}
+
+TEST_F(DwDatabase, UpdateInsertsChangesAndDeletes)
+{
+    // Make the list updatable on its own columns.
+    makeUpdatable();
+    ASSERT_EQ(ds.Retrieve(), 3);
+    ds.SetItem(2, "amount", 12.5); // UPDATE by key
+    ASSERT_EQ(ds.DeleteRow(3), 1); // DELETE
+    long r = ds.InsertRow(0);      // INSERT with the columns that hold values
+    ds.SetItem(r, "id", 10);
+    ds.SetItem(r, "orderno", "N1");
+    ds.SetItem(r, "qty", 2);
+    ASSERT_EQ(ds.Update(), 1) << ds.lastDbErrText().toStdString();
+    t.Commit();
+    EXPECT_EQ(count("SELECT Amount FROM Sale WHERE ID = 2"), 12);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale WHERE ID = 3"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale WHERE ID = 10 AND OrderNo = 'N1' AND Amount IS NULL"), 1);
+    EXPECT_EQ(ds.ModifiedCount(), 0);
+    EXPECT_EQ(ds.DeletedCount(), 0);
+    EXPECT_EQ(ds.GetItemStatus(r, 0), DwItemStatus::NotModified);
+    EXPECT_EQ(ds.Update(), 1) << "nothing left to send";
+}
+
+TEST_F(DwDatabase, FailedUpdateKeepsStatuses)
+{
+    makeUpdatable();
+    ASSERT_EQ(ds.Retrieve(), 3);
+    int events = 0;
+    ds.setEvent("dberror", [&](const pb::EventArgs &) {
+        ++events;
+        return 0L;
+    });
+    ds.DeleteRow(1);
+    long r = ds.InsertRow(0);
+    ds.SetItem(r, "id", 2); // duplicate key: the insert fails
+    EXPECT_EQ(ds.Update(), -1);
+    EXPECT_EQ(events, 1);
+    t.Rollback();
+    EXPECT_EQ(ds.DeletedCount(), 1);
+    EXPECT_EQ(ds.GetItemStatus(r, 0), DwItemStatus::NewModified);
+    ds.SetItem(r, "id", 20);
+    EXPECT_EQ(ds.Update(), 1) << "the same changes go again";
+    t.Commit();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Sale"), 3);
+}
+
+TEST_F(DwDatabase, UpdateGivesNewRowsTheDatabaseIds)
+{
+    pb::DataStore dict;
+    ASSERT_EQ(dict.Create(dwtest::dddwSyntax()), 1);
+    dict.SetTransObject(&t);
+    ASSERT_EQ(dict.Retrieve({"pname"}), 2);
+    long r = dict.InsertRow(0);
+    dict.SetItem(r, "class", "pname");
+    dict.SetItem(r, "dname", "毛笔");
+    dict.SetItem(1, "dname", "铅笔2");
+    ASSERT_EQ(dict.Update(), 1) << dict.lastDbErrText().toStdString();
+    t.Commit();
+    EXPECT_EQ(dict.GetItemNumber(r, "id"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DictDetail WHERE DName = '铅笔2' AND ID = 1"), 1);
+    pb::DataStore notUpdatable;
+    notUpdatable.Create(dwtest::saleSyntax());
+    notUpdatable.Modify("datawindow.table.updatetable=\"\"");
+    notUpdatable.SetTransObject(&t);
+    EXPECT_EQ(notUpdatable.Update(), -1);
+}
+
+TEST_F(DwDatabase, ChildRetrievedWithItsArgument)
+{
+    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+        return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
+    });
+    pb::DataWindowChild *child = nullptr;
+    ASSERT_EQ(ds.GetChild("pname", &child), 1);
+    child->SetTransObject(&t);
+    EXPECT_EQ(child->Retrieve({"pname"}), 2);
+    ASSERT_EQ(ds.Retrieve(), 3);
+    EXPECT_EQ(child->RowCount(), 2) << "the list's retrieve leaves a filled child alone";
+    // DictDetail ids 1, 2 are the products; sale pname 12 / 7 have no entry
+    ds.SetItem(1, "pname", 2);
+    EXPECT_EQ(ds.Describe("Evaluate('LookUpDisplay(pname)', 1)"), "钢笔");
+    EXPECT_EQ(ds.Describe("Evaluate('LookUpDisplay(pname)', 3)"), "7");
+    pb::DwEngine::setObjectLoader(nullptr);
+}
+
+TEST_F(DwDatabase, NestedReportRowsFollowTheirParentRow)
+{
+    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+        return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
+    });
+    const QString master =
+        "release 12.5;\r\ndatawindow(units=0 processing=0 )\r\ndetail(height=200 )\r\n"
+        "table(column=(type=char(20) name=class dbname=\"DictDetail.Class\" )\r\n"
+        " retrieve=\"SELECT DISTINCT Class FROM DictDetail ORDER BY Class\" )\r\n"
+        "column(band=detail id=1 x=\"0\" y=\"0\" height=\"80\" width=\"400\" name=class )\r\n"
+        "report(band=detail dataobject=\"d_dddw_test\" x=\"0\" y=\"80\" height=\"100\" "
+        "width=\"800\" nest_arguments=((\"class\")) name=dw_items visible=\"1\" )\r\n";
+    pb::DataStore parent;
+    ASSERT_EQ(parent.Create(master), 1);
+    parent.SetTransObject(&t);
+    ASSERT_EQ(parent.Retrieve(), 2); // pname, status
+    EXPECT_EQ(parent.Describe("dw_items.type"), "report");
+    pb::DataWindowChild *child = nullptr;
+    ASSERT_EQ(parent.GetChild("dw_items", &child), 1);
+    EXPECT_EQ(child->RowCount(), 2);
+    EXPECT_EQ(child->GetItemString(1, "dname"), "铅笔");
+
+    // The copy carries the nested rows; moving a parent row to the front shows its own.
+    QByteArray blob;
+    ASSERT_GT(parent.GetFullState(blob), 0);
+    pb::DataStore copy;
+    ASSERT_GT(copy.SetFullState(blob), 0);
+    EXPECT_EQ(copy.Modify("Datawindow.Processing=5"), "");
+    ASSERT_EQ(copy.GetChild("dw_items", &child), 1);
+    EXPECT_EQ(child->RowCount(), 2);
+    ASSERT_EQ(copy.RowsMove(2, 2, DwBuffer::Primary, copy, 1, DwBuffer::Primary), 1);
+    ASSERT_EQ(copy.GetChild("dw_items", &child), 1);
+    ASSERT_EQ(child->RowCount(), 1);
+    EXPECT_EQ(child->GetItemString(1, "dname"), "未付");
+    pb::DwEngine::setObjectLoader(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include "platform/datawindow/DataStore.h"
+#include "platform/datawindow/DataWindowChild.h"
+#include "tests/platform/datawindow/DwFixtures.h"
+
+using pb::DwBuffer;
+using pb::DwItemStatus;
+using pb::Value;
+
+namespace
+{
+
+// Purchase-like rows: pname, qty, amount, ispay, id, paytime.
+struct Row {
+    int pname;
+    double qty;
+    double amount;
+    const char *ispay;
+    int id;
+    const char *paytime;
+};
+
+class DwRows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString err;
+        ASSERT_EQ(ds.Create(dwtest::saleSyntax(), &err), 1) << err.toStdString();
+    }
+    void fill(std::initializer_list<Row> rows)
+    {
+        for (const Row &r : rows) {
+            long n = ds.InsertRow(0);
+            ds.SetItem(n, "pname", r.pname);
+            ds.SetItem(n, "qty", r.qty);
+            ds.SetItem(n, "amount", r.amount);
+            ds.SetItem(n, "ispay", r.ispay);
+            ds.SetItem(n, "id", r.id);
+            ds.SetItem(n, "paytime", QString::fromUtf8(r.paytime));
+        }
+        ds.ResetUpdate();
+    }
+    QList<int> ids()
+    {
+        QList<int> r;
+        for (long k = 1; k <= ds.RowCount(); ++k)
+            r << int(ds.GetItemNumber(k, "id"));
+        return r;
+    }
+    pb::DataStore ds;
+};
+
+const std::initializer_list<Row> kRows = {
+    {12, 5, 50, "1", 1, "2024-03-01 00:00:00"},  {12, 120, 10, "1", 2, "2024-03-02 10:00:00"},
+    {7, 3, 30, "1", 3, "2024-03-01 00:00:01"},   {12, 0, 99.5, "0", 4, "2024-03-05 23:59:59"},
+    {12, 100, 1, "1", 5, "2024-03-06 00:00:00"},
+};
+
+TEST_F(DwRows, SetItemTypesByColumn)
+{
+    long r = ds.InsertRow(0);
+    EXPECT_EQ(ds.SetItem(r, "orderno", 12), 1);
+    EXPECT_EQ(ds.GetItemString(r, "orderno"), "12");
+    EXPECT_EQ(ds.SetItem(r, "orderno", 12.5), 1);
+    EXPECT_EQ(ds.GetItemString(r, "orderno"), "12.5");
+    EXPECT_EQ(ds.SetItem(r, "qty", "7"), 1);
+    EXPECT_EQ(ds.GetItem(r, "qty"), Value(7.0));
+    EXPECT_EQ(ds.SetItem(r, "qty", "seven"), -1);
+    EXPECT_EQ(ds.GetItem(r, "qty"), Value(7.0)) << "a refused value leaves the item";
+    EXPECT_EQ(ds.SetItem(r, "paytime", "2024-03-01 09:30:05"), 1);
+    EXPECT_EQ(ds.GetItemDateTime(r, "paytime"), QDateTime(QDate(2024, 3, 1), QTime(9, 30, 5)));
+    EXPECT_EQ(ds.GetItemDate(r, "paytime"), QDate(2024, 3, 1));
+    EXPECT_EQ(ds.SetItem(r, 8, 42), 1);
+    EXPECT_EQ(ds.GetItemNumber(r, "id"), 42);
+    EXPECT_EQ(ds.SetItem(r, "nosuch", 1), -1);
+    EXPECT_EQ(ds.SetItem(2, "qty", 1), -1);
+    EXPECT_EQ(ds.SetItem(r, "qty", Value()), 1);
+    EXPECT_TRUE(ds.GetItem(r, "qty").isNull());
+}
+
+TEST_F(DwRows, RowAndItemStatus)
+{
+    fill({{1, 1, 1, "1", 1, "2024-01-01"}});
+    EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::NotModified);
+    long n = ds.InsertRow(0);
+    EXPECT_EQ(ds.GetItemStatus(n, 0), DwItemStatus::New);
+    ds.SetItem(n, "qty", 3);
+    EXPECT_EQ(ds.GetItemStatus(n, 0), DwItemStatus::NewModified);
+    ds.SetItem(1, "amount", 9);
+    EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(1, "amount"), DwItemStatus::DataModified);
+    EXPECT_EQ(ds.GetItemStatus(1, "qty"), DwItemStatus::NotModified);
+    EXPECT_EQ(ds.GetItem(1, "amount", DwBuffer::Primary, true), Value(1.0)) << "original value kept";
+    EXPECT_EQ(ds.ModifiedCount(), 2);
+    // A deleted new row is dropped; a deleted stored row waits in the delete buffer.
+    EXPECT_EQ(ds.DeleteRow(n), 1);
+    EXPECT_EQ(ds.DeletedCount(), 0);
+    EXPECT_EQ(ds.DeleteRow(1), 1);
+    EXPECT_EQ(ds.DeletedCount(), 1);
+    EXPECT_EQ(ds.RowCount(), 0);
+    EXPECT_EQ(ds.DeleteRow(5), -1);
+}
+
+TEST_F(DwRows, InsertRowPlacesAndAppends)
+{
+    fill({{1, 1, 1, "1", 1, "2024-01-01"}, {2, 1, 1, "1", 2, "2024-01-01"}});
+    EXPECT_EQ(ds.InsertRow(1), 1);
+    ds.SetItem(1, "id", 9);
+    EXPECT_EQ(ds.InsertRow(0), 4);
+    ds.SetItem(4, "id", 10);
+    EXPECT_EQ(ids(), (QList<int>{9, 1, 2, 10}));
+    EXPECT_EQ(ds.InsertRow(9), -1);
+}
+
+TEST_F(DwRows, FilterExpressions)
+{
+    fill(kRows);
+    const struct {
+        const char *filter;
+        QList<int> ids;
+    } cases[] = {
+        {"1=1 and pname = 12  and qty >= 0 and qty <= 100 and ispay = '1' ", {1, 5}},
+        {"1=1", {1, 2, 3, 4, 5}},
+        {"1=1 and string(paytime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:01'  and "
+         "string(paytime,'yyyy-mm-dd hh:mm:ss') <= '2024-03-05 23:59:59' ",
+         {2, 3, 4}},
+        {"amount > 1000", {}},
+        {"", {1, 2, 3, 4, 5}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(ds.SetFilter(QString::fromUtf8(c.filter)), 1) << c.filter;
+        ASSERT_EQ(ds.Filter(), 1);
+        EXPECT_EQ(ids(), c.ids) << c.filter;
+        EXPECT_EQ(ds.RowCount() + ds.FilteredCount(), 5);
+    }
+    EXPECT_EQ(ds.SetFilter("nosuchcol = 1"), -1);
+    EXPECT_EQ(ds.SetFilter("qty >"), -1);
+}
+
+TEST_F(DwRows, SortIsStableAndTakesSeveralKeys)
+{
+    fill(kRows);
+    ASSERT_EQ(ds.SetSort("pname A"), 1);
+    ASSERT_EQ(ds.Sort(), 1);
+    EXPECT_EQ(ids(), (QList<int>{3, 1, 2, 4, 5})) << "equal keys keep their order";
+    ASSERT_EQ(ds.SetSort("pname D, amount A"), 1);
+    ds.Sort();
+    EXPECT_EQ(ids(), (QList<int>{5, 2, 1, 4, 3}));
+    ASSERT_EQ(ds.SetSort("#4 D"), 1);
+    ds.Sort();
+    EXPECT_EQ(ids(), (QList<int>{4, 1, 3, 2, 5}));
+    EXPECT_EQ(ds.SetSort("nosuch("), -1);
+}
+
+TEST_F(DwRows, FindForwardBackwardAndErrors)
+{
+    fill(kRows);
+    const struct {
+        const char *expr;
+        long start, end, expect;
+    } cases[] = {
+        {"pname = 12", 1, 5, 1}, {"pname = 12", 2, 5, 2}, {"pname = 7", 1, 5, 3}, {"pname = 7", 4, 5, 0},
+        {"pname = 12", 5, 1, 5}, {"pname = 12", 3, 1, 2}, {"id = 4", 1, 99, 4},   {"pname = ", 1, 5, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ds.Find(QString::fromUtf8(c.expr), c.start, c.end), c.expect) << c.expr << " " << c.start;
+}
+
+TEST_F(DwRows, GroupsAndFindGroupChange)
+{
+    // group by pname: rows 1-3 product 12, 4-5 product 7 -> change at 4
+    fill({{12, 1, 10, "1", 1, "2024-01-01"},
+          {12, 1, 20, "1", 2, "2024-01-01"},
+          {12, 1, 30, "1", 3, "2024-01-01"},
+          {7, 1, 1, "1", 4, "2024-01-01"},
+          {7, 1, 2, "1", 5, "2024-01-01"}});
+    EXPECT_EQ(ds.FindGroupChange(1, 1), 1);
+    EXPECT_EQ(ds.FindGroupChange(2, 1), 4);
+    EXPECT_EQ(ds.FindGroupChange(4, 1), 4);
+    EXPECT_EQ(ds.FindGroupChange(5, 1), 0);
+    EXPECT_EQ(ds.FindGroupChange(6, 1), 0);
+    EXPECT_EQ(ds.FindGroupChange(1, 2), -1);
+    EXPECT_EQ(ds.Describe("evaluate('sum(amount for group 1)', 2)"), "60");
+    EXPECT_EQ(ds.Describe("evaluate('sum(amount for group 1)', 5)"), "3");
+    EXPECT_EQ(ds.Describe("evaluate('group_sum', 4)"), "3");
+    EXPECT_EQ(ds.Describe("evaluate('amount_sum', 1)"), "63");
+    // after a change of the grouping column, GroupCalc and the next search see it
+    ds.SetItem(5, "pname", 8);
+    ds.GroupCalc();
+    EXPECT_EQ(ds.FindGroupChange(5, 1), 5);
+}
+
+TEST_F(DwRows, RowsCopyMoveAndShareData)
+{
+    fill(kRows);
+    pb::DataStore other;
+    ASSERT_EQ(other.Create(dwtest::saleSyntax()), 1);
+    EXPECT_EQ(ds.RowsCopy(2, 3, DwBuffer::Primary, other, 1, DwBuffer::Primary), 1);
+    EXPECT_EQ(other.RowCount(), 2);
+    EXPECT_EQ(other.GetItemNumber(1, "id"), 2);
+    EXPECT_EQ(other.GetItemStatus(1, 0), DwItemStatus::NewModified);
+    EXPECT_EQ(ds.RowCount(), 5);
+    // Moving within one DataWindow brings row 4 to the front.
+    EXPECT_EQ(ds.RowsMove(4, 4, DwBuffer::Primary, ds, 1, DwBuffer::Primary), 1);
+    EXPECT_EQ(ids(), (QList<int>{4, 1, 2, 3, 5}));
+    EXPECT_EQ(ds.RowsMove(1, 2, DwBuffer::Primary, other, 0, DwBuffer::Primary), 1);
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 5}));
+    EXPECT_EQ(other.RowCount(), 4);
+    EXPECT_EQ(ds.RowsCopy(3, 9, DwBuffer::Primary, other, 1, DwBuffer::Primary), -1);
+
+    pb::DataStore view;
+    ASSERT_EQ(view.Create(dwtest::saleSyntax()), 1);
+    ASSERT_EQ(ds.ShareData(view), 1);
+    EXPECT_EQ(view.RowCount(), 3);
+    view.SetItem(1, "amount", 777);
+    EXPECT_EQ(ds.GetItemNumber(1, "amount"), 777);
+    ds.InsertRow(0);
+    EXPECT_EQ(view.RowCount(), 4);
+    EXPECT_EQ(view.ShareDataOff(), 1);
+    EXPECT_EQ(view.RowCount(), 0);
+    EXPECT_EQ(ds.RowCount(), 4);
+    pb::DataStore wrong;
+    ASSERT_EQ(wrong.Create(dwtest::dddwSyntax()), 1);
+    EXPECT_EQ(ds.ShareData(wrong), -1);
+}
+
+TEST_F(DwRows, ImportFileLikeTheOrderReport)
+{
+    QTemporaryDir dir;
+    // header, 4 orders, one line with extra fields, quoted field with a comma
+    QString text = "单号,会员,数量,金额,状态,付款,时间\r\n"
+                   "A1,12,2,100.5,74,1,2024-03-01 10:00:00\r\n"
+                   "A2,7,1,\"1,020.00\",75,0,2024/3/2 9:05\r\n"
+                   "A3,7,x,3,76,1,not a date,extra,fields\r\n"
+                   "A4,5,4,4,74,1,\r\n";
+    QString path = dir.filePath("orders.csv");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QStringEncoder gb("GB18030");
+    ASSERT_TRUE(gb.isValid());
+    f.write(gb.encode(text));
+    f.close();
+    // file columns 1..7 into the DataWindow's first columns; lines 2..4 only
+    EXPECT_EQ(ds.ImportFile(path, 2, 4, 1, 7, 1), 3);
+    ASSERT_EQ(ds.RowCount(), 3);
+    EXPECT_EQ(ds.GetItemString(1, "orderno"), "A1");
+    EXPECT_EQ(ds.GetItemNumber(2, "amount"), 1020.0);
+    EXPECT_EQ(ds.GetItemDateTime(2, "paytime"), QDateTime(QDate(2024, 3, 2), QTime(9, 5)));
+    EXPECT_TRUE(ds.GetItem(3, "qty").isNull()) << "a field that does not convert stays empty";
+    EXPECT_TRUE(ds.GetItem(3, "paytime").isNull());
+    EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::NewModified);
+    // a second load appends
+    EXPECT_EQ(ds.ImportFile(path, 2, 1000, 1, 7, 1), 4);
+    EXPECT_EQ(ds.RowCount(), 7);
+    EXPECT_EQ(ds.GetItemString(7, "orderno"), "A4");
+    // the 4GL's error answers
+    const struct {
+        QString file;
+        long start, end;
+        long expect;
+    } errors[] = {
+        {path, 9, 0, -1},
+        {dir.filePath("missing.csv"), 1, 0, -5},
+        {dir.filePath("orders.xyz"), 1, 0, -8},
+        {path, 3, 2, -3},
+    };
+    for (const auto &e : errors)
+        EXPECT_EQ(ds.ImportFile(e.file, e.start, e.end), e.expect) << e.file.toStdString();
+    QFile empty(dir.filePath("empty.csv"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_EQ(ds.ImportFile(dir.filePath("empty.csv")), -2);
+}
+
+TEST_F(DwRows, ImportStringTabSeparated)
+{
+    EXPECT_EQ(ds.ImportString("X1\t3\t1\t2.5\nX2\t4\t2\t5\n"), 2);
+    EXPECT_EQ(ds.GetItemNumber(2, "amount"), 5);
+    EXPECT_EQ(ds.ImportString("Y\t1", 1, 0, 1, 0, 2), 1) << "into a later column";
+    EXPECT_TRUE(ds.GetItem(3, "orderno").isNull());
+    EXPECT_EQ(ds.GetItemString(3, "pname"), "");
+    EXPECT_EQ(ds.GetItemNumber(3, "qty"), 1);
+}
+
+TEST_F(DwRows, FullStateRoundTrip)
+{
+    fill(kRows);
+    ds.SetItem(2, "amount", 11);
+    ds.DeleteRow(3);
+    ds.InsertRow(0);
+    ds.SetFilter("pname = 12");
+    ds.Filter();
+    ds.Modify("t_1.text='x'");
+    QByteArray blob;
+    ASSERT_GT(ds.GetFullState(blob), 0);
+
+    pb::DataStore copy;
+    ASSERT_GT(copy.SetFullState(blob), 0);
+    EXPECT_EQ(copy.Describe("DataWindow.Syntax"), ds.Describe("DataWindow.Syntax"));
+    EXPECT_EQ(copy.RowCount(), ds.RowCount());
+    EXPECT_EQ(copy.FilteredCount(), ds.FilteredCount());
+    EXPECT_EQ(copy.DeletedCount(), 1);
+    for (long r = 1; r <= ds.RowCount(); ++r) {
+        for (int c = 1; c <= 8; ++c)
+            EXPECT_EQ(copy.GetItem(r, c), ds.GetItem(r, c)) << r << "," << c;
+        EXPECT_EQ(copy.GetItemStatus(r, 0), ds.GetItemStatus(r, 0));
+    }
+    EXPECT_EQ(copy.GetItem(2, "amount", DwBuffer::Primary, true), Value(10.0));
+    EXPECT_EQ(copy.GetItemStatus(2, "amount"), DwItemStatus::DataModified);
+    EXPECT_EQ(copy.filterText(), "pname = 12");
+    EXPECT_EQ(copy.SetFullState(QByteArray("garbage")), -1);
+}
+
+TEST_F(DwRows, GetChildOfAColumn)
+{
+    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+        return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
+    });
+    pb::DataWindowChild *child = nullptr;
+    EXPECT_EQ(ds.GetChild("pname", &child), 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Describe("DataWindow.Table.Arguments"), "sClass\tstring");
+    EXPECT_EQ(child->ImportString("12\tpname\t钢笔\n7\tpname\t铅笔\n"), 2);
+    fill({{12, 1, 1, "1", 1, "2024-01-01"}, {99, 1, 1, "1", 2, "2024-01-01"}});
+    EXPECT_EQ(ds.Describe("Evaluate('LookUpDisplay(pname)', 1)"), "钢笔");
+    EXPECT_EQ(ds.Describe("Evaluate('LookUpDisplay(pname)', 2)"), "99") << "no entry: the value as stored";
+    EXPECT_EQ(ds.lookupDisplay("pname", 1), "钢笔");
+    child->SetFilter("dname = '铅笔'");
+    child->Filter();
+    EXPECT_EQ(child->RowCount(), 1);
+    pb::DataWindowChild *again = nullptr;
+    EXPECT_EQ(ds.GetChild("PNAME", &again), 1);
+    EXPECT_EQ(again, child);
+    EXPECT_EQ(ds.GetChild("qty", &again), -1);
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(ds.GetChild("nosuch", &again), -1);
+    pb::DwEngine::setObjectLoader(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The SQL function library on its own, loaded into a plain SQLite connection.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "platform/win/OdbcIni.h"
+
+namespace
+{
+
+class JetExt : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        sqlite3_enable_load_extension(db, 1);
+        const QByteArray path = pb::jetExtensionPath().toUtf8();
+        ASSERT_FALSE(path.isEmpty());
+        char *err = nullptr;
+        ASSERT_EQ(sqlite3_load_extension(db, path.constData(), nullptr, &err), SQLITE_OK) << (err ? err : "");
+    }
+    void TearDown() override { sqlite3_close(db); }
+
+    // The value of one expression as text ("NULL" for null, "ERROR: ..." on failure).
+    std::string eval(const char *expr)
+    {
+        const std::string sql = std::string("SELECT ") + expr;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return std::string("ERROR: ") + sqlite3_errmsg(db);
+        std::string out;
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW)
+            out = std::string("ERROR: ") + sqlite3_errmsg(db);
+        else if (sqlite3_column_type(st, 0) == SQLITE_NULL)
+            out = "NULL";
+        else
+            out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    struct Case {
+        const char *expr;
+        const char *result;
+    };
+    void check(std::initializer_list<Case> cases)
+    {
+        for (const Case &c : cases)
+            EXPECT_EQ(eval(c.expr), c.result) << c.expr;
+    }
+
+    sqlite3 *db = nullptr;
+};
+
+TEST_F(JetExt, FormatDates)
+{
+    check({
+        {"jet_format('2024-03-01 10:05:07','yyyy年mm月')", "2024年03月"},
+        {"jet_format('2024-03-01 10:05:07','yyyy-mm-dd')", "2024-03-01"},
+        {"jet_format('2024-3-1','yyyy-mm')", "2024-03"},
+        {"jet_format('2024-03-01 10:05:07','mm')", "03"},
+        {"jet_format('2024-03-01 10:05:07','m/d/yy')", "3/1/24"},
+        {"jet_format('2024-03-01 10:05:07','hh:mm:ss')", "10:05:07"},
+        {"jet_format('2024-03-01 10:05:07','hh:nn')", "10:05"},
+        {"jet_format('2024-03-01 13:05:07','h:mm AM/PM')", "1:05 PM"},
+        {"jet_format('2024-03-01 00:05:07','hh:mm am/pm')", "12:05 am"},
+        {"jet_format('2024-03-03','dddd ddd d')", "Sunday Sun 3"},
+        {"jet_format('2024-08-15','mmmm mmm q')", "August Aug 3"},
+        {"jet_format('2024-03-01','\"Q\"q yyyy')", "Q1 2024"},
+        {"jet_format('2024-03-01','Short Date')", "2024-03-01"},
+        {"jet_format('2024-03-01 10:05:00','General Date')", "2024-03-01 10:05:00"},
+        {"jet_format(45352.5,'yyyy-mm-dd hh:nn')", "2024-03-01 12:00"}, // a serial date
+        {"jet_format(NULL,'yyyy')", "NULL"},
+        {"jet_format('not a date','yyyy')", "not a date"},
+    });
+}
+
+TEST_F(JetExt, FormatNumbers)
+{
+    check({
+        {"jet_format(1234567.891,'#,##0.00')", "1,234,567.89"},
+        {"jet_format(-1234.5,'#,##0.00')", "-1,234.50"},
+        {"jet_format(0.5,'0%')", "50%"},
+        {"jet_format(3.14159,'0.0')", "3.1"},
+        {"jet_format(7,'000')", "007"},
+        {"jet_format(-5,'0;(0)')", "(5)"},
+        {"jet_format(1234.5,'Standard')", "1,234.50"},
+        {"jet_format(0.256,'Percent')", "25.60%"},
+        {"jet_format(12.5)", "12.5"},
+        {"jet_format(12.0,'')", "12"},
+    });
+}
+
+TEST_F(JetExt, Strings)
+{
+    check({
+        {"jet_mid('你好世界',2,2)", "好世"},
+        {"jet_mid('你好世界',3)", "世界"},
+        {"jet_mid('abc',5)", ""},
+        {"jet_mid('abc',0)", "ERROR: Mid: invalid argument"},
+        {"jet_left('你好世界',3)", "你好世"},
+        {"jet_left('ab',5)", "ab"},
+        {"jet_right('你好世界',1)", "界"},
+        {"jet_right('ab',5)", "ab"},
+        {"jet_right(NULL,1)", "NULL"},
+        {"jet_instr('abcABC','C')", "3"},
+        {"jet_instr(4,'abcABC','c')", "6"},
+        {"jet_instr(4,'abcABC','c',0)", "0"},
+        {"jet_instr('帐本软件','软件')", "3"},
+        {"jet_instr('abc','z')", "0"},
+        {"jet_instr('abc','')", "1"},
+        {"jet_instr(NULL,'a')", "NULL"},
+        {"jet_space(3) || 'x'", "   x"},
+        {"jet_str(5)", " 5"},
+        {"jet_str(-5)", "-5"},
+    });
+}
+
+TEST_F(JetExt, Conversions)
+{
+    check({
+        {"jet_cstr(3.0)", "3"},
+        {"jet_cstr(2.5)", "2.5"},
+        {"jet_cstr('x')", "x"},
+        {"jet_clng(2.5)", "2"},
+        {"jet_clng(3.5)", "4"},
+        {"jet_clng(-2.5)", "-2"},
+        {"jet_clng('  17 ')", "17"},
+        {"jet_clng('abc')", "ERROR: CLng: type mismatch"},
+        {"jet_cdbl('1.25')", "1.25"},
+        {"jet_val('  12.5kg')", "12.5"},
+        {"jet_val('1 2 3')", "123.0"},
+        {"jet_val('abc')", "0.0"},
+        {"jet_val('-3e2x')", "-300.0"},
+        {"jet_nz(NULL)", "0"},
+        {"jet_nz(NULL,'x')", "x"},
+        {"jet_nz('a','x')", "a"},
+        {"jet_round(2.5)", "2.0"},
+        {"jet_round(3.5)", "4.0"},
+        {"jet_round(2.675,2)", "2.68"},
+        {"jet_int(-2.5)", "-3.0"},
+        {"jet_fix(-2.5)", "-2.0"},
+        {"jet_sgn(-4)", "-1"},
+        {"jet_cdate('2024-3-1 8:05')", "2024-03-01 08:05:00"},
+        {"jet_cdate('3/1/2024')", "2024-03-01 00:00:00"},
+        {"jet_cdate('2024-02-30')", "NULL"},
+        {"jet_datevalue('2024-03-01 08:05:00')", "2024-03-01 00:00:00"},
+    });
+}
+
+TEST_F(JetExt, DateArithmetic)
+{
+    check({
+        {"jet_year('2024-03-01 00:00:00')", "2024"},
+        {"jet_month('2024-03-01 00:00:00')", "3"},
+        {"jet_day('2024-03-01 00:00:00')", "1"},
+        {"jet_hour('2024-03-01 13:14:15')", "13"},
+        {"jet_minute('2024-03-01 13:14:15')", "14"},
+        {"jet_second('2024-03-01 13:14:15')", "15"},
+        {"jet_weekday('2024-03-03')", "1"},
+        {"jet_weekday('2024-03-09')", "7"},
+        {"jet_year('garbage')", "NULL"},
+        {"jet_datediff('d','2024-02-28 23:00:00','2024-03-01 01:00:00')", "2"},
+        {"jet_datediff('m','2024-01-31','2024-02-01')", "1"},
+        {"jet_datediff('yyyy','2023-12-31','2024-01-01')", "1"},
+        {"jet_datediff('q','2024-03-31','2024-04-01')", "1"},
+        {"jet_datediff('h','2024-03-01 10:59:59','2024-03-01 11:00:00')", "1"},
+        {"jet_datediff('n','2024-03-01 10:00:00','2024-03-01 09:58:30')", "-2"},
+        {"jet_datediff('s','2024-03-01 10:00:00','2024-03-01 10:01:01')", "61"},
+        {"jet_datediff('ww','2024-03-02','2024-03-03')", "1"}, // a Sunday crossed
+        {"jet_datediff('w','2024-03-01','2024-03-14')", "1"},
+        {"jet_datediff('x','2024-03-01','2024-03-14')", "ERROR: DateDiff: invalid interval"},
+        {"jet_dateadd('m',1,'2024-01-31')", "2024-02-29 00:00:00"},
+        {"jet_dateadd('yyyy',1,'2024-02-29 10:00:00')", "2025-02-28 10:00:00"},
+        {"jet_dateadd('m',-3,'2024-01-15')", "2023-10-15 00:00:00"},
+        {"jet_dateadd('d',-1,'2024-03-01')", "2024-02-29 00:00:00"},
+        {"jet_dateadd('h',25,'2024-03-01 00:00:00')", "2024-03-02 01:00:00"},
+        {"jet_dateadd('s',-1,'2024-01-01 00:00:00')", "2023-12-31 23:59:59"},
+        {"jet_datepart('y','2024-12-31')", "366"},
+        {"jet_datepart('ww','2024-01-07')", "2"},
+        {"jet_datepart('q','2024-11-01')", "4"},
+        {"jet_dateserial(2024,14,1)", "2025-02-01 00:00:00"},
+        {"jet_dateserial(2024,3,0)", "2024-02-29 00:00:00"},
+        {"length(jet_now()) = 19 AND jet_date() = substr(jet_now(),1,10) || ' 00:00:00'", "1"},
+    });
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/db/Transaction.h"
+#include "platform/win/Registry.h"
+
+namespace
+{
+
+const QString kDsn = QStringLiteral("tallyra_test_db");
+const QString kParm = QStringLiteral("ConnectString='DSN=tallyra_test_db;UID=;PWD=s3cr3t-pw'");
+
+// A ledger-like database reached through a data source registered the way the
+// program registers its own.
+class TransactionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString dbq = QDir::toNativeSeparators(dir.filePath("tallyra.wdf")).replace('/', '\\');
+        ASSERT_EQ(pb::RegistrySet("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\" + kDsn, "DBQ", dbq), 1);
+        t.DBParm = kParm;
+        ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+        const char *ddl[] = {
+            "CREATE TABLE Sale (ID INTEGER PRIMARY KEY, PName INTEGER, Qty REAL, Amount REAL, "
+            "Status VARCHAR(10) COLLATE NOCASE, Comments VARCHAR(200) COLLATE NOCASE, PayTime DATETIME)",
+            "CREATE TABLE Purchase (ID INTEGER PRIMARY KEY, DealTime DATETIME, PName INTEGER, Qty REAL, "
+            "Price REAL, Amount REAL)",
+            "CREATE TABLE DictDetail (ID INTEGER PRIMARY KEY AUTOINCREMENT, Class VARCHAR(20) COLLATE "
+            "NOCASE, "
+            "DName VARCHAR(255) COLLATE NOCASE, Referred VARCHAR(10) COLLATE NOCASE)",
+        };
+        for (const char *s : ddl)
+            ASSERT_EQ(t.Execute(QString::fromUtf8(s)), 0) << t.SQLErrText.toStdString();
+        ASSERT_EQ(t.Commit(), 0);
+    }
+
+    void TearDown() override
+    {
+        if (t.isConnected())
+            t.Disconnect();
+    }
+
+    void addSale(int id, int pname, double qty, double amount, const QString &payTime)
+    {
+        ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, PName, Qty, Amount, Status, PayTime) VALUES (?,?,?,?,?,?)",
+                            {id, pname, qty, amount, "74", payTime}),
+                  0)
+            << t.SQLErrText.toStdString();
+    }
+
+    QList<QList<pb::Value>> all(const QString &sql, const QList<pb::Value> &params = {})
+    {
+        QList<QList<pb::Value>> rows;
+        auto c = t.Declare(sql, params);
+        EXPECT_TRUE(c) << t.SQLErrText.toStdString();
+        if (!c)
+            return rows;
+        QList<pb::Value> row;
+        while (c->Fetch(row))
+            rows << row;
+        EXPECT_EQ(t.SQLCode, 100) << t.SQLErrText.toStdString();
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    pb::Transaction t;
+};
+
+TEST_F(TransactionTest, BoundValuesComeBackByColumnType)
+{
+    const QDateTime when(QDate(2024, 3, 1), QTime(9, 30, 5));
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, PName, Qty, Amount, Status, Comments, PayTime) "
+                        "VALUES (?,?,?,?,?,?,?)",
+                        {1, 7, 2.5, 1234.5, 74, QStringLiteral("买家留言：尽快发货 'quoted'"), when}),
+              0)
+        << t.SQLErrText.toStdString();
+    EXPECT_EQ(t.SQLNRows, 1);
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, PName, Comments, PayTime) VALUES (?,?,?,?)",
+                        {2, pb::Value::null(), pb::Value::null(), QDate(2024, 3, 2)}),
+              0);
+
+    auto row =
+        t.SelectInto("SELECT ID, PName, Qty, Amount, Status, Comments, PayTime FROM Sale WHERE ID = ?", {1});
+    ASSERT_TRUE(row.has_value()) << t.SQLErrText.toStdString();
+    EXPECT_EQ(t.SQLCode, 0);
+    EXPECT_EQ(t.SQLNRows, 1);
+    ASSERT_EQ(row->size(), 7);
+    EXPECT_EQ((*row)[0], pb::Value(1.0));
+    EXPECT_EQ((*row)[1], pb::Value(7.0));
+    EXPECT_EQ((*row)[2], pb::Value(2.5));
+    EXPECT_EQ((*row)[3], pb::Value(1234.5));
+    EXPECT_EQ((*row)[4], pb::Value(QStringLiteral("74"))); // a whole number stored in text has no ".0"
+    EXPECT_EQ((*row)[5], pb::Value(QStringLiteral("买家留言：尽快发货 'quoted'")));
+    EXPECT_EQ((*row)[6], pb::Value(when));
+
+    row = t.SelectInto("SELECT PName, Comments, PayTime, Qty FROM Sale WHERE ID = 2");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_TRUE((*row)[0].isNull());
+    EXPECT_TRUE((*row)[1].isNull());
+    EXPECT_EQ((*row)[2], pb::Value(QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0))));
+    EXPECT_TRUE((*row)[3].isNull());
+
+    // Text longer than one read of the driver arrives whole.
+    QString longText;
+    for (int i = 0; i < 5000; ++i)
+        longText += QChar(0x4E00 + i % 500);
+    ASSERT_EQ(t.Execute("UPDATE Sale SET Comments = ? WHERE ID = 2", {longText}), 0);
+    row = t.SelectInto("SELECT Comments FROM Sale WHERE ID = 2");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ((*row)[0].toString(), longText);
+
+    // The stored form of a date-time is the text the ledger keeps.
+    row = t.SelectInto("SELECT CAST(PayTime AS TEXT) FROM Sale WHERE ID = 1");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ((*row)[0], pb::Value(QStringLiteral("2024-03-01 09:30:05")));
+}
+
+TEST_F(TransactionTest, StatusCodes)
+{
+    struct Case {
+        const char *sql;
+        long code;
+    };
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    const Case cases[] = {
+        {"UPDATE Sale SET Qty = 3 WHERE ID = 1", 0},
+        {"UPDATE Sale SET Qty = 3 WHERE ID = 999", 100},
+        {"DELETE FROM Purchase", 100},
+        {"INSERT INTO NoSuchTable VALUES (1)", -1},
+        {"SELEKT 1", -1},
+    };
+    for (const Case &c : cases) {
+        const int rc = t.Execute(QString::fromUtf8(c.sql));
+        EXPECT_EQ(rc, c.code) << c.sql;
+        EXPECT_EQ(t.SQLCode, c.code) << c.sql;
+        if (c.code == -1)
+            EXPECT_FALSE(t.SQLErrText.isEmpty()) << c.sql;
+        else
+            EXPECT_TRUE(t.SQLErrText.isEmpty()) << c.sql;
+    }
+    EXPECT_EQ(t.Execute("INSERT INTO NoSuchTable VALUES (1)"), -1);
+    EXPECT_TRUE(t.SQLErrText.contains("NoSuchTable", Qt::CaseInsensitive)) << t.SQLErrText.toStdString();
+
+    EXPECT_FALSE(t.SelectInto("SELECT ID FROM Sale WHERE ID = ?", {42}).has_value());
+    EXPECT_EQ(t.SQLCode, 100);
+    EXPECT_EQ(t.SQLNRows, 0);
+    EXPECT_FALSE(t.SelectInto("SELECT nothing FROM Sale").has_value());
+    EXPECT_EQ(t.SQLCode, -1);
+    EXPECT_FALSE(t.Declare("SELECT FROM WHERE"));
+    EXPECT_EQ(t.SQLCode, -1);
+
+    // Rows affected.
+    addSale(2, 7, 1, 10, "2024-03-01 10:00:00");
+    EXPECT_EQ(t.Execute("UPDATE Sale SET Qty = Qty + 1"), 0);
+    EXPECT_EQ(t.SQLNRows, 2);
+}
+
+TEST_F(TransactionTest, CommitRollbackAndDisconnect)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Rollback(), 0);
+    EXPECT_FALSE(t.SelectInto("SELECT ID FROM Sale WHERE ID = 1").has_value());
+    EXPECT_EQ(t.SQLCode, 100);
+
+    addSale(2, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+    addSale(3, 7, 1, 10, "2024-03-01 10:00:00"); // left open
+
+    // A second connection sees what was committed, not what is pending.
+    pb::Transaction other;
+    other.DBParm = kParm;
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText.toStdString();
+    const auto rows = [&] {
+        QList<double> ids;
+        auto c = other.Declare("SELECT ID FROM Sale ORDER BY ID");
+        QList<pb::Value> r;
+        while (c && c->Fetch(r))
+            ids << r[0].toDouble();
+        other.Commit(); // ends its read, so the writer can commit
+        return ids;
+    };
+    EXPECT_EQ(rows(), (QList<double>{2}));
+
+    // DISCONNECT commits what is pending.
+    ASSERT_EQ(t.Disconnect(), 0);
+    EXPECT_FALSE(t.isConnected());
+    EXPECT_EQ(rows(), (QList<double>{2, 3}));
+    other.Disconnect();
+
+    // A closed transaction refuses work with a clear error.
+    EXPECT_EQ(t.Execute("DELETE FROM Sale"), -1);
+    EXPECT_TRUE(t.SQLErrText.contains("not connected"));
+    EXPECT_EQ(t.Commit(), -1);
+    EXPECT_EQ(t.Disconnect(), -1);
+    ASSERT_EQ(t.Connect(), 0);
+    EXPECT_EQ(t.Connect(), -1); // already connected
+}
+
+TEST_F(TransactionTest, ACursorClosedByDisconnectFetchesNothing)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    auto c = t.Declare("SELECT ID, Qty AS Quantity FROM Sale");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->columnNames(), (QStringList{"ID", "Quantity"}));
+    ASSERT_EQ(t.Disconnect(), 0);
+    QList<pb::Value> row;
+    EXPECT_FALSE(c->Fetch(row));
+    EXPECT_EQ(t.SQLCode, -1);
+}
+
+TEST_F(TransactionTest, ConnectFailureKeepsThePasswordOut)
+{
+    pb::Transaction bad;
+    bad.DBParm = QStringLiteral("ConnectString='DSN=no_such_source;UID=;PWD=s3cr3t-pw'");
+    EXPECT_EQ(bad.Connect(), -1);
+    EXPECT_EQ(bad.SQLCode, -1);
+    EXPECT_FALSE(bad.isConnected());
+    EXPECT_FALSE(bad.SQLErrText.isEmpty());
+    EXPECT_FALSE(bad.SQLErrText.contains("s3cr3t"));
+}
+
+// The main window's range box: which sales and purchases each statement lists.
+TEST_F(TransactionTest, DateConstantsCompareWithStoredTimes)
+{
+    const struct {
+        int id;
+        const char *payTime;
+        bool today; // 当天收据 on 2024-03-05
+    } sales[] = {
+        {1, "2024-03-05 00:00:00", false}, {2, "2024-03-05 00:01:00", false},
+        {3, "2024-03-05 00:01:01", true},  {4, "2024-03-05 23:59:59", true},
+        {5, "2024-03-06 00:00:00", false}, {6, "2024-03-04 12:00:00", false},
+    };
+    for (const auto &s : sales)
+        addSale(s.id, 1, 1, 1, s.payTime);
+    QList<double> expected;
+    for (const auto &s : sales)
+        if (s.today)
+            expected << s.id;
+    QList<double> got;
+    for (const auto &r : all("SELECT ID FROM Sale WHERE PAYTIME >= #2024-03-05 0:01:01# AND PAYTIME <= "
+                             "#2024-03-05 23:59:59# ORDER BY ID"))
+        got << r[0].toDouble();
+    EXPECT_EQ(got, expected);
+
+    ASSERT_EQ(t.Execute("INSERT INTO Purchase (ID, DealTime) VALUES (1, ?), (2, ?), (3, ?)",
+                        {QDateTime(QDate(2024, 3, 5), QTime(0, 0)),
+                         QDateTime(QDate(2024, 3, 5), QTime(9, 30)), QDate(2024, 3, 4)}),
+              0)
+        << t.SQLErrText.toStdString();
+    auto day = all("SELECT * FROM Purchase WHERE DEALTIME = #2024-03-05# ");
+    ASSERT_EQ(day.size(), 1);
+    EXPECT_EQ(day[0][0].toDouble(), 1);
+    EXPECT_EQ(all("SELECT * FROM Purchase WHERE DEALTIME >= #2024-03-01# ").size(), 3);
+    EXPECT_EQ(all("SELECT TOP 2 * FROM Purchase WHERE 1=1 ").size(), 2);
+}
+
+TEST_F(TransactionTest, JetFunctionsReachTheExtension)
+{
+    addSale(1, 10, 2, 100, "2024-03-01 10:00:00");
+    addSale(2, 10, 1, 50.5, "2024-03-31 23:59:59");
+    addSale(3, 11, 4, 80, "2024-04-02 08:00:00");
+    addSale(4, 11, 1, 20, "1900-01-01 00:00:01");
+
+    const auto months = all("SELECT Format(PayTime,'yyyy年mm月') as Stime,sum(Amount) as Samount\nFROM Sale\n"
+                            "GROUP BY Format(PayTime,'yyyy年mm月') ORDER BY 1");
+    ASSERT_EQ(months.size(), 3);
+    EXPECT_EQ(months[0][0].toString(), QStringLiteral("1900年01月"));
+    EXPECT_EQ(months[1][0].toString(), QStringLiteral("2024年03月"));
+    EXPECT_DOUBLE_EQ(months[1][1].toDouble(), 150.5);
+    EXPECT_EQ(months[2][0].toString(), QStringLiteral("2024年04月"));
+
+    auto r = t.SelectInto("SELECT Mid(Format(PayTime,'yyyy-mm-dd'), 6, 2) & '/' & Year(PayTime), "
+                          "DateDiff('d', #2024-02-28#, PayTime), DateAdd('m', 1, PayTime), IsNull(PName), "
+                          "Len('帐本'), InStr('abcABC', 'C'), CLng(2.5), Val('12.5kg') "
+                          "FROM Sale WHERE ID = 2");
+    ASSERT_TRUE(r.has_value()) << t.SQLErrText.toStdString();
+    EXPECT_EQ((*r)[0].toString(), QStringLiteral("03/2024"));
+    EXPECT_EQ((*r)[1].toDouble(), 32);
+    EXPECT_EQ((*r)[2].toString(), QStringLiteral("2024-04-30 23:59:59"));
+    EXPECT_EQ((*r)[3].toDouble(), 0);
+    EXPECT_EQ((*r)[4].toDouble(), 2);
+    EXPECT_EQ((*r)[5].toDouble(), 3);
+    EXPECT_EQ((*r)[6].toDouble(), 2);
+    EXPECT_EQ((*r)[7].toDouble(), 12.5);
+
+    EXPECT_EQ(all("SELECT ID FROM Sale WHERE Comments LIKE '*x*' OR IsNull(Comments)").size(), 4);
+}
+
+// The stock and profit lists: products bought, with and without sales.
+TEST_F(TransactionTest, ProfitAnalysisStatement)
+{
+    ASSERT_EQ(
+        t.Execute("INSERT INTO Purchase (ID, PName, Qty, Amount) VALUES (1, 10, 4, 40), (2, 10, 6, 80), "
+                  "(3, 11, 5, 25)"),
+        0);
+    addSale(1, 10, 2, 60, "2024-03-10 10:00:00");
+    addSale(2, 10, 1, 35, "2024-04-10 10:00:00");
+    const QString sql =
+        " SELECT P.PName as PName,  iif(IsNull(S1.Qty),0,S1.Qty) as Sqty, sum(P.Amount) / sum(P.Qty) as "
+        "Pprice, "
+        "  sum(P.Amount) / sum(P.Qty) * iif(IsNull(S1.Qty),0,S1.Qty) as Pamount, "
+        "  iif(IsNull(S1.Amount / S1.Qty),0,S1.Amount / S1.Qty) as Sprice, "
+        "iif(IsNull(S1.Amount),0,S1.Amount) as "
+        "Samount,  iif(IsNull(S1.Amount),0,S1.Amount) - sum(P.Amount) / sum(P.Qty) * "
+        "iif(IsNull(S1.Qty),0,S1.Qty) "
+        "as SProfit  FROM Purchase P LEFT JOIN   \t(SELECT S.PName,sum(S.Qty) AS Qty,sum(S.Amount) AS Amount "
+        "FROM Sale S  WHERE S.Paytime >= #2024-03-01 00:00:01# AND S.Paytime <= #2024-03-31 23:59:59#  group "
+        "by "
+        "S.PName) S1  ON P.PName=S1.PName   GROUP BY P.PName,S1.Qty,S1.Amount ";
+    const auto rows = all(sql + " ORDER BY 1");
+    ASSERT_EQ(rows.size(), 2);
+    // Product 10: 10 bought for 120 (12 each); in March 2 sold for 60.
+    EXPECT_EQ(rows[0][0].toDouble(), 10);
+    EXPECT_EQ(rows[0][1].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(rows[0][2].toDouble(), 12);
+    EXPECT_DOUBLE_EQ(rows[0][3].toDouble(), 24);
+    EXPECT_DOUBLE_EQ(rows[0][4].toDouble(), 30);
+    EXPECT_DOUBLE_EQ(rows[0][5].toDouble(), 60);
+    EXPECT_DOUBLE_EQ(rows[0][6].toDouble(), 36);
+    // Product 11: never sold in the range.
+    EXPECT_EQ(rows[1][1].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(rows[1][2].toDouble(), 5);
+    EXPECT_DOUBLE_EQ(rows[1][6].toDouble(), 0);
+}
+
+TEST(Sqlca, IsOneObject)
+{
+    EXPECT_EQ(&pb::sqlca(), &pb::sqlca());
+    EXPECT_FALSE(pb::sqlca().isConnected());
+}
+
+} // namespace

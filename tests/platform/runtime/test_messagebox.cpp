@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/runtime/MessageBox.h"
+
+using namespace pb;
+
+TEST(MessageBox, ScopedAnswersRecordAndAnswerInOrder)
+{
+    ScopedMessageBoxAnswers boxes({2, 3});
+    EXPECT_EQ(MessageBox("提示信息", "删除吗?", Icon::Question, Buttons::YesNo, 2), 2);
+    EXPECT_EQ(MessageBox("提示", "x", Icon::Exclamation, Buttons::YesNoCancel), 3);
+    EXPECT_EQ(MessageBox("提示", "empty queue answers 1"), 1);
+    ASSERT_EQ(boxes.count(), 3);
+    EXPECT_EQ(boxes.shown()[0].title, "提示信息");
+    EXPECT_EQ(boxes.shown()[0].text, "删除吗?");
+    EXPECT_EQ(boxes.shown()[0].icon, Icon::Question);
+    EXPECT_EQ(boxes.shown()[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(boxes.shown()[0].defaultButton, 2);
+    EXPECT_EQ(boxes.shown()[1].buttons, Buttons::YesNoCancel);
+    EXPECT_EQ(boxes.last().icon, Icon::Information);
+    EXPECT_EQ(boxes.last().buttons, Buttons::OK);
+}
+
+TEST(MessageBox, DefaultButtonOutOfRangeFallsBackToFirst)
+{
+    ScopedMessageBoxAnswers boxes;
+    MessageBox("t", "x", Icon::None, Buttons::OKCancel, 3);
+    MessageBox("t", "x", Icon::None, Buttons::AbortRetryIgnore, 3);
+    MessageBox("t", "x", Icon::None, Buttons::OK, 0);
+    ASSERT_EQ(boxes.count(), 3);
+    EXPECT_EQ(boxes.shown()[0].defaultButton, 1);
+    EXPECT_EQ(boxes.shown()[1].defaultButton, 3);
+    EXPECT_EQ(boxes.shown()[2].defaultButton, 1);
+}
+
+TEST(MessageBox, ScopesNestAndRestore)
+{
+    ScopedMessageBoxAnswers outer({7});
+    {
+        ScopedMessageBoxAnswers inner({5});
+        EXPECT_EQ(MessageBox("a", "b"), 5);
+        EXPECT_EQ(inner.count(), 1);
+    }
+    EXPECT_EQ(MessageBox("a", "c"), 7);
+    EXPECT_EQ(outer.count(), 1);
+    EXPECT_EQ(outer.last().text, "c");
+}
+
+TEST(MessageBox, ButtonCounts)
+{
+    const struct {
+        Buttons b;
+        int n;
+    } cases[] = {{Buttons::OK, 1},          {Buttons::OKCancel, 2},    {Buttons::YesNo, 2},
+                 {Buttons::YesNoCancel, 3}, {Buttons::RetryCancel, 2}, {Buttons::AbortRetryIgnore, 3}};
+    for (const auto &c : cases)
+        EXPECT_EQ(buttonCount(c.b), c.n);
+}
+
+// The real dialog: its buttons carry the Chinese texts in order and the answer
+// is the position of the button pressed.
+TEST(MessageBox, RealDialogAnswersPositionOfButtonPressed)
+{
+    setMessageBoxHandler(nullptr);
+    const struct {
+        Buttons b;
+        const char *press;
+        int answer;
+        QStringList texts;
+    } cases[] = {
+        {Buttons::YesNoCancel, "否", 2, {"是", "否", "取消"}},
+        {Buttons::AbortRetryIgnore, "忽略", 3, {"终止", "重试", "忽略"}},
+        {Buttons::OKCancel, "确定", 1, {"确定", "取消"}},
+        {Buttons::RetryCancel, "取消", 2, {"重试", "取消"}},
+    };
+    for (const auto &c : cases) {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton *b : box->buttons())
+                seen << b->text();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QString::fromUtf8(c.press)) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+        EXPECT_EQ(MessageBox("标题", "内容", Icon::Question, c.b), c.answer) << c.press;
+        seen.sort();
+        QStringList expected = c.texts;
+        expected.sort();
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST(MessageBox, RealDialogEscapeAnswersLastButton)
+{
+    setMessageBoxHandler(nullptr);
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    EXPECT_EQ(MessageBox("标题", "内容", Icon::Information, Buttons::YesNo), 2);
+}
+
+TEST(MessageBox, BeepGoesThroughItsSeam)
+{
+    int beeps = 0;
+    setBeepHandler([&](int n) { beeps += n; });
+    Beep();
+    Beep(3);
+    Beep(0);
+    setBeepHandler(nullptr);
+    EXPECT_EQ(beeps, 4);
+}

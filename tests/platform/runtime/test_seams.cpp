@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Environment.h"
+#include "platform/runtime/Paths.h"
+#include "platform/runtime/PowerObject.h"
+#include "platform/runtime/Run.h"
+#include "platform/runtime/Yield.h"
+
+using namespace pb;
+
+TEST(Dialogs, FilterTextToQtFilters)
+{
+    const struct {
+        const char *in;
+        QStringList out;
+    } cases[] = {
+        {"Excel 文件 (*.xls),*.xls", {"Excel 文件 (*.xls)"}},
+        {"数据文件 (*.wbp),*.wbp", {"数据文件 (*.wbp)"}},
+        {"Text,*.txt", {"Text (*.txt)"}},
+        {"图片 (*.png;*.bmp),*.png;*.bmp,全部 (*.*),*.*", {"图片 (*.png;*.bmp)", "全部 (*.*)"}},
+        {"Other (*.doc),*.txt", {"Other (*.doc) (*.txt)"}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        QStringList expected;
+        for (const QString &s : c.out)
+            expected << s;
+        EXPECT_EQ(qtNameFilters(QString::fromUtf8(c.in)), expected) << c.in;
+    }
+}
+
+TEST(Dialogs, AnswersThroughTheSeam)
+{
+    ScopedFileDialogAnswers dlg({{1, "/tmp/out/销售"}, {0, QString()}, {-1, QString()}, {1, "/tmp/b.wbp"}});
+    QString path = "销售", file;
+    EXPECT_EQ(GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls", "/tmp", 32770), 1);
+    EXPECT_EQ(path, QString::fromUtf8("/tmp/out/销售.xls")); // default extension added
+    EXPECT_EQ(file, QString::fromUtf8("销售.xls"));
+    ASSERT_EQ(dlg.count(), 1);
+    EXPECT_EQ(dlg.shown()[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(dlg.shown()[0].pathname, QString::fromUtf8("销售"));
+    EXPECT_EQ(dlg.shown()[0].flags, 32770);
+    EXPECT_EQ(dlg.shown()[0].initdir, "/tmp");
+
+    QString p2 = "keep", f2 = "keep";
+    EXPECT_EQ(GetFileOpenName("恢复备份", p2, f2, "wbp", "数据文件 (*.wbp),*.wbp"), 0);
+    EXPECT_EQ(GetFileOpenName("恢复备份", p2, f2, "wbp", "数据文件 (*.wbp),*.wbp"), -1);
+    EXPECT_EQ(p2, "keep");
+    EXPECT_EQ(f2, "keep");
+    EXPECT_EQ(GetFileOpenName("恢复备份", p2, f2, "wbp"), 1);
+    EXPECT_EQ(p2, "/tmp/b.wbp");
+    EXPECT_EQ(f2, "b.wbp");
+    EXPECT_EQ(dlg.shown()[1].kind, FileDialogRequest::Kind::Open);
+}
+
+TEST(Dialogs, RealDialogCancelAnswersZero)
+{
+    setFileDialogHandler(nullptr);
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    QString path, file;
+    EXPECT_EQ(GetFileOpenName("t", path, file, "txt", "Text,*.txt"), 0);
+}
+
+namespace
+{
+// A folder holding fake programs, put in front of PATH for one test.
+class FakePath : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toLocal8Bit());
+        oldStart = StartDirectory();
+        setStartDirectory(dir.path());
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", oldPath);
+        setStartDirectory(oldStart);
+        setHelpFileMapper(nullptr);
+    }
+    QString tool(const QString &name)
+    {
+        const QString p = dir.filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return p;
+    }
+    QTemporaryDir dir;
+    QByteArray oldPath;
+    QString oldStart;
+};
+} // namespace
+
+TEST_F(FakePath, ProgramTableMapsTheWindowsCommands)
+{
+    const QString calc = tool("xcalc");
+    const QString calc2 = tool("galculator");
+    const QString editor = tool("mousepad");
+    const QString info = tool("hardinfo");
+    const QString open = tool("xdg-open");
+    QDir(dir.path()).mkpath("help");
+    QFile page(dir.filePath("help/index.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+
+    ScopedRunRecorder run;
+    EXPECT_EQ(pb::Run("calc.exe"), 1);
+    EXPECT_EQ(pb::Run("CALC"), 1);
+    EXPECT_EQ(pb::Run("notepad.exe"), 1);
+    EXPECT_EQ(pb::Run("notepad.exe readme.txt"), 1);
+    EXPECT_EQ(pb::Run("msinfo32.exe"), 1);
+    EXPECT_EQ(pb::Run("hh help_ty.chm"), 1);
+    EXPECT_EQ(pb::Run("hh \"help\\help_ty.chm\""), 1);
+    ASSERT_EQ(run.started().size(), 7);
+    EXPECT_EQ(run.started()[0].program, calc2); // the table's order, not the folder's
+    EXPECT_TRUE(run.started()[0].arguments.isEmpty());
+    EXPECT_EQ(run.started()[1].program, calc2);
+    EXPECT_EQ(run.started()[2].program, editor);
+    EXPECT_EQ(run.started()[3].arguments, QStringList({StartDirectory() + "readme.txt"}));
+    EXPECT_EQ(run.started()[4].program, info);
+    EXPECT_EQ(run.started()[5].program, open);
+    EXPECT_EQ(run.started()[5].arguments, QStringList({StartDirectory() + "help/index.html"}));
+    EXPECT_EQ(run.started()[6].arguments, QStringList({StartDirectory() + "help/index.html"}));
+    (void)calc;
+}
+
+TEST_F(FakePath, MissingProgramsDoNothing)
+{
+    ScopedRunRecorder run;
+    EXPECT_EQ(pb::Run("calc.exe"), -1);
+    EXPECT_EQ(pb::Run("msinfo32.exe"), -1);
+    EXPECT_EQ(pb::Run("hh help_ty.chm"), -1); // no viewer, no page
+    EXPECT_EQ(pb::Run(""), -1);
+    EXPECT_EQ(pb::Run("no-such-program --x"), -1);
+    EXPECT_TRUE(run.started().isEmpty());
+    tool("xdg-open");
+    EXPECT_EQ(pb::Run("hh help_ty.chm"), -1); // viewer, but the page is missing
+}
+
+TEST_F(FakePath, HelpTopicsMapToPages)
+{
+    tool("xdg-open");
+    QDir(dir.path()).mkpath("help");
+    for (const char *name : {"help/index.html", "help/sale.html"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString s = StartDirectory();
+    const struct {
+        QString chm, page;
+    } cases[] = {
+        {"help_ty.chm", s + "help/index.html"},
+        {s + "help_.chm::sale.htm", s + "help/sale.html"},
+        {s + "help_.chm::/Sale.html", s + "help/sale.html"},
+        {s + "help_.chm::missing.htm", s + "help/index.html"},
+        {s + "help_.chm::../etc/passwd", s + "help/index.html"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mapHelpFile(c.chm), c.page) << c.chm.toStdString();
+    ScopedRunRecorder run;
+    EXPECT_EQ(pb::Run("hh.exe " + s + "help_.chm::sale.htm"), 1);
+    ASSERT_EQ(run.started().size(), 1);
+    EXPECT_EQ(run.started()[0].arguments, QStringList({s + "help/sale.html"}));
+}
+
+TEST_F(FakePath, HelpMapperAndNoShell)
+{
+    const QString open = tool("xdg-open");
+    const QString page = dir.filePath("manual.html");
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    setHelpFileMapper([page](const QString &chm) { return chm == "help_ty.chm" ? page : QString(); });
+    ScopedRunRecorder run;
+    EXPECT_EQ(pb::Run("hh help_ty.chm"), 1);
+    EXPECT_EQ(pb::Run("hh other.chm"), -1);
+    ASSERT_EQ(run.started().size(), 1);
+    EXPECT_EQ(run.started()[0].arguments, QStringList({page}));
+    // Shell syntax is no syntax here: the words go to the program as they are.
+    const QString prog = tool("echo-args");
+    EXPECT_EQ(pb::Run("echo-args a;rm -rf x $(y)"), 1);
+    EXPECT_EQ(run.started()[1].program, prog);
+    EXPECT_EQ(run.started()[1].arguments, QStringList({"a;rm", "-rf", "x", "$(y)"}));
+}
+
+TEST(Yield, DeliversPostedEventsAndReportsThem)
+{
+    PowerObject o;
+    int runs = 0;
+    o.setEvent("ue_step", [&](const EventArgs &) { return long(++runs); });
+    for (int i = 0; i < 100 && Yield(); ++i) {
+    }
+    EXPECT_FALSE(Yield()); // nothing pending
+    EXPECT_EQ(o.PostEvent("ue_step"), 1);
+    EXPECT_TRUE(Yield());
+    EXPECT_EQ(runs, 1);
+    for (int i = 0; i < 100 && Yield(); ++i) {
+    }
+    EXPECT_EQ(runs, 1); // a posted event runs once
+}
+
+TEST(Environment, DescribesTheScreenAndTheRunTime)
+{
+    Environment env;
+    ASSERT_EQ(GetEnvironment(env), 1); // the offscreen screen of the tests
+    const QScreen *s = QGuiApplication::primaryScreen();
+    EXPECT_EQ(env.ScreenWidth, s->geometry().width());
+    EXPECT_EQ(env.ScreenHeight, s->geometry().height());
+    EXPECT_GT(env.ScreenWidth, 0);
+    EXPECT_EQ(env.PBMajorRevision, 12);
+    EXPECT_EQ(env.OSType, Environment::OSKind::WindowsNT);
+}

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include "platform/win/OdbcIni.h"
+#include "platform/win/Registry.h"
+
+namespace
+{
+
+const QString kKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Tallyra\\Test");
+const QString kOdbc = QStringLiteral("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\");
+
+// Reads a user data source value the way the driver manager does.
+QString odbcValue(const QString &dsn, const QString &name)
+{
+    UWORD old = ODBC_BOTH_DSN;
+    SQLGetConfigMode(&old);
+    SQLSetConfigMode(ODBC_USER_DSN);
+    char buf[2048] = {0};
+    SQLGetPrivateProfileString(dsn.toUtf8().constData(), name.toUtf8().constData(), "<none>", buf, sizeof buf,
+                               "odbc.ini");
+    SQLSetConfigMode(old);
+    return QString::fromUtf8(buf);
+}
+
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        pb::RegistryDelete(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tallyra"), QString());
+        pb::RegistryDelete(kOdbc + "reg_test_db", QString());
+    }
+};
+
+TEST_F(RegistryTest, StringAndNumberValuesRoundTrip)
+{
+    struct Case {
+        QString name;
+        pb::RegType type;
+        QString written;
+    };
+    const Case cases[] = {
+        {"Text", pb::RegType::String, QStringLiteral("店铺 = \"帐本\"\\path\\x")},
+        {"Empty", pb::RegType::String, QString()},
+        {"Lines", pb::RegType::String, QStringLiteral("one\ntwo\r\nthree")},
+        {"=odd name[", pb::RegType::String, QStringLiteral("v")},
+        {"Expand", pb::RegType::ExpandString, QStringLiteral("%HOME%\\x")},
+        {"Count", pb::RegType::ULong, QStringLiteral("800")},
+        {"Big", pb::RegType::QWord, QStringLiteral("8589934592")},
+    };
+    for (const Case &c : cases)
+        ASSERT_EQ(pb::RegistrySet(kKey, c.name, c.type, c.written), 1) << c.name.toStdString();
+    for (const Case &c : cases) {
+        QString read = QStringLiteral("unchanged");
+        ASSERT_EQ(pb::RegistryGet(kKey, c.name, read), 1) << c.name.toStdString();
+        EXPECT_EQ(read, c.written) << c.name.toStdString();
+        pb::RegType t;
+        ASSERT_TRUE(pb::RegistryValueType(kKey, c.name, t));
+        EXPECT_EQ(t, c.type);
+    }
+    qint64 n = 0;
+    EXPECT_EQ(pb::RegistryGet(kKey, "count", n), 1); // names match without regard to case
+    EXPECT_EQ(n, 800);
+    EXPECT_EQ(pb::RegistryGet(kKey, "Text", n), -1); // not a number
+}
+
+TEST_F(RegistryTest, RejectsBadValuesAndMissingKeys)
+{
+    QString v;
+    EXPECT_EQ(pb::RegistryGet(kKey, "Nothing", v), -1);
+    EXPECT_EQ(pb::RegistrySet(kKey, "Neg", pb::RegType::ULong, qint64(-1)), -1);
+    EXPECT_EQ(pb::RegistrySet(kKey, "Huge", pb::RegType::ULong, qint64(0x100000000LL)), -1);
+    EXPECT_EQ(pb::RegistrySet(kKey, "NaN", pb::RegType::ULong, QStringLiteral("abc")), -1);
+    EXPECT_EQ(pb::RegistrySet(QStringLiteral("HKEY_NOWHERE\\X"), "a", QStringLiteral("b")), -1);
+    EXPECT_EQ(pb::RegistrySet(QStringLiteral("HKEY_CURRENT_USER"), "a", QStringLiteral("b")), -1);
+    EXPECT_EQ(pb::RegistryDelete(QStringLiteral("HKEY_CLASSES_ROOT\\.ldb"), QString()), -1);
+    QStringList l;
+    EXPECT_EQ(pb::RegistryKeys(kKey + "\\Missing", l), -1);
+    EXPECT_EQ(pb::RegistryValues(kKey + "\\Missing", l), -1);
+}
+
+TEST_F(RegistryTest, KeysValuesAndDelete)
+{
+    ASSERT_EQ(pb::RegistrySet(kKey + "\\A\\Deep", "x", QStringLiteral("1")), 1);
+    ASSERT_EQ(pb::RegistrySet(QStringLiteral("HKCU\\Software\\Tallyra\\Test\\B"), "y", QStringLiteral("2")),
+              1);
+    ASSERT_EQ(pb::RegistrySet(kKey, "v1", QStringLiteral("a")), 1);
+    ASSERT_EQ(pb::RegistrySet(kKey, "v2", QStringLiteral("b")), 1);
+    ASSERT_EQ(pb::RegistrySet(kKey, "", QStringLiteral("default")), 1);
+
+    QStringList keys, values;
+    ASSERT_EQ(pb::RegistryKeys(kKey, keys), 1);
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"A", "B"}));
+    ASSERT_EQ(pb::RegistryValues(kKey, values), 1);
+    values.sort();
+    EXPECT_EQ(values, (QStringList{"", "v1", "v2"}));
+    QString def;
+    EXPECT_EQ(pb::RegistryGet(kKey, "", def), 1);
+    EXPECT_EQ(def, "default");
+
+    EXPECT_EQ(pb::RegistryDelete(kKey, "v1"), 1);
+    EXPECT_EQ(pb::RegistryDelete(kKey, "v1"), -1);
+    QString v;
+    EXPECT_EQ(pb::RegistryGet(kKey, "v1", v), -1);
+    EXPECT_EQ(pb::RegistryGet(kKey, "v2", v), 1);
+
+    // The whole key goes with everything below it.
+    EXPECT_EQ(pb::RegistryDelete(QStringLiteral("hkey_current_user\\SOFTWARE\\tallyra\\test\\a"), QString()),
+              1);
+    EXPECT_EQ(pb::RegistryGet(kKey + "\\A\\Deep", "x", v), -1);
+    EXPECT_EQ(pb::RegistryGet(kKey + "\\B", "y", v), 1);
+    EXPECT_TRUE(QFileInfo::exists(pb::registryFilePath()));
+}
+
+TEST_F(RegistryTest, MultiStrings)
+{
+    const QStringList parts = {"一", "two", "three"};
+    ASSERT_EQ(pb::RegistrySet(kKey, "Multi", parts), 1);
+    QStringList back;
+    ASSERT_EQ(pb::RegistryGet(kKey, "Multi", back), 1);
+    EXPECT_EQ(back, parts);
+    EXPECT_EQ(pb::RegistrySet(kKey, "Bad", QStringList{"a", ""}), -1);
+}
+
+TEST_F(RegistryTest, RegionalSettingsComeFromTheLocaleUnlessWritten)
+{
+    const QString intl = QStringLiteral("HKEY_CURRENT_USER\\Control Panel\\International");
+    const char *names[] = {"sShortDate", "sLongDate", "sTimeFormat", "sCurrency",       "iCurrency",
+                           "iNegCurr",   "sDecimal",  "sThousand",   "sMonThousandSep", "sMonGrouping"};
+    for (const char *n : names) {
+        QString v = QStringLiteral("unset");
+        EXPECT_EQ(pb::RegistryGet(intl, n, v), 1) << n;
+        EXPECT_NE(v, "unset") << n;
+    }
+    QString v;
+    ASSERT_EQ(pb::RegistryGet(intl, "iCurrency", v), 1);
+    EXPECT_GE(v.toInt(), 0);
+    EXPECT_LE(v.toInt(), 3);
+    ASSERT_EQ(pb::RegistryGet(intl, "iNegCurr", v), 1);
+    EXPECT_LE(v.toInt(), 15);
+    EXPECT_EQ(pb::RegistryGet(intl, "sNoSuchValue", v), -1);
+
+    ASSERT_EQ(pb::RegistrySet(intl, "sCurrency", QStringLiteral("￥")), 1);
+    ASSERT_EQ(pb::RegistryGet(intl, "sCurrency", v), 1);
+    EXPECT_EQ(v, QStringLiteral("￥"));
+    ASSERT_EQ(pb::RegistryDelete(intl, "sCurrency"), 1);
+    ASSERT_EQ(pb::RegistryGet(intl, "sCurrency", v), 1);
+    EXPECT_NE(v, QStringLiteral("￥"));
+}
+
+TEST_F(RegistryTest, DataSourceValuesLiveInOdbcIni)
+{
+    const QString key = kOdbc + "reg_test_db";
+    QString v;
+    EXPECT_EQ(pb::RegistryGet(key, "DBQ", v), -1); // how a first start is recognised
+
+    ASSERT_EQ(pb::RegistrySet(key, "DBQ", QStringLiteral("/home/shop\\dat\\tallyra.wdf")), 1);
+    ASSERT_EQ(pb::RegistrySet(key, "Description", QStringLiteral("reg_test_db")), 1);
+    ASSERT_EQ(pb::RegistrySet(key, "Driver", QStringLiteral("C:\\Windows\\system32\\odbcjt32.dll")), 1);
+    ASSERT_EQ(pb::RegistrySet(key, "DriverId", pb::RegType::ULong, qint64(25)), 1);
+    ASSERT_EQ(pb::RegistrySet(key, "UID", QString()), 1);
+    ASSERT_EQ(pb::RegistrySet(key + "\\Engines\\Jet", "MaxBufferSize", pb::RegType::ULong, qint64(800)), 1);
+
+    // What the driver manager itself reads.
+    EXPECT_EQ(odbcValue("reg_test_db", "DBQ"), "/home/shop\\dat\\tallyra.wdf");
+    EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/home/shop/dat/tallyra.wdf");
+    EXPECT_EQ(odbcValue("reg_test_db", "Driver"), pb::odbcini::sqliteDriver());
+    EXPECT_FALSE(pb::odbcini::sqliteDriver().isEmpty());
+    EXPECT_EQ(odbcValue("reg_test_db", "DriverId"), "25");
+    EXPECT_EQ(odbcValue("reg_test_db", "LoadExt"), pb::jetExtensionPath());
+    EXPECT_FALSE(pb::jetExtensionPath().isEmpty());
+    EXPECT_EQ(odbcValue("reg_test_db", "MaxBufferSize"), "<none>");
+
+    QFile ini(pb::odbcini::userIniPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[reg_test_db]"));
+
+    ASSERT_EQ(pb::RegistryGet(key, "dbq", v), 1);
+    EXPECT_EQ(v, "/home/shop\\dat\\tallyra.wdf");
+    ASSERT_EQ(pb::RegistryGet(key + "\\Engines\\Jet", "MaxBufferSize", v), 1);
+    EXPECT_EQ(v, "800");
+
+    QStringList dsns;
+    ASSERT_EQ(pb::RegistryKeys(kOdbc.chopped(1), dsns), 1);
+    EXPECT_TRUE(dsns.contains("reg_test_db"));
+    QStringList values;
+    ASSERT_EQ(pb::RegistryValues(key, values), 1);
+    EXPECT_TRUE(values.contains("DBQ"));
+    EXPECT_TRUE(values.contains("LoadExt"));
+
+    // A moved ledger: only DBQ (and the driver's Database) change.
+    ASSERT_EQ(pb::RegistrySet(key, "DBQ", QStringLiteral("/srv/shop2/dat/tallyra.wdf")), 1);
+    EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/srv/shop2/dat/tallyra.wdf");
+    EXPECT_EQ(odbcValue("reg_test_db", "Description"), "reg_test_db");
+
+    EXPECT_EQ(pb::RegistryDelete(key, "Description"), 1);
+    EXPECT_EQ(odbcValue("reg_test_db", "Description"), "<none>");
+
+    ASSERT_EQ(pb::RegistryDelete(key, QString()), 1);
+    EXPECT_FALSE(pb::odbcini::dsnExists("reg_test_db"));
+    EXPECT_EQ(pb::RegistryGet(key, "DBQ", v), -1);
+    EXPECT_EQ(pb::RegistryGet(key + "\\Engines\\Jet", "MaxBufferSize", v), -1);
+}
+
+TEST_F(RegistryTest, RegisteredDataSourceConnects)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("ledger.wdf");
+    const QString key = kOdbc + "reg_test_db";
+    ASSERT_EQ(pb::RegistrySet(key, "DBQ", QDir::toNativeSeparators(db).replace('/', '\\')), 1);
+
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
+    SQLCHAR cs[] = "DSN=reg_test_db;UID=;PWD=";
+    const SQLRETURN rc =
+        SQLDriverConnect(dbc, nullptr, cs, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc));
+    if (SQL_SUCCEEDED(rc)) {
+        SQLHSTMT st = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        // The function library came in through LoadExt.
+        SQLCHAR q[] = "SELECT jet_format('2024-03-05 00:00:00','yyyy-mm')";
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, q, SQL_NTS)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(st)));
+        char out[64] = {0};
+        SQLLEN ind = 0;
+        SQLGetData(st, 1, SQL_C_CHAR, out, sizeof out, &ind);
+        EXPECT_STREQ(out, "2024-03");
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    EXPECT_TRUE(QFileInfo::exists(db)); // the driver opened the file DBQ names
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QWidget>
+
+#include "platform/win/SingleInstance.h"
+
+namespace
+{
+
+QString helperPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyra_instance_helper"));
+}
+
+// Reads the helper's next line of output (waiting for it, without a fixed pause).
+QByteArray nextLine(QProcess &p)
+{
+    while (!p.canReadLine()) {
+        if (!p.waitForReadyRead(15000))
+            return {};
+    }
+    return p.readLine().trimmed();
+}
+
+struct Helper {
+    QProcess p;
+    explicit Helper(const QString &mutex, const QString &title)
+    {
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(helperPath(), {mutex, title});
+    }
+    ~Helper()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.write("quit\n");
+            p.closeWriteChannel();
+            if (!p.waitForFinished(15000))
+                p.kill();
+            p.waitForFinished();
+        }
+    }
+};
+
+TEST(SingleInstance, SecondCopyFindsAndRaisesTheFirstCopysWindow)
+{
+    const QString mutex = QStringLiteral("tallyra_t1.exe");
+    Helper first(mutex, QStringLiteral("店铺帐本 X"));
+    ASSERT_TRUE(first.p.waitForStarted());
+    ASSERT_EQ(nextLine(first.p), "ready");
+
+    const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_ALREADY_EXISTS);
+
+    const pb::HWND w = pb::FindWindowA(nullptr, QStringLiteral("店铺帐本 X"));
+    EXPECT_GT(w, 0u);
+    EXPECT_EQ(pb::FindWindowA(nullptr, QStringLiteral("店铺帐本 Y")), 0u);
+    EXPECT_EQ(pb::FindWindowA(nullptr, QStringLiteral("店铺帐本")), 0u); // exact titles only
+    EXPECT_EQ(pb::FindWindowA(nullptr, QStringLiteral("店铺帐本 X")), w);
+
+    ASSERT_TRUE(pb::SetForegroundWindow(w));
+    EXPECT_EQ(nextLine(first.p), "raised 店铺帐本 X");
+    EXPECT_FALSE(pb::SetForegroundWindow(w + 12345));
+    EXPECT_TRUE(pb::CloseHandle(h));
+    EXPECT_FALSE(pb::CloseHandle(h));
+
+    // Once the first copy has ended the name is free again.
+    first.p.write("quit\n");
+    first.p.closeWriteChannel();
+    ASSERT_TRUE(first.p.waitForFinished(15000));
+    const pb::HANDLE again = pb::CreateMutexA(nullptr, false, mutex);
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
+    EXPECT_EQ(pb::FindWindowA(nullptr, QStringLiteral("店铺帐本 X")), 0u);
+    pb::CloseHandle(again);
+}
+
+TEST(SingleInstance, ALockLeftByADeadProcessDoesNotCount)
+{
+    const QString mutex = QStringLiteral("tallyra_t2.exe");
+    {
+        Helper first(mutex, QStringLiteral("W"));
+        ASSERT_TRUE(first.p.waitForStarted());
+        ASSERT_EQ(nextLine(first.p), "ready");
+        first.p.kill(); // no chance to remove its lock file
+        first.p.waitForFinished();
+    }
+    const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
+
+    // And now this process is the first copy: a helper sees it as running.
+    Helper second(mutex, QStringLiteral("W"));
+    ASSERT_TRUE(second.p.waitForStarted());
+    EXPECT_EQ(nextLine(second.p), "exists");
+    pb::CloseHandle(h);
+}
+
+TEST(SingleInstance, WindowsOfThisProcess)
+{
+    const pb::HANDLE h = pb::CreateMutexA(nullptr, false, QStringLiteral("tallyra_t3.exe"));
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
+    const pb::HANDLE h2 = pb::CreateMutexA(nullptr, false, QStringLiteral("tallyra_t3.exe"));
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_ALREADY_EXISTS);
+
+    QWidget login;
+    login.setWindowTitle(QStringLiteral("系统登录"));
+    EXPECT_EQ(pb::FindWindowA(nullptr, QStringLiteral("系统登录")), 0u); // not shown yet
+    login.show();
+    const pb::HWND w = pb::FindWindowA(nullptr, QStringLiteral("系统登录"));
+    ASSERT_GT(w, 0u);
+    QWidget *raised = nullptr;
+    pb::setForegroundObserver([&](QWidget *x) { raised = x; });
+    EXPECT_TRUE(pb::SetForegroundWindow(w));
+    EXPECT_EQ(raised, &login);
+    pb::setForegroundObserver({});
+    pb::CloseHandle(h2);
+    pb::CloseHandle(h);
+}
+
+} // namespace

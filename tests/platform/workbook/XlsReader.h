@@ -1,0 +1,29 @@
+#pragma once
+
+// Reads back a written workbook with independent readers: the Python xlrd module
+// (cells, formats, sizes, merges, page setup) and, when installed, LibreOffice
+// (values as CSV).
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace tallyra::test
+{
+
+// A Python 3 interpreter that has xlrd, "" when none does.
+QString pythonWithXlrd();
+
+// The reader's view of the workbook (see xls_dump.py); an empty object and `error`
+// set when the file does not open.
+QJsonObject dumpWorkbook(const QString &path, QString *error = nullptr);
+
+// The cell of a dumped sheet at (row, col), an empty object when there is none.
+QJsonObject cellAt(const QJsonObject &sheet, int row, int col);
+
+// The LibreOffice program, "" when not installed.
+QString officeProgram();
+// The first sheet converted to CSV by LibreOffice (UTF-8), "" on failure.
+QString officeCsv(const QString &path, QString *error = nullptr);
+
+} // namespace tallyra::test

@@ -1,0 +1,256 @@
+// Limits of the file format and failed writes: reported, never a corrupt or partial file.
+
+#include "platform/workbook/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace wbl;
+
+namespace
+{
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+struct LimitCase {
+    const char *name;
+    int rows; // cells stacked down
+    int cols; // cells side by side
+    bool fits;
+    const char *words; // in the error text
+};
+
+void PrintTo(const LimitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SheetLimits : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P(SheetLimits, ReportedAndNothingWritten)
+{
+    const LimitCase &t = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xls"));
+    writeFile(path, "an earlier export");
+    qint32 err = -1;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+    ASSERT_NE(wb, 0u);
+    const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    // One strip: rows of 10 points, columns of 10 characters.
+    for (int r = 0; r < t.rows; ++r)
+        ws_addCellDouble(ws, r, 0, 320, r * 51, r * 51 + 51, 0, 0);
+    for (int c = 1; c < t.cols; ++c)
+        ws_addCellDouble(ws, c, c * 320, c * 320 + 320, 0, 51, 0, 0);
+    ws_updateY(ws);
+    ws_updateX(ws);
+    const qint32 written = ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true);
+    if (t.fits) {
+        EXPECT_EQ(written, ws_getCellCount(ws));
+        EXPECT_EQ(wb_save(wb), 1) << wb_lastError(wb).toStdString();
+        EXPECT_NE(contentOf(path), QByteArray("an earlier export"));
+    } else {
+        EXPECT_EQ(written, -1);
+        EXPECT_TRUE(wb_lastError(wb).contains(QLatin1String(t.words))) << wb_lastError(wb).toStdString();
+        EXPECT_EQ(wb_save(wb), -1);
+        EXPECT_EQ(contentOf(path), QByteArray("an earlier export")) << "the earlier file stays";
+    }
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("big.xls")});
+    wb_destroy(wb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbook, SheetLimits,
+                         ::testing::Values(LimitCase{"rows_at_limit", 65536, 1, true, ""},
+                                           LimitCase{"rows_past_limit", 65537, 1, false, "65536 rows"},
+                                           LimitCase{"columns_at_limit", 1, 256, true, ""},
+                                           LimitCase{"columns_past_limit", 1, 257, false, "256 columns"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FormatLimit, TooManyDistinctFormatsFailTheSave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.xls"));
+    qint32 err = -1;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+    const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    const Handle f = wb_createFormat(wb);
+    qint32 last = 0;
+    int accepted = 0;
+    for (int i = 0; i < 4100; ++i) {
+        fmt_setFgColor(f, quint32(i)); // every registration a different colour
+        last = wb_addFormat(wb, f);
+        if (last != 15)
+            ++accepted;
+    }
+    fmt_destroyFormat(f);
+    EXPECT_EQ(accepted, 4000 - 16);
+    EXPECT_EQ(last, 15) << "past the limit the default format stands in";
+    EXPECT_TRUE(wb_lastError(wb).contains(QLatin1String("cell formats")));
+    ws_addCellDouble(ws, 1, 0, 320, 0, 51, last, 0);
+    ws_updateY(ws);
+    ws_updateX(ws);
+    ws_writeCells(ws, 0, 1, 0, true);
+    EXPECT_EQ(wb_save(wb), -1);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+    wb_destroy(wb);
+}
+
+TEST(CreateWorkbook, ChecksAreReportedByCode)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.xls"));
+    writeFile(existing, "x");
+    struct Case {
+        QString format, file;
+        bool overwrite;
+        qint32 code;
+    } cases[] = {
+        {QStringLiteral("97"), dir.filePath(QStringLiteral("new.xls")), false, CreateOk},
+        {QStringLiteral("97"), existing, true, CreateOk},
+        {QStringLiteral("97"), existing, false, CreateFileExists},
+        {QStringLiteral("2007"), dir.filePath(QStringLiteral("new.xls")), true, CreateBadFormat},
+        {QStringLiteral("97"), dir.filePath(QStringLiteral("no/such/new.xls")), true, CreateNoFolder},
+        {QStringLiteral("97"), QString(), true, CreateBadName},
+        {QStringLiteral("97"), dir.path(), true, CreateBadName},
+    };
+    for (const Case &c : cases) {
+        qint32 err = -7;
+        const Handle wb = g_createWorkbook(c.format, c.file, c.overwrite, err);
+        EXPECT_EQ(err, c.code) << c.file.toStdString();
+        EXPECT_EQ(wb != 0, c.code == CreateOk) << c.file.toStdString();
+        wb_destroy(wb);
+    }
+    EXPECT_EQ(contentOf(existing), QByteArray("x")) << "creating writes nothing yet";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.xls"))));
+}
+
+TEST(FailedWrite, ReadOnlyFolderIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: folder permissions do not stop writing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    qint32 err = 0;
+    EXPECT_EQ(g_createWorkbook(QStringLiteral("97"), dir.filePath(QStringLiteral("a.xls")), true, err), 0u);
+    EXPECT_EQ(err, CreateNotWritable);
+    // A folder that turns read-only between creating and saving.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Handle wb =
+        g_createWorkbook(QStringLiteral("97"), dir.filePath(QStringLiteral("a.xls")), true, err);
+    ASSERT_NE(wb, 0u);
+    wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(wb_save(wb), -1);
+    EXPECT_FALSE(wb_lastError(wb).isEmpty());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+    wb_destroy(wb);
+}
+
+TEST(FailedWrite, FolderGoneBeforeSave)
+{
+    QTemporaryDir dir;
+    const QString sub = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    qint32 err = 0;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), sub + QStringLiteral("/a.xls"), true, err);
+    ASSERT_NE(wb, 0u);
+    wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    ASSERT_TRUE(QDir(sub).removeRecursively());
+    EXPECT_EQ(wb_save(wb), -1);
+    EXPECT_FALSE(wb_lastError(wb).isEmpty());
+    EXPECT_FALSE(QFile::exists(sub));
+    wb_destroy(wb);
+}
+
+TEST(FailedWrite, TargetThatCannotBeReplacedLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xls"));
+    qint32 err = 0;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+    ASSERT_NE(wb, 0u);
+    wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    // Something else takes the name meanwhile: a folder with content.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    EXPECT_EQ(wb_save(wb), -1);
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+    EXPECT_TRUE(QDir(path + QStringLiteral("/inside")).exists());
+    wb_destroy(wb);
+}
+
+TEST(FailedWrite, WorkbookWithoutSheetIsNotWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xls"));
+    qint32 err = 0;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+    EXPECT_EQ(wb_save(wb), -1);
+    EXPECT_FALSE(QFile::exists(path));
+    wb_destroy(wb);
+    EXPECT_EQ(wb_save(wb), -1) << "a released workbook";
+}
+
+TEST(Handles, ReleasedAndWrongHandlesAreIgnored)
+{
+    QTemporaryDir dir;
+    qint32 err = 0;
+    const Handle wb =
+        g_createWorkbook(QStringLiteral("97"), dir.filePath(QStringLiteral("a.xls")), true, err);
+    const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    const Handle f = wb_createFormat(wb);
+    EXPECT_EQ(ws_addCellDouble(ws, 1, 0, 1, 0, 1, 0, 0), 1);
+    EXPECT_EQ(ws_addCellDouble(wb, 1, 0, 1, 0, 1, 0, 0), 0) << "a workbook handle is no sheet";
+    EXPECT_EQ(ws_addCellDouble(f, 1, 0, 1, 0, 1, 0, 0), 0) << "nor is a format handle";
+    EXPECT_EQ(wb_addWorksheet(ws, QStringLiteral("x")), 0u);
+    wb_destroy(wb);
+    EXPECT_EQ(ws_getCellCount(ws), 0) << "the sheet went with its workbook";
+    EXPECT_EQ(ws_addCellDouble(ws, 1, 0, 1, 0, 1, 0, 0), 0);
+    fmt_setFontWeight(f, 700); // a format outlives its workbook until released
+    fmt_destroyFormat(f);
+    fmt_destroyFormat(f);
+    fmt_destroyFormat(0);
+}
+
+TEST(SheetNames, CleanedAndUnique)
+{
+    QTemporaryDir dir;
+    qint32 err = 0;
+    const Handle wb =
+        g_createWorkbook(QStringLiteral("97"), dir.filePath(QStringLiteral("a.xls")), true, err);
+    EXPECT_NE(wb_addWorksheet(wb, QStringLiteral("Sheet1")), 0u);
+    EXPECT_NE(wb_addWorksheet(wb, QStringLiteral("sheet1")), 0u);
+    EXPECT_NE(wb_addWorksheet(wb, QStringLiteral("a/b:c")), 0u);
+    EXPECT_NE(wb_addWorksheet(wb, QString()), 0u);
+    for (int i = 4; i < 255; ++i)
+        wb_addWorksheet(wb, QStringLiteral("s%1").arg(i));
+    EXPECT_EQ(wb_addWorksheet(wb, QStringLiteral("one too many")), 0u);
+    EXPECT_EQ(wb_save(wb), 1) << wb_lastError(wb).toStdString();
+    wb_destroy(wb);
+}
+
+} // namespace

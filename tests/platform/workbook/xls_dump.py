@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Prints what an independent reader finds in an Excel 97 workbook, as JSON.
+
+Cells, merges, sizes and cell formats come from xlrd (with formatting info); the page
+setup records that xlrd does not interpret (orientation, margins, header, footer, grid
+line printing) are read from the raw records of the workbook stream.
+"""
+import json
+import struct
+import sys
+
+import xlrd
+from xlrd import compdoc
+
+
+def colour(book, index):
+    if index is None:
+        return None
+    rgb = book.colour_map.get(index)
+    if rgb is None:
+        return None
+    return "%02X%02X%02X" % rgb
+
+
+def raw_sheet_records(path):
+    """Records of each worksheet substream, by record type."""
+    with open(path, "rb") as f:
+        data = f.read()
+    cd = compdoc.CompDoc(data)
+    stream = cd.get_named_stream("Workbook")
+    pos = 0
+    sheets = []
+    depth = 0
+    current = None
+    while pos + 4 <= len(stream):
+        rtype, size = struct.unpack_from("<HH", stream, pos)
+        body = stream[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rtype == 0x0809:
+            kind = struct.unpack_from("<H", body, 2)[0]
+            depth += 1
+            if kind == 0x0010:
+                current = {}
+                sheets.append(current)
+            continue
+        if rtype == 0x000A:
+            depth -= 1
+            current = None
+            continue
+        if current is not None:
+            current.setdefault(rtype, []).append(body)
+    return sheets
+
+
+def unicode_string(body):
+    if not body:
+        return ""
+    n, flags = struct.unpack_from("<HB", body, 0)
+    if flags & 1:
+        return body[3:3 + 2 * n].decode("utf-16-le")
+    return body[3:3 + n].decode("latin-1")
+
+
+def page_setup(records):
+    out = {}
+    setup = records.get(0x00A1)
+    if setup:
+        grbit = struct.unpack_from("<H", setup[0], 10)[0]
+        out["landscape"] = not (grbit & 0x02)
+        out["header_margin"], out["footer_margin"] = struct.unpack_from("<dd", setup[0], 16)
+    for name, rtype in (("left", 0x26), ("right", 0x27), ("top", 0x28), ("bottom", 0x29)):
+        if rtype in records:
+            out["margin_" + name] = struct.unpack_from("<d", records[rtype][0], 0)[0]
+    if 0x14 in records:
+        out["header"] = unicode_string(records[0x14][0])
+    if 0x15 in records:
+        out["footer"] = unicode_string(records[0x15][0])
+    if 0x2B in records:
+        out["print_grid"] = struct.unpack_from("<H", records[0x2B][0], 0)[0] == 1
+    return out
+
+
+def main():
+    path = sys.argv[1]
+    book = xlrd.open_workbook(path, formatting_info=True)
+    raw = raw_sheet_records(path)
+    result = {"sheets": [], "xf_count": len(book.xf_list), "font_count": len(book.font_list)}
+    for si, sh in enumerate(book.sheets()):
+        cells = []
+        for r in range(sh.nrows):
+            for c in range(sh.ncols):
+                cell = sh.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                xf = book.xf_list[cell.xf_index]
+                font = book.font_list[xf.font_index]
+                fmt = book.format_map.get(xf.format_key)
+                cells.append({
+                    "r": r, "c": c,
+                    "type": {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number",
+                             xlrd.XL_CELL_BLANK: "blank", xlrd.XL_CELL_DATE: "date"}.get(cell.ctype, str(cell.ctype)),
+                    "value": cell.value,
+                    "xf": cell.xf_index,
+                    "font": font.name, "size": font.height / 20.0, "bold": font.bold,
+                    "weight": font.weight, "italic": bool(font.italic),
+                    "underline": font.underline_type, "font_colour": colour(book, font.colour_index),
+                    "format": fmt.format_str if fmt else None,
+                    "is_date": bool(fmt and fmt.type == xlrd.formatting.FDT),
+                    "fill": colour(book, xf.background.pattern_colour_index)
+                    if xf.background.fill_pattern == 1 else None,
+                    "halign": xf.alignment.hor_align, "valign": xf.alignment.vert_align,
+                    "wrap": xf.alignment.text_wrapped, "rotation": xf.alignment.rotation,
+                    "border": [xf.border.left_line_style, xf.border.right_line_style,
+                               xf.border.top_line_style, xf.border.bottom_line_style],
+                })
+        widths = {str(c): info.width for c, info in sh.colinfo_map.items()}
+        heights = {str(r): info.height for r, info in sh.rowinfo_map.items()}
+        entry = {
+            "name": sh.name, "nrows": sh.nrows, "ncols": sh.ncols, "cells": cells,
+            "merged": [list(m) for m in sh.merged_cells],
+            "col_widths": widths, "row_heights": heights,
+            "hbreaks": [b[0] for b in sh.horizontal_page_breaks],
+            "show_grid": bool(sh.show_grid_lines),
+            "zoom": sh.scl_mag_factor,
+        }
+        if si < len(raw):
+            entry.update(page_setup(raw[si]))
+        result["sheets"].append(entry)
+    json.dump(result, sys.stdout, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main()
