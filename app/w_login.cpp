@@ -143,6 +143,17 @@ w_login::w_login(QObject *parent) : pb::Window(nullptr, parent)
     cb_cancel->setCancel(true);
     cb_cancel->setTabOrder(10);
 
+    // The banner: the DataWindow d_login with its picture, showing one empty row.
+    dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
+    dw_1->setGeometry(0, 120, 2254, 576);
+    dw_1->setHScrollBar(false);
+    dw_1->setVScrollBar(false);
+    dw_1->setBorder(false);
+    if (dw_1->SetDataObject(QStringLiteral("d_login")) == 1)
+        dw_1->InsertRow(0);
+    dw_1->setTabOrder(10);
+    dw_1->BringToTop();
+
     setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
         ue_open();
         return 0L;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
 
@@ -17,7 +18,7 @@ class StaticText;
 
 // The login window: connects sqlca to the ledger, lists the operators who may
 // log in, checks the password and hands over to the main window. Three wrong
-// passwords close it. (The banner above the form is not shown yet.)
+// passwords close it.
 class w_login : public pb::Window
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     pb::StaticText *st_1 = nullptr;
     pb::CommandButton *cb_ok = nullptr;
     pb::CommandButton *cb_cancel = nullptr;
+    pb::DataWindow *dw_1 = nullptr; // the banner (d_login)
 
     // Wrong passwords typed since the window opened.
     int iitimes = 0;

@@ -169,7 +169,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     qint64 bestRetrieve = -1, bestFirst = -1;
-    const int runs = 3;
+    const int runs = qEnvironmentVariableIsSet("BENCH_REPAINTS") ? 1 : 3;
     for (int k = 0; k < runs; ++k) {
         timer.restart();
         long n = ds.Retrieve();
@@ -196,8 +196,11 @@ int main(int argc, char **argv)
     dw.ScrollToRow(kSales / 2);
     QImage page(dw.view()->viewport()->size(), QImage::Format_RGB32);
     double bestPaint = 1e9;
-    for (int k = 0; k < 10; ++k) {
-        dw.view()->verticalScrollBar()->setValue(dw.view()->verticalScrollBar()->value() + (k % 2 ? -1 : 1) * 240);
+    // More passes on request, for a profiler.
+    const int passes = std::max(10, qEnvironmentVariableIntValue("BENCH_REPAINTS"));
+    for (int k = 0; k < passes; ++k) {
+        dw.view()->verticalScrollBar()->setValue(dw.view()->verticalScrollBar()->value() +
+                                                 (k % 2 ? -1 : 1) * 240);
         timer.restart();
         {
             QPainter p(&page);

@@ -1,5 +1,9 @@
 // What the program installs into the platform layer before its first window.
+#include <QApplication>
+#include <QIcon>
+
 #include "platform/gdi/Gdi.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/ControlColor.h"
 #include "platform/win/SysColor.h"
 
@@ -9,4 +13,8 @@ void installPlatformServices()
     // Windows font faces the windows are designed with.
     pb::setControlColorResolver([](qint64 color) { return pb::toQColor(color); });
     pb::registerFontSubstitutes();
+    // The application's own icon ("AppIcon!") on every window.
+    const QString icon = pb::findResource(QStringLiteral("src\\tallyra.png"));
+    if (!icon.isEmpty())
+        QApplication::setWindowIcon(QIcon(icon));
 }

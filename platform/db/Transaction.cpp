@@ -11,6 +11,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -109,6 +110,44 @@ bool isDateTimeType(SQLSMALLINT t)
            t == SQL_TYPE_TIME || t == SQL_TIME;
 }
 
+// Two to four ASCII digits at p as a number; -1 when any is not a digit.
+int digitsAt(const SQLWCHAR *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned d = unsigned(p[i]) - unsigned('0');
+        if (d > 9)
+            return -1;
+        v = v * 10 + int(d);
+    }
+    return v;
+}
+
+// The form the ledger stores, "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", read without
+// the general parser. False for anything else, which then takes the general path.
+bool parseStoredDateTime(const SQLWCHAR *s, qsizetype n, QDate *date, QTime *time)
+{
+    if ((n != 19 && n != 10) || s[4] != u'-' || s[7] != u'-')
+        return false;
+    const int y = digitsAt(s, 4), mo = digitsAt(s + 5, 2), d = digitsAt(s + 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return false;
+    *date = QDate(y, mo, d);
+    if (!date->isValid())
+        return false;
+    if (n == 10) {
+        *time = QTime(0, 0);
+        return true;
+    }
+    if (s[10] != u' ' || s[13] != u':' || s[16] != u':')
+        return false;
+    const int h = digitsAt(s + 11, 2), mi = digitsAt(s + 14, 2), sec = digitsAt(s + 17, 2);
+    if (h < 0 || mi < 0 || sec < 0)
+        return false;
+    *time = QTime(h, mi, sec);
+    return time->isValid();
+}
+
 // Stored date-time text as a value of the column's kind; the text itself when it is none.
 Value dateTimeValue(const QString &text, SQLSMALLINT type)
 {
@@ -184,7 +223,9 @@ public:
                             &nullable);
             names_ << fromWide(name, std::min<qsizetype>(nameLen, qsizetype(std::size(name)) - 1));
             types_ << type;
+            sizes_.push_back(size);
         }
+        bindColumns();
     }
     ~OdbcCursor() override { Close(); }
 
@@ -208,16 +249,23 @@ public:
             failFrom(st_);
             return false;
         }
-        QList<Value> out;
-        for (int c = 0; c < types_.size(); ++c) {
-            Value v;
-            if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v)) {
+        if (bound_) {
+            if (!readBound(row)) {
                 failFrom(st_);
                 return false;
             }
-            out << v;
+        } else {
+            QList<Value> out;
+            for (int c = 0; c < types_.size(); ++c) {
+                Value v;
+                if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v)) {
+                    failFrom(st_);
+                    return false;
+                }
+                out << v;
+            }
+            row = out;
         }
-        row = out;
         t_->SQLCode = 0;
         t_->SQLDBCode = 0;
         t_->SQLErrText.clear();
@@ -244,6 +292,101 @@ public:
     }
 
 private:
+    // One bound column: where the driver leaves the value of the current row.
+    struct Binding {
+        bool numeric = false;
+        double number = 0;
+        std::vector<SQLWCHAR> text; // capacity in characters plus the terminator
+        SQLLEN ind = 0;
+    };
+
+    // Binds every column once, so a fetch needs one driver call per row instead of
+    // one per column. Text longer than its buffer is read again whole with
+    // SQLGetData, which the driver must allow on bound columns; when it does not,
+    // columns are read one by one as before.
+    void bindColumns()
+    {
+        SQLUSMALLINT ext = 0;
+        SQLHDBC dbc = t_->d->dbc;
+        if (!ok(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &ext, sizeof ext, nullptr)))
+            return;
+        if (!(ext & SQL_GD_BOUND) || !(ext & SQL_GD_ANY_ORDER) || !(ext & SQL_GD_ANY_COLUMN))
+            return;
+        bindings_.resize(size_t(types_.size()));
+        for (int c = 0; c < types_.size(); ++c) {
+            Binding &b = bindings_[size_t(c)];
+            SQLRETURN rc;
+            if (isNumericType(types_[c])) {
+                b.numeric = true;
+                rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_DOUBLE, &b.number, sizeof b.number, &b.ind);
+            } else {
+                // Declared sizes are no bound in the database: a longer value is re-read whole.
+                const SQLULEN chars = std::clamp<SQLULEN>(sizes_[size_t(c)], 32, 1024);
+                b.text.assign(size_t(chars) + 1, 0);
+                rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_WCHAR, b.text.data(),
+                                SQLLEN(b.text.size() * sizeof(SQLWCHAR)), &b.ind);
+            }
+            if (!ok(rc)) {
+                SQLFreeStmt(st_, SQL_UNBIND);
+                bindings_.clear();
+                return;
+            }
+        }
+        bound_ = true;
+    }
+
+    bool readBound(QList<Value> &row)
+    {
+        const int n = int(types_.size());
+        if (row.size() != n)
+            row.resize(n);
+        Value *out = row.data();
+        for (int c = 0; c < n; ++c) {
+            const Binding &b = bindings_[size_t(c)];
+            if (b.ind == SQL_NULL_DATA) {
+                out[c] = Value();
+                continue;
+            }
+            if (b.numeric) {
+                out[c] = Value(b.number);
+                continue;
+            }
+            const qsizetype capacity = qsizetype(b.text.size()) - 1;
+            if (b.ind == SQL_NO_TOTAL || b.ind < 0 || b.ind / qsizetype(sizeof(SQLWCHAR)) > capacity) {
+                // Cut short in the buffer: read the whole value again.
+                QString text;
+                bool isNull = false;
+                if (!readText(SQLUSMALLINT(c + 1), text, isNull))
+                    return false;
+                if (isNull)
+                    out[c] = Value();
+                else if (isDateTimeType(types_[c]))
+                    out[c] = dateTimeValue(text, types_[c]);
+                else
+                    out[c] = Value(text);
+                continue;
+            }
+            const qsizetype len = b.ind / qsizetype(sizeof(SQLWCHAR));
+            const SQLSMALLINT type = types_[c];
+            if (isDateTimeType(type)) {
+                QDate date;
+                QTime time;
+                if (type != SQL_TYPE_TIME && type != SQL_TIME &&
+                    parseStoredDateTime(b.text.data(), len, &date, &time)) {
+                    if (type == SQL_TYPE_DATE || type == SQL_DATE)
+                        out[c] = Value(date);
+                    else
+                        out[c] = Value(QDateTime(date, time));
+                } else {
+                    out[c] = dateTimeValue(fromWide(b.text.data(), len), type);
+                }
+                continue;
+            }
+            out[c] = Value(fromWide(b.text.data(), len));
+        }
+        return true;
+    }
+
     void failFrom(SQLHSTMT st)
     {
         long native = -1;
@@ -307,6 +450,9 @@ private:
     SQLHSTMT st_;
     QStringList names_;
     QList<SQLSMALLINT> types_;
+    std::vector<SQLULEN> sizes_;
+    std::vector<Binding> bindings_;
+    bool bound_ = false;
 };
 
 namespace

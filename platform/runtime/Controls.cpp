@@ -1,5 +1,6 @@
 #include "platform/runtime/Controls.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -506,6 +507,15 @@ DropDownListBox::DropDownListBox(Window *window, const QString &name)
         if (!selecting_ && comboBox()->isEditable())
             TriggerEvent(QStringLiteral("modified"));
     });
+}
+
+void DropDownListBox::applyGeometry()
+{
+    QComboBox *c = comboBox();
+    if (!c)
+        return;
+    const int h = std::min(yUnitsToPixels(Height()), c->sizeHint().height());
+    c->setGeometry(xUnitsToPixels(X()), yUnitsToPixels(Y()), xUnitsToPixels(Width()), h);
 }
 
 QComboBox *DropDownListBox::comboBox() const

@@ -78,7 +78,7 @@ public:
 
 protected:
     Control(Window *window, const QString &name, QWidget *widget);
-    void applyGeometry();
+    virtual void applyGeometry();
 
 private:
     QPointer<QWidget> widget_;
@@ -208,6 +208,12 @@ public:
     int selectedIndex() const;
     // Text of the selected item (or the typed text of an editable list).
     QString Text() const override;
+
+protected:
+    // The designed height includes the dropped-down list; the closed box is one line.
+    void applyGeometry() override;
+
+public:
     // Text of the item at `index`; "" when out of range.
     QString Text(int index) const;
     // Shows `text` in the box: the matching item is selected; an editable

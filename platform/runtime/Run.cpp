@@ -1,5 +1,9 @@
 #include "platform/runtime/Run.h"
 
+#include <QCoreApplication>
+
+#include <QDir>
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -106,7 +110,18 @@ QString mapHelpFile(const QString &chmName)
                 return page;
         }
     }
-    return toLocalPath(QStringLiteral("help/index.html"));
+    const QString local = toLocalPath(QStringLiteral("help/index.html"));
+    if (QFileInfo::exists(local))
+        return local;
+    // A shop folder without its own copy uses the pages delivered with the
+    // program: beside it, or one level up where the build puts them.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const QString &rel : {QStringLiteral("help/index.html"), QStringLiteral("../help/index.html")}) {
+        const QString page = QDir::cleanPath(programDir.filePath(rel));
+        if (QFileInfo::exists(page))
+            return page;
+    }
+    return local;
 }
 
 std::optional<RunTarget> resolveRunCommand(const QString &command)

@@ -94,6 +94,11 @@ TEST_F(Login, OpensConnectedWithTheOperatorsWhoMayLogIn)
     EXPECT_EQ(w_login::instance(), &window);
     EXPECT_EQ(window.Title(), QString());
     EXPECT_EQ(window.st_1->Text(), QStringLiteral("系统登录"));
+    // The banner above the form: d_login with one empty row and its picture.
+    ASSERT_NE(window.dw_1, nullptr);
+    EXPECT_EQ(window.dw_1->DataObject(), QStringLiteral("d_login"));
+    EXPECT_EQ(window.dw_1->RowCount(), 1);
+    EXPECT_NE(window.dw_1->Describe(QStringLiteral("DataWindow.Objects")).indexOf(QStringLiteral("p_")), -1);
 }
 
 TEST_F(Login, RightPasswordsLogIn)

@@ -19,6 +19,7 @@
 #include "platform/datawindow/expr/EditMask.h"
 #include "platform/datawindow/expr/Format.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 #include "platform/win/SysColor.h"
@@ -105,6 +106,22 @@ private:
 };
 
 // ------------------------------------------------------------------ DwView
+
+namespace
+{
+// Pictures of bitmap objects, found by their delivered names ("src\\x.png")
+// and kept, so that painting a row never reads a file.
+QPixmap objectPicture(const QString &name)
+{
+    static QHash<QString, QPixmap> cache;
+    auto it = cache.constFind(name);
+    if (it == cache.constEnd()) {
+        const QString path = findResource(name);
+        it = cache.insert(name, path.isEmpty() ? QPixmap() : QPixmap(path));
+    }
+    return it.value();
+}
+} // namespace
 
 DwView::DwView(QWidget *parent) : QAbstractScrollArea(parent)
 {
@@ -223,6 +240,21 @@ DataWindow::~DataWindow()
 DwView *DataWindow::view() const
 {
     return view_;
+}
+
+void DataWindow::setHScrollBar(bool on)
+{
+    view_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void DataWindow::setVScrollBar(bool on)
+{
+    view_->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void DataWindow::setBorder(bool on)
+{
+    view_->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 long DataWindow::fire(const QString &event, const EventArgs &args)
@@ -367,7 +399,7 @@ int DataWindow::bandHeightPx(const QString &band) const
         if (!g)
             return 0;
         const QString key = band.startsWith(QLatin1String("header.")) ? QStringLiteral("header.height")
-                                                                       : QStringLiteral("trailer.height");
+                                                                      : QStringLiteral("trailer.height");
         return yUnitsToPixels(g->props.getInt(key));
     }
     const auto *b = model()->band(band);
@@ -398,11 +430,11 @@ int DataWindow::measureDetailPx(long row)
         if (prop(o, QStringLiteral("visible"), row, QStringLiteral("1")) == QLatin1String("0"))
             continue;
         QString text = info.type == QLatin1String("text") ? prop(o, QStringLiteral("text"), row)
-                                                            : displayText(info.name, row);
+                                                          : displayText(info.name, row);
         int w = xUnitsToPixels(prop(o, QStringLiteral("width"), row).toInt());
         QFontMetrics fm(info.font);
-        QRect br = fm.boundingRect(QRect(0, 0, std::max(1, w), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft,
-                                   text);
+        QRect br =
+            fm.boundingRect(QRect(0, 0, std::max(1, w), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
         int need = yUnitsToPixels(prop(o, QStringLiteral("y"), row).toInt()) + br.height();
         h = std::max(h, need);
     }
@@ -616,9 +648,9 @@ QRect DataWindow::objectRect(const DwObject &o, long row, int ox, int oy) const
 
 void DataWindow::paintTo(QPainter &p, const QRect &vr)
 {
-    QColor back = model() ? colorOf(model()->dw.get(QStringLiteral("color"), QStringLiteral("16777215")),
-                                    Qt::white)
-                          : QColor(Qt::white);
+    QColor back =
+        model() ? colorOf(model()->dw.get(QStringLiteral("color"), QStringLiteral("16777215")), Qt::white)
+                : QColor(Qt::white);
     if (back.alpha() == 0)
         back = toQColor(PBCOLOR_WINDOW);
     p.fillRect(vr, back);
@@ -629,6 +661,20 @@ void DataWindow::paintTo(QPainter &p, const QRect &vr)
     const int hp = headerPx();
     const int fp = footerPx();
     const int bodyTop = hp;
+    // Grid lines after each visible cell of the detail band, found once per paint.
+    gridXs_.clear();
+    if (isGrid()) {
+        const long probe = std::max<long>(1, GetRow());
+        for (int i : bandObjects_.value(QStringLiteral("detail"))) {
+            const ObjInfo &info = objects_[i];
+            if (info.type != QLatin1String("column") && info.type != QLatin1String("compute"))
+                continue;
+            const DwObject &o = model()->objects[info.index];
+            if (prop(o, QStringLiteral("visible"), probe, QStringLiteral("1")) == QLatin1String("0"))
+                continue;
+            gridXs_.push_back(objectRect(o, probe, 0, 0).right() + 1);
+        }
+    }
     const int bodyBottom = vr.height() - fp;
 
     // Background band objects (graphs sit there) cover the whole control.
@@ -714,16 +760,9 @@ void DataWindow::paintBand(QPainter &p, const QString &band, long row, int ox, i
         // Grid presentation: a line under each row and after each cell.
         p.setPen(QColor(192, 192, 192));
         p.drawLine(0, oy + h - 1, contentWidth() + ox, oy + h - 1);
-        for (int i : bandObjects_.value(QStringLiteral("detail"))) {
-            const ObjInfo &info = objects_[i];
-            if (info.type != QLatin1String("column") && info.type != QLatin1String("compute"))
-                continue;
-            const DwObject &o = model()->objects[info.index];
-            if (prop(o, QStringLiteral("visible"), row, QStringLiteral("1")) == QLatin1String("0"))
-                continue;
-            QRect r = objectRect(o, row, ox, oy);
-            p.drawLine(r.right() + 1, oy, r.right() + 1, oy + h - 1);
-        }
+        for (int x : gridXs_)
+            if (x + ox >= 0 && x + ox <= width)
+                p.drawLine(x + ox, oy, x + ox, oy + h - 1);
     }
 }
 
@@ -745,6 +784,9 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
         return;
     }
     QRect r = objectRect(o, row, ox, oy);
+    // Only what lies across the visible width is drawn (wide grids scroll sideways).
+    if (r.right() < 0 || r.left() > view_->viewport()->width())
+        return;
     // In a grid a cell reaches down to the bottom of its (possibly grown) row.
     if (band == QLatin1String("detail") && bandH > r.bottom() - oy && isGrid() &&
         (type == QLatin1String("column") || type == QLatin1String("compute")))
@@ -755,7 +797,8 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
         pen.setWidth(std::max(1, yUnitsToPixels(prop(o, QStringLiteral("pen.width"), row).toInt())));
         pen.setStyle(penStyleOf(prop(o, QStringLiteral("pen.style"), row).toInt()));
         int hatch = prop(o, QStringLiteral("brush.hatch"), row, QStringLiteral("6")).toInt();
-        QColor bc = colorOf(prop(o, QStringLiteral("brush.color"), row, QStringLiteral("16777215")), Qt::white);
+        QColor bc =
+            colorOf(prop(o, QStringLiteral("brush.color"), row, QStringLiteral("16777215")), Qt::white);
         QBrush brush = Qt::NoBrush;
         if (hatch != 7 && bc.alpha() != 0) {
             static const Qt::BrushStyle styles[] = {Qt::HorPattern,   Qt::BDiagPattern, Qt::VerPattern,
@@ -780,13 +823,13 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
         return;
     }
     if (type == QLatin1String("bitmap")) {
-        QPixmap pm(prop(o, QStringLiteral("filename"), row).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        const QPixmap pm = objectPicture(prop(o, QStringLiteral("filename"), row));
         if (!pm.isNull())
             p.drawPixmap(r, pm);
         return;
     }
-    if (type != QLatin1String("text") && type != QLatin1String("column") && type != QLatin1String("compute") &&
-        type != QLatin1String("button"))
+    if (type != QLatin1String("text") && type != QLatin1String("column") &&
+        type != QLatin1String("compute") && type != QLatin1String("button"))
         return;
 
     // Background
@@ -799,8 +842,9 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
     QColor fg = selected ? toQColor(PBCOLOR_SYSTEM + COLOR_HIGHLIGHTTEXT)
                          : colorOf(prop(o, QStringLiteral("color"), row, QStringLiteral("0")), Qt::black);
     const qsizetype objIdx = &o - model()->objects.constData();
-    p.setFont(objIdx >= 0 && size_t(objIdx) < infoOfModel_.size() ? objects_[infoOfModel_[size_t(objIdx)]].font
-                                                                  : fontOf(o.props));
+    p.setFont(objIdx >= 0 && size_t(objIdx) < infoOfModel_.size()
+                  ? objects_[infoOfModel_[size_t(objIdx)]].font
+                  : fontOf(o.props));
 
     if (type == QLatin1String("button")) {
         QRect b = r.adjusted(0, 0, -1, -1);
@@ -848,7 +892,8 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
             return;
         }
         if (o.props.has(QStringLiteral("radiobuttons.columns"))) {
-            const auto choices = CodeTable::parse(model()->columns[column - 1].props.get(QStringLiteral("values")));
+            const auto choices =
+                CodeTable::parse(model()->columns[column - 1].props.get(QStringLiteral("values")));
             const int cols = std::max(1, o.props.getInt(QStringLiteral("radiobuttons.columns"), 1));
             const int cw = r.width() / cols;
             const int n = int(choices.entries().size());
@@ -883,8 +928,9 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
     if (!selected && type != QLatin1String("text")) {
         const QString fmt = prop(o, QStringLiteral("format"), row);
         if (fmt.contains(QLatin1Char('['))) {
-            Value v = type == QLatin1String("column") ? GetItem(row, column)
-                                                      : Evaluate(o.props.get(QStringLiteral("expression")), row).value;
+            Value v = type == QLatin1String("column")
+                          ? GetItem(row, column)
+                          : Evaluate(o.props.get(QStringLiteral("expression")), row).value;
             FormattedText ft = formatValue(v, fmt);
             if (ft.hasColor)
                 fg = toQColor(ft.color);
@@ -905,11 +951,13 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
     default:
         flags |= Qt::AlignLeft;
     }
-    const bool wrap = isYes(o.props.get(QStringLiteral("height.autosize"))) || text.contains(QLatin1Char('\n')) ||
+    const bool wrap = isYes(o.props.get(QStringLiteral("height.autosize"))) ||
+                      text.contains(QLatin1Char('\n')) ||
                       (colObj && isYes(o.props.get(QStringLiteral("edit.autovscroll"))));
     flags |= wrap ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter;
     p.setPen(fg);
-    p.drawText(r.adjusted(1, 0, -1, 0), flags, text);
+    if (!text.isEmpty())
+        p.drawText(r.adjusted(1, 0, -1, 0), flags, text);
 
     // Borders: 1 shadow, 2 box, 4 underline, 5 lowered, 6 raised.
     const int border = prop(o, QStringLiteral("border"), row).toInt();
@@ -1153,8 +1201,7 @@ void DataWindow::relayRetrieveEnd(const EventArgs &args)
 
 long DataWindow::Retrieve(const QList<Value> &args)
 {
-    if (AcceptText() != 1)
-        return -1;
+    // What was typed and not accepted belongs to the old rows: it is dropped.
     editDirty_ = false;
     long n = DwEngine::Retrieve(args);
     invalidateLayout();
@@ -1206,10 +1253,10 @@ int DataWindow::Reset()
     return r;
 }
 
-int DataWindow::SetItem(long row, const DwColumnRef &col, const Value &value)
+int DataWindow::SetItem(long row, const DwColumnRef &col, const Value &value, DwBuffer buffer)
 {
-    int r = DwEngine::SetItem(row, col, value);
-    if (r == 1) {
+    int r = DwEngine::SetItem(row, col, value, buffer);
+    if (r == 1 && buffer == DwBuffer::Primary) {
         if (!uniform_)
             invalidateLayout();
         // The edit shows the new value unless the user is typing in it.
@@ -1281,7 +1328,8 @@ QString DataWindow::Modify(const QString &modification)
 QString DataWindow::Describe(const QString &request)
 {
     static const QRegularExpression rx(
-        QStringLiteral("^\\s*evaluate\\s*\\(\\s*['\"]\\s*rowheight\\s*\\(\\s*\\)\\s*['\"]\\s*,\\s*(\\d+)\\s*\\)\\s*$"),
+        QStringLiteral(
+            "^\\s*evaluate\\s*\\(\\s*['\"]\\s*rowheight\\s*\\(\\s*\\)\\s*['\"]\\s*,\\s*(\\d+)\\s*\\)\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     auto m = rx.match(request);
     if (m.hasMatch() && model())
@@ -1457,7 +1505,8 @@ QString DataWindow::editTextFor(long row, int column)
     if (!mask.isEmpty())
         return EditMask(mask, kindFor(model()->columns[column - 1].kind)).display(v);
     if (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
-        isYes(o->props.get(QStringLiteral("edit.codetable"))) || o->props.has(QStringLiteral("ddlb.allowedit")))
+        isYes(o->props.get(QStringLiteral("edit.codetable"))) ||
+        o->props.has(QStringLiteral("ddlb.allowedit")))
         return lookupDisplay(model()->columns[column - 1].name, row);
     if (v.isNull())
         return QString();
@@ -1669,7 +1718,8 @@ int DataWindow::AcceptText()
                 }
             const bool allowEdit = isYes(o->props.get(QStringLiteral("dddw.allowedit"))) ||
                                    isYes(o->props.get(QStringLiteral("ddlb.allowedit")));
-            if (!found && !data.isEmpty() && !allowEdit && isYes(o->props.get(QStringLiteral("edit.codetable"))))
+            if (!found && !data.isEmpty() && !allowEdit &&
+                isYes(o->props.get(QStringLiteral("edit.codetable"))))
                 ok = false;
         }
     }
@@ -1808,7 +1858,8 @@ void DataWindow::mousePress(QMouseEvent *e)
     Hit h = hitTest(pos);
     const long row = h.band == QLatin1String("detail") ? h.row : 0;
     const QString dwo = dwoName(h);
-    const EventArgs args{Value(xPixelsToUnits(pos.x())), Value(yPixelsToUnits(pos.y())), Value(row), Value(dwo)};
+    const EventArgs args{Value(xPixelsToUnits(pos.x())), Value(yPixelsToUnits(pos.y())), Value(row),
+                         Value(dwo)};
     if (e->button() == Qt::RightButton) {
         fire(QStringLiteral("rbuttondown"), args);
         return;
@@ -1865,8 +1916,8 @@ void DataWindow::mousePress(QMouseEvent *e)
         loadEditor();
     if (editor_ && editor_->isVisible()) {
         // Entering the item selects its text, as the edit's autoselect asks.
-        if (!editor_->hasFocus() &&
-            !o.props.get(QStringLiteral("edit.autoselect")).startsWith(QLatin1String("no"), Qt::CaseInsensitive))
+        if (!editor_->hasFocus() && !o.props.get(QStringLiteral("edit.autoselect"))
+                                         .startsWith(QLatin1String("no"), Qt::CaseInsensitive))
             editor_->selectAll();
         editor_->setFocus();
         // A drop-down without typing opens its list on the click.
@@ -1894,7 +1945,8 @@ void DataWindow::mouseMove(QMouseEvent *e)
         const int newW = std::max(20, resizeStartW_ + dxUnits);
         const DwObject &ho = model()->objects[resizeObject_];
         const int hx = ho.props.get(QStringLiteral("x")).section(QLatin1Char('\t'), 0, 0).toInt();
-        const int oldRight = hx + ho.props.get(QStringLiteral("width")).section(QLatin1Char('\t'), 0, 0).toInt();
+        const int oldRight =
+            hx + ho.props.get(QStringLiteral("width")).section(QLatin1Char('\t'), 0, 0).toInt();
         const int delta = hx + newW - oldRight;
         if (delta == 0)
             return;

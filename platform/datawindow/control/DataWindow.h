@@ -52,8 +52,10 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 //   retrievestart, retrieveend (rowcount), dberror, updatestart, updateend
 //   other (the Qt event type number)
 // Answers as the 4GL's: itemchanged 1 rejects the value and keeps the focus,
-// 2 rejects the value and lets the focus go; itemerror 1 refuses silently,
-// 2 takes the value anyway, 3 restores the old one; clicked 1 keeps the row.
+// 2 rejects the value and lets the focus go; itemerror 0 refuses with a
+// message, 1 refuses silently, 3 restores the old value and lets the focus go
+// (text that is no value of the column's type is never stored); clicked 1
+// keeps the row.
 class DataWindow : public Control, public DwEngine
 {
     Q_OBJECT
@@ -62,6 +64,10 @@ public:
     ~DataWindow() override;
 
     DwView *view() const;
+    // The control's scroll bars and border, as designed on the window.
+    void setHScrollBar(bool on);
+    void setVScrollBar(bool on);
+    void setBorder(bool on);
 
     // ---- engine functions that also move, repaint or raise events ----
     long Retrieve(const QList<Value> &args = {});
@@ -70,7 +76,7 @@ public:
     long InsertRow(long row);
     int DeleteRow(long row);
     int Reset();
-    int SetItem(long row, const DwColumnRef &col, const Value &value);
+    int SetItem(long row, const DwColumnRef &col, const Value &value, DwBuffer buffer = DwBuffer::Primary);
     int SetFilter(const QString &expression);
     int Filter();
     int SetSort(const QString &spec);
@@ -105,7 +111,8 @@ public:
     DwGraphData graphData(const QString &graph);
     GrObjectType ObjectAtPointer(const QString &graph, int &series, int &dataPoint) const;
     // The same for a point of the viewport.
-    GrObjectType ObjectAtPoint(const QString &graph, const QPoint &viewportPos, int &series, int &dataPoint) const;
+    GrObjectType ObjectAtPoint(const QString &graph, const QPoint &viewportPos, int &series,
+                               int &dataPoint) const;
     QString CategoryName(const QString &graph, int category);
     QString SeriesName(const QString &graph, int series);
     double GetData(const QString &graph, int series, int dataPoint);
@@ -138,8 +145,8 @@ private:
         int h; // px
     };
     struct ObjInfo {
-        int index;     // into model()->objects
-        QString band;  // lower case
+        int index;    // into model()->objects
+        QString band; // lower case
         QString name;
         QString type;
         int column = 0; // 1-based column number for column objects
@@ -210,7 +217,7 @@ private:
     void relayRetrieveEnd(const EventArgs &args);
     void repaint();
 
-    DwView *view_ = nullptr;
+    QPointer<DwView> view_;
     std::unique_ptr<DwEventRelay> relay_;
     QList<ObjInfo> objects_;
     QHash<QString, QList<int>> bandObjects_; // band -> indexes of objects_
@@ -244,6 +251,7 @@ private:
     int resizeStartX_ = 0;
     int resizeStartW_ = 0;
     QHash<int, long> autoHeights_; // row -> px for autosizing rows
+    std::vector<int> gridXs_;      // px, unscrolled
     QPoint lastMouse_;             // viewport px, for ObjectAtPointer
 };
 

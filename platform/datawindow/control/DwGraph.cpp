@@ -43,8 +43,8 @@ namespace
 
 QColor seriesColor(int i)
 {
-    static const QColor colors[] = {QColor(65, 105, 225), QColor(220, 80, 60),   QColor(60, 170, 90),
-                                    QColor(240, 180, 40), QColor(150, 90, 190),  QColor(40, 180, 190),
+    static const QColor colors[] = {QColor(65, 105, 225),  QColor(220, 80, 60),   QColor(60, 170, 90),
+                                    QColor(240, 180, 40),  QColor(150, 90, 190),  QColor(40, 180, 190),
                                     QColor(230, 120, 170), QColor(140, 140, 140), QColor(120, 160, 40),
                                     QColor(200, 120, 50)};
     return colors[i % 10];
@@ -201,7 +201,8 @@ DataWindow::GraphGeom DataWindow::graphGeometry(const DwObject &o, const QRect &
             g.legendItems.append(QRect(g.legend.left(), g.legend.top() + 10 + c * itemH, legendW, itemH));
         QRect area(body.left(), body.top(), body.width() - legendW - 8, body.height());
         const int side = std::max(10, std::min(area.width(), area.height()) - 50);
-        g.pie = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side, side);
+        g.pie = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side,
+                      side);
         double total = 0;
         const auto values = d.values.isEmpty() ? QList<double>() : d.values[0];
         for (double v : values)
@@ -272,10 +273,10 @@ void DataWindow::paintGraph(QPainter &p, const DwObject &o, const QRect &r)
     dw::DwProps titleFont;
     titleFont.set(QStringLiteral("font.face"),
                   o.props.get(QStringLiteral("title.dispattr.font.face"), QStringLiteral("微软雅黑")));
-    titleFont.set(QStringLiteral("font.height"), o.props.get(QStringLiteral("title.dispattr.font.height"),
-                                                             QStringLiteral("-15")));
-    titleFont.set(QStringLiteral("font.weight"), o.props.get(QStringLiteral("title.dispattr.font.weight"),
-                                                             QStringLiteral("700")));
+    titleFont.set(QStringLiteral("font.height"),
+                  o.props.get(QStringLiteral("title.dispattr.font.height"), QStringLiteral("-15")));
+    titleFont.set(QStringLiteral("font.weight"),
+                  o.props.get(QStringLiteral("title.dispattr.font.weight"), QStringLiteral("700")));
     p.setPen(Qt::black);
     p.setFont(fontOf(titleFont));
     p.drawText(g.title, Qt::AlignCenter, propertyValue(o.props.get(QStringLiteral("title")), 1));
@@ -298,10 +299,10 @@ void DataWindow::paintGraph(QPainter &p, const DwObject &o, const QRect &r)
             const double mid = qDegreesToRadians(g.startDeg[c] + g.spanDeg[c] / 2);
             const double rad = g.pie.width() / 2.0 + 18;
             QPointF at(g.pie.center().x() + std::cos(mid) * rad, g.pie.center().y() - std::sin(mid) * rad);
-            const QString label =
-                d.series.size() > 1 ? d.series[0]
-                                    : formatText(Value(total > 0 ? std::max(0.0, values[c]) / total : 0.0),
-                                                 QStringLiteral("0.00%"), ColumnKind::Number);
+            const QString label = d.series.size() > 1
+                                      ? d.series[0]
+                                      : formatText(Value(total > 0 ? std::max(0.0, values[c]) / total : 0.0),
+                                                   QStringLiteral("0.00%"), ColumnKind::Number);
             p.setPen(Qt::black);
             p.drawText(QRectF(at.x() - 40, at.y() - 9, 80, 18), Qt::AlignCenter, label);
         }
@@ -375,7 +376,8 @@ void DataWindow::paintGraph(QPainter &p, const DwObject &o, const QRect &r)
     }
 }
 
-GrObjectType DataWindow::ObjectAtPoint(const QString &graph, const QPoint &vp, int &series, int &dataPoint) const
+GrObjectType DataWindow::ObjectAtPoint(const QString &graph, const QPoint &vp, int &series,
+                                       int &dataPoint) const
 {
     series = 0;
     dataPoint = 0;

@@ -104,6 +104,22 @@ TEST(Controls, CommandButtonClickRespectsEnabled)
     EXPECT_FALSE(cb->Enabled());
 }
 
+TEST(Controls, DropDownListBoxShowsOneLineOfItsDesignedHeight)
+{
+    // The designed height counts the dropped-down list: the closed box must
+    // not cover the controls below it (the login's password field).
+    Dpi96 dpi;
+    Window w;
+    auto *ddlb = new DropDownListBox(&w, "ddlb_login");
+    ddlb->setGeometry(891, 768, 809, 476);
+    const QRect r = ddlb->widget()->geometry();
+    EXPECT_EQ(r.topLeft(), QPoint(195, 192));
+    EXPECT_EQ(r.width(), 177);
+    EXPECT_LT(r.height(), 40);
+    EXPECT_LT(r.bottom(), 908 / 4); // above the password field at y 908
+    EXPECT_EQ(ddlb->Height(), 476); // the 4GL still reads the designed height
+}
+
 TEST(Controls, DropDownListBoxPositionsAndSelection)
 {
     Window w;

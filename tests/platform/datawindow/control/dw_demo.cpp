@@ -111,7 +111,8 @@ int main(int argc, char **argv)
                     .arg(i % 2)
                     .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
                     .arg(i % 60, 2, 10, QLatin1Char('0'))
-                    .arg(i % 4 == 0 ? QString::fromUtf8("这是一段较长的备注文字，会在单元格里自动换行显示。") : QString());
+                    .arg(i % 4 == 0 ? QString::fromUtf8("这是一段较长的备注文字，会在单元格里自动换行显示。")
+                                    : QString());
     grid.ImportString(data);
     grid.SetRow(3);
     grid.SelectRow(5, true);

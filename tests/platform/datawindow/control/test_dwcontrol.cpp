@@ -15,6 +15,7 @@
 #include "platform/datawindow/control/DwView.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Paths.h"
 #include "platform/runtime/Units.h"
 #include "platform/win/Registry.h"
 
@@ -142,7 +143,10 @@ protected:
         QString data;
         const int qty[] = {5, 50, 200, 7};
         for (int i = 0; i < rows; ++i)
-            data += QStringLiteral("n%1\t%2\t0\t2024-03-0%3 10:00:00\t7\n").arg(i + 1).arg(qty[i % 4]).arg(i % 9 + 1);
+            data += QStringLiteral("n%1\t%2\t0\t2024-03-0%3 10:00:00\t7\n")
+                        .arg(i + 1)
+                        .arg(qty[i % 4])
+                        .arg(i % 9 + 1);
         dw->ImportString(data);
         QApplication::processEvents();
         return dw;
@@ -159,7 +163,8 @@ protected:
     {
         QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton,
+                            Qt::NoModifier);
         QCoreApplication::sendEvent(w, &release);
     }
     static void key(QWidget *w, int k, const QString &text = QString())
@@ -259,15 +264,16 @@ TEST_F(DwControl, SetRowAndClickRaiseFocusEventsInOrder)
     click(dw->view()->viewport(), QPoint(680, rowMid(3)));
     ASSERT_EQ(rec.log.size(), 3);
     EXPECT_TRUE(rec.log[0].startsWith("clicked(")) << rec.log[0].toStdString();
-    EXPECT_TRUE(rec.log[0].endsWith(",3,datawindow)") || rec.log[0].contains(",3,r_cur)")) << rec.log[0].toStdString();
+    EXPECT_TRUE(rec.log[0].endsWith(",3,datawindow)") || rec.log[0].contains(",3,r_cur)"))
+        << rec.log[0].toStdString();
     EXPECT_EQ(rec.log[2], "rowfocuschanged(3)");
     EXPECT_EQ(dw->GetRow(), 3);
     // A click in the header gives row 0 and moves nothing; answer 1 keeps the row.
     rec.log.clear();
     click(dw->view()->viewport(), QPoint(20, 8));
     EXPECT_EQ(rec.log, QStringList({QStringLiteral("clicked(%1,%2,0,name_t)")
-                                         .arg(pb::xPixelsToUnits(20))
-                                         .arg(pb::yPixelsToUnits(8))}));
+                                        .arg(pb::xPixelsToUnits(20))
+                                        .arg(pb::yPixelsToUnits(8))}));
     dw->setEvent("clicked", [](const pb::EventArgs &) { return 1L; });
     click(dw->view()->viewport(), QPoint(680, rowMid(1)));
     EXPECT_EQ(dw->GetRow(), 3);
@@ -315,7 +321,8 @@ TEST_F(DwControl, EditLimitCaseAndItemChangedOrder)
     Recorder rec;
     QString seenDuring;
     dw->setEvent("itemchanged", [&](const pb::EventArgs &a) {
-        rec.log << QStringLiteral("itemchanged(%1,%2,%3)").arg(a[0].toString(), a[1].toString(), a[2].toString());
+        rec.log
+            << QStringLiteral("itemchanged(%1,%2,%3)").arg(a[0].toString(), a[1].toString(), a[2].toString());
         seenDuring = dw->GetItemString(1, QStringLiteral("name"));
         return 0L;
     });
@@ -490,14 +497,14 @@ TEST_F(DwControl, GridColumnResizeByDraggingTheHeaderEdge)
     auto dw = makeGrid(1);
     const int edge = pb::xUnitsToPixels(9 + 800);
     QWidget *vp = dw->view()->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, QPoint(edge, 8), vp->mapToGlobal(QPoint(edge, 8)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(edge, 8), vp->mapToGlobal(QPoint(edge, 8)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(vp, &press);
     QMouseEvent move(QEvent::MouseMove, QPoint(edge + 35, 8), vp->mapToGlobal(QPoint(edge + 35, 8)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(vp, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(edge + 35, 8), vp->mapToGlobal(QPoint(edge + 35, 8)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(edge + 35, 8),
+                        vp->mapToGlobal(QPoint(edge + 35, 8)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(vp, &release);
     const int grown = pb::xPixelsToUnits(35);
     EXPECT_EQ(dw->Describe("name_t.width").toInt(), 800 + grown);
@@ -537,7 +544,8 @@ TEST_F(DwControl, ColumnGraphDataAndHitTest)
     int s = 0, point = 0;
     QPoint onSecond;
     for (int x = 0; x < img.width() && onSecond.isNull(); ++x)
-        if (dw.ObjectAtPoint("gr_1", QPoint(x, img.height() * 2 / 3), s, point) == pb::GrObjectType::TypeData &&
+        if (dw.ObjectAtPoint("gr_1", QPoint(x, img.height() * 2 / 3), s, point) ==
+                pb::GrObjectType::TypeData &&
             point == 2)
             onSecond = QPoint(x + 3, img.height() * 2 / 3);
     Recorder rec;
@@ -584,9 +592,10 @@ TEST_F(DwControl, RetrieveRaisesRowFocusChangedBeforeRetrieveEnd)
     pb::Transaction t;
     t.DBParm = QStringLiteral("ConnectString='DSN=%1;UID=;PWD='").arg(dsn);
     ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
-    ASSERT_EQ(t.Execute("CREATE TABLE t (name VARCHAR(20), qty INTEGER, flag VARCHAR(1), paytime DATETIME, pid "
-                        "INTEGER)"),
-              0);
+    ASSERT_EQ(
+        t.Execute("CREATE TABLE t (name VARCHAR(20), qty INTEGER, flag VARCHAR(1), paytime DATETIME, pid "
+                  "INTEGER)"),
+        0);
     ASSERT_EQ(t.Execute("INSERT INTO t VALUES ('a', 1, '0', '2024-03-01 10:00:00', 7)"), 0);
     ASSERT_EQ(t.Execute("INSERT INTO t VALUES ('b', 2, '1', '2024-03-02 10:00:00', 12)"), 0);
     auto dw = makeGrid(0);
@@ -602,3 +611,194 @@ TEST_F(DwControl, RetrieveRaisesRowFocusChangedBeforeRetrieveEnd)
 }
 
 } // namespace
+
+namespace
+{
+
+const char *kGroups = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=1 )
+header(height=40 color="16777215" )
+summary(height=80 color="16777215" )
+footer(height=0 color="536870912" )
+detail(height=80 color="536870912" )
+table(column=(type=char(10) name=grp dbname="t.grp" )
+ column=(type=long name=amount dbname="t.amount" ) )
+group(level=1 header.height=60 trailer.height=100 by=("grp" ) header.color="255" trailer.color="65280" )
+column(band=detail id=2 alignment="1" tabsequence=10 border="0" color="0" x="9" y="0" height="80" width="400" name=amount background.mode="1" )
+compute(band=trailer.1 alignment="1" expression="sum(amount for group 1)" border="0" color="0" x="9" y="4" height="72" width="400" name=gsum background.mode="1" )
+button(band=detail text="..." x="500" y="0" height="80" width="200" name=b_more )
+)SRD";
+
+TEST_F(DwControl, GroupBandsAreLaidOutBetweenRows)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_groups"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kGroups)), 1);
+    dw.view()->resize(400, 400);
+    dw.ImportString("a\t1\na\t2\nb\t5\n");
+    using pb::yUnitsToPixels;
+    const int top = yUnitsToPixels(40);
+    const int gh = yUnitsToPixels(60), rh = yUnitsToPixels(80), gt = yUnitsToPixels(100);
+    struct Case {
+        int y;
+        long row;
+    };
+    const Case cases[] = {
+        {top + gh / 2, 0},                         // group header of a
+        {top + gh + rh / 2, 1},                    // row 1
+        {top + gh + rh + rh / 2, 2},               // row 2
+        {top + gh + 2 * rh + gt / 2, 0},           // trailer of a
+        {top + gh + 2 * rh + gt + gh + rh / 2, 3}, // row 3 after b's header
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dw.GetRowAtPoint(QPoint(350, c.y)), c.row) << c.y;
+    QImage img = shot(dw);
+    EXPECT_EQ(QColor(img.pixel(350, top + gh / 2)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(img.pixel(350, top + gh + 2 * rh + gt / 2)), QColor(0, 255, 0));
+    EXPECT_EQ(dw.EvaluateText(QStringLiteral("sum(amount for group 1)"), 2), "3");
+}
+
+TEST_F(DwControl, ButtonDoubleClickAndEditChangedEvents)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_groups"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kGroups)), 1);
+    dw.view()->resize(400, 400);
+    dw.ImportString("a\t1\n");
+    Recorder rec;
+    rec.watch(dw, {"clicked", "buttonclicked", "doubleclicked", "editchanged", "itemchanged"});
+    const int y = pb::yUnitsToPixels(40 + 60) + 5;
+    QWidget *vp = dw.view()->viewport();
+    click(vp, QPoint(pb::xUnitsToPixels(600), y));
+    ASSERT_EQ(rec.log.size(), 2);
+    EXPECT_TRUE(rec.log[0].startsWith("clicked(") && rec.log[0].endsWith(",1,b_more)"))
+        << rec.log[0].toStdString();
+    EXPECT_EQ(rec.log[1], "buttonclicked(1,0,b_more)");
+    rec.log.clear();
+    const QPoint at(pb::xUnitsToPixels(100), y);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, vp->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &dbl);
+    EXPECT_TRUE(rec.log.value(0).startsWith("doubleclicked(") && rec.log.value(0).endsWith(",1,amount)"));
+    rec.log.clear();
+    ASSERT_TRUE(dw.editing());
+    dw.editor()->selectAll();
+    type(dw.editor(), "42");
+    EXPECT_EQ(rec.log, QStringList({"editchanged(1,amount,4)", "editchanged(1,amount,42)"}));
+    // Redraw off: the item still changes, the painting waits.
+    dw.SetRedraw(false);
+    EXPECT_EQ(dw.AcceptText(), 1);
+    EXPECT_EQ(dw.GetItemNumber(1, QStringLiteral("amount")), 42);
+    dw.SetRedraw(true);
+    EXPECT_EQ(rec.log.last(), "itemchanged(1,amount,42)");
+}
+
+} // namespace
+
+namespace
+{
+
+const char *kStyles = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=500 color="536870912" )
+table(column=(type=char(10) name=pwd dbname="t.pwd" )
+ column=(type=char(10) name=ro dbname="t.ro" )
+ column=(type=char(10) name=city dbname="t.city" values="杭州	HZ/上海	SH/" )
+ column=(type=char(10) name=town dbname="t.town" values="杭州	HZ/上海	SH/" )
+ column=(type=char(20) name=kind dbname="t.kind" ) )
+column(band=detail id=1 tabsequence=10 x="9" y="0" height="80" width="400" name=pwd edit.password=yes )
+column(band=detail id=2 tabsequence=20 x="9" y="100" height="80" width="400" name=ro edit.displayonly=yes )
+column(band=detail id=3 tabsequence=30 x="9" y="200" height="80" width="400" name=city ddlb.limit=0 ddlb.allowedit=no )
+column(band=detail id=4 tabsequence=40 x="9" y="300" height="80" width="400" name=town ddlb.limit=0 ddlb.allowedit=yes )
+column(band=detail id=5 tabsequence=50 x="9" y="400" height="80" width="400" name=kind dddw.name=d_kind_test dddw.displaycolumn=dname dddw.datacolumn=code dddw.allowedit=yes )
+)SRD";
+
+TEST_F(DwControl, EditStyleFlagsAndTypedText)
+{
+    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+        if (name.compare(QLatin1String("d_kind_test"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral(
+                "release 12.5;\ndatawindow(units=0 processing=0 )\nheader(height=0 )\n"
+                "detail(height=80 )\ntable(column=(type=char(10) name=code dbname=\"k.code\" )\n"
+                " column=(type=char(20) name=dname dbname=\"k.dname\" ) )\n");
+        return name.compare(QLatin1String("d_child_test"), Qt::CaseInsensitive) == 0
+                   ? QString::fromUtf8(kChild)
+                   : QString();
+    });
+    DataWindow dw(nullptr, QStringLiteral("dw_styles"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kStyles)), 1);
+    dw.view()->resize(400, 400);
+    pb::DataWindowChild *child = nullptr;
+    ASSERT_EQ(dw.GetChild(QStringLiteral("kind"), &child), 1);
+    child->ImportString(QString::fromUtf8("K1\t零售\nK2\t批发\n"));
+    dw.ImportString(QString::fromUtf8("abc\tfixed\tHZ\tHZ\tK1\n"));
+
+    struct Case {
+        const char *column;
+        bool password;
+        bool readOnly;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"pwd", true, false, "abc"},    {"ro", false, true, "fixed"},   {"city", false, true, "杭州"},
+        {"town", false, false, "杭州"}, {"kind", false, false, "零售"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(dw.SetColumn(QString::fromUtf8(c.column)), 1) << c.column;
+        ASSERT_TRUE(dw.editing()) << c.column;
+        EXPECT_EQ(dw.editor()->echoMode() == QLineEdit::Password, c.password) << c.column;
+        EXPECT_EQ(dw.editor()->isReadOnly(), c.readOnly) << c.column;
+        EXPECT_EQ(dw.editor()->text(), QString::fromUtf8(c.shown)) << c.column;
+    }
+    // Typed text: a shown value stores its data, other text is kept where the
+    // object allows typing.
+    struct Typed {
+        const char *column;
+        const char *text;
+        const char *stored;
+    };
+    const Typed typed[] = {
+        {"town", "上海", "SH"}, {"town", "北京", "北京"}, {"kind", "批发", "K2"}, {"kind", "团购", "团购"}};
+    for (const Typed &t : typed) {
+        ASSERT_EQ(dw.SetColumn(QString::fromUtf8(t.column)), 1);
+        dw.SetText(QString::fromUtf8(t.text));
+        EXPECT_EQ(dw.AcceptText(), 1) << t.text;
+        EXPECT_EQ(dw.GetItemString(1, QString::fromUtf8(t.column)), QString::fromUtf8(t.stored)) << t.text;
+    }
+}
+
+} // namespace
+
+TEST_F(DwControl, BitmapIsFoundByItsDeliveredNameAndScrollBarsFollowTheDesign)
+{
+    // A picture named as the program writes it ("src\banner.png") is found
+    // under the start folder, and a control designed without scroll bars shows none.
+    QTemporaryDir shop;
+    QDir(shop.path()).mkpath(QStringLiteral("src"));
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(shop.filePath(QStringLiteral("src/banner.png"))));
+    const QString oldStart = pb::StartDirectory();
+    pb::setStartDirectory(shop.path());
+
+    DataWindow dw(nullptr, QStringLiteral("dw_1"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(
+                  "release 12.5;\ndatawindow(units=0 processing=0 color=16777215)\n"
+                  "detail(height=400)\n"
+                  "table(column=(type=char(30) name=f_login dbname=\"f_login\"))\n"
+                  "bitmap(band=detail filename=\"src\\banner.png\" x=\"0\" y=\"0\" height=\"80\" "
+                  "width=\"183\" border=\"0\" name=p_1 visible=\"1\")\n")),
+              1);
+    dw.setHScrollBar(false);
+    dw.setVScrollBar(false);
+    dw.view()->resize(60, 30);
+    dw.InsertRow(0);
+    QApplication::processEvents();
+    const QImage img = shot(dw);
+    pb::setStartDirectory(oldStart);
+
+    const QRgb c = img.pixel(pb::xUnitsToPixels(90), pb::yUnitsToPixels(40));
+    EXPECT_GT(qRed(c), 200);
+    EXPECT_LT(qGreen(c), 60);
+    EXPECT_FALSE(dw.view()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(dw.view()->verticalScrollBar()->isVisible());
+}

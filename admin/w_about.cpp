@@ -1,0 +1,113 @@
+#include "admin/w_about.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/runtime/Run.h"
+
+namespace admin
+{
+
+namespace
+{
+
+const QString kTextFace = QStringLiteral("微软雅黑");
+const qint64 kWindowText = 33554432;
+const qint64 kButtonFace = 67108864;
+
+pb::StaticText *aboutText(w_about *w, const char *name, const QString &text, int y, int height, int size = 10)
+{
+    auto *t = new pb::StaticText(w, QString::fromLatin1(name), text);
+    t->setGeometry(731, y, 1536, height);
+    t->setFont(kTextFace, size, 400);
+    t->setTextColor(kWindowText);
+    t->setBackColor(kButtonFace);
+    t->label()->setWordWrap(true);
+    t->setEnabled(false);
+    return t;
+}
+
+} // namespace
+
+QString w_about::makerSite()
+{
+    return QStringLiteral("https://www.quenmar.example/");
+}
+
+w_about::w_about()
+{
+    setClassName(QStringLiteral("w_about"));
+    setWindowType(WindowType::Response);
+    setTitle(QStringLiteral("关于"));
+    setCenter(true);
+    setTitleBar(true);
+    setControlMenu(true);
+    setMinBox(false);
+    setMaxBox(false);
+    setResizable(false);
+    setBackColor(kButtonFace);
+    Resize(2331, 1616);
+
+    // The picture fills the left strip; the welcome text stands over it in a
+    // box narrower than two characters, so it wraps into one column.
+    p_1 = new pb::Picture(this, QStringLiteral("p_1"));
+    p_1->setGeometry(0, 0, 663, 1544);
+    p_1->setPictureName(QStringLiteral("src\\canshu.JPG"));
+    p_1->setTabOrder(10);
+
+    f_company_t =
+        new pb::StaticText(this, QStringLiteral("f_company_t"), QStringLiteral("欢迎使用   Quenmar软件"));
+    f_company_t->setGeometry(311, 108, 183, 1432);
+    f_company_t->setFont(QStringLiteral("黑体"), 26, 400);
+    f_company_t->setTextColor(8388608);
+    f_company_t->label()->setWordWrap(true);
+    f_company_t->label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    f_company_t->label()->setAutoFillBackground(false);
+    f_company_t->label()->setAttribute(Qt::WA_TranslucentBackground);
+
+    st_1 = aboutText(this, "st_1", QStringLiteral("Quenmar店铺帐本软件    V 2.1"), 96, 88, 11);
+    st_2 = aboutText(
+        this, "st_2",
+        QStringLiteral("       Quenmar店铺帐本软件 是一款便捷、高效、易用的淘宝店铺、实体店铺记账软件！"),
+        232, 152);
+    st_6 = aboutText(this, "st_6", QStringLiteral("       欢迎提出您的建议，我们会不断优化、改进"), 432, 152);
+
+    shl_1 = new pb::StaticText(this, QStringLiteral("shl_1"));
+    shl_1->setGeometry(731, 632, 1536, 88);
+    shl_1->setFont(kTextFace, 11, 400, false, true);
+    shl_1->setBackColor(kButtonFace);
+    shl_1->label()->setTextFormat(Qt::RichText);
+    shl_1->label()->setText(QStringLiteral("<a href=\"%1\">访问 Quenmar 软件网站</a>").arg(makerSite()));
+    shl_1->label()->setOpenExternalLinks(true);
+    shl_1->label()->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    shl_1->label()->setCursor(Qt::PointingHandCursor);
+
+    st_5 = aboutText(this, "st_5", QStringLiteral("QQ：Quenmar软件客服"), 784, 80);
+    st_4 = aboutText(this, "st_4", QStringLiteral("微信：Quenmar软件"), 880, 80);
+    st_3 = aboutText(this, "st_3", QStringLiteral("版权所有 © Quenmar软件  保留所有权利"), 976, 80);
+
+    cb_1 = new pb::CommandButton(this, QStringLiteral("cb_1"), QStringLiteral("系统信息"));
+    cb_1->setGeometry(1481, 1372, 366, 104);
+    cb_1->setFont(QStringLiteral("宋体"), 10, 400);
+    cb_1->setVisible(false);
+    cb_1->setEvent(QStringLiteral("clicked"), [](const pb::EventArgs &) {
+        pb::Run(QStringLiteral("msinfo32.exe"));
+        return 0L;
+    });
+
+    cb_ok = new pb::CommandButton(this, QStringLiteral("cb_ok"), QStringLiteral("确定"));
+    cb_ok->setGeometry(1893, 1372, 366, 104);
+    cb_ok->setFont(QStringLiteral("宋体"), 10, 400);
+    cb_ok->setTabOrder(20);
+    cb_ok->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        pb::Close(this);
+        return 0L;
+    });
+    // Neither button answers Enter.
+    for (pb::CommandButton *b : {cb_1, cb_ok}) {
+        b->button()->setAutoDefault(false);
+        b->button()->setDefault(false);
+    }
+}
+
+} // namespace admin

@@ -1,0 +1,78 @@
+// The about box, opened from the help menu and driven offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "admin/m_main.h"
+#include "admin/w_about.h"
+#include "platform/runtime/Run.h"
+#include "platform/runtime/Window.h"
+
+namespace
+{
+
+void pressKey(pb::Window &w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w.widget(), &press);
+}
+
+TEST(AboutBox, OpensFromTheHelpMenuAndOnlyOkCloses)
+{
+    admin::m_main bar(nullptr);
+    bool checked = false;
+    pb::ScopedModalHandler modal([&](pb::Window &w) {
+        auto *about = qobject_cast<admin::w_about *>(&w);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(w.Title(), QStringLiteral("关于"));
+        EXPECT_TRUE(w.isResponse());
+        // The picture strip with the welcome text over it.
+        EXPECT_FALSE(about->p_1->label()->pixmap().isNull());
+        EXPECT_EQ(about->f_company_t->Text(), QStringLiteral("欢迎使用   Quenmar软件"));
+        EXPECT_TRUE(about->f_company_t->widget()->isVisible());
+        EXPECT_EQ(about->st_1->Text(), QStringLiteral("Quenmar店铺帐本软件    V 2.1"));
+        // The system-information button exists but never shows.
+        EXPECT_FALSE(about->cb_1->widget()->isVisible());
+        EXPECT_TRUE(about->cb_ok->widget()->isVisible());
+        EXPECT_EQ(about->cb_ok->Text(), QStringLiteral("确定"));
+        // Neither Enter nor Esc ends it.
+        EXPECT_EQ(w.defaultButton(), nullptr);
+        EXPECT_EQ(w.cancelButton(), nullptr);
+        pressKey(w, Qt::Key_Escape);
+        pressKey(w, Qt::Key_Return);
+        EXPECT_TRUE(w.isOpen());
+        about->cb_ok->Click();
+        EXPECT_FALSE(w.isOpen());
+        checked = true;
+    });
+    EXPECT_EQ(bar.m_help->m_about->Click(), 1);
+    EXPECT_EQ(modal.count(), 1);
+    EXPECT_TRUE(checked);
+}
+
+TEST(AboutBox, SystemInformationButtonRunsTheTool)
+{
+    QTemporaryDir dir;
+    const QString tool = dir.filePath(QStringLiteral("hardinfo2"));
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexit 0\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit() + ":" + oldPath);
+
+    pb::ScopedRunRecorder runs;
+    admin::w_about about;
+    about.cb_1->TriggerEvent(QStringLiteral("clicked"));
+    qputenv("PATH", oldPath);
+    ASSERT_EQ(runs.started().size(), 1);
+    EXPECT_EQ(runs.started().first().program, tool);
+}
+
+} // namespace
