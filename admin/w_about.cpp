@@ -48,22 +48,16 @@ w_about::w_about()
     setBackColor(kButtonFace);
     Resize(2331, 1616);
 
-    // The picture fills the left strip; the welcome text stands over it in a
-    // box narrower than two characters, so it wraps into one column.
-    p_1 = new pb::Picture(this, QStringLiteral("p_1"));
-    p_1->setGeometry(0, 0, 663, 1544);
-    p_1->setPictureName(QStringLiteral("src\\canshu.JPG"));
-    p_1->setTabOrder(10);
-
-    f_company_t =
-        new pb::StaticText(this, QStringLiteral("f_company_t"), QStringLiteral("欢迎使用   Quenmar软件"));
-    f_company_t->setGeometry(311, 108, 183, 1432);
-    f_company_t->setFont(QStringLiteral("黑体"), 26, 400);
-    f_company_t->setTextColor(8388608);
-    f_company_t->label()->setWordWrap(true);
-    f_company_t->label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    f_company_t->label()->setAutoFillBackground(false);
-    f_company_t->label()->setAttribute(Qt::WA_TranslucentBackground);
+    // The picture strip with the vertical welcome text: the DataWindow d_about,
+    // shown with one empty row so its detail band draws.
+    dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
+    dw_1->setGeometry(0, 0, 663, 1544);
+    dw_1->setHScrollBar(false);
+    dw_1->setVScrollBar(false);
+    dw_1->setBorder(false);
+    if (dw_1->SetDataObject(QStringLiteral("d_about")) == 1)
+        dw_1->InsertRow(0);
+    dw_1->setTabOrder(10);
 
     st_1 = aboutText(this, "st_1", QStringLiteral("Quenmar店铺帐本软件    V 2.1"), 96, 88, 11);
     st_2 = aboutText(

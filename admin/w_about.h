@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
 
@@ -15,10 +16,8 @@ class w_about : public pb::Window
 public:
     w_about();
 
-    // The picture strip with its vertical welcome text, drawn with a picture
-    // and a text laid over it at the positions of the form they stand for.
-    pb::Picture *p_1;
-    pb::StaticText *f_company_t;
+    // The picture strip with its vertical welcome text (d_about).
+    pb::DataWindow *dw_1;
 
     pb::StaticText *st_1;
     pb::StaticText *st_2;

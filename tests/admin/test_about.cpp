@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+
+#include "platform/datawindow/control/DwView.h"
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -32,9 +35,18 @@ TEST(AboutBox, OpensFromTheHelpMenuAndOnlyOkCloses)
         EXPECT_EQ(w.Title(), QStringLiteral("关于"));
         EXPECT_TRUE(w.isResponse());
         // The picture strip with the welcome text over it.
-        EXPECT_FALSE(about->p_1->label()->pixmap().isNull());
-        EXPECT_EQ(about->f_company_t->Text(), QStringLiteral("欢迎使用   Quenmar软件"));
-        EXPECT_TRUE(about->f_company_t->widget()->isVisible());
+        EXPECT_EQ(about->dw_1->DataObject(), QStringLiteral("d_about"));
+        EXPECT_EQ(about->dw_1->RowCount(), 1);
+        EXPECT_EQ(about->dw_1->Describe(QStringLiteral("f_company_t.text")),
+                  QStringLiteral("欢迎使用   Quenmar软件"));
+        EXPECT_TRUE(about->dw_1->view()->isVisible());
+        {
+            // The picture fills the strip: its light blue shows at the bottom left.
+            const QImage img = about->dw_1->view()->viewport()->grab().toImage();
+            const QRgb c = img.pixel(5, img.height() - 5);
+            EXPECT_GT(qBlue(c), 200);
+            EXPECT_GT(qBlue(c), qRed(c));
+        }
         EXPECT_EQ(about->st_1->Text(), QStringLiteral("Quenmar店铺帐本软件    V 2.1"));
         // The system-information button exists but never shows.
         EXPECT_FALSE(about->cb_1->widget()->isVisible());

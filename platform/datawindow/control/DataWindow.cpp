@@ -953,7 +953,9 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
     }
     const bool wrap = isYes(o.props.get(QStringLiteral("height.autosize"))) ||
                       text.contains(QLatin1Char('\n')) ||
-                      (colObj && isYes(o.props.get(QStringLiteral("edit.autovscroll"))));
+                      (colObj && isYes(o.props.get(QStringLiteral("edit.autovscroll")))) ||
+                      // A text box with room for several lines wraps its words into it.
+                      (type == QLatin1String("text") && r.height() >= 2 * QFontMetrics(p.font()).height());
     flags |= wrap ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter;
     p.setPen(fg);
     if (!text.isEmpty())

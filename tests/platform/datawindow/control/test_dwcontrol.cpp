@@ -802,3 +802,47 @@ TEST_F(DwControl, BitmapIsFoundByItsDeliveredNameAndScrollBarsFollowTheDesign)
     EXPECT_FALSE(dw.view()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(dw.view()->verticalScrollBar()->isVisible());
 }
+
+TEST_F(DwControl, TallNarrowTextWrapsIntoAColumn)
+{
+    // A text box narrower than two characters and several lines high shows
+    // its characters one under another, not one clipped line.
+    DataWindow dw(nullptr, QStringLiteral("dw_text"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(
+                  "release 12.5;\ndatawindow(units=0 processing=0 color=16777215)\n"
+                  "detail(height=800)\n"
+                  "table(column=(type=char(10) name=a dbname=\"a\"))\n"
+                  "text(band=detail alignment=\"0\" text=\"欢迎使用\" x=\"0\" y=\"0\" height=\"800\" "
+                  "width=\"110\" color=\"0\" font.face=\"宋体\" font.height=\"-12\" name=t_1 visible=\"1\" "
+                  "background.mode=\"1\")\n")),
+              1);
+    dw.view()->resize(100, 220);
+    dw.InsertRow(0);
+    QApplication::processEvents();
+    const QImage img = shot(dw);
+    int inkRows = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < img.width() && !ink; ++x)
+            ink = qGray(img.pixel(x, y)) < 100;
+        inkRows += ink;
+    }
+    int lastInk = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100)
+                lastInk = y;
+    int firstInk = -1;
+    for (int y = 0; y < img.height() && firstInk < 0; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100) {
+                firstInk = y;
+                break;
+            }
+    // Four characters of about 16 pixels stacked from the top: one line of
+    // text would give some 12-16 rows of ink, centred.
+    EXPECT_GE(firstInk, 0);
+    EXPECT_LT(firstInk, 8);
+    EXPECT_GT(lastInk, 3 * 16);
+    EXPECT_GT(inkRows, 3 * 10);
+}
