@@ -34,33 +34,20 @@ int n_cst_xplistbar_gradient::of_drawtext(QWidget *ado_palette, const QString &a
                                           qint32 al_height, bool, bool ab_elipse, bool ab_underline,
                                           bool ab_wordwrap)
 {
-    if (isBlank(as_text)) {
-        il_newwidth = 1;
-        il_newheight = al_height;
+    TextSetup t;
+    if (!beginText(ado_palette, as_text, al_color, as_font, al_size, ab_bold, al_align, al_height, ab_elipse,
+                   ab_underline, ab_wordwrap, t))
         return 0;
-    }
-    if (!of_setdevicecontext(ado_palette))
-        return 0;
-    const quint32 ll_dc = quint32(il_hdc);
-    quint32 previous = selectTextFont(as_font, al_size, ab_bold, ab_underline);
-    qint32 format = al_align;
-    if (ab_elipse)
-        format = of_bitwiseor(al_align, dt_word_ellipsis);
-    else if (ab_wordwrap)
-        format = of_bitwiseor(al_align, dt_wordbreak);
-    const qint32 ll_parm = ab_wordwrap ? of_bitwiseor(dt_calcrect, dt_wordbreak) : dt_calcrect;
-    setbkmode(ll_dc, 1);
     rect l_rect{pb::xUnitsToPixels(al_x), pb::yUnitsToPixels(al_y), pb::xUnitsToPixels(al_width),
                 pb::yUnitsToPixels(al_height)};
-    settextcolor(ll_dc, quint32(al_color));
     if (!ab_elipse)
-        drawtext(ll_dc, as_text, qint32(as_text.size()), l_rect, quint32(ll_parm));
-    if (format == align_right)
+        drawtext(t.dc, as_text, qint32(as_text.size()), l_rect, quint32(t.calcFormat));
+    if (t.format == align_right)
         l_rect.right = pb::xUnitsToPixels(al_width);
-    drawtext(ll_dc, as_text, qint32(as_text.size()), l_rect, quint32(format));
+    drawtext(t.dc, as_text, qint32(as_text.size()), l_rect, quint32(t.format));
     il_newheight = pb::yPixelsToUnits(l_rect.bottom);
     il_newwidth = pb::xPixelsToUnits(l_rect.right);
-    releaseTextFonts(previous);
+    releaseTextFonts(t.previousFont);
     return 1;
 }
 

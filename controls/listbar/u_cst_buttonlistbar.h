@@ -157,6 +157,8 @@ private:
     // Gives a button one of the four looks.
     void setLook(buttons &b, bool hovered, bool selected) const;
     void addPicture(qint32 list, const QString &file, int number, int size);
+    // Points il_imagelist at the list of il_currentsize; any other size keeps it.
+    void chooseImageList();
     // The capture flag says we hold it but another window has taken it.
     bool captureLost() const;
     void startScroll(int direction);

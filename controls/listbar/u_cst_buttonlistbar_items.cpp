@@ -164,21 +164,6 @@ int u_cst_buttonlistbar::of_addimage(const QString &as_image)
     il_imagelistmedium = lv_imagelistmedium;
     il_imagelistlarge = lv_imagelistlarge;
     il_imagelistxlarge = lv_imagelistxlarge;
-    switch (il_currentsize) {
-    case small:
-        il_imagelist = il_imagelistsmall;
-        break;
-    case medium:
-        il_imagelist = il_imagelistmedium;
-        break;
-    case large:
-        il_imagelist = il_imagelistlarge;
-        break;
-    case xlarge:
-        il_imagelist = il_imagelistxlarge;
-        break;
-    default:
-        break;
-    }
+    chooseImageList();
     return ll_item;
 }

@@ -36,6 +36,14 @@ void u_cst_buttonlistbar::setLook(buttons &b, bool hovered, bool selected) const
 int u_cst_buttonlistbar::of_setsize(int ai_size)
 {
     il_currentsize = ai_size;
+    chooseImageList();
+    ib_dirty = true;
+    redraw();
+    return 1;
+}
+
+void u_cst_buttonlistbar::chooseImageList()
+{
     switch (il_currentsize) {
     case small:
         il_imagelist = il_imagelistsmall;
@@ -52,9 +60,6 @@ int u_cst_buttonlistbar::of_setsize(int ai_size)
     default:
         break;
     }
-    ib_dirty = true;
-    redraw();
-    return 1;
 }
 
 int u_cst_buttonlistbar::of_setstyle(qint32 al_style)

@@ -273,6 +273,31 @@ void PainterCore::releaseTextFonts(quint32 previousFont)
     releaseFonts();
 }
 
+bool PainterCore::beginText(QWidget *ado_palette, const QString &as_text, qint32 al_color,
+                            const QString &as_font, qint32 al_size, bool ab_bold, qint32 al_align,
+                            qint32 al_height, bool ab_elipse, bool ab_underline, bool ab_wordwrap,
+                            TextSetup &setup)
+{
+    if (isBlank(as_text)) {
+        il_newwidth = 1;
+        il_newheight = al_height;
+        return false;
+    }
+    if (!of_setdevicecontext(ado_palette))
+        return false;
+    setup.dc = quint32(il_hdc);
+    setup.previousFont = selectTextFont(as_font, al_size, ab_bold, ab_underline);
+    setup.format = al_align;
+    if (ab_elipse)
+        setup.format = of_bitwiseor(al_align, dt_word_ellipsis);
+    else if (ab_wordwrap)
+        setup.format = of_bitwiseor(al_align, dt_wordbreak);
+    setup.calcFormat = ab_wordwrap ? of_bitwiseor(dt_calcrect, dt_wordbreak) : dt_calcrect;
+    setbkmode(setup.dc, 1);
+    settextcolor(setup.dc, quint32(al_color));
+    return true;
+}
+
 void PainterCore::drawOneLine(qint32 x1, qint32 y1, qint32 x2, qint32 y2, qint32 color)
 {
     gradient_rect pts[2] = {{quint32(x1), quint32(y1)}, {quint32(x2), quint32(y2)}};

@@ -154,6 +154,21 @@ protected:
     // Creates the fonts and selects the bold or regular one; answers the font selected before.
     quint32 selectTextFont(const QString &as_font, qint32 al_size, bool ab_bold, bool ab_underline);
     void releaseTextFonts(quint32 previousFont);
+    // What a text routine sets up before drawing: the context, the font selected
+    // before (for releaseTextFonts), the drawing flags (the alignment with the
+    // ellipsis or the word break) and the measuring flags.
+    struct TextSetup {
+        quint32 dc = 0;
+        quint32 previousFont = 0;
+        qint32 format = 0;
+        qint32 calcFormat = 0;
+    };
+    // A blank text measures 1 wide and al_height high and is not drawn; otherwise
+    // the control is measured, the font selected and the context set for
+    // transparent text in al_color. False when there is nothing to draw.
+    bool beginText(QWidget *ado_palette, const QString &as_text, qint32 al_color, const QString &as_font,
+                   qint32 al_size, bool ab_bold, qint32 al_align, qint32 al_height, bool ab_elipse,
+                   bool ab_underline, bool ab_wordwrap, TextSetup &setup);
     // Frees every font the painter still owns.
     virtual void releaseFonts();
     // Turns a font description into a font: the single-byte or the wide call.

@@ -137,31 +137,19 @@ int n_cst_toolbarstrip_gradient::of_drawtext(QWidget *ado_palette, const QString
                                              qint32 al_height, bool, bool ab_elipse, bool ab_underline,
                                              bool ab_wordwrap)
 {
-    if (isBlank(as_text)) {
-        il_newwidth = 1;
-        il_newheight = al_height;
+    TextSetup t;
+    if (!beginText(ado_palette, as_text, al_color, as_font, al_size, ab_bold, al_align, al_height, ab_elipse,
+                   ab_underline, ab_wordwrap, t))
         return 0;
-    }
-    if (!of_setdevicecontext(ado_palette))
-        return 0;
-    const quint32 ll_dc = quint32(il_hdc);
-    quint32 previous = selectTextFont(as_font, al_size, ab_bold, ab_underline);
-    if (ab_elipse)
-        al_align = of_bitwiseor(al_align, dt_word_ellipsis);
-    else if (ab_wordwrap)
-        al_align = of_bitwiseor(al_align, dt_wordbreak);
-    const qint32 ll_parm = ab_wordwrap ? of_bitwiseor(dt_calcrect, dt_wordbreak) : dt_calcrect;
-    setbkmode(ll_dc, 1);
     rect r{al_x, al_y, qint32(qint64(al_x) + al_width), al_height};
-    settextcolor(ll_dc, quint32(al_color));
     if (!ab_elipse)
-        drawtext(ll_dc, as_text, qint32(as_text.size()), r, quint32(ll_parm));
-    if (al_align == align_right)
+        drawtext(t.dc, as_text, qint32(as_text.size()), r, quint32(t.calcFormat));
+    if (t.format == align_right)
         r.right = al_width;
-    drawtext(ll_dc, as_text, qint32(as_text.size()), r, quint32(al_align));
+    drawtext(t.dc, as_text, qint32(as_text.size()), r, quint32(t.format));
     il_newheight = pb::yPixelsToUnits(r.bottom);
     il_newwidth = pb::xPixelsToUnits(r.right);
-    releaseTextFonts(previous);
+    releaseTextFonts(t.previousFont);
     return 1;
 }
 

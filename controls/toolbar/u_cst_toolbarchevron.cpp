@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+#include "controls/toolbar/ToolbarMouse.h"
 #include "controls/toolbar/m_toolbarstripmenu.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "platform/gdi/Gdi.h"
@@ -40,20 +41,12 @@ QPoint u_cst_toolbarchevron::popupPosition(int pointerx, int pointery, int xpos,
 
 int u_cst_toolbarchevron::of_capturemouse()
 {
-    if (of_ismousecaptured())
-        return -1;
-    pb::SetCapture(pb::Handle(this));
-    ib_mousecaptured = true;
-    return 1;
+    return toolbar::captureMouse(this, ib_mousecaptured);
 }
 
 int u_cst_toolbarchevron::of_releasemouse()
 {
-    if (!of_ismousecaptured())
-        return -1;
-    pb::ReleaseCapture();
-    ib_mousecaptured = false;
-    return 1;
+    return toolbar::releaseMouse(ib_mousecaptured);
 }
 
 int u_cst_toolbarchevron::of_setparent(u_cst_toolbarstrip *auo_parent)
@@ -81,14 +74,7 @@ bool u_cst_toolbarchevron::isOutside(int xpos, int ypos) const
 
 void u_cst_toolbarchevron::postMouseLeave()
 {
-    QPointer<u_cst_toolbarchevron> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->mouseleave();
-        },
-        Qt::QueuedConnection);
+    toolbar::postMouseLeave(this);
 }
 
 long u_cst_toolbarchevron::mousemove(quint32 flags, int xpos, int ypos)

@@ -27,6 +27,28 @@ point &pointAt(QList<point> &region, int n)
     return region[n - 1];
 }
 
+// The width of a button: its picture (when it has one) and its text, with the
+// margins around them. Records the picture size the button is drawn with.
+qint32 buttonWidth(toolbaritem &item, qint32 imageSize, qint32 textWidth)
+{
+    if (!item.image.isEmpty()) {
+        item.imagesize = imageSize;
+        return imageSize + 2 + 2 + textWidth + 2;
+    }
+    item.imagesize = 0;
+    return textWidth + 2 + 2;
+}
+
+// An item past the strip's end is hidden and goes into the chevron's list.
+void markOverflow(toolbaritem &item, bool over, u_cst_toolbarchevron *chevron, bool &somehidden)
+{
+    item.hidden = over;
+    if (over) {
+        chevron->of_registeritem(item);
+        somehidden = true;
+    }
+}
+
 } // namespace
 
 int u_cst_toolbarstrip::of_updatepoints()
@@ -153,15 +175,7 @@ int u_cst_toolbarstrip::of_updatepointsright()
 void u_cst_toolbarstrip::placeHorizontalLeft(Pass &p, toolbaritem &item)
 {
     auto limit = [this] { return pb::xUnitsToPixels(of_getwidth()); };
-    auto hide = [&](bool over) {
-        if (over) {
-            item.hidden = true;
-            uo_toolbarchevron->of_registeritem(item);
-            p.lb_somehidden = true;
-        } else {
-            item.hidden = false;
-        }
-    };
+    auto hide = [&](bool over) { markOverflow(item, over, uo_toolbarchevron, p.lb_somehidden); };
     if (item.separator) {
         item.separatorcolor = of_getcolor(QStringLiteral("SEPARATOR"));
         pointAt(item.paintregion, 1) = point{p.ll_x, p.ll_y + 3};
@@ -198,13 +212,7 @@ void u_cst_toolbarstrip::placeHorizontalLeft(Pass &p, toolbaritem &item)
     } else {
         p.ll_textwidth = 0;
     }
-    if (!item.image.isEmpty()) {
-        item.imagesize = il_currentsize;
-        p.ll_width = il_currentsize + 2 + 2 + p.ll_textwidth + 2;
-    } else {
-        item.imagesize = 0;
-        p.ll_width = p.ll_textwidth + 2 + 2;
-    }
+    p.ll_width = buttonWidth(item, il_currentsize, p.ll_textwidth);
     item.textwidth = p.ll_textwidth;
     pointAt(item.paintregion, 1) = point{p.ll_x, p.ll_y};
     pointAt(item.paintregion, 2) = point{p.ll_x + p.ll_width, p.ll_y};
@@ -218,15 +226,7 @@ void u_cst_toolbarstrip::placeHorizontalLeft(Pass &p, toolbaritem &item)
 
 void u_cst_toolbarstrip::placeHorizontalRight(Pass &p, toolbaritem &item)
 {
-    auto hide = [&](bool over) {
-        if (over) {
-            item.hidden = true;
-            uo_toolbarchevron->of_registeritem(item);
-            p.lb_somehidden = true;
-        } else {
-            item.hidden = false;
-        }
-    };
+    auto hide = [&](bool over) { markOverflow(item, over, uo_toolbarchevron, p.lb_somehidden); };
     if (item.separator) {
         item.separatorcolor = of_getcolor(QStringLiteral("SEPARATOR"));
         pointAt(item.paintregion, 1) = point{p.ll_x - 2, p.ll_y + 3};
@@ -260,13 +260,7 @@ void u_cst_toolbarstrip::placeHorizontalRight(Pass &p, toolbaritem &item)
     } else {
         p.ll_textwidth = 0;
     }
-    if (!item.image.isEmpty()) {
-        item.imagesize = il_currentsize;
-        p.ll_width = 2 + il_currentsize + 2 + p.ll_textwidth + 2;
-    } else {
-        item.imagesize = 0;
-        p.ll_width = p.ll_textwidth + 2 + 2;
-    }
+    p.ll_width = buttonWidth(item, il_currentsize, p.ll_textwidth);
     item.textwidth = p.ll_textwidth;
     pointAt(item.paintregion, 1) = point{p.ll_x - p.ll_width, p.ll_y};
     pointAt(item.paintregion, 2) = point{p.ll_x, p.ll_y};
@@ -279,15 +273,7 @@ void u_cst_toolbarstrip::placeHorizontalRight(Pass &p, toolbaritem &item)
 void u_cst_toolbarstrip::placeVertical(Pass &p, toolbaritem &item, bool rightGroup)
 {
     auto limit = [this] { return pb::yUnitsToPixels(of_getheight()); };
-    auto hide = [&](bool over) {
-        if (over) {
-            item.hidden = true;
-            uo_toolbarchevron->of_registeritem(item);
-            p.lb_somehidden = true;
-        } else {
-            item.hidden = false;
-        }
-    };
+    auto hide = [&](bool over) { markOverflow(item, over, uo_toolbarchevron, p.lb_somehidden); };
     if (item.separator) {
         item.separatorcolor = of_getcolor(QStringLiteral("SEPARATOR"));
         if (!rightGroup) {
@@ -314,13 +300,7 @@ void u_cst_toolbarstrip::placeVertical(Pass &p, toolbaritem &item, bool rightGro
     } else {
         p.ll_textwidth = 0;
     }
-    if (!item.image.isEmpty()) {
-        item.imagesize = il_currentsize;
-        p.ll_width = il_currentsize + 2 + 2 + p.ll_textwidth + 2;
-    } else {
-        item.imagesize = 0;
-        p.ll_width = p.ll_textwidth + 2 + 2;
-    }
+    p.ll_width = buttonWidth(item, il_currentsize, p.ll_textwidth);
     if (item.displaytext)
         p.ll_width += 5;
     item.textheight = p.ll_textwidth;

@@ -1,6 +1,5 @@
 // Mouse handling of the toolbar strip: capture, hover, press, click and tips.
-#include <QMetaObject>
-
+#include "controls/toolbar/ToolbarMouse.h"
 #include "controls/toolbar/u_cst_toolbarchevron.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "platform/gdi/Window.h"
@@ -20,20 +19,12 @@ void u_cst_toolbarstrip::ue_mouseenter(const QString &as_button)
 
 int u_cst_toolbarstrip::of_capturemouse()
 {
-    if (of_ismousecaptured())
-        return -1;
-    pb::SetCapture(pb::Handle(this));
-    ib_mousecaptured = true;
-    return 1;
+    return toolbar::captureMouse(this, ib_mousecaptured);
 }
 
 int u_cst_toolbarstrip::of_releasemouse()
 {
-    if (!of_ismousecaptured())
-        return -1;
-    pb::ReleaseCapture();
-    ib_mousecaptured = false;
-    return 1;
+    return toolbar::releaseMouse(ib_mousecaptured);
 }
 
 int u_cst_toolbarstrip::of_indexfrompoint(qint32 xpos, qint32 ypos)
@@ -72,14 +63,7 @@ bool u_cst_toolbarstrip::of_isinobject(qint32 xpos, qint32 ypos) const
 
 void u_cst_toolbarstrip::postMouseLeave()
 {
-    QPointer<u_cst_toolbarstrip> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->mouseleave();
-        },
-        Qt::QueuedConnection);
+    toolbar::postMouseLeave(this);
 }
 
 long u_cst_toolbarstrip::mousemove(quint32 flags, int xpos, int ypos)

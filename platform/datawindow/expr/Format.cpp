@@ -78,7 +78,7 @@ struct Section {
     bool general = false;
 };
 
-Section scanSection(const QString &raw)
+Section readSection(const QString &raw)
 {
     Section s;
     QChar quote;
@@ -134,6 +134,25 @@ Section scanSection(const QString &raw)
         s.body += c;
     }
     return s;
+}
+
+// A section read once per text: formats repeat for every row of a list.
+Section scanSection(const QString &raw)
+{
+    static QHash<QString, Section> cache;
+    static QString lastRaw;
+    static Section last;
+    if (!lastRaw.isNull() && raw == lastRaw)
+        return last;
+    auto it = cache.constFind(raw);
+    if (it == cache.cend()) {
+        if (cache.size() > 64)
+            cache.clear();
+        it = cache.insert(raw, readSection(raw));
+    }
+    lastRaw = raw;
+    last = it.value();
+    return last;
 }
 
 // Appends literal text of a format (quotes removed, backslash escapes resolved).
@@ -620,30 +639,81 @@ QString pad(int v, int width)
     return QString::number(v).rightJustified(width, u'0');
 }
 
+// Bumped when the display settings change: the named date formats expand anew.
+int &settingsGeneration()
+{
+    static int g = 0;
+    return g;
+}
+
+// A date section's tokens, kept by its text: a filter formats every row with the same few.
+const QList<DateToken> &dateTokens(const QString &body)
+{
+    static QHash<QString, QList<DateToken>> cache;
+    static int generation = -1;
+    static QString lastBody;
+    static QList<DateToken> last;
+    if (generation != settingsGeneration() || cache.size() > 64) {
+        cache.clear();
+        lastBody = QString();
+        generation = settingsGeneration();
+    }
+    if (!lastBody.isNull() && body == lastBody)
+        return last;
+    auto it = cache.constFind(body);
+    if (it == cache.cend())
+        it = cache.insert(body, tokenizeDate(expandDateNames(body, 0), 0));
+    lastBody = body;
+    last = it.value();
+    return last;
+}
+
+void appendPadded(QString &out, int v, int width)
+{
+    if (v >= 0 && v < 10000 && width <= 4) {
+        char16_t buf[4];
+        int n = 0;
+        const int digits = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+        for (int k = digits; k < width; ++k)
+            buf[n++] = u'0';
+        int p = v;
+        for (int k = digits - 1; k >= 0; --k) {
+            buf[n + k] = char16_t(u'0' + p % 10);
+            p /= 10;
+        }
+        out.append(reinterpret_cast<const QChar *>(buf), n + digits);
+        return;
+    }
+    out += pad(v, width);
+}
+
 QString formatDateSection(const QDate &date, const QTime &time, const QString &body)
 {
-    const QList<DateToken> toks = tokenizeDate(expandDateNames(body, 0), 0);
+    const QList<DateToken> &toks = dateTokens(body);
     bool twelve = false;
     for (const DateToken &t : toks)
         twelve = twelve || t.t == DateToken::T::AmPm;
     const QDate d = date.isValid() ? date : QDate(1900, 1, 1);
     const QTime tm = time.isValid() ? time : QTime(0, 0);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
     QString out;
+    out.reserve(body.size() + 16);
     for (const DateToken &t : toks) {
         switch (t.t) {
         case DateToken::T::Literal:
             out += t.text;
             break;
         case DateToken::T::Year:
-            out += t.width <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
+            appendPadded(out, t.width <= 2 ? year % 100 : year, t.width <= 2 ? 2 : 4);
             break;
         case DateToken::T::Month:
             if (t.width >= 4)
-                out += monthNames().at(d.month() - 1);
+                out += monthNames().at(month - 1);
             else if (t.width == 3)
-                out += monthNames().at(d.month() - 1).left(3);
+                out += monthNames().at(month - 1).left(3);
             else
-                out += pad(d.month(), t.width);
+                appendPadded(out, month, t.width);
             break;
         case DateToken::T::Day:
             if (t.width >= 4)
@@ -651,7 +721,7 @@ QString formatDateSection(const QDate &date, const QTime &time, const QString &b
             else if (t.width == 3)
                 out += weekdayNames().at(d.dayOfWeek() - 1).left(3);
             else
-                out += pad(d.day(), t.width);
+                appendPadded(out, day, t.width);
             break;
         case DateToken::T::Hour: {
             int h = tm.hour();
@@ -660,14 +730,14 @@ QString formatDateSection(const QDate &date, const QTime &time, const QString &b
                 if (h == 0)
                     h = 12;
             }
-            out += pad(h, std::min(t.width, 2));
+            appendPadded(out, h, std::min(t.width, 2));
             break;
         }
         case DateToken::T::Minute:
-            out += pad(tm.minute(), t.width);
+            appendPadded(out, tm.minute(), t.width);
             break;
         case DateToken::T::Second:
-            out += pad(tm.second(), std::min(t.width, 2));
+            appendPadded(out, tm.second(), std::min(t.width, 2));
             break;
         case DateToken::T::Fraction: {
             const QString ms = pad(tm.msec(), 3) + QStringLiteral("000");
@@ -833,6 +903,7 @@ const DisplaySettings &displaySettings()
 void setDisplaySettings(const DisplaySettings &settings)
 {
     settingsStore() = settings;
+    ++settingsGeneration();
 }
 
 double roundHalfAway(double x, int decimals)
@@ -851,13 +922,37 @@ double roundHalfAway(double x, int decimals)
     return double(r / p);
 }
 
+namespace
+{
+
+// A format cut into sections, kept by its text: the same few formats come back for every row.
+QStringList cachedSections(const QString &format)
+{
+    static QHash<QString, QStringList> cache;
+    static QString lastFormat;
+    static QStringList last;
+    if (!lastFormat.isNull() && format == lastFormat)
+        return last;
+    auto it = cache.constFind(format);
+    if (it == cache.cend()) {
+        if (cache.size() > 64)
+            cache.clear();
+        it = cache.insert(format, sectionsOf(format));
+    }
+    lastFormat = format;
+    last = it.value();
+    return last;
+}
+
+} // namespace
+
 FormattedText formatValue(const Value &v, const QString &format, ColumnKind kind)
 {
     FormattedText out;
     QString fmt = format;
     if (fmt.trimmed().compare(QStringLiteral("[currency]"), Qt::CaseInsensitive) == 0)
         fmt = displaySettings().currency;
-    const QStringList sections = sectionsOf(fmt);
+    const QStringList sections = cachedSections(fmt);
 
     ColumnKind k = kind;
     if (!v.isNull() && v.type() != Value::Type::String)

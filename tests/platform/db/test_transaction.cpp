@@ -121,6 +121,103 @@ TEST_F(TransactionTest, BoundValuesComeBackByColumnType)
     EXPECT_EQ((*row)[0], pb::Value(QStringLiteral("2024-03-01 09:30:05")));
 }
 
+// Stored date-time texts, the usual form and odd ones, each read as the column's kind
+// or kept as text when it is no date.
+TEST_F(TransactionTest, StoredDateTimeTextsReadByColumnKind)
+{
+    const QDateTime noon(QDate(2024, 2, 29), QTime(12, 0, 0));
+    const struct {
+        const char *stored;
+        pb::Value expected;
+    } cases[] = {
+        {"2024-02-29 12:00:00", pb::Value(noon)},
+        {"2016-12-31 23:59:59", pb::Value(QDateTime(QDate(2016, 12, 31), QTime(23, 59, 59)))},
+        {"2024-02-29", pb::Value(QDateTime(QDate(2024, 2, 29), QTime(0, 0)))},
+        {" 2024-02-29 12:00:00 ", pb::Value(noon)},
+        {"2024-02-29 12:00:00.250", pb::Value(QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0, 250)))},
+        {"2024-02-29 12:00", pb::Value(noon)},
+        {"2024-02-29T12:00:00", pb::Value(noon)},
+        {"2024-2-9 8:05:00", pb::Value(QDateTime(QDate(2024, 2, 9), QTime(8, 5, 0)))},
+        {"2023-02-29 12:00:00", pb::Value(QStringLiteral("2023-02-29 12:00:00"))},
+        {"2024-13-01 00:00:00", pb::Value(QStringLiteral("2024-13-01 00:00:00"))},
+        {"2024-01-01 24:00:00", pb::Value(QStringLiteral("2024-01-01 24:00:00"))},
+        {"2024-01-01 10:61:00", pb::Value(QStringLiteral("2024-01-01 10:61:00"))},
+        {"2024/01/01 10:00:00", pb::Value(QStringLiteral("2024/01/01 10:00:00"))},
+        {"2024-0a-01 10:00:00", pb::Value(QStringLiteral("2024-0a-01 10:00:00"))},
+        {"２０２４-01-01", pb::Value(QStringLiteral("２０２４-01-01"))},
+        {"not a date", pb::Value(QStringLiteral("not a date"))},
+        {"", pb::Value(QString())},
+    };
+    int id = 0;
+    for (const auto &c : cases)
+        ASSERT_EQ(
+            t.Execute("INSERT INTO Sale (ID, PayTime) VALUES (?, ?)", {++id, QString::fromUtf8(c.stored)}), 0)
+            << t.SQLErrText.toStdString();
+    const auto rows = all("SELECT ID, PayTime FROM Sale ORDER BY ID");
+    ASSERT_EQ(rows.size(), qsizetype(std::size(cases)));
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(cases[i].stored);
+        EXPECT_EQ(rows[i][1], cases[i].expected);
+    }
+    // A date column gives the date alone.
+    ASSERT_EQ(t.Execute("CREATE TABLE Days (ID INTEGER PRIMARY KEY, Day DATE)"), 0);
+    ASSERT_EQ(t.Execute("INSERT INTO Days VALUES (1, '2024-02-29 12:00:00'), (2, '2024-03-01'), (3, 'x')"),
+              0);
+    const auto days = all("SELECT Day FROM Days ORDER BY ID");
+    ASSERT_EQ(days.size(), 3);
+    EXPECT_EQ(days[0][0], pb::Value(QDate(2024, 2, 29)));
+    EXPECT_EQ(days[1][0], pb::Value(QDate(2024, 3, 1)));
+    EXPECT_EQ(days[2][0], pb::Value(QStringLiteral("x")));
+}
+
+// Declared text sizes bound nothing in the database: a longer value, a NULL and a
+// short value in the same column, row after row, each arrive whole and in place.
+TEST_F(TransactionTest, TextLongerThanItsDeclaredSizeArrivesWhole)
+{
+    QString longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += QChar(0x4E00 + i % 700);
+    const QString mid = longText.left(1025);
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, Status, Comments, Qty, PayTime) VALUES "
+                        "(1, ?, ?, 2, '2024-01-02 03:04:05'), (2, NULL, NULL, NULL, NULL), "
+                        "(3, ?, ?, 3.5, '2024-01-03'), (4, '短', '', 0, 'x')",
+                        {longText, longText, mid, mid}),
+              0)
+        << t.SQLErrText.toStdString();
+    const auto rows = all("SELECT Status, Comments, Qty, PayTime, ID FROM Sale ORDER BY ID");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0][0].toString(), longText);
+    EXPECT_EQ(rows[0][1].toString(), longText);
+    EXPECT_EQ(rows[0][2], pb::Value(2.0));
+    EXPECT_EQ(rows[0][3], pb::Value(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(rows[1][c].isNull()) << c;
+    EXPECT_EQ(rows[1][4], pb::Value(2.0));
+    EXPECT_EQ(rows[2][0].toString(), mid);
+    EXPECT_EQ(rows[2][1].toString(), mid);
+    EXPECT_EQ(rows[2][2], pb::Value(3.5));
+    EXPECT_EQ(rows[2][3], pb::Value(QDateTime(QDate(2024, 1, 3), QTime(0, 0))));
+    EXPECT_EQ(rows[3][0], pb::Value(QStringLiteral("短")));
+    EXPECT_EQ(rows[3][1], pb::Value(QString()));
+    EXPECT_FALSE(rows[3][1].isNull());
+    EXPECT_EQ(rows[3][2], pb::Value(0.0));
+    EXPECT_EQ(rows[3][3], pb::Value(QStringLiteral("x")));
+
+    // The row a caller passes in is refilled, not appended to.
+    auto c = t.Declare("SELECT Status, ID FROM Sale WHERE ID >= 3 ORDER BY ID");
+    ASSERT_TRUE(c);
+    QList<pb::Value> row = {pb::Value(1), pb::Value(2), pb::Value(3)};
+    ASSERT_TRUE(c->Fetch(row));
+    ASSERT_EQ(row.size(), 2);
+    EXPECT_EQ(row[0].toString(), mid);
+    const QList<pb::Value> kept = row;
+    ASSERT_TRUE(c->Fetch(row));
+    EXPECT_EQ(row, QList<pb::Value>({pb::Value(QStringLiteral("短")), pb::Value(4.0)}));
+    EXPECT_EQ(kept, QList<pb::Value>({pb::Value(mid), pb::Value(3.0)}));
+    EXPECT_FALSE(c->Fetch(row));
+    EXPECT_EQ(t.SQLCode, 100);
+}
+
 TEST_F(TransactionTest, StatusCodes)
 {
     struct Case {
