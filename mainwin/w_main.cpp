@@ -1,0 +1,758 @@
+#include "mainwin/w_main.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
+#include <QMenuBar>
+
+#include "admin/hide_menu.h"
+#include "admin/m_main.h"
+#include "app/globals.h"
+#include "app/w_login.h"
+#include "controls/listbar/u_cst_buttonlistbar.h"
+#include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace
+{
+
+QPointer<w_main> &theMainWindow()
+{
+    static QPointer<w_main> w;
+    return w;
+}
+
+const QString kFace = QStringLiteral("微软雅黑");
+
+// Text for a quoted Modify value: the DataWindow's escape character first,
+// then the quote itself, so that no text can end the value early.
+QString quoted(const QString &text)
+{
+    QString t = text;
+    t.replace(u'~', QStringLiteral("~~"));
+    t.replace(u'\'', QStringLiteral("~'"));
+    return u'\'' + t + u'\'';
+}
+
+QMap<int, w_main::RecordEditor> &recordEditors()
+{
+    static QMap<int, w_main::RecordEditor> editors;
+    return editors;
+}
+
+void show(pb::Control *c, bool on)
+{
+    if (c)
+        c->setVisible(on);
+}
+
+// Opens the main window after a successful login; the program links this
+// library whole, so the registration runs at start-up.
+struct MainWindowRegistration {
+    MainWindowRegistration()
+    {
+        setMainWindowOpener([] {
+            w_main *w = w_main::instance();
+            if (!w)
+                w = new w_main;
+            return pb::Open(w) == 1;
+        });
+    }
+};
+const MainWindowRegistration registration;
+
+} // namespace
+
+w_main::w_main(QObject *parent) : pb::Window(new QMainWindow, parent)
+{
+    theMainWindow() = this;
+    setTitle(QStringLiteral("Quenmar店铺帐本软件"));
+    setCenter(true);
+    setBackColor(134217739);
+    setWindowState(WindowState::Maximized);
+
+    menu_ = new admin::m_main(this);
+    if (auto *mw = qobject_cast<QMainWindow *>(widget()))
+        mw->setMenuBar(menu_->menuBar(mw));
+
+    createControls();
+    Resize(3232, 1996);
+
+    // The controls' constructor scripts run once every control exists; the
+    // list bar's comes first, so the first module switch finds the toolbar empty.
+    listbarConstructor();
+    toolbarConstructor();
+
+    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
+        ue_open();
+        return 0L;
+    });
+    setEvent(QStringLiteral("resize"), [this](const pb::EventArgs &) {
+        wf_layout(WorkSpaceWidth(), WorkSpaceHeight());
+        return 0L;
+    });
+    setEvent(QStringLiteral("ue_afteradd"), [this](const pb::EventArgs &) {
+        ue_afteradd();
+        return 0L;
+    });
+}
+
+w_main::~w_main()
+{
+    if (theMainWindow() == this)
+        theMainWindow() = nullptr;
+    delete menu_;
+}
+
+w_main *w_main::instance()
+{
+    return theMainWindow();
+}
+
+void w_main::setRecordEditor(int module, RecordEditor editor)
+{
+    if (editor)
+        recordEditors().insert(module, std::move(editor));
+    else
+        recordEditors().remove(module);
+}
+
+void w_main::listDoubleClicked(pb::DataWindow *dw, int module)
+{
+    // The current row, not the one under the pointer: a click has made the
+    // record current, and a click on the header keeps the row as it was.
+    const long row = dw->GetRow();
+    const RecordEditor editor = recordEditors().value(module);
+    if (row <= 0 || !editor)
+        return;
+    ilprerow = int32_t(row);
+    const QString id = QString::number(dw->GetItem(row, QStringLiteral("id")).toLong());
+    if (editor(id) != u"ok")
+        return;
+    dw->SetRedraw(false);
+    dw->Retrieve();
+    if (module == 1 || module == 2)
+        for (pb::DataWindow *other : {dw_stock, dw_analyse, dw_report})
+            other->Retrieve();
+}
+
+void w_main::createControls()
+{
+    QWidget *client = clientWidget();
+    auto text = [](pb::StaticText *t, int size, qint64 back, bool enabled) {
+        t->setFont(kFace, size);
+        t->setTextColor(33554432);
+        t->setBackColor(back);
+        t->setEnabled(enabled);
+    };
+    auto list = [this](const QString &name, const QString &object, int x, int y, int w, int h) {
+        auto *dw = new pb::DataWindow(this, name);
+        dw->SetDataObject(object);
+        dw->setHScrollBar(true);
+        dw->setVScrollBar(true);
+        dw->setBorder(false);
+        dw->setGeometry(x, y, w, h);
+        return dw;
+    };
+
+    st_5 = new pb::StaticText(this, QStringLiteral("st_5"),
+                              QStringLiteral("显示名称为自动生成的简称，可到通用字典中修改"));
+    text(st_5, 12, 134217739, false);
+    st_5->setGeometry(1307, 1708, 1701, 76);
+
+    st_border = new pb::StaticText(this, QStringLiteral("st_border"));
+    text(st_border, 10, 16777215, false);
+    if (auto *l = qobject_cast<QLabel *>(st_border->widget()))
+        l->setFrameShape(QFrame::Box);
+    st_border->setGeometry(2834, 984, 654, 332);
+
+    dw_client = list(QStringLiteral("dw_client"), QStringLiteral("d_client"), 1445, 1080, 969, 552);
+
+    uo_listbar = new u_cst_buttonlistbar(client, 617, 1476);
+    uo_listbar->setObjectName(QStringLiteral("uo_listbar"));
+    uo_listbar->Move(9, 132);
+
+    sle_alarm = new pb::SingleLineEdit(this, QStringLiteral("sle_alarm"));
+    sle_alarm->setFont(kFace, 10);
+    sle_alarm->setBackColor(16777215);
+    sle_alarm->setText(QStringLiteral("0"));
+    sle_alarm->setGeometry(1303, 176, 242, 100);
+    sle_alarm->setEvent(QStringLiteral("editchanged"), [this](const pb::EventArgs &) {
+        ue_enchange();
+        return 0L;
+    });
+
+    st_alarm2 = new pb::StaticText(this, QStringLiteral("st_alarm2"), QStringLiteral(" 告警显示"));
+    text(st_alarm2, 10, 67108864, false);
+    st_alarm2->setTextColor(255);
+    st_alarm2->setGeometry(1550, 188, 357, 76);
+
+    st_alarm1 = new pb::StaticText(this, QStringLiteral("st_alarm1"), QStringLiteral("库存余量小于"));
+    text(st_alarm1, 10, 67108864, false);
+    st_alarm1->setGeometry(942, 188, 370, 76);
+
+    st_1 = new pb::StaticText(this, QStringLiteral("st_1"), QStringLiteral("按"));
+    text(st_1, 10, 67108864, false);
+    st_1->setAlignment(pb::StaticText::Alignment::Right);
+    st_1->setGeometry(1024, 324, 165, 76);
+    st_1->setVisible(false);
+
+    ddlb_graph = new pb::DropDownListBox(this, QStringLiteral("ddlb_graph"));
+    ddlb_graph->setFont(kFace, 10);
+    for (const char *item : {"年", "月", "日"})
+        ddlb_graph->AddItem(QString::fromUtf8(item));
+    ddlb_graph->setGeometry(1216, 312, 274, 476);
+    ddlb_graph->setVisible(false);
+
+    st_2 = new pb::StaticText(this, QStringLiteral("st_2"), QStringLiteral("统计"));
+    text(st_2, 10, 67108864, false);
+    st_2->setAlignment(pb::StaticText::Alignment::Right);
+    st_2->setGeometry(1499, 324, 192, 76);
+    st_2->setVisible(false);
+
+    em_1 = new pb::EditMaskControl(this, QStringLiteral("em_1"), pb::EditMaskControl::MaskDataType::Date,
+                                   QStringLiteral("yyyy年mm月"));
+    em_1->setSpin(true);
+    em_1->setFont(kFace, 10);
+    em_1->setGeometry(1682, 312, 590, 108);
+
+    st_3 = new pb::StaticText(this, QStringLiteral("st_3"), QStringLiteral("至"));
+    text(st_3, 10, 67108864, false);
+    st_3->setAlignment(pb::StaticText::Alignment::Right);
+    st_3->setGeometry(2277, 328, 151, 76);
+
+    em_2 = new pb::EditMaskControl(this, QStringLiteral("em_2"), pb::EditMaskControl::MaskDataType::Date,
+                                   QStringLiteral("yyyy年mm月"));
+    em_2->setSpin(true);
+    em_2->setFont(kFace, 10);
+    em_2->setGeometry(2363, 320, 590, 108);
+
+    cb_report = new pb::CommandButton(this, QStringLiteral("cb_report"), QStringLiteral("统计(&R)"));
+    cb_report->setFont(kFace, 10);
+    cb_report->setGeometry(2606, 720, 375, 104);
+
+    cb_print = new pb::CommandButton(this, QStringLiteral("cb_print"), QStringLiteral("打印(&P)"));
+    cb_print->setFont(kFace, 10);
+    cb_print->setGeometry(2610, 848, 375, 104);
+    cb_print->setVisible(false);
+
+    st_help = new pb::StaticText(this, QStringLiteral("st_help"));
+    text(st_help, 10, 16777215, true);
+    st_help->setGeometry(2405, 180, 494, 76);
+    st_help->setVisible(false);
+
+    dw_analyse = list(QStringLiteral("dw_analyse"), QStringLiteral("d_analyse"), 1298, 980, 969, 552);
+    dw_stock = list(QStringLiteral("dw_stock"), QStringLiteral("d_stock"), 1207, 844, 969, 584);
+
+    dw_status_bar = new pb::DataWindow(this, QStringLiteral("dw_status_bar"));
+    dw_status_bar->SetDataObject(QStringLiteral("d_status_bar"));
+    dw_status_bar->setHScrollBar(false);
+    dw_status_bar->setVScrollBar(false);
+    dw_status_bar->setBorder(false);
+    dw_status_bar->setGeometry(64, 1656, 1513, 104);
+
+    ddlb_show = new pb::DropDownListBox(this, QStringLiteral("ddlb_show"));
+    ddlb_show->setFont(kFace, 10);
+    ddlb_show->setBackColor(16777215);
+    for (const char *item : {"全部", "最近20条", "当月收据", "当天收据"})
+        ddlb_show->AddItem(QString::fromUtf8(item));
+    ddlb_show->setGeometry(2359, 28, 480, 476);
+    ddlb_show->setEvent(QStringLiteral("selectionchanged"), [this](const pb::EventArgs &) {
+        ddlb_show_selectionchanged();
+        return 0L;
+    });
+
+    st_mess = new pb::StaticText(this, QStringLiteral("st_mess"), QStringLiteral("显示范围："));
+    text(st_mess, 10, 67108864, false);
+    st_mess->setGeometry(1984, 52, 329, 76);
+
+    uo_toolbar = new u_cst_toolbarstrip(client, 1385, 96);
+    uo_toolbar->setObjectName(QStringLiteral("uo_toolbar"));
+    uo_toolbar->Move(690, 28);
+    uo_toolbar->events().setEvent(QStringLiteral("ue_buttonclicked"), [this](const pb::EventArgs &args) {
+        wf_button(args.value(0).toString());
+        return 0L;
+    });
+
+    gb_graph = new pb::GroupBox(this, QStringLiteral("gb_graph"));
+    gb_graph->setBackColor(134217739);
+    gb_graph->setGeometry(2537, 1124, 480, 476);
+
+    dw_purchase = list(QStringLiteral("dw_purchase"), QStringLiteral("d_purchase"), 1129, 700, 951, 636);
+    dw_sale = list(QStringLiteral("dw_sale"), QStringLiteral("d_sale"), 1024, 560, 987, 592);
+
+    dw_button = new pb::DataWindow(this, QStringLiteral("dw_button"));
+    dw_button->SetDataObject(QStringLiteral("d_button"));
+    dw_button->setBorder(false);
+    dw_button->setGeometry(677, 420, 2130, 124);
+    dw_button->setVisible(false);
+
+    dw_pie = new pb::DataWindow(this, QStringLiteral("dw_pie"));
+    dw_pie->SetDataObject(QStringLiteral("d_pie"));
+    dw_pie->setBorder(false);
+    dw_pie->setGeometry(2537, 1248, 686, 400);
+
+    dw_report = new pb::DataWindow(this, QStringLiteral("dw_report"));
+    dw_report->SetDataObject(QStringLiteral("d_report_sale"));
+    dw_report->setHScrollBar(true);
+    dw_report->setVScrollBar(true);
+    dw_report->setGeometry(2679, 1152, 649, 528);
+
+    st_4 = new pb::StaticText(this, QStringLiteral("st_4"),
+                              QStringLiteral("点击销售月份，可显示对应月份的金额占比"));
+    text(st_4, 12, 134217739, false);
+    st_4->setGeometry(1275, 1596, 1582, 76);
+
+    dw_module = new pb::DataWindow(this, QStringLiteral("dw_module"));
+    dw_module->SetDataObject(QStringLiteral("d_view_module"));
+    dw_module->setGeometry(741, 896, 645, 772);
+    dw_module->setVisible(false);
+
+    // Controls marked to lie on top in the design.
+    for (pb::Control *c : std::initializer_list<pb::Control *>{st_5, dw_status_bar, ddlb_show, st_mess,
+                                                               dw_pie, dw_report, st_4})
+        c->BringToTop();
+
+    // The three lists that open a record remember its row across reads.
+    const std::pair<pb::DataWindow *, int> editable[] = {{dw_sale, 1}, {dw_purchase, 2}, {dw_client, 6}};
+    for (const auto &[dw, module] : editable) {
+        dw->setEvent(QStringLiteral("retrieveend"), [this, dw](const pb::EventArgs &) {
+            restoreRow(dw);
+            return 0L;
+        });
+        dw->setEvent(QStringLiteral("doubleclicked"), [this, dw, module](const pb::EventArgs &) {
+            listDoubleClicked(dw, module);
+            return 0L;
+        });
+    }
+}
+
+void w_main::listbarConstructor()
+{
+    uo_listbar->of_setsize(36);
+    uo_listbar->of_settheme(qint32(16184306));
+    if (gsversion.isEmpty())
+        wf_getconfig();
+    // Empty, not null: an unknown edition still selects the first button.
+    QString sitem1 = QStringLiteral(""), sitem2 = QStringLiteral("");
+    if (gsversion == u"1") {
+        sitem1 = QStringLiteral("销售记录");
+        sitem2 = QStringLiteral("客户资料");
+    } else if (gsversion == u"2") {
+        sitem1 = QStringLiteral("卖出记录");
+        sitem2 = QStringLiteral("买家客户");
+    }
+    uo_listbar->events().setEvent(QStringLiteral("selectionchanged"), [this](const pb::EventArgs &args) {
+        wf_select(int(args.value(1).toLong()));
+        return 0L;
+    });
+    uo_listbar->of_additem(sitem1, QStringLiteral("src\\Hand_32.png"));
+    uo_listbar->of_additem(QStringLiteral("进货记录"), QStringLiteral("src\\buy32.png"));
+    uo_listbar->of_additem(QStringLiteral("库存余量"), QStringLiteral("src\\stock.png"));
+    uo_listbar->of_additem(QStringLiteral("利润分析"), QStringLiteral("src\\money.png"));
+    uo_listbar->of_additem(QStringLiteral("销售图表"), QStringLiteral("src\\analyse.png"));
+    uo_listbar->of_additem(sitem2, QStringLiteral("src\\Company_32.png"));
+    uo_listbar->of_selectbutton(sitem1);
+}
+
+void w_main::toolbarConstructor()
+{
+    uo_toolbar->of_settheme(qint32(u_cst_toolbarstrip::classic));
+    if (gsversion.isEmpty())
+        wf_getconfig();
+    il_sep1 = uo_toolbar->of_addseparator();
+    if (gsversion == u"2")
+        il_import = uo_toolbar->of_additem(QStringLiteral("导入"), QStringLiteral("src\\import24.png"),
+                                           QStringLiteral("导入淘宝记录"));
+    il_new = uo_toolbar->of_additem(QStringLiteral("新增"), QStringLiteral("src\\add24.png"),
+                                    QStringLiteral("新增记录"));
+    il_edit = uo_toolbar->of_additem(QStringLiteral("修改"), QStringLiteral("src\\edit24.png"),
+                                     QStringLiteral("修改记录"));
+    il_del = uo_toolbar->of_additem(QStringLiteral("删除"), QStringLiteral("src\\delete24.png"),
+                                    QStringLiteral("删除记录"));
+    il_sep2 = uo_toolbar->of_addseparator();
+    il_query = uo_toolbar->of_additem(QStringLiteral("查询"), QStringLiteral("src\\Search24.png"),
+                                      QStringLiteral("按条件查询"));
+    il_export = uo_toolbar->of_additem(QStringLiteral("导出"), QStringLiteral("src\\export24.png"),
+                                       QStringLiteral("导出Excel"));
+    il_refresh = uo_toolbar->of_additem(QStringLiteral("刷新"), QStringLiteral("src\\refresh24.png"),
+                                        QStringLiteral("刷新数据"));
+    uo_toolbar->of_addseparator();
+}
+
+void w_main::wf_getconfig()
+{
+    auto read = [](const char *key) {
+        const auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = ?"),
+                                                {pb::Value(QString::fromUtf8(key))});
+        if (!row || row->isEmpty() || row->first().isNull())
+            return QString();
+        return row->first().toString();
+    };
+    QString version = read("Version");
+    if (version.trimmed().isEmpty())
+        version = QStringLiteral("1");
+    if (version == u"1" || version == u"2")
+        gsversion = version;
+
+    const QString company = read("Company").trimmed();
+    if (!company.isEmpty())
+        gscompany = company;
+
+    QString payway = read("Payway");
+    if (payway.trimmed().isEmpty())
+        payway = QStringLiteral("0");
+    if (payway == u"0" || payway == u"1")
+        gspayway = payway;
+}
+
+void w_main::setStatusObject(const QString &object, const QString &text)
+{
+    dw_status_bar->Modify(object + QStringLiteral(".Text=") + quoted(text));
+}
+
+int w_main::wf_setmicrohelp(const QString &ps_mess1, const QString &ps_mess2, const QString &ps_mess3)
+{
+    dw_status_bar->InsertRow(0);
+    setStatusObject(QStringLiteral("st_1"), ps_mess1);
+    setStatusObject(QStringLiteral("st_2"), ps_mess2);
+    setStatusObject(QStringLiteral("st_3"), ps_mess3);
+    return 1;
+}
+
+void w_main::wf_button(const QString &ps_button)
+{
+    if (ps_button == u"刷新") {
+        pb::DataWindow *lists[] = {dw_sale, dw_purchase, dw_stock, dw_analyse, dw_report, dw_client};
+        if (ilfuncno >= 1 && ilfuncno <= 6) {
+            if (ilfuncno != 5)
+                wf_retrieve_dddw(lists[ilfuncno - 1]);
+            lists[ilfuncno - 1]->Retrieve();
+        }
+        return;
+    }
+    emit commandRequested(ps_button);
+}
+
+void w_main::wf_select(int n)
+{
+    pb::Control *front = nullptr;
+    switch (n) {
+    case 1:
+        front = dw_sale;
+        break;
+    case 2:
+        front = dw_purchase;
+        break;
+    case 3:
+        front = dw_stock;
+        break;
+    case 4:
+        front = dw_analyse;
+        break;
+    case 5:
+        front = gb_graph;
+        break;
+    case 6:
+        front = dw_client;
+        break;
+    default:
+        break;
+    }
+    if (front)
+        front->BringToTop();
+    ilfuncno = n;
+
+    if (uo_toolbar) {
+        uo_toolbar->setEnabled(true);
+        uo_toolbar->raise();
+        // The range box and the stock alarm sit in the toolbar's band; the
+        // strip must not cover them.
+        for (pb::Control *c :
+             std::initializer_list<pb::Control *>{st_mess, ddlb_show, st_alarm1, sle_alarm, st_alarm2})
+            if (c)
+                c->BringToTop();
+    }
+    auto item = [this](int32_t index, bool on) {
+        if (uo_toolbar)
+            uo_toolbar->of_setvisible(index, on);
+    };
+
+    for (pb::Control *c : {static_cast<pb::Control *>(st_alarm1), static_cast<pb::Control *>(sle_alarm),
+                           static_cast<pb::Control *>(st_alarm2)})
+        show(c, n == 3);
+
+    item(il_sep2, true);
+    item(il_query, true);
+    item(il_export, true);
+    item(il_import, false);
+
+    const std::initializer_list<pb::Control *> chart{em_1, st_3, em_2, cb_report, st_border};
+    for (pb::Control *c : chart)
+        show(c, false);
+
+    if (n == 5) {
+        for (int32_t i : {il_sep1, il_new, il_edit, il_del, il_sep2, il_query, il_export})
+            item(i, false);
+        // A group box frames the controls inside it: they stay in front of it.
+        for (pb::Control *c : chart) {
+            show(c, true);
+            c->BringToTop();
+        }
+        for (pb::Control *c : {static_cast<pb::Control *>(dw_report), static_cast<pb::Control *>(dw_pie),
+                               static_cast<pb::Control *>(st_4), static_cast<pb::Control *>(st_5)})
+            c->BringToTop();
+    }
+    if (n == 1)
+        item(il_import, true);
+    if (n == 1 || n == 2 || n == 6) {
+        for (int32_t i : {il_sep1, il_new, il_edit, il_del})
+            item(i, true);
+        show(ddlb_show, n != 6);
+        show(st_mess, n != 6);
+    } else if (n == 3 || n == 4) {
+        for (int32_t i : {il_sep1, il_new, il_edit, il_del})
+            item(i, false);
+        show(ddlb_show, false);
+        show(st_mess, false);
+    }
+}
+
+void w_main::ddlb_show_selectionchanged()
+{
+    const QString choice = ddlb_show->Text();
+    const QDate today = QDate::currentDate();
+    const QString month = today.toString(QStringLiteral("yyyy-MM-01"));
+    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    QString statement;
+    pb::DataWindow *list = nullptr;
+    if (ilfuncno == 1) {
+        list = dw_sale;
+        statement = QStringLiteral("SELECT");
+        if (choice == u"最近20条")
+            statement += QStringLiteral(" TOP 20");
+        statement += QStringLiteral(
+            " sale.OrderNo, sale.ClientID, Client.Username, Client.Alipay, sale.Amount, sale.Status, "
+            "sale.Comments, Client.Consignee, Client.Address, sale.ShippingMethod, Client.Tel, Client.Phone, "
+            "sale.OrderTime, sale.PayTime, sale.PName, sale.Qty, sale.Price, sale.Handled, sale.DeliveryNo, "
+            "sale.DeliveryCmp, sale.isPhoneOrder, sale.PreparedBy, sale.Remark, sale.ID "
+            "FROM sale LEFT JOIN Client ON sale.ClientID = Client.ID ");
+        if (choice == u"当月收据")
+            statement += QStringLiteral(" WHERE PAYTIME >= #%1 0:01:01# ").arg(month);
+        else if (choice == u"当天收据")
+            statement +=
+                QStringLiteral(" WHERE PAYTIME >= #%1 0:01:01# AND PAYTIME <= #%1 23:59:59# ").arg(day);
+    } else if (ilfuncno == 2) {
+        list = dw_purchase;
+        if (choice == u"最近20条")
+            statement = QStringLiteral("SELECT TOP 20 * FROM Purchase WHERE 1=1 ");
+        else if (choice == u"当月收据")
+            statement = QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME >= #%1# ").arg(month);
+        else if (choice == u"当天收据")
+            statement = QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME = #%1# ").arg(day);
+        else
+            statement = QStringLiteral("SELECT * FROM Purchase WHERE 1=1 ");
+    }
+    // Only fixed text and today's date go into the statement.
+    if (list) {
+        list->Modify(QStringLiteral("datawindow.table.select = \"") + statement + QStringLiteral("\" "));
+        list->Retrieve();
+    }
+    ddlb_show->SetFocus();
+}
+
+void w_main::ue_enchange()
+{
+    // Every stock row takes the threshold; its row number turns red by the
+    // list's own colour expression. Text that is no number counts as 0.
+    for (long i = 1; i <= dw_stock->RowCount(); ++i)
+        dw_stock->SetItem(i, QStringLiteral("alarmqty"), pb::Value(qint64(pb::Long(sle_alarm->Text()))));
+}
+
+void w_main::bindList(pb::DataWindow *dw)
+{
+    dw->SetTransObject(&pb::sqlca());
+    wf_retrieve_dddw(dw);
+    dw->Retrieve();
+    dw->Modify(QStringLiteral("DataWindow.ReadOnly=yes"));
+}
+
+void w_main::wf_retrieve_dddw(pb::DataWindow *pdw)
+{
+    static const QStringList coded{
+        QStringLiteral("status"),     QStringLiteral("shippingmethod"), QStringLiteral("deliverycmp"),
+        QStringLiteral("accounting"), QStringLiteral("payee"),          QStringLiteral("supplier"),
+        QStringLiteral("remark"),     QStringLiteral("pname"),          QStringLiteral("measureunit"),
+        QStringLiteral("username"),   QStringLiteral("handled"),        QStringLiteral("consignee")};
+    const int count = pdw->Describe(QStringLiteral("DataWindow.Column.Count")).toInt();
+    for (int i = 1; i <= count; ++i) {
+        const QString name = pdw->Describe(QStringLiteral("#%1.name").arg(i));
+        if (!coded.contains(name))
+            continue;
+        pb::DataWindowChild *child = nullptr;
+        if (pdw->GetChild(name, &child) != 1 || !child) {
+            pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("获取帮助数据错误!"));
+            continue; // no child: nothing to bind for this column
+        }
+        child->SetTransObject(&pb::sqlca());
+        child->Retrieve({pb::Value(name)});
+    }
+}
+
+void w_main::restoreRow(pb::DataWindow *dw)
+{
+    if (ilprerow > 0)
+        dw->SetRow(ilprerow);
+    dw->SetRedraw(true);
+}
+
+void w_main::ue_open()
+{
+    if (w_login *login = w_login::instance(); login && login->isOpen())
+        pb::Close(login);
+    if (gsversion.isEmpty())
+        wf_getconfig();
+
+    uo_toolbar->of_setsize(24);
+    uo_toolbar->of_displayborder(true);
+    uo_toolbar->of_displaytext(true);
+    uo_toolbar->of_setstyle(1);
+
+    hide_menu(menu_);
+
+    if (gsversion == u"1") {
+        for (const char *m :
+             {"orderno_t.Text = '送货单号'", "client_username_t.Text = '客户'",
+              "deliveryno_t.Text = '采购单号'", "comments_t.Text = '客户备注'", "deliverycmp.Visible = '0'",
+              "isphoneorder.Visible = '0'", "consignee.Visible = '0'", "client_phone.Visible = '0'"})
+            dw_sale->Modify(QString::fromUtf8(m));
+    }
+    bindList(dw_sale);
+    bindList(dw_purchase);
+    bindList(dw_stock);
+    bindList(dw_analyse);
+
+    dw_report->SetTransObject(&pb::sqlca());
+    dw_report->Retrieve();
+    ddlb_graph->setText(QStringLiteral("月"));
+    const QDate today = QDate::currentDate();
+    em_1->setDate(QDate(today.year(), 1, 1));
+    em_2->setDate(today);
+    dw_pie->SetTransObject(&pb::sqlca());
+    dw_pie->Retrieve();
+
+    if (gsversion == u"1")
+        dw_client->Modify(QStringLiteral("username_t.Text = '客户名称'"));
+    bindList(dw_client);
+
+    ddlb_show->setText(QStringLiteral("全部"));
+
+    wf_setmicrohelp(QStringLiteral("正在加载数据..."), QStringLiteral("操作员:") + gsopname,
+                    QStringLiteral("单位:Quenmar软件公司"));
+    setStatusObject(QStringLiteral("st_1"), QStringLiteral("欢迎使用 Quenmar软件"));
+    setTitle(gscompany + QStringLiteral("－帐本软件"));
+    setStatusObject(QStringLiteral("st_3"), QStringLiteral("单位:") + gscompany);
+
+    wf_layout(WorkSpaceWidth(), WorkSpaceHeight());
+}
+
+void w_main::ue_afteradd()
+{
+    pb::DataWindow *current = ilfuncno == 1   ? dw_sale
+                              : ilfuncno == 2 ? dw_purchase
+                              : ilfuncno == 6 ? dw_client
+                                              : nullptr;
+    if (!current)
+        return;
+    wf_retrieve_dddw(current);
+    current->Retrieve();
+    if (ilfuncno == 6)
+        return;
+    if (ilfuncno == 1) {
+        wf_retrieve_dddw(dw_purchase);
+        dw_purchase->Retrieve();
+    }
+    for (pb::DataWindow *dw : {dw_stock, dw_analyse, dw_client}) {
+        wf_retrieve_dddw(dw);
+        dw->Retrieve();
+    }
+    dw_report->Retrieve();
+}
+
+void w_main::wf_layout(int lwidth, int lheight)
+{
+    SetRedraw(false);
+
+    uo_listbar->Move(3, 8);
+    uo_listbar->Resize(uo_listbar->Width(), lheight - 90);
+
+    uo_toolbar->Move(uo_listbar->X() + uo_listbar->Width() + 12, uo_listbar->Y());
+    uo_toolbar->Resize(lwidth - uo_listbar->Width(), uo_toolbar->Height());
+
+    dw_module->setGeometry(uo_toolbar->X(), uo_toolbar->Y(), uo_toolbar->Width(), dw_module->Height());
+
+    const int dwx = uo_listbar->X() + uo_listbar->Width() + 12;
+    const int dwy = uo_toolbar->Y() + uo_toolbar->Height() + 6;
+    const int dwwidth = lwidth - 650;
+    const int dwheight = lheight - 246;
+    for (pb::DataWindow *vdw : {dw_purchase, dw_sale, dw_stock, dw_analyse})
+        vdw->setGeometry(dwx, dwy, dwwidth, dwheight);
+    gb_graph->setGeometry(dwx, dwy - 30, dwwidth, dwheight + 30);
+    dw_report->setGeometry(dwx + 6, dwy + 300, dwwidth / 2, dwheight - 600);
+    st_border->setGeometry(dw_report->X() + dw_report->Width() - 3, dw_report->Y(), dw_report->Width(),
+                           dw_report->Height());
+    dw_pie->setGeometry(dw_report->X() + dw_report->Width() + 200, dw_report->Y() + 10,
+                        dw_report->Width() - 500, dw_report->Height() - 100);
+    dw_client->setGeometry(dwx, dwy, dwwidth, dwheight);
+
+    // The range label and box take the list width as a coordinate.
+    st_mess->Move(dwwidth - 170, uo_toolbar->Y() + 40);
+    ddlb_show->Move(dwwidth + 160, uo_toolbar->Y() + 26);
+    em_1->Move(dwx + 20, uo_toolbar->Y() + 240);
+    st_3->Move(em_1->X() + em_1->Width(), em_1->Y() + 15);
+    em_2->Move(st_3->X() + st_3->Width(), em_1->Y());
+    st_4->Move(em_1->X(), dw_report->Y() + dw_report->Height() + 180);
+    st_5->setGeometry(st_border->X(), st_4->Y(), st_border->Width(), st_5->Height());
+    cb_report->Move(em_2->X() + em_2->Width() + 40, em_1->Y());
+    cb_print->Move(cb_report->X() + cb_report->Width() + 40, em_1->Y());
+    st_alarm1->Move(dwwidth - 260, uo_toolbar->Y() + 40);
+    sle_alarm->Move(st_alarm1->X() + st_alarm1->Width() + 6, st_alarm1->Y() - 8);
+    st_alarm2->Move(sle_alarm->X() + sle_alarm->Width() + 6, st_alarm1->Y());
+
+    dw_status_bar->setGeometry(-3, dwy + dwheight + 6, lwidth + 24, dw_status_bar->Height());
+
+    // The first cell takes what the three fixed cells leave.
+    int cell = dw_status_bar->Width() > 2140 ? dw_status_bar->Width() - 2620 : 0;
+    int lpos = 8;
+    struct Cell {
+        const char *rect, *text;
+        int rectDx, textDx, textWidthDx, next;
+    };
+    const Cell cells[] = {{"r_1", "st_1", 0, 20, -34, 900},
+                          {"r_2", "st_2", -6, 34, 0, 940},
+                          {"r_3", "st_3", -12, 20, 0, 764},
+                          {"r_4", "st_4", -16, 0, 0, 0}};
+    QString mod;
+    for (const Cell &c : cells) {
+        mod += QStringLiteral("%1.X='%2' %1.Width='%3' ")
+                   .arg(QLatin1String(c.rect))
+                   .arg(lpos + c.rectDx)
+                   .arg(cell);
+        mod += QStringLiteral("%1.X='%2' %1.Width='%3' ")
+                   .arg(QLatin1String(c.text))
+                   .arg(lpos + c.textDx)
+                   .arg(cell + c.textWidthDx);
+        lpos += cell;
+        cell = c.next;
+    }
+    dw_status_bar->Modify(mod);
+
+    SetRedraw(true);
+}
