@@ -438,7 +438,85 @@ void w_main::wf_button(const QString &ps_button)
         }
         return;
     }
+    if (ps_button == u"删除") {
+        wf_delete();
+        return;
+    }
     emit commandRequested(ps_button);
+}
+
+void w_main::wf_delete()
+{
+    struct Module {
+        int no;
+        pb::DataWindow *list;
+        const char16_t *prefix;
+        const char16_t *nameColumn;
+    };
+    const Module modules[] = {{1, dw_sale, u"确定删除卖出记录", u"pname"},
+                              {2, dw_purchase, u"确定删除进货记录", u"pname"},
+                              {6, dw_client, u"确定删除买家客户", u"username"}};
+    const Module *m = nullptr;
+    for (const Module &candidate : modules)
+        if (candidate.no == ilfuncno)
+            m = &candidate;
+    if (!m)
+        return;
+    pb::DataWindow *dw = m->list;
+    const long row = dw->GetRow();
+    if (row <= 0 || row > dw->RowCount())
+        return;
+    const pb::Value id(qint64(dw->GetItem(row, QStringLiteral("id")).toLong()));
+    const QString column = QString::fromUtf16(m->nameColumn);
+    const QString name =
+        dw->Describe(QStringLiteral("evaluate('lookupdisplay( %1 )', %2)").arg(column).arg(row));
+    const QString text = QStringLiteral("%1 %2 <%3> ?").arg(QString::fromUtf16(m->prefix)).arg(row).arg(name);
+    if (pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
+        return;
+
+    QStringList statements;
+    switch (m->no) {
+    case 1:
+        // Instalments belong to their sale: they go with it, in one transaction.
+        statements = {QStringLiteral("DELETE FROM staging WHERE saleid = ?"),
+                      QStringLiteral("DELETE FROM Sale WHERE ID = ?")};
+        break;
+    case 2:
+        statements = {QStringLiteral("DELETE FROM Purchase WHERE ID = ?")};
+        break;
+    default:
+        // A member name or consignee entry shared with another client stays in
+        // the dictionary, or that client would lose its name.
+        statements = {
+            QStringLiteral("DELETE FROM DictDetail WHERE Class = 'username' AND ID IN "
+                           "(SELECT C.Username FROM Client C WHERE C.ID = ?) AND ID NOT IN "
+                           "(SELECT O.Username FROM Client O WHERE O.ID <> ? AND O.Username IS NOT NULL)"),
+            QStringLiteral("DELETE FROM DictDetail WHERE Class = 'consignee' AND ID IN "
+                           "(SELECT C.Consignee FROM Client C WHERE C.ID = ?) AND ID NOT IN "
+                           "(SELECT O.Consignee FROM Client O WHERE O.ID <> ? AND O.Consignee IS NOT NULL)"),
+            QStringLiteral("DELETE FROM Client WHERE ID = ?")};
+        break;
+    }
+    pb::Transaction &t = pb::sqlca();
+    for (const QString &sql : statements) {
+        const QList<pb::Value> params(sql.count(QLatin1Char('?')), id);
+        if (t.Execute(sql, params) < 0) {
+            const QString error = t.SQLErrText;
+            t.Rollback();
+            pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("删除失败:\n") + error,
+                           pb::Icon::StopSign);
+            return;
+        }
+    }
+    if (t.Commit() < 0) {
+        const QString error = t.SQLErrText;
+        t.Rollback();
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("删除失败:\n") + error, pb::Icon::StopSign);
+        return;
+    }
+    dw->Retrieve();
+    for (pb::DataWindow *other : {dw_stock, dw_analyse, dw_report})
+        other->Retrieve();
 }
 
 void w_main::wf_select(int n)

@@ -99,9 +99,14 @@ public:
     void wf_getconfig();
     // Writes the message, operator and unit cells of the status bar.
     int wf_setmicrohelp(const QString &ps_mess1, const QString &ps_mess2, const QString &ps_mess3);
-    // Runs a toolbar command by its text: "刷新" reads the current list again;
-    // the other commands are only reported through commandRequested.
+    // Runs a toolbar command by its text: "刷新" reads the current list again,
+    // "删除" deletes the current record; the other commands are only reported
+    // through commandRequested.
     void wf_button(const QString &ps_button);
+    // "删除": after confirmation deletes the current sale (with its
+    // instalments), purchase or client in one transaction and reads the
+    // lists again; a failure is rolled back and its message shown.
+    void wf_delete();
     // Fills the drop-down children of the list's coded columns from the
     // dictionary, each with the class named as its column.
     void wf_retrieve_dddw(pb::DataWindow *pdw);
