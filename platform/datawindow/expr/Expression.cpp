@@ -476,32 +476,40 @@ private:
         return left;
     }
 
-    NodePtr parseAdditive()
+    // One left-associative level of binary operators: `ops` pairs each symbol
+    // with its operator, `operand` parses the next tighter level.
+    NodePtr parseBinaryLevel(std::initializer_list<std::pair<const char *, Op>> ops,
+                             NodePtr (Parser::*operand)())
     {
-        NodePtr left = parseMultiplicative();
-        while (left && !failed() && (isSymbol("+") || isSymbol("-"))) {
-            const Op op = isSymbol("+") ? Op::Add : Op::Sub;
+        auto match = [&]() -> const Op * {
+            for (const auto &o : ops)
+                if (isSymbol(o.first))
+                    return &o.second;
+            return nullptr;
+        };
+        NodePtr left = (this->*operand)();
+        while (left && !failed()) {
+            const Op *op = match();
+            if (!op)
+                break;
+            const Op found = *op;
             next();
-            NodePtr right = parseMultiplicative();
+            NodePtr right = (this->*operand)();
             if (!right)
                 return nullptr;
-            left = binary(op, std::move(left), std::move(right));
+            left = binary(found, std::move(left), std::move(right));
         }
         return failed() ? nullptr : std::move(left);
     }
 
+    NodePtr parseAdditive()
+    {
+        return parseBinaryLevel({{"+", Op::Add}, {"-", Op::Sub}}, &Parser::parseMultiplicative);
+    }
+
     NodePtr parseMultiplicative()
     {
-        NodePtr left = parsePower();
-        while (left && !failed() && (isSymbol("*") || isSymbol("/"))) {
-            const Op op = isSymbol("*") ? Op::Mul : Op::Div;
-            next();
-            NodePtr right = parsePower();
-            if (!right)
-                return nullptr;
-            left = binary(op, std::move(left), std::move(right));
-        }
-        return failed() ? nullptr : std::move(left);
+        return parseBinaryLevel({{"*", Op::Mul}, {"/", Op::Div}}, &Parser::parsePower);
     }
 
     NodePtr parsePower()

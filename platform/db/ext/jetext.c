@@ -621,14 +621,22 @@ static void fn_round(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_double(ctx, nearbyint(strtod(buf, NULL)) / scale);
 }
 
+/* The first argument as a number; a null or non-numeric one makes the result null. */
+static int number_arg_or_null(sqlite3_context *ctx, sqlite3_value *v, double *out)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL || !value_number(v, out)) {
+        sqlite3_result_null(ctx);
+        return 0;
+    }
+    return 1;
+}
+
 static void fn_int(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     double d;
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || !value_number(argv[0], &d)) {
-        sqlite3_result_null(ctx);
+    if (!number_arg_or_null(ctx, argv[0], &d))
         return;
-    }
     sqlite3_result_double(ctx, floor(d));
 }
 
@@ -636,10 +644,8 @@ static void fn_fix(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     double d;
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || !value_number(argv[0], &d)) {
-        sqlite3_result_null(ctx);
+    if (!number_arg_or_null(ctx, argv[0], &d))
         return;
-    }
     sqlite3_result_double(ctx, trunc(d));
 }
 
@@ -647,10 +653,8 @@ static void fn_sgn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     double d;
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || !value_number(argv[0], &d)) {
-        sqlite3_result_null(ctx);
+    if (!number_arg_or_null(ctx, argv[0], &d))
         return;
-    }
     sqlite3_result_int(ctx, d > 0 ? 1 : d < 0 ? -1 : 0);
 }
 
