@@ -14,7 +14,8 @@ namespace bench
 
 namespace
 {
-const char *const kSchema = R"SQL(
+// The benchmarks' own tables: the columns the sales list reads.
+const char *const kTables = R"SQL(
 CREATE TABLE Client (ID INTEGER PRIMARY KEY, ClientClass VARCHAR(10) COLLATE NOCASE, Username INTEGER,
   Alipay VARCHAR(100) COLLATE NOCASE, Consignee INTEGER, Address VARCHAR(255) COLLATE NOCASE,
   Tel VARCHAR(20) COLLATE NOCASE, Phone VARCHAR(20) COLLATE NOCASE, ClientRemark VARCHAR(255) COLLATE NOCASE,
@@ -27,23 +28,79 @@ CREATE TABLE Sale (ID INTEGER PRIMARY KEY, OrderNo VARCHAR(30) COLLATE NOCASE, C
 CREATE TABLE Purchase (ID INTEGER PRIMARY KEY, DealTime DATETIME, PName INTEGER, Qty REAL, Price REAL, Amount REAL,
   Ispay VARCHAR(1), Supplier VARCHAR(10) COLLATE NOCASE, Handled VARCHAR(10) COLLATE NOCASE,
   Supplierno VARCHAR(30) COLLATE NOCASE, PreparedBy VARCHAR(10) COLLATE NOCASE, Remark VARCHAR(10) COLLATE NOCASE);
-BEGIN;
+)SQL";
+
+// The rows, by column name so that they fit the program's own tables too. The
+// coded columns hold dictionary ids (see kCodes).
+const char *const kRows = R"SQL(
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < @CLIENTS@)
-INSERT INTO Client SELECT i, '1', 1000 + i % 300, 'buyer' || i || '@example.com', 2000 + i % 400,
+INSERT INTO Client (ID, ClientClass, Username, Alipay, Consignee, Address, Tel, Phone, ClientRemark, QQ, Email)
+SELECT i, '1', 1000 + i % 300, 'buyer' || i || '@example.com', 2000 + i % 400,
   '浙江省杭州市西湖区文三路' || i || '号', '0571-' || (8000000 + i), '138' || (10000000 + i), '', '', '' FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < @SALES@)
-INSERT INTO Sale SELECT i, 'T' || (201600000000 + i), 1 + i % 5003, (i % 500) * 1.25, '' || (74 + i % 3),
+INSERT INTO Sale (ID, OrderNo, ClientID, Amount, Status, Comments, ShippingMethod, OrderTime, PayTime, PName, Qty,
+  Price, Handled, DeliveryNo, DeliveryCmp, isPhoneOrder, PreparedBy, Remark, Paid, Unpaid)
+SELECT i, 'T' || (201600000000 + i), 1 + i % 5003, (i % 500) * 1.25, '' || (74 + i % 3),
   CASE WHEN i % 7 = 0 THEN '请尽快发货，谢谢' ELSE '' END, '' || (30 + i % 4),
   printf('%04d-%02d-%02d %02d:%02d:%02d', 2016 + i % 3, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60),
   printf('%04d-%02d-%02d %02d:%02d:%02d', 2016 + i % 3, 1 + i % 12, 1 + i % 28, (i + 1) % 24, i % 60, (i * 3) % 60),
   100 + i % 200, 1 + i % 10, (i % 50) * 2.5, '' || (50 + i % 5), 'SF' || (1000000 + i), '' || (60 + i % 6),
   '' || (i % 2), 'Admin', '' || (80 + i % 3), 0, 0 FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < @PURCHASES@)
-INSERT INTO Purchase SELECT i, printf('%04d-%02d-%02d 00:00:00', 2016 + i % 3, 1 + i % 12, 1 + i % 28),
+INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, Handled, Supplierno, PreparedBy,
+  Remark)
+SELECT i, printf('%04d-%02d-%02d 00:00:00', 2016 + i % 3, 1 + i % 12, 1 + i % 28),
   100 + i % 200, 10 + i % 20, (i % 40) * 1.5, (10 + i % 20) * (i % 40) * 1.5, '' || (i % 2), '' || (90 + i % 9),
   '' || (50 + i % 5), 'P' || i, 'Admin', '' || (80 + i % 3) FROM n;
-COMMIT;
 )SQL";
+
+// The dictionary classes of the coded columns above: ids first .. first+count-1.
+struct Code {
+    const char *dictClass;
+    int first, count;
+    const char *name;
+};
+const Code kCodes[] = {
+    {"status", 74, 3, "订单状态"},      {"shippingmethod", 30, 4, "发货方式"},
+    {"handled", 50, 5, "经办人"},       {"deliverycmp", 60, 6, "快递公司"},
+    {"remark", 80, 3, "备注"},          {"supplier", 90, 9, "供应商"},
+    {"pname", 100, 200, "商品"},        {"username", 1000, 300, "会员"},
+    {"consignee", 2000, 400, "收货人"},
+};
+// Products share twelve short names, the slices of the sales pie.
+constexpr int kProductGroups = 12;
+
+QString dictionaryRows()
+{
+    QString sql;
+    for (const Code &c : kCodes) {
+        const bool product = qstrcmp(c.dictClass, "pname") == 0;
+        const QString referred =
+            product ? QString("'品类' || (1 + k % %1)").arg(kProductGroups) : QString("''");
+        // A fixed row of the ledger keeps its place.
+        sql += QString("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1)\n"
+                       "INSERT OR IGNORE INTO DictDetail (ID, Class, DCode, DName, DZJM, Referred) "
+                       "SELECT %2 + k - 1, '%3', k, '%4' || k, '', %5 FROM n;\n")
+                   .arg(c.count)
+                   .arg(c.first)
+                   .arg(QLatin1String(c.dictClass), QString::fromUtf8(c.name), referred);
+    }
+    return sql;
+}
+
+// Runs `script` with the sqlite3 tool on the database file `path`.
+bool runSqlite(const QString &path, const QString &script)
+{
+    QProcess p;
+    p.start("sqlite3", {path});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "cannot build the ledger: %s\n", p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -129,29 +186,37 @@ long rssMb()
 
 long peakMb()
 {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
+    return statusMb("VmHWM:");
+}
+
+void usePrivateHome(const QString &dir)
+{
+    const QDir home(dir);
+    home.mkpath(".config");
+    home.mkpath("run");
+    QFile::setPermissions(home.filePath("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", dir.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.filePath("run").toLocal8Bit());
+    qputenv("ODBCINI", home.filePath(".odbc.ini").toLocal8Bit());
+}
+
+bool fillLedger(const QString &path, int sales, int purchases, int clients, bool dictionary)
+{
+    QString rows = QString::fromUtf8(kRows);
+    rows.replace("@CLIENTS@", QString::number(clients))
+        .replace("@SALES@", QString::number(sales))
+        .replace("@PURCHASES@", QString::number(purchases));
+    if (dictionary)
+        rows += dictionaryRows();
+    return runSqlite(path, "BEGIN;\n" + rows + "COMMIT;\n");
 }
 
 bool buildSalesLedger(const QString &path, const QString &dsn, int sales, int purchases, int clients)
 {
-    QProcess p;
-    p.start("sqlite3", {path});
-    QString script = QString::fromUtf8(kSchema);
-    script.replace("@CLIENTS@", QString::number(clients))
-        .replace("@SALES@", QString::number(sales))
-        .replace("@PURCHASES@", QString::number(purchases));
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "cannot build the ledger: %s\n", p.readAllStandardError().constData());
+    if (!runSqlite(path, QString::fromUtf8(kTables)) || !fillLedger(path, sales, purchases, clients, false))
         return false;
-    }
     const QString dbq = QDir::toNativeSeparators(path).replace('/', '\\');
     if (pb::RegistrySet(QString("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\") + dsn, "DBQ", dbq) != 1) {
         std::fprintf(stderr, "cannot register the data source\n");

@@ -1,7 +1,7 @@
 #pragma once
 
-// The ledger both DataWindow benchmarks read: sales, clients and purchases made
-// by the sqlite3 tool, registered as a data source, and a sales list object.
+// The ledger the benchmarks read: sales, clients and purchases made by the
+// sqlite3 tool, registered as a data source, and a sales list object.
 
 #include <QString>
 
@@ -23,9 +23,21 @@ QString saleObject();
 long rssMb();
 long peakMb();
 
-// Builds the ledger file `path` and registers it as data source `dsn` in the
-// user's odbc.ini; prints why and answers false on failure.
+// Points HOME, the XDG configuration and runtime folders and the user's
+// odbc.ini into `dir`, so a benchmark never touches the real user's settings.
+void usePrivateHome(const QString &dir);
+
+// Builds the ledger file `path` with the benchmarks' own three tables, fills it
+// (see fillLedger) and registers it as data source `dsn` in the user's
+// odbc.ini; prints why and answers false on failure.
 bool buildSalesLedger(const QString &path, const QString &dsn, int sales, int purchases, int clients);
+
+// Adds generated clients, sales and purchases to the ledger file `path`, whose
+// tables exist (the program's own or the benchmarks' three). With `dictionary`
+// it also adds the dictionary entry (table DictDetail) of every code those rows
+// use, products with a short name (Referred) shared by several of them.
+// Prints why and answers false on failure.
+bool fillLedger(const QString &path, int sales, int purchases, int clients, bool dictionary);
 
 // Connects `t` to data source `dsn`; prints why and answers false on failure.
 bool connectTo(pb::Transaction &t, const QString &dsn);

@@ -1,24 +1,33 @@
 #include "mainwin/w_main.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenuBar>
+#include <QRegularExpression>
 
 #include "admin/hide_menu.h"
+#include "admin/m_file.h"
 #include "admin/m_main.h"
+#include "app/get_token.h"
 #include "app/globals.h"
 #include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "mainwin/gf_getmonthlastday.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/control/DwView.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Run.h"
+#include "platform/runtime/Units.h"
 
 namespace
 {
@@ -31,21 +40,49 @@ QPointer<w_main> &theMainWindow()
 
 const QString kFace = QStringLiteral("微软雅黑");
 
-// Text for a quoted Modify value: the DataWindow's escape character first,
-// then the quote itself, so that no text can end the value early.
-QString quoted(const QString &text)
+QMap<QString, w_main::DialogOpener> &dialogOpeners()
 {
-    QString t = text;
-    t.replace(u'~', QStringLiteral("~~"));
-    t.replace(u'\'', QStringLiteral("~'"));
-    return u'\'' + t + u'\'';
+    static QMap<QString, w_main::DialogOpener> openers;
+    return openers;
 }
 
-QMap<int, w_main::RecordEditor> &recordEditors()
+// Opens a registered dialog; answers its answer, or a null text when it is
+// not registered or closed without one.
+QString openDialog(const QString &window, const QString &parm)
 {
-    static QMap<int, w_main::RecordEditor> editors;
-    return editors;
+    const w_main::DialogOpener opener = dialogOpeners().value(window);
+    return opener ? opener(parm) : QString();
 }
+
+// What each module's commands use: its editor, its condition dialog with the
+// dialog's parameter, and what the delete confirmation names.
+struct ModuleCommands {
+    int no;
+    const char *editor;
+    const char *query;
+    const char *queryParm;
+    const char16_t *deletePrefix;
+    const char16_t *nameColumn;
+};
+const ModuleCommands kModules[] = {
+    {1, "w_sale", "w_query_purchase", "b", u"确定删除卖出记录", u"pname"},
+    {2, "w_purchase", "w_query_purchase", "a", u"确定删除进货记录", u"pname"},
+    {3, nullptr, "w_query_stock", "", nullptr, nullptr},
+    {4, nullptr, "w_query_analyse", "", nullptr, nullptr},
+    {6, "w_client", "w_query_client", "", u"确定删除买家客户", u"username"},
+};
+
+const ModuleCommands *commandsOf(int module)
+{
+    for (const ModuleCommands &m : kModules)
+        if (m.no == module)
+            return &m;
+    return nullptr;
+}
+
+const QString kPieSelect = QStringLiteral("SELECT DictDetail.Referred AS SName, SUM(Amount) AS SAmount "
+                                          "FROM Sale,DictDetail  WHERE Sale.PName = DictDetail.ID");
+const QString kPieGroup = QStringLiteral(" GROUP BY DictDetail.Referred");
 
 void show(pb::Control *c, bool on)
 {
@@ -102,6 +139,18 @@ w_main::w_main(QObject *parent) : pb::Window(new QMainWindow, parent)
         ue_afteradd();
         return 0L;
     });
+    setEvent(QStringLiteral("ue_help"), [this](const pb::EventArgs &) {
+        ue_help();
+        return 0L;
+    });
+    setEvent(QStringLiteral("ue_query"), [this](const pb::EventArgs &) {
+        ue_query();
+        return 0L;
+    });
+    setEvent(QStringLiteral("ue_select"), [this](const pb::EventArgs &args) {
+        ue_select(int(int16_t(args.value(0).toLong())));
+        return 0L;
+    });
 }
 
 w_main::~w_main()
@@ -116,12 +165,12 @@ w_main *w_main::instance()
     return theMainWindow();
 }
 
-void w_main::setRecordEditor(int module, RecordEditor editor)
+void w_main::setDialogOpener(const QString &window, DialogOpener opener)
 {
-    if (editor)
-        recordEditors().insert(module, std::move(editor));
+    if (opener)
+        dialogOpeners().insert(window, std::move(opener));
     else
-        recordEditors().remove(module);
+        dialogOpeners().remove(window);
 }
 
 void w_main::listDoubleClicked(pb::DataWindow *dw, int module)
@@ -129,18 +178,46 @@ void w_main::listDoubleClicked(pb::DataWindow *dw, int module)
     // The current row, not the one under the pointer: a click has made the
     // record current, and a click on the header keeps the row as it was.
     const long row = dw->GetRow();
-    const RecordEditor editor = recordEditors().value(module);
-    if (row <= 0 || !editor)
+    const ModuleCommands *m = commandsOf(module);
+    if (row <= 0 || !m || !m->editor || !dialogOpeners().contains(QString::fromLatin1(m->editor)))
         return;
     ilprerow = int32_t(row);
-    const QString id = QString::number(dw->GetItem(row, QStringLiteral("id")).toLong());
-    if (editor(id) != u"ok")
+    const qint64 id = dw->GetItem(row, QStringLiteral("id")).toLong();
+    rememberedId_.insert(dw, id);
+    if (openDialog(QString::fromLatin1(m->editor), QString::number(id)) != u"ok")
         return;
     dw->SetRedraw(false);
     dw->Retrieve();
+    // A read that failed raised no end of retrieve: drawing resumes anyway.
+    dw->SetRedraw(true);
     if (module == 1 || module == 2)
-        for (pb::DataWindow *other : {dw_stock, dw_analyse, dw_report})
-            other->Retrieve();
+        readAgain({dw_stock, dw_analyse, dw_report});
+}
+
+void w_main::readAgain(std::initializer_list<pb::DataWindow *> lists)
+{
+    for (pb::DataWindow *dw : lists)
+        dw->Retrieve();
+}
+
+pb::DataWindow *w_main::currentList() const
+{
+    switch (ilfuncno) {
+    case 1:
+        return dw_sale;
+    case 2:
+        return dw_purchase;
+    case 3:
+        return dw_stock;
+    case 4:
+        return dw_analyse;
+    case 5:
+        return dw_report;
+    case 6:
+        return dw_client;
+    default:
+        return nullptr;
+    }
 }
 
 void w_main::createControls()
@@ -237,14 +314,20 @@ void w_main::createControls()
     cb_report = new pb::CommandButton(this, QStringLiteral("cb_report"), QStringLiteral("统计(&R)"));
     cb_report->setFont(kFace, 10);
     cb_report->setGeometry(2606, 720, 375, 104);
+    cb_report->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        dw_report->Retrieve();
+        return 0L;
+    });
 
     cb_print = new pb::CommandButton(this, QStringLiteral("cb_print"), QStringLiteral("打印(&P)"));
     cb_print->setFont(kFace, 10);
     cb_print->setGeometry(2610, 848, 375, 104);
     cb_print->setVisible(false);
 
-    st_help = new pb::StaticText(this, QStringLiteral("st_help"));
+    st_help = new pb::StaticText(this, QStringLiteral("st_help"), QStringLiteral("none"));
     text(st_help, 10, 16777215, true);
+    if (auto *l = qobject_cast<QLabel *>(st_help->widget()))
+        l->setFrameShape(QFrame::Box);
     st_help->setGeometry(2405, 180, 494, 76);
     st_help->setVisible(false);
 
@@ -257,6 +340,16 @@ void w_main::createControls()
     dw_status_bar->setVScrollBar(false);
     dw_status_bar->setBorder(false);
     dw_status_bar->setGeometry(64, 1656, 1513, 104);
+    // The wheel must not scroll the status bar's texts away.
+    dw_status_bar->setEvent(QStringLiteral("other"), [](const pb::EventArgs &args) {
+        return args.value(0).toLong() == QEvent::Wheel ? 1L : 0L;
+    });
+
+    ln_1 = new pb::Line(this, QStringLiteral("ln_1"));
+    ln_1->setLineColor(134217744);
+    ln_1->setLineThickness(4);
+    ln_1->setPoints(82, 56, 439, 56);
+    ln_1->setVisible(false);
 
     ddlb_show = new pb::DropDownListBox(this, QStringLiteral("ddlb_show"));
     ddlb_show->setFont(kFace, 10);
@@ -304,6 +397,14 @@ void w_main::createControls()
     dw_report->setHScrollBar(true);
     dw_report->setVScrollBar(true);
     dw_report->setGeometry(2679, 1152, 649, 528);
+    dw_report->setEvent(QStringLiteral("mousemove"), [this](const pb::EventArgs &args) {
+        dw_report_mousemove(int(args.value(0).toLong()), int(args.value(1).toLong()));
+        return 0L;
+    });
+    dw_report->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        dw_report_clicked();
+        return 0L;
+    });
 
     st_4 = new pb::StaticText(this, QStringLiteral("st_4"),
                               QStringLiteral("点击销售月份，可显示对应月份的金额占比"));
@@ -320,7 +421,12 @@ void w_main::createControls()
                                                                dw_pie, dw_report, st_4})
         c->BringToTop();
 
-    // The three lists that open a record remember its row across reads.
+    // The alarm marks live in the stock rows: every read gets them again.
+    dw_stock->setEvent(QStringLiteral("retrieveend"), [this](const pb::EventArgs &) {
+        ue_enchange();
+        return 0L;
+    });
+    // The three lists that open a record remember it across reads.
     const std::pair<pb::DataWindow *, int> editable[] = {{dw_sale, 1}, {dw_purchase, 2}, {dw_client, 6}};
     for (const auto &[dw, module] : editable) {
         dw->setEvent(QStringLiteral("retrieveend"), [this, dw](const pb::EventArgs &) {
@@ -350,7 +456,7 @@ void w_main::listbarConstructor()
         sitem2 = QStringLiteral("买家客户");
     }
     uo_listbar->events().setEvent(QStringLiteral("selectionchanged"), [this](const pb::EventArgs &args) {
-        wf_select(int(args.value(1).toLong()));
+        uo_listbar_selectionchanged(int(args.value(1).toLong()));
         return 0L;
     });
     uo_listbar->of_additem(sitem1, QStringLiteral("src\\Hand_32.png"));
@@ -415,7 +521,10 @@ void w_main::wf_getconfig()
 
 void w_main::setStatusObject(const QString &object, const QString &text)
 {
-    dw_status_bar->Modify(object + QStringLiteral(".Text=") + quoted(text));
+    // Set as it stands; a tab would make the text an expression.
+    QString plain = text;
+    plain.replace(u'\t', u' ');
+    dw_status_bar->SetObjectProperty(object + QStringLiteral(".Text"), plain);
 }
 
 int w_main::wf_setmicrohelp(const QString &ps_mess1, const QString &ps_mess2, const QString &ps_mess3)
@@ -429,40 +538,127 @@ int w_main::wf_setmicrohelp(const QString &ps_mess1, const QString &ps_mess2, co
 
 void w_main::wf_button(const QString &ps_button)
 {
-    if (ps_button == u"刷新") {
-        pb::DataWindow *lists[] = {dw_sale, dw_purchase, dw_stock, dw_analyse, dw_report, dw_client};
-        if (ilfuncno >= 1 && ilfuncno <= 6) {
-            if (ilfuncno != 5)
-                wf_retrieve_dddw(lists[ilfuncno - 1]);
-            lists[ilfuncno - 1]->Retrieve();
-        }
+    pb::DataWindow *dw = currentList();
+    const ModuleCommands *m = commandsOf(ilfuncno);
+    if (ps_button == u"新增") {
+        if (!m || !m->editor)
+            return;
+        if (openDialog(QString::fromLatin1(m->editor), QStringLiteral("new")) == u"ok")
+            readAgain({dw, dw_stock, dw_analyse, dw_report});
+        return;
+    }
+    if (ps_button == u"修改") {
+        if (!m || !m->editor)
+            return;
+        const long row = dw->GetRow();
+        if (row <= 0 || row > dw->RowCount())
+            return;
+        const QString id = QString::number(dw->GetItem(row, QStringLiteral("id")).toLong());
+        if (openDialog(QString::fromLatin1(m->editor), id) != u"ok")
+            return;
+        dw->Retrieve();
+        if (ilfuncno != 6)
+            readAgain({dw_stock, dw_analyse, dw_report});
         return;
     }
     if (ps_button == u"删除") {
         wf_delete();
         return;
     }
-    emit commandRequested(ps_button);
+    if (ps_button == u"查询") {
+        if (!m)
+            return;
+        const QString answer = openDialog(QString::fromLatin1(m->query), QString::fromLatin1(m->queryParm));
+        if (answer.isEmpty() || answer == u"cancel")
+            return;
+        wf_query(answer);
+        return;
+    }
+    if (ps_button == u"刷新") {
+        if (!dw)
+            return;
+        if (ilfuncno != 5)
+            wf_retrieve_dddw(dw);
+        dw->Retrieve();
+    }
+}
+
+QString w_main::profitStatement(const QDate &first, const QDate &last)
+{
+    // Dates reach the statement only as dates, never as typed text. A
+    // product whose purchases sum to no quantity gets price 0.
+    QString range;
+    if (first.isValid() && last.isValid())
+        range = QStringLiteral(" WHERE S.Paytime >= #%1 00:00:01# AND S.Paytime <= #%2 23:59:59# ")
+                    .arg(first.toString(QStringLiteral("yyyy-MM-dd")),
+                         last.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString price = QStringLiteral("iif(sum(P.Qty)=0,0,sum(P.Amount) / sum(P.Qty))");
+    const QString sold = QStringLiteral("iif(IsNull(S1.Qty),0,S1.Qty)");
+    const QString soldAmount = QStringLiteral("iif(IsNull(S1.Amount),0,S1.Amount)");
+    return QStringLiteral("SELECT P.PName AS PName, %2 AS SQty, %1 AS PPrice, %1 * %2 AS PAmount, "
+                          "iif(IsNull(S1.Amount / S1.Qty),0,S1.Amount / S1.Qty) AS SPrice, %3 AS SAmount, "
+                          "%3 - %1 * %2 AS SProfit FROM Purchase P LEFT JOIN "
+                          "(SELECT S.PName,sum(S.Qty) AS Qty,sum(S.Amount) AS Amount FROM Sale S%4 "
+                          "group by S.PName) S1 ON P.PName=S1.PName GROUP BY P.PName,S1.Qty,S1.Amount")
+        .arg(price, sold, soldAmount, range);
+}
+
+void w_main::wf_query(const QString &answer)
+{
+    pb::DataWindow *dw = currentList();
+    if (!dw || ilfuncno == 5)
+        return;
+    QString filter = answer;
+    if (ilfuncno == 4) {
+        QString dates = filter;
+        filter = get_token(dates, QStringLiteral(";;"));
+        QDate first, last;
+        if (!dates.isEmpty()) {
+            first = QDate::fromString(get_token(dates, QStringLiteral(",")), QStringLiteral("yyyy-MM-dd"));
+            last = QDate::fromString(dates, QStringLiteral("yyyy-MM-dd"));
+            // A range that is no pair of dates is refused whole, so the list
+            // never claims a range it does not show.
+            if (!first.isValid() || !last.isValid()) {
+                pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("查询的日期范围无效!"),
+                               pb::Icon::Exclamation);
+                return;
+            }
+        }
+        dw_analyse->SetObjectProperty(QStringLiteral("DataWindow.Table.Select"),
+                                      profitStatement(first, last));
+        dw_analyse->Retrieve();
+        dw_analyse->SetObjectProperty(QStringLiteral("t_2.Text"),
+                                      first.isValid() ? QStringLiteral("(%1 - %2)      合计")
+                                                            .arg(first.toString(QStringLiteral("yyyy-MM-dd")),
+                                                                 last.toString(QStringLiteral("yyyy-MM-dd")))
+                                                      : QStringLiteral("合计"));
+    }
+    dw->SetFilter(filter);
+    dw->Filter();
+}
+
+void w_main::ue_help()
+{
+    pb::Run(QStringLiteral("hh help_ty.chm"));
+}
+
+void w_main::ue_query()
+{
+    // The legacy numbering of the lists, not the list bar's.
+    pb::DataWindow *lists[] = {dw_purchase, dw_sale, dw_stock, dw_analyse};
+    const QString filter = pb::Message().stringParm();
+    if (filter.isEmpty() || ilfuncno < 1 || ilfuncno > 4)
+        return;
+    lists[ilfuncno - 1]->SetFilter(filter);
+    lists[ilfuncno - 1]->Filter();
 }
 
 void w_main::wf_delete()
 {
-    struct Module {
-        int no;
-        pb::DataWindow *list;
-        const char16_t *prefix;
-        const char16_t *nameColumn;
-    };
-    const Module modules[] = {{1, dw_sale, u"确定删除卖出记录", u"pname"},
-                              {2, dw_purchase, u"确定删除进货记录", u"pname"},
-                              {6, dw_client, u"确定删除买家客户", u"username"}};
-    const Module *m = nullptr;
-    for (const Module &candidate : modules)
-        if (candidate.no == ilfuncno)
-            m = &candidate;
-    if (!m)
+    const ModuleCommands *m = commandsOf(ilfuncno);
+    if (!m || !m->deletePrefix)
         return;
-    pb::DataWindow *dw = m->list;
+    pb::DataWindow *dw = currentList();
     const long row = dw->GetRow();
     if (row <= 0 || row > dw->RowCount())
         return;
@@ -470,7 +666,8 @@ void w_main::wf_delete()
     const QString column = QString::fromUtf16(m->nameColumn);
     const QString name =
         dw->Describe(QStringLiteral("evaluate('lookupdisplay( %1 )', %2)").arg(column).arg(row));
-    const QString text = QStringLiteral("%1 %2 <%3> ?").arg(QString::fromUtf16(m->prefix)).arg(row).arg(name);
+    const QString text =
+        QStringLiteral("%1 %2 <%3> ?").arg(QString::fromUtf16(m->deletePrefix)).arg(row).arg(name);
     if (pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return;
 
@@ -514,12 +711,10 @@ void w_main::wf_delete()
         pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("删除失败:\n") + error, pb::Icon::StopSign);
         return;
     }
-    dw->Retrieve();
-    for (pb::DataWindow *other : {dw_stock, dw_analyse, dw_report})
-        other->Retrieve();
+    readAgain({dw, dw_stock, dw_analyse, dw_report});
 }
 
-void w_main::wf_select(int n)
+void w_main::uo_listbar_selectionchanged(int n)
 {
     pb::Control *front = nullptr;
     switch (n) {
@@ -609,12 +804,13 @@ void w_main::ddlb_show_selectionchanged()
     const QDate today = QDate::currentDate();
     const QString month = today.toString(QStringLiteral("yyyy-MM-01"));
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    const bool latest = choice == u"最近20条";
     QString statement;
     pb::DataWindow *list = nullptr;
     if (ilfuncno == 1) {
         list = dw_sale;
         statement = QStringLiteral("SELECT");
-        if (choice == u"最近20条")
+        if (latest)
             statement += QStringLiteral(" TOP 20");
         statement += QStringLiteral(
             " sale.OrderNo, sale.ClientID, Client.Username, Client.Alipay, sale.Amount, sale.Status, "
@@ -627,20 +823,26 @@ void w_main::ddlb_show_selectionchanged()
         else if (choice == u"当天收据")
             statement +=
                 QStringLiteral(" WHERE PAYTIME >= #%1 0:01:01# AND PAYTIME <= #%1 23:59:59# ").arg(day);
+        else if (latest)
+            statement += QStringLiteral(" ORDER BY sale.ID DESC ");
     } else if (ilfuncno == 2) {
         list = dw_purchase;
-        if (choice == u"最近20条")
-            statement = QStringLiteral("SELECT TOP 20 * FROM Purchase WHERE 1=1 ");
+        if (latest)
+            statement = QStringLiteral("SELECT TOP 20 * FROM Purchase WHERE 1=1 ORDER BY ID DESC ");
         else if (choice == u"当月收据")
             statement = QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME >= #%1# ").arg(month);
         else if (choice == u"当天收据")
-            statement = QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME = #%1# ").arg(day);
+            // The whole day, whatever time of day a purchase was entered with.
+            statement =
+                QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME >= #%1# AND DEALTIME <= #%1 23:59:59# ")
+                    .arg(day);
         else
             statement = QStringLiteral("SELECT * FROM Purchase WHERE 1=1 ");
     }
-    // Only fixed text and today's date go into the statement.
+    // The latest records are the ones with the highest ids; only fixed text
+    // and today's date go into the statements.
     if (list) {
-        list->Modify(QStringLiteral("datawindow.table.select = \"") + statement + QStringLiteral("\" "));
+        list->SetObjectProperty(QStringLiteral("DataWindow.Table.Select"), statement);
         list->Retrieve();
     }
     ddlb_show->SetFocus();
@@ -658,8 +860,10 @@ void w_main::bindList(pb::DataWindow *dw)
 {
     dw->SetTransObject(&pb::sqlca());
     wf_retrieve_dddw(dw);
-    dw->Retrieve();
+    // Read-only before the rows arrive: a change of the object afterwards
+    // would go over every row again.
     dw->Modify(QStringLiteral("DataWindow.ReadOnly=yes"));
+    dw->Retrieve();
 }
 
 void w_main::wf_retrieve_dddw(pb::DataWindow *pdw)
@@ -669,26 +873,149 @@ void w_main::wf_retrieve_dddw(pb::DataWindow *pdw)
         QStringLiteral("accounting"), QStringLiteral("payee"),          QStringLiteral("supplier"),
         QStringLiteral("remark"),     QStringLiteral("pname"),          QStringLiteral("measureunit"),
         QStringLiteral("username"),   QStringLiteral("handled"),        QStringLiteral("consignee")};
+    forEachDropDown(pdw, coded, [](const QString &name, pb::DataWindowChild *child) {
+        child->SetTransObject(&pb::sqlca());
+        child->Retrieve({pb::Value(name)});
+    });
+}
+
+void w_main::forEachDropDown(pb::DataWindow *pdw, const QStringList &names,
+                             const std::function<void(const QString &, pb::DataWindowChild *)> &action)
+{
     const int count = pdw->Describe(QStringLiteral("DataWindow.Column.Count")).toInt();
     for (int i = 1; i <= count; ++i) {
         const QString name = pdw->Describe(QStringLiteral("#%1.name").arg(i));
-        if (!coded.contains(name))
+        if (!names.contains(name))
             continue;
         pb::DataWindowChild *child = nullptr;
         if (pdw->GetChild(name, &child) != 1 || !child) {
             pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("获取帮助数据错误!"));
-            continue; // no child: nothing to bind for this column
+            continue; // no child: nothing to do for this column
         }
-        child->SetTransObject(&pb::sqlca());
-        child->Retrieve({pb::Value(name)});
+        action(name, child);
     }
 }
 
 void w_main::restoreRow(pb::DataWindow *dw)
 {
-    if (ilprerow > 0)
-        dw->SetRow(ilprerow);
+    const qint64 id = rememberedId_.value(dw, 0);
+    if (id > 0) {
+        const long row = dw->Find(QStringLiteral("id = %1").arg(id), 1, dw->RowCount());
+        if (row > 0) {
+            dw->SetRow(row);
+            dw->ScrollToRow(row);
+        }
+    }
     dw->SetRedraw(true);
+}
+
+void w_main::wf_repare_dddw(pb::DataWindow *pdw)
+{
+    static const QStringList narrowed{QStringLiteral("pname"), QStringLiteral("supplier"),
+                                      QStringLiteral("remark"), QStringLiteral("measureunit"),
+                                      QStringLiteral("billremark")};
+    forEachDropDown(pdw, narrowed, [](const QString &name, pb::DataWindowChild *child) {
+        // The name is one of the fixed column names above.
+        child->SetFilter(QStringLiteral(" class = '%1' ").arg(name));
+        child->Filter();
+    });
+}
+
+void w_main::ue_select(int n)
+{
+    // The menu numbers purchases 1 and sales 2; the rest of the window reads
+    // the list bar's numbers, so the module brought to the front is recorded
+    // in those.
+    ilfuncno = n == 1 ? 2 : n == 2 ? 1 : n;
+    dw_button->setVisible(true);
+    admin::m_file *file = menu_ ? menu_->m_file : nullptr;
+    admin::MenuItem *items[] = {file ? file->m_purchase : nullptr, file ? file->m_sale : nullptr,
+                                file ? file->m_stock : nullptr, file ? file->m_analyse : nullptr,
+                                file ? file->m_report : nullptr};
+    for (admin::MenuItem *item : items)
+        if (item)
+            item->setChecked(false);
+    pb::Control *lists[] = {dw_purchase, dw_sale, dw_stock, dw_analyse, dw_report};
+    if (n >= 1 && n <= 5) {
+        if (items[n - 1])
+            items[n - 1]->setChecked(true);
+        lists[n - 1]->BringToTop();
+    }
+    wf_select(n);
+    if (n >= 1 && n <= 2)
+        show(ddlb_show, true);
+}
+
+void w_main::wf_select(int index)
+{
+    dw_button->setVisible(true);
+    show(ddlb_show, false);
+    const char *buttons[] = {"b_new", "b_modify", "b_delete"};
+    if (index == 1 || index == 2 || index == 3 || index == 4)
+        for (const char *b : buttons)
+            dw_button->SetObjectProperty(QString::fromLatin1(b) + QStringLiteral(".Enabled"),
+                                         index <= 2 ? QStringLiteral("1") : QStringLiteral("0"));
+    if (index == 1 || index == 2)
+        show(ddlb_show, true);
+    else if (index == 5)
+        dw_button->setVisible(false);
+}
+
+void w_main::dw_report_mousemove(int xpos, int ypos)
+{
+    int series = 0, dataPoint = 0;
+    dw_report->ObjectAtPointer(QStringLiteral("gr_1"), series, dataPoint);
+    const QString category =
+        dataPoint > 0 ? dw_report->CategoryName(QStringLiteral("gr_1"), dataPoint) : QString();
+    if (category.isEmpty() || dataPoint == 0 || series == 0) {
+        st_help->setVisible(false);
+        ii_datapoint = 0;
+        return;
+    }
+    // While the pointer stays on one column the text neither changes nor moves.
+    if (dataPoint == ii_datapoint && series == ii_aseries)
+        return;
+    ii_datapoint = int16_t(dataPoint);
+    ii_aseries = int16_t(series);
+    is_catevalue = category;
+    const double value = pb::Round(dw_report->GetData(QStringLiteral("gr_1"), series, dataPoint), 2);
+    st_help->setText(pb::String(pb::Value(value)) + QStringLiteral("元"));
+    const int width = 50 * int(st_help->Text().size());
+    // The pointer in the window's units, from where it is over the chart.
+    const QPoint pointer = dw_report->view()->viewport()->mapTo(
+        clientWidget(), QPoint(pb::xUnitsToPixels(xpos), pb::yUnitsToPixels(ypos)));
+    st_help->setGeometry(pb::xPixelsToUnits(pointer.x()) - width / 2,
+                         pb::yPixelsToUnits(pointer.y()) - st_help->Height() - 40, width, st_help->Height());
+    st_help->setVisible(true);
+    st_help->BringToTop();
+}
+
+void w_main::showPie(const QString &statement, const QString &title)
+{
+    dw_pie->SetObjectProperty(QStringLiteral("DataWindow.Table.Select"), statement);
+    dw_pie->Retrieve();
+    dw_pie->SetObjectProperty(QStringLiteral("gr_1.Title"), title);
+}
+
+void w_main::dw_report_clicked()
+{
+    static const QRegularExpression monthText(QStringLiteral("^(\\d{4})年(\\d{2})月$"));
+    const QRegularExpressionMatch match = monthText.match(is_catevalue);
+    const QDate first =
+        match.hasMatch() ? QDate(match.captured(1).toInt(), match.captured(2).toInt(), 1) : QDate();
+    // Only a column that stands for a real month narrows the pie: the month
+    // reaches the statement as a date, never as the chart's text.
+    if (st_help->Visible() && first.isValid()) {
+        const QDate last = gf_getmonthlastday(first);
+        showPie(kPieSelect +
+                    QStringLiteral(" AND PayTime >= #%1# AND PAYTIME <= #%2 23:59:59#")
+                        .arg(first.toString(QStringLiteral("yyyy-MM-dd")),
+                             last.toString(QStringLiteral("yyyy-MM-dd"))) +
+                    kPieGroup,
+                is_catevalue + QStringLiteral(" 销售金额占比"));
+        return;
+    }
+    showPie(kPieSelect + kPieGroup, QStringLiteral("销售金额占比"));
 }
 
 void w_main::ue_open()
@@ -768,6 +1095,7 @@ void w_main::wf_layout(int lwidth, int lheight)
 {
     SetRedraw(false);
 
+    ln_1->setPoints(0, 8, lwidth, 8);
     uo_listbar->Move(3, 8);
     uo_listbar->Resize(uo_listbar->Width(), lheight - 90);
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "platform/runtime/Window.h"
 
@@ -12,9 +15,11 @@ namespace pb
 {
 class CommandButton;
 class DataWindow;
+class DataWindowChild;
 class DropDownListBox;
 class EditMaskControl;
 class GroupBox;
+class Line;
 class SingleLineEdit;
 class StaticText;
 class Control;
@@ -33,7 +38,8 @@ class u_cst_toolbarstrip;
 // the status bar. It opens after a successful login and stays for the run.
 //
 // Events by name: "open", "resize" (the layout, from the real work space),
-// "ue_afteradd" (reads the lists again).
+// "ue_afteradd" (reads the lists again), "ue_help", "ue_query", "ue_select"
+// (the list number as its first argument).
 class w_main : public pb::Window
 {
     Q_OBJECT
@@ -44,18 +50,26 @@ public:
     // The main window while it exists, or null.
     static w_main *instance();
 
-    // How a record editor opens: modally, with "new" or the record's id as
-    // text; it answers what it closed with ("ok" after a saved change), or a
-    // null text when it closed without an answer. The editors register
-    // themselves for their module (1 sales, 2 purchases, 6 clients).
-    using RecordEditor = std::function<QString(const QString &parm)>;
-    static void setRecordEditor(int module, RecordEditor editor);
+    // How the window opens the dialogs of its commands (the record editors
+    // "w_sale", "w_purchase", "w_client", the condition dialogs
+    // "w_query_purchase", "w_query_stock", "w_query_analyse", "w_query_client"):
+    // modally, with a text parameter (empty for none); the opener answers what
+    // the dialog closed with, or a null text when it closed without an answer.
+    // Each dialog registers its opener under its window name; a command whose
+    // dialog is not registered does nothing.
+    using DialogOpener = std::function<QString(const QString &parm)>;
+    static void setDialogOpener(const QString &window, DialogOpener opener);
 
     // Current module: 1 sales, 2 purchases, 3 stock, 4 profit analysis,
     // 5 sales chart, 6 clients.
     int32_t ilfuncno = 1;
-    // Row of the last record opened from a list; restored after each read.
+    // Row of the last record opened from a list by a double-click.
     int32_t ilprerow = 0;
+    // The chart's data point, series and month under the pointer, for the
+    // floating value text and the click that narrows the pie.
+    int16_t ii_datapoint = 0;
+    int16_t ii_aseries = 0;
+    QString is_catevalue;
     // Toolbar item numbers kept when the toolbar was filled; 0 names no item.
     int32_t il_sep1 = 0, il_import = 0, il_new = 0, il_edit = 0, il_del = 0, il_sep2 = 0, il_query = 0,
             il_export = 0, il_refresh = 0;
@@ -80,6 +94,7 @@ public:
     pb::DataWindow *dw_analyse = nullptr;
     pb::DataWindow *dw_stock = nullptr;
     pb::DataWindow *dw_status_bar = nullptr;
+    pb::Line *ln_1 = nullptr;
     pb::DropDownListBox *ddlb_show = nullptr;
     pb::StaticText *st_mess = nullptr;
     u_cst_toolbarstrip *uo_toolbar = nullptr;
@@ -99,33 +114,52 @@ public:
     void wf_getconfig();
     // Writes the message, operator and unit cells of the status bar.
     int wf_setmicrohelp(const QString &ps_mess1, const QString &ps_mess2, const QString &ps_mess3);
-    // Runs a toolbar command by its text: "刷新" reads the current list again,
-    // "删除" deletes the current record; the other commands are only reported
-    // through commandRequested.
+    // Runs a toolbar command by its text: "新增", "修改", "删除", "查询",
+    // "刷新" on the list of the current module; any other text does nothing.
     void wf_button(const QString &ps_button);
     // "删除": after confirmation deletes the current sale (with its
     // instalments), purchase or client in one transaction and reads the
     // lists again; a failure is rolled back and its message shown.
     void wf_delete();
+    // Applies a condition dialog's answer to the current list: a filter that
+    // begins "1=1"; for the profit analysis optionally followed by ";;" and
+    // a date range "yyyy-mm-dd,yyyy-mm-dd" that narrows the sales it counts.
+    void wf_query(const QString &answer);
+    // The profit analysis statement, counting the sales paid from the first
+    // second after midnight of `first` to the last second of `last`, or every
+    // sale when no range is given.
+    static QString profitStatement(const QDate &first = QDate(), const QDate &last = QDate());
     // Fills the drop-down children of the list's coded columns from the
     // dictionary, each with the class named as its column.
     void wf_retrieve_dddw(pb::DataWindow *pdw);
-    // Brings module `index` to the front and shows the controls and toolbar
-    // items that belong to it.
+    // Narrows the drop-down children of the list's product, supplier, remark,
+    // unit and bill-remark columns to their own class, without reading.
+    void wf_repare_dddw(pb::DataWindow *pdw);
+    // The module switch of the list bar: brings module `newindex` to the
+    // front and shows the controls and toolbar items that belong to it.
+    void uo_listbar_selectionchanged(int newindex);
+    // The list switch of the (hidden) File menu and the legacy button bar.
+    void ue_select(int n);
     void wf_select(int index);
     // Places every control for a work space of the given size (PBU).
     void wf_layout(int workWidth, int workHeight);
     // After a record was saved: reads the current sales, purchase or client
     // list again and, for sales and purchases, the lists that depend on it.
     void ue_afteradd();
+    // Opens the help file.
+    void ue_help();
+    // Filters a list by the text in the message object.
+    void ue_query();
     // The display range box: narrows the sales or purchase list to all rows,
-    // the last 20, this month's or today's.
+    // the latest 20, this month's or today's.
     void ddlb_show_selectionchanged();
     // The stock alarm threshold was edited: applies it to every stock row.
     void ue_enchange();
-
-signals:
-    void commandRequested(const QString &command);
+    // The chart's mouse move, the pointer at (xpos, ypos) of the chart: shows
+    // the amount of the column under the pointer above it.
+    void dw_report_mousemove(int xpos, int ypos);
+    // A click on the chart: the pie of the month clicked, or of all sales.
+    void dw_report_clicked();
 
 private:
     void createControls();
@@ -136,6 +170,16 @@ private:
     void restoreRow(pb::DataWindow *dw);
     void listDoubleClicked(pb::DataWindow *dw, int module);
     void setStatusObject(const QString &object, const QString &text);
+    void readAgain(std::initializer_list<pb::DataWindow *> lists);
+    pb::DataWindow *currentList() const;
+    void showPie(const QString &statement, const QString &title);
+    // Runs `action` on the drop-down child of each column of `pdw` named in
+    // `names`; a child that cannot be had is reported and skipped.
+    void forEachDropDown(pb::DataWindow *pdw, const QStringList &names,
+                         const std::function<void(const QString &, pb::DataWindowChild *)> &action);
 
     admin::m_main *menu_ = nullptr;
+    // Per list, the record id of the row last opened by a double-click: each
+    // read of that list makes the record current again, wherever it now lies.
+    QHash<const pb::DataWindow *, qint64> rememberedId_;
 };

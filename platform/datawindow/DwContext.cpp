@@ -115,6 +115,12 @@ bool DwContext::callFunction(const ExprCall &call, Value *out, QString *error) c
         return true;
     }
     if (n == QLatin1String("rowheight")) {
+        // A control knows the height it drew the row with; the engine alone the design.
+        const long measured = isPrimary() ? e_->measuredRowHeight(call.row) : -1;
+        if (measured >= 0) {
+            *out = Value(measured);
+            return true;
+        }
         const DwBand *b = e_->model_ ? e_->model_->band(QStringLiteral("detail")) : nullptr;
         *out = Value(b ? b->props.getInt(QStringLiteral("height")) : 0);
         return true;

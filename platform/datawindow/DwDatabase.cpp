@@ -97,7 +97,7 @@ long DwEngine::Retrieve(const QList<Value> &args)
     if (start == 1)
         return 0;
     if (start != 2)
-        Reset();
+        DwEngine::Reset();
     QStringList names;
     QString sql = bindArguments(model_->table.get(QStringLiteral("retrieve")), &names);
     QList<Value> params;
@@ -163,7 +163,7 @@ long DwEngine::Retrieve(const QList<Value> &args)
     if (!filter_.trimmed().isEmpty())
         applyFilter(true);
     if (!sort_.trimmed().isEmpty())
-        Sort();
+        DwEngine::Sort();
     currentRow_ = RowCount() > 0 ? 1 : 0;
     autoRetrieveChildren();
     retrieveNested();

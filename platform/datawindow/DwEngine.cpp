@@ -109,6 +109,7 @@ int DwEngine::setModel(std::unique_ptr<DwModel> m)
     data_ = std::make_shared<DwData>(kinds);
     children_.clear();
     nested_.clear();
+    nestedShown_.clear();
     filter_ = model_->table.get(QStringLiteral("filter"));
     sort_ = model_->table.get(QStringLiteral("sort"));
     currentRow_ = 0;
@@ -185,6 +186,7 @@ int DwEngine::Reset()
         return -1;
     data_->clear();
     nested_.clear();
+    nestedShown_.clear();
     currentRow_ = 0;
     aggCache_.clear();
     return 1;
@@ -452,6 +454,79 @@ QString DwEngine::propertyValue(const QString &raw, long row, const QString &ban
     return r.ok ? r.value.toString() : raw.left(tab);
 }
 
+namespace
+{
+
+// What a validation rule sees: the rows as they are, except that the edited
+// item holds the typed value and gettext() answers the typed text.
+class TypedItemContext : public DwContext
+{
+public:
+    TypedItemContext(DwEngine *engine, const std::vector<int> *rows, const QString &column, int number,
+                     int row, const Value &value, const QString &text)
+        : DwContext(engine, rows), column_(column), number_(number), row_(row), value_(value), text_(text)
+    {
+    }
+
+    bool columnValue(const QString &name, int row, Value *out) const override
+    {
+        if (row == row_ && name.compare(column_, Qt::CaseInsensitive) == 0) {
+            *out = value_;
+            return true;
+        }
+        return DwContext::columnValue(name, row, out);
+    }
+    bool columnValue(int number, int row, Value *out) const override
+    {
+        if (row == row_ && number == number_) {
+            *out = value_;
+            return true;
+        }
+        return DwContext::columnValue(number, row, out);
+    }
+    bool callFunction(const ExprCall &call, Value *out, QString *error) const override
+    {
+        if (call.name == QLatin1String("gettext")) {
+            *out = Value(text_);
+            return true;
+        }
+        return DwContext::callFunction(call, out, error);
+    }
+
+private:
+    QString column_;
+    int number_;
+    int row_;
+    Value value_;
+    QString text_;
+};
+
+} // namespace
+
+bool DwEngine::validateItem(long row, int column, const Value &value, const QString &text, QString *message)
+{
+    if (message)
+        message->clear();
+    if (!model_ || column < 1 || column > model_->columns.size())
+        return true;
+    const DwColumn &c = model_->columns[column - 1];
+    const QString rule = c.props.get(QStringLiteral("validation"));
+    if (rule.trimmed().isEmpty())
+        return true;
+    TypedItemContext ctx(this, &data_->buffer(DwBuffer::Primary), c.name, column, int(row), value, text);
+    auto e = expression(rule);
+    if (e && evaluateCondition(*e, ctx, int(row)))
+        return true;
+    if (message) {
+        // The message is an expression ("'Enter ' + ..."); text that is none stands as written.
+        const QString msg = c.props.get(QStringLiteral("validationmsg"));
+        auto m = msg.trimmed().isEmpty() ? nullptr : expression(msg);
+        const ExprResult r = m ? m->evaluate(ctx, int(row)) : ExprResult{};
+        *message = m && r.ok && !r.value.isNull() ? r.value.toString() : msg;
+    }
+    return false;
+}
+
 // ---- filter and sort ----
 
 int DwEngine::SetFilter(const QString &text)
@@ -515,7 +590,7 @@ int DwEngine::Filter()
     bool hadFiltered = FilteredCount() > 0;
     applyFilter(true);
     if (hadFiltered && !sort_.trimmed().isEmpty())
-        Sort();
+        DwEngine::Sort();
     return 1;
 }
 
@@ -843,9 +918,38 @@ int DwEngine::GetChild(const QString &name, DataWindowChild **child)
     return 1;
 }
 
+DwEngine *DwEngine::nestedReport(const QString &name, long row)
+{
+    const DwObject *o = model_ ? model_->object(name) : nullptr;
+    if (!o || o->type != QLatin1String("report"))
+        return nullptr;
+    const QString key = name.toLower();
+    auto rep = nested_.find(key);
+    if (rep == nested_.end()) {
+        Child *c = childFor(name, true);
+        return c ? c->dwc.get() : nullptr;
+    }
+    const int p = physOf(row, DwBuffer::Primary);
+    auto blob = rep->second.find(p);
+    if (blob == rep->second.end())
+        return nullptr;
+    auto &shown = nestedShown_[key];
+    auto it = shown.find(p);
+    if (it != shown.end())
+        return it->second.get();
+    // A long list scrolled from end to end keeps only the rows drawn last.
+    if (shown.size() >= 256)
+        shown.clear();
+    auto dwc = std::make_unique<DataWindowChild>();
+    if (dwc->SetFullState(blob->second) < 0)
+        return nullptr;
+    return shown.emplace(p, std::move(dwc)).first->second.get();
+}
+
 void DwEngine::retrieveNested()
 {
     nested_.clear();
+    nestedShown_.clear();
     for (const auto &o : model_->objects) {
         if (o.type != QLatin1String("report"))
             continue;
@@ -906,49 +1010,58 @@ QString DwEngine::displayText(const QString &object, long row)
 {
     if (!model_)
         return QString();
-    const DwObject *o = model_->object(object);
-    int c = model_->columnIndex(object);
-    if (o && o->type == QLatin1String("column")) {
-        bool ok = false;
-        int id = o->props.get(QStringLiteral("id")).toInt(&ok);
-        if (ok && id >= 1 && id <= model_->columns.size())
-            c = id - 1;
-    }
-    Value v;
-    ColumnKind kind = ColumnKind::Unknown;
-    if (c >= 0 && (!o || o->type == QLatin1String("column"))) {
-        v = GetItem(row, c + 1);
-        const bool coded =
-            !model_->columns[c].codeTable().isEmpty() || (o && o->props.has(QStringLiteral("dddw.name")));
-        if (coded)
-            return displayFor(c, v);
-        switch (model_->columns[c].kind) {
-        case ColKind::String:
-            kind = ColumnKind::String;
-            break;
-        case ColKind::Number:
-            kind = ColumnKind::Number;
-            break;
-        case ColKind::Date:
-            kind = ColumnKind::Date;
-            break;
-        case ColKind::DateTime:
-            kind = ColumnKind::DateTime;
-            break;
-        case ColKind::Time:
-            kind = ColumnKind::Time;
-            break;
-        }
-    } else if (o && o->type == QLatin1String("compute")) {
-        ExprResult r = Evaluate(o->props.get(QStringLiteral("expression")), row);
-        if (!r.ok)
-            return QStringLiteral("!");
-        v = r.value;
-    } else {
+    if (const DwObject *o = model_->object(object))
+        return displayText(*o, row);
+    return columnDisplay(nullptr, model_->columnIndex(object), row);
+}
+
+QString DwEngine::displayText(const DwObject &o, long row)
+{
+    if (!model_)
         return QString();
+    if (o.type == QLatin1String("column")) {
+        bool ok = false;
+        const int id = o.props.get(QStringLiteral("id")).toInt(&ok);
+        return columnDisplay(
+            &o, ok && id >= 1 && id <= model_->columns.size() ? id - 1 : model_->columnIndex(o.name()), row);
     }
-    QString format = o ? propertyValue(o->props.get(QStringLiteral("format")), row, o->band()) : QString();
-    return formatText(v, format, kind);
+    if (o.type != QLatin1String("compute"))
+        return QString();
+    ExprResult r = Evaluate(o.props.get(QStringLiteral("expression")), row);
+    if (!r.ok)
+        return QStringLiteral("!");
+    return formatText(r.value, propertyValue(o.props.get(QStringLiteral("format")), row, o.band()),
+                      ColumnKind::Unknown);
+}
+
+QString DwEngine::columnDisplay(const DwObject *o, int c, long row)
+{
+    if (c < 0)
+        return QString();
+    const Value v = GetItem(row, c + 1);
+    const bool coded =
+        !model_->columns[c].codeTable().isEmpty() || (o && o->props.has(QStringLiteral("dddw.name")));
+    if (coded)
+        return displayFor(c, v);
+    const QString format =
+        o ? propertyValue(o->props.get(QStringLiteral("format")), row, o->band()) : QString();
+    return formatText(v, format, columnKindOf(model_->columns[c].kind));
+}
+
+ColumnKind columnKindOf(ColKind kind)
+{
+    switch (kind) {
+    case ColKind::Number:
+        return ColumnKind::Number;
+    case ColKind::Date:
+        return ColumnKind::Date;
+    case ColKind::DateTime:
+        return ColumnKind::DateTime;
+    case ColKind::Time:
+        return ColumnKind::Time;
+    default:
+        return ColumnKind::String;
+    }
 }
 
 QString DwEngine::displayFor(int c, const Value &v)

@@ -13,6 +13,7 @@
 #include "platform/datawindow/DwData.h"
 #include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/expr/Expression.h"
+#include "platform/datawindow/expr/Format.h"
 #include "platform/runtime/Value.h"
 
 namespace pb
@@ -21,6 +22,9 @@ namespace pb
 class PowerObject;
 class Transaction;
 class DataWindowChild;
+
+// The kind a display format or an edit mask takes a column's items for.
+ColumnKind columnKindOf(dw::ColKind kind);
 
 // A column named by its number (1-based) or its name.
 struct DwColumnRef {
@@ -39,6 +43,11 @@ struct DwColumnRef {
 //
 // Rows are 1-based as in the 4GL. Functions answer as the 4GL does: 1 for
 // success, -1 for a failure, row numbers, counts, "" or "!" texts.
+//
+// The functions that change rows, the current row or the object are virtual:
+// the visual control repaints and raises its events around them, and a caller
+// holding only a DwEngine& reaches that too. The engine's own code calls them
+// qualified (DwEngine::Sort()), so a control never runs in the middle of one.
 class DwEngine
 {
 public:
@@ -66,7 +75,12 @@ public:
 
     // ---- description language ----
     QString Describe(const QString &request);
-    QString Modify(const QString &modification);
+    virtual QString Modify(const QString &modification);
+    // Sets one property ("st_1.Text", "DataWindow.Color") to a value taken as
+    // it stands, as the 4GL's dot notation does: nothing in the value is
+    // parsed, so any text can go into a text object. Answers 1, or -1 for an
+    // unknown object or a read-only property.
+    int SetObjectProperty(const QString &target, const QString &value);
     // Evaluates an expression for a row as Describe("Evaluate(...)") answers it.
     QString EvaluateText(const QString &expression, long row);
     // Evaluates an expression; ok false when it cannot be evaluated.
@@ -75,7 +89,7 @@ public:
     // ---- database ----
     int SetTransObject(Transaction *t);
     Transaction *transObject() const { return trans_; }
-    long Retrieve(const QList<Value> &args = {});
+    virtual long Retrieve(const QList<Value> &args = {});
     int Update(bool accept = true, bool resetFlag = true);
     int ResetUpdate();
     // Database error of the last Retrieve/Update as the dberror event got it.
@@ -84,16 +98,16 @@ public:
     QString lastSqlSyntax() const { return lastSqlSyntax_; }
 
     // ---- rows ----
-    int Reset();
-    long InsertRow(long row);
-    int DeleteRow(long row);
+    virtual int Reset();
+    virtual long InsertRow(long row);
+    virtual int DeleteRow(long row);
     int RowsDiscard(long startRow, long endRow, DwBuffer buffer);
     long RowCount() const;
     long FilteredCount() const;
     long DeletedCount() const;
     long ModifiedCount() const;
     long GetRow() const { return currentRow_; }
-    int SetRow(long row);
+    virtual int SetRow(long row);
 
     Value GetItem(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
                   bool original = false) const;
@@ -110,7 +124,8 @@ public:
     QTime GetItemTime(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
                       bool original = false) const;
     // The value typed by the column: a number put into a char column reads "12".
-    int SetItem(long row, const DwColumnRef &col, const Value &value, DwBuffer buffer = DwBuffer::Primary);
+    virtual int SetItem(long row, const DwColumnRef &col, const Value &value,
+                        DwBuffer buffer = DwBuffer::Primary);
 
     // Row status with column 0, item status with a column.
     DwItemStatus GetItemStatus(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary) const;
@@ -119,10 +134,10 @@ public:
     // ---- filter, sort, find, groups ----
     int SetFilter(const QString &expression);
     QString filterText() const { return filter_; }
-    int Filter();
+    virtual int Filter();
     int SetSort(const QString &spec);
     QString sortText() const { return sort_; }
-    int Sort();
+    virtual int Sort();
     // First row from start to end (backwards when end < start) where the
     // condition holds; 0 when none; -1 for a bad expression; -5 for bad rows.
     long Find(const QString &expression, long startRow, long endRow);
@@ -145,10 +160,10 @@ public:
     int GetChild(const QString &name, DataWindowChild **child);
 
     // ---- files and state ----
-    long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
-                    long endColumn = 0, long dwStartColumn = 1);
-    long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
-                      long endColumn = 0, long dwStartColumn = 1);
+    virtual long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
+                            long endColumn = 0, long dwStartColumn = 1);
+    virtual long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
+                              long endColumn = 0, long dwStartColumn = 1);
     long GetFullState(QByteArray &blob) const;
     long SetFullState(const QByteArray &blob);
 
@@ -163,6 +178,18 @@ public:
     // drop-down's display value, else the value through the object's display
     // format (evaluated for the row when the format is an expression).
     QString displayText(const QString &object, long row);
+    // The same for an object the caller holds (no look-up by name).
+    QString displayText(const dw::DwObject &object, long row);
+    // The rows the nested report `name` shows in parent row `row`: those read
+    // with that row's nest arguments when the parent was retrieved, else the
+    // report's child as GetChild gives it (rows shared by every parent row).
+    // Null when there is no such report, or no rows were read for the row.
+    DwEngine *nestedReport(const QString &name, long row);
+    // Checks a value typed into column `column` (1-based) of `row` against the
+    // column's validation rule, where the column's name stands for `value` and
+    // gettext() for `text`. True when the rule holds or the column has none;
+    // otherwise *message receives the rule's message (empty when it has none).
+    bool validateItem(long row, int column, const Value &value, const QString &text, QString *message);
     // Raised events go to this object (the DataStore, the child, the control).
     void setEventTarget(PowerObject *target) { eventTarget_ = target; }
     bool readOnly() const;
@@ -173,6 +200,16 @@ public:
 protected:
     // Hook for the control: the object changed (new syntax or data object).
     virtual void objectChanged() {}
+    // Hook for the control: properties of the object changed.
+    virtual void propertiesChanged() {}
+    // Hook for the control: the height in PBU of detail row `row` as drawn
+    // (text wrapped with the real fonts), which rowheight() answers inside
+    // expressions. Negative when unknown: rowheight() then gives the designed height.
+    virtual long measuredRowHeight(long row)
+    {
+        Q_UNUSED(row);
+        return -1;
+    }
 
 private:
     friend class DwContext;
@@ -192,6 +229,8 @@ private:
     const std::vector<int> &groupStarts(int level);
     void autoRetrieveChildren();
     QString displayFor(int col, const Value &v);
+    // What column c (0-based) shows in a row through its object o (may be null).
+    QString columnDisplay(const dw::DwObject *o, int c, long row);
     Child *childFor(const QString &name, bool create);
     void retrieveNested();
     void applyFilter(bool keepOrder);
@@ -232,6 +271,8 @@ private:
     // Rows of each nested report (name, lower case) for each physical parent row,
     // as the child's full state.
     std::map<QString, std::map<int, QByteArray>> nested_;
+    // Engines made from nested_ for the parent rows drawn so far (by name, physical row).
+    std::map<QString, std::map<int, std::unique_ptr<DataWindowChild>>> nestedShown_;
     QHash<QString, QString> computes_; // compute name (lower case) -> expression
     mutable int evalDepth_ = 0;
     static ObjectLoader loader_;

@@ -129,6 +129,15 @@ QString DwEngine::Modify(const QString &text)
     return result;
 }
 
+int DwEngine::SetObjectProperty(const QString &target, const QString &value)
+{
+    if (!model_ || !setProperty(target, value).isEmpty())
+        return -1;
+    invalidate();
+    propertiesChanged();
+    return 1;
+}
+
 QString DwEngine::setProperty(const QString &target, const QString &value)
 {
     DwModel &m = *model_;

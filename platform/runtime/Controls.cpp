@@ -1,6 +1,5 @@
 #include "platform/runtime/Controls.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -9,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -700,6 +701,75 @@ void GroupBox::setText(const QString &text)
 {
     if (groupBox())
         groupBox()->setTitle(text);
+}
+
+// ---------------------------------------------------------------- Line
+
+class LineWidget : public QWidget
+{
+public:
+    explicit LineWidget(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!line_)
+            return;
+        QPainter p(this);
+        QPen pen(controlColor(line_->LineColor()));
+        pen.setWidth(std::max(1, yUnitsToPixels(line_->LineThickness())));
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        const QPoint origin = pos();
+        p.drawLine(QPoint(xUnitsToPixels(line_->BeginX()), yUnitsToPixels(line_->BeginY())) - origin,
+                   QPoint(xUnitsToPixels(line_->EndX()), yUnitsToPixels(line_->EndY())) - origin);
+    }
+
+public:
+    QPointer<Line> line_;
+};
+
+Line::Line(Window *window, const QString &name)
+    : Control(window, name, new LineWidget(parentWidgetOf(window)))
+{
+    static_cast<LineWidget *>(widget())->line_ = this;
+    place();
+}
+
+void Line::setPoints(int beginX, int beginY, int endX, int endY)
+{
+    beginX_ = beginX;
+    beginY_ = beginY;
+    endX_ = endX;
+    endY_ = endY;
+    place();
+}
+
+void Line::setLineColor(qint64 color)
+{
+    lineColor_ = color;
+    if (widget())
+        widget()->update();
+}
+
+void Line::setLineThickness(int thickness)
+{
+    thickness_ = thickness;
+    place();
+}
+
+void Line::place()
+{
+    const int half = std::max(thickness_, 4) / 2 + 4;
+    const int x = std::min(beginX_, endX_) - half * 2;
+    const int y = std::min(beginY_, endY_) - half;
+    setGeometry(x, y, std::abs(endX_ - beginX_) + half * 4, std::abs(endY_ - beginY_) + half * 2);
+    if (widget())
+        widget()->update();
 }
 
 // ---------------------------------------------------------------- Picture

@@ -296,6 +296,31 @@ private:
     bool setting_ = false;
 };
 
+// A straight line between two points of the window (PBU). It is drawn by a
+// widget that covers the line's bounding box and lets the mouse through.
+class Line : public Control
+{
+    Q_OBJECT
+public:
+    Line(Window *window, const QString &name);
+    int BeginX() const { return beginX_; }
+    int BeginY() const { return beginY_; }
+    int EndX() const { return endX_; }
+    int EndY() const { return endY_; }
+    void setPoints(int beginX, int beginY, int endX, int endY);
+    qint64 LineColor() const { return lineColor_; }
+    void setLineColor(qint64 color);
+    // Thickness in PBU down the screen.
+    int LineThickness() const { return thickness_; }
+    void setLineThickness(int thickness);
+
+private:
+    void place();
+    int beginX_ = 0, beginY_ = 0, endX_ = 0, endY_ = 0;
+    qint64 lineColor_ = 0;
+    int thickness_ = 4;
+};
+
 // A horizontal progress bar.
 class HProgressBar : public Control
 {

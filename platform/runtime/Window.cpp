@@ -344,7 +344,13 @@ int openWindow(Window *w)
     w->TriggerEvent(QStringLiteral("open"));
     if (!self || !self->open_)
         return 1; // closed (or destroyed) by its own open event
-    if (w->center_) {
+    if (w->windowState() == Window::WindowState::Maximized) {
+        // Without a window manager nothing maximizes the window: it takes
+        // the screen's work area itself (a manager maximizes it anyway).
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            w->widget_->setGeometry(screen->availableGeometry());
+        w->widget_->setWindowState(Qt::WindowMaximized);
+    } else if (w->center_) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         if (screen) {
             QRect r = w->widget_->geometry();

@@ -7,13 +7,16 @@
 #include "app/globals.h"
 #include "mainwin/w_main.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/ControlColor.h"
+#include "platform/win/SysColor.h"
 #include "tests/app/AppFixture.h"
 
 namespace tallyra::test
 {
 
 // A fresh ledger with sqlca connected, the settings globals cleared before
-// and restored after, and a helper that writes a Config value.
+// and restored after, system colours resolved, and a helper that writes a
+// Config value.
 class MainTest : public LedgerTest
 {
 protected:
@@ -25,10 +28,13 @@ protected:
         gscompany.clear();
         gspayway.clear();
         gsopname = QStringLiteral("Admin");
+        // System colour codes resolve as in the program.
+        pb::setControlColorResolver([](qint64 color) { return pb::toQColor(color); });
     }
     void TearDown() override
     {
         window.reset();
+        pb::setControlColorResolver(nullptr);
         gsversion = saved[0];
         gscompany = saved[1];
         gspayway = saved[2];

@@ -47,6 +47,10 @@ TEST_F(MainTest, LayoutOfAWorkSpace3200By1800)
     EXPECT_EQ(w.uo_toolbar->X(), 632);
     EXPECT_EQ(w.uo_toolbar->Y(), 8);
     EXPECT_EQ(w.uo_toolbar->Width(), 2583);
+    EXPECT_EQ(w.uo_toolbar->Height(), 135); // the strip's height for 24-pixel pictures
+    EXPECT_EQ((Rect{w.ln_1->BeginX(), w.ln_1->BeginY(), w.ln_1->EndX(), w.ln_1->EndY()}),
+              (Rect{0, 8, 3200, 8}));
+    EXPECT_FALSE(w.ln_1->Visible());
 
     for (pb::Control *l : {static_cast<pb::Control *>(w.dw_sale), static_cast<pb::Control *>(w.dw_purchase),
                            static_cast<pb::Control *>(w.dw_stock), static_cast<pb::Control *>(w.dw_analyse),

@@ -164,40 +164,100 @@ TEST_F(MainTest, EachModuleShowsItsListControlsAndToolbarItems)
     }
 }
 
-TEST_F(MainTest, ToolbarClicksReachTheDispatcherWithTheItemText)
+TEST_F(MainTest, ToolbarCommandsOpenTheModulesDialogsWithTheirParameters)
 {
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (ID, OrderNo) VALUES (41, 'a'), (42, 'b')"));
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO Client (ID, UserName) VALUES (7, 'x')"));
+    pb::sqlca().Commit();
+    QStringList opened;
+    const char *windows[] = {"w_sale",        "w_purchase",      "w_client",       "w_query_purchase",
+                             "w_query_stock", "w_query_analyse", "w_query_client", "w_import_taobao"};
+    for (const char *name : windows)
+        w_main::setDialogOpener(QString::fromLatin1(name), [&opened, name](const QString &parm) {
+            opened << QString::fromLatin1(name) + u':' + parm;
+            return QString();
+        });
     w_main &w = open();
-    QStringList commands;
-    QObject::connect(&w, &w_main::commandRequested, [&](const QString &c) { commands << c; });
-    w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
-    EXPECT_EQ(commands, QStringList{QStringLiteral("导出")});
+    w.dw_sale->SetRow(2);
+    struct Case {
+        int module;
+        const char *command;
+        const char *opened; // "window:parameter", or empty for nothing
+    };
+    const Case cases[] = {
+        {1, "新增", "w_sale:new"},
+        {2, "新增", "w_purchase:new"},
+        {6, "新增", "w_client:new"},
+        {3, "新增", ""},
+        {1, "修改", "w_sale:42"}, // the current row's record, as decimal text
+        {6, "修改", "w_client:7"},
+        {2, "修改", ""}, // no purchase: no current row
+        {4, "修改", ""},
+        {1, "查询", "w_query_purchase:b"},
+        {2, "查询", "w_query_purchase:a"},
+        {3, "查询", "w_query_stock:"},
+        {4, "查询", "w_query_analyse:"},
+        {6, "查询", "w_query_client:"},
+        {5, "查询", ""},
+        {1, "打印", ""}, // no command of the toolbar
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.module) + c.command);
+        w.uo_listbar->of_selectbutton(qint32(c.module));
+        opened.clear();
+        w.uo_toolbar->ue_buttonclicked(QString::fromUtf8(c.command));
+        EXPECT_EQ(opened, *c.opened ? QStringList{QString::fromUtf8(c.opened)} : QStringList());
+    }
+    for (const char *name : windows)
+        w_main::setDialogOpener(QString::fromLatin1(name), {});
     const toolbaritem &exportItem = w.uo_toolbar->toolbaritemsleft[w.il_export - 1];
     EXPECT_EQ(exportItem.text, QStringLiteral("导出"));
     EXPECT_EQ(exportItem.tiptext, QStringLiteral("导出Excel"));
 }
 
-TEST_F(MainTest, RefreshReadsAgainAndRestoresTheRememberedRow)
+TEST_F(MainTest, EachListMakesItsOwnOpenedRecordCurrentAgainAfterARead)
 {
-    pb::sqlca().Execute(
-        QStringLiteral("INSERT INTO Client (ID, UserName) VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
-    pb::sqlca().Commit();
+    pb::Transaction &t = pb::sqlca();
+    t.Execute(QStringLiteral("INSERT INTO Client (ID, UserName) VALUES (10, 'a'), (20, 'b'), (30, 'c')"));
+    t.Execute(QStringLiteral("INSERT INTO Sale (ID, OrderNo) VALUES (1, 'x'), (2, 'y'), (3, 'z')"));
+    t.Commit();
+    w_main::setDialogOpener(QStringLiteral("w_client"), [](const QString &) { return QString(); });
     w_main &w = open();
-    ASSERT_EQ(w.dw_client->RowCount(), 3);
-    EXPECT_EQ(w.dw_client->GetRow(), 1);
     w.uo_listbar->of_selectbutton(qint32(6));
+    w.dw_client->SetRow(2);
+    w.dw_client->TriggerEvent(QStringLiteral("doubleclicked"),
+                              {pb::Value(0L), pb::Value(0L), pb::Value(2L), pb::Value(QString())});
+    ASSERT_EQ(w.ilprerow, 2);
 
     struct Case {
-        int32_t prerow;
-        long want;
+        const char *change; // run before the refresh
+        long wantRow;       // current row of the client list afterwards
     };
-    for (const Case &c : {Case{2, 2}, Case{7, 1}, Case{0, 1}}) {
-        SCOPED_TRACE(c.prerow);
+    const Case cases[] = {
+        {"", 2},
+        // A client before it in the list: the record moved one row down.
+        {"INSERT INTO Client (ID, UserName) VALUES (5, 'first')", 3},
+        // The record itself is gone: the read leaves the first row current.
+        {"DELETE FROM Client WHERE ID = 20", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        if (*c.change) {
+            ASSERT_EQ(t.Execute(QString::fromUtf8(c.change)), 0);
+            t.Commit();
+        }
         w.dw_client->SetRow(1);
-        w.ilprerow = c.prerow;
         w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
-        EXPECT_EQ(w.dw_client->RowCount(), 3);
-        EXPECT_EQ(w.dw_client->GetRow(), c.want);
+        EXPECT_EQ(w.dw_client->GetRow(), c.wantRow);
     }
+
+    // The sales list opened nothing: its reads keep the first row, whatever
+    // the client list remembers.
+    w.uo_listbar->of_selectbutton(qint32(1));
+    w.dw_sale->SetRow(3);
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+    EXPECT_EQ(w.dw_sale->GetRow(), 1);
+    w_main::setDialogOpener(QStringLiteral("w_client"), {});
 }
 
 TEST_F(MainTest, RereadsReachTheListsOfTheCurrentModule)
@@ -237,7 +297,7 @@ TEST_F(MainTest, DoubleClickOpensTheEditorOfTheCurrentRecord)
     pb::sqlca().Commit();
     QStringList parms;
     QString answer;
-    w_main::setRecordEditor(6, [&](const QString &parm) {
+    w_main::setDialogOpener(QStringLiteral("w_client"), [&](const QString &parm) {
         parms << parm;
         // A saved change: another client arrives before the list is read again.
         if (answer == u"ok") {
@@ -273,7 +333,7 @@ TEST_F(MainTest, DoubleClickOpensTheEditorOfTheCurrentRecord)
                               {pb::Value(0L), pb::Value(0L), pb::Value(0L), pb::Value(QString())});
     EXPECT_EQ(parms.size(), 2);
     EXPECT_EQ(w.ilprerow, 3);
-    w_main::setRecordEditor(6, {});
+    w_main::setDialogOpener(QStringLiteral("w_client"), {});
 }
 
 TEST_F(MainTest, AlarmThresholdReachesEveryStockRow)
@@ -308,10 +368,12 @@ TEST_F(MainTest, RangeBoxNarrowsSalesAndPurchases)
               {pb::Value(d + QStringLiteral(" 10:00:00")), pb::Value(d + QStringLiteral(" 00:00:30")),
                pb::Value(earlier + QStringLiteral(" 12:00:00")),
                pb::Value(QStringLiteral("2001-05-05 12:00:00"))});
+    // Purchases 1 and 2 are today's, at midnight and in the morning.
     for (int i = 1; i <= 25; ++i)
         t.Execute(QStringLiteral("INSERT INTO Purchase (ID, DealTime) VALUES (?, ?)"),
-                  {pb::Value(long(i)), pb::Value(i == 1 ? d + QStringLiteral(" 00:00:00")
-                                                        : QStringLiteral("2001-01-01 00:00:00"))});
+                  {pb::Value(long(i)), pb::Value(i == 1   ? d + QStringLiteral(" 00:00:00")
+                                                 : i == 2 ? d + QStringLiteral(" 09:30:00")
+                                                          : QStringLiteral("2001-01-01 00:00:00"))});
     t.Commit();
     w_main &w = open();
     ASSERT_EQ(w.dw_sale->RowCount(), 4);
@@ -320,27 +382,31 @@ TEST_F(MainTest, RangeBoxNarrowsSalesAndPurchases)
         int module;
         const char *choice;
         long rows;
+        long firstId, lastId; // ids of the first and last rows shown
     };
     const Case cases[] = {
-        {1, "当天收据", 1}, // the sale 30 seconds past midnight lies before the day's lower bound
-        {1, "当月收据", firstOfMonth ? 2L : 3L},
-        {1, "最近20条", 4},
-        {1, "全部", 4},
-        {2, "当天收据", 1},
-        {2, "最近20条", 20},
-        {2, "当月收据", 1},
-        {2, "全部", 25},
+        {1, "当天收据", 1, 1, 1}, // the sale 30 seconds past midnight lies before the day's lower bound
+        {1, "当月收据", firstOfMonth ? 2L : 3L, 1, 3},
+        {1, "最近20条", 4, 4, 1}, // newest first
+        {1, "全部", 4, 1, 4},
+        {2, "当天收据", 2, 1, 2}, // the whole day
+        {2, "最近20条", 20, 25, 6},
+        {2, "当月收据", 2, 1, 2},
+        {2, "全部", 25, 1, 25},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.choice);
         w.uo_listbar->of_selectbutton(qint32(c.module));
         w.ddlb_show->SelectItem(QString::fromUtf8(c.choice));
         w.ddlb_show->TriggerEvent(QStringLiteral("selectionchanged"), {pb::Value(1L)});
-        EXPECT_EQ((c.module == 1 ? w.dw_sale : w.dw_purchase)->RowCount(), c.rows);
+        pb::DataWindow *list = c.module == 1 ? w.dw_sale : w.dw_purchase;
+        ASSERT_EQ(list->RowCount(), c.rows);
+        EXPECT_EQ(list->GetItemNumber(1, QStringLiteral("id")), c.firstId);
+        EXPECT_EQ(list->GetItemNumber(c.rows, QStringLiteral("id")), c.lastId);
     }
     // The statement stays for later reads.
     w.ddlb_show->SelectItem(QStringLiteral("当天收据"));
     w.ddlb_show->TriggerEvent(QStringLiteral("selectionchanged"), {pb::Value(1L)});
     w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
-    EXPECT_EQ(w.dw_purchase->RowCount(), 1);
+    EXPECT_EQ(w.dw_purchase->RowCount(), 2);
 }

@@ -7,8 +7,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -65,19 +66,41 @@ Qt::PenStyle penStyleOf(int s)
     }
 }
 
-ColumnKind kindFor(dw::ColKind k)
+// Borders: 1 shadow, 2 box, 4 underline, 5 lowered, 6 raised.
+void drawBorder(QPainter &p, const QRect &r, int border)
 {
-    switch (k) {
-    case dw::ColKind::Number:
-        return ColumnKind::Number;
-    case dw::ColKind::Date:
-        return ColumnKind::Date;
-    case dw::ColKind::DateTime:
-        return ColumnKind::DateTime;
-    case dw::ColKind::Time:
-        return ColumnKind::Time;
+    QRect b = r.adjusted(0, 0, -1, -1);
+    switch (border) {
+    case 1:
+        p.setPen(Qt::black);
+        p.drawRect(b);
+        p.setPen(Qt::darkGray);
+        p.drawLine(b.left() + 2, b.bottom() + 1, b.right() + 1, b.bottom() + 1);
+        p.drawLine(b.right() + 1, b.top() + 2, b.right() + 1, b.bottom() + 1);
+        break;
+    case 2:
+    case 3:
+        p.setPen(Qt::black);
+        p.drawRect(b);
+        break;
+    case 4:
+        p.setPen(Qt::black);
+        p.drawLine(b.bottomLeft(), b.bottomRight());
+        break;
+    case 5:
+    case 6: {
+        QColor dark = toQColor(PBCOLOR_SYSTEM + COLOR_BTNSHADOW);
+        QColor light = toQColor(PBCOLOR_SYSTEM + COLOR_BTNHIGHLIGHT);
+        p.setPen(border == 5 ? dark : light);
+        p.drawLine(b.topLeft(), b.topRight());
+        p.drawLine(b.topLeft(), b.bottomLeft());
+        p.setPen(border == 5 ? light : dark);
+        p.drawLine(b.bottomLeft(), b.bottomRight());
+        p.drawLine(b.topRight(), b.bottomRight());
+        break;
+    }
     default:
-        return ColumnKind::String;
+        break;
     }
 }
 
@@ -129,6 +152,9 @@ DwView::DwView(QWidget *parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Opaque as a whole, so that controls stacked under it (the lists of the
+    // other modules) are not painted for nothing.
+    setAutoFillBackground(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -184,6 +210,16 @@ void DwView::keyPressEvent(QKeyEvent *e)
 {
     if (!dw_ || !dw_->keyPress(e))
         QAbstractScrollArea::keyPressEvent(e);
+}
+
+void DwView::wheelEvent(QWheelEvent *e)
+{
+    // An answer of 1 to "other" keeps the wheel from scrolling the control.
+    if (dw_ && dw_->fire(QStringLiteral("other"), {Value(qint64(e->type()))}) == 1) {
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(e);
 }
 
 bool DwView::eventFilter(QObject *o, QEvent *e)
@@ -297,8 +333,12 @@ void DataWindow::rebuildObjects()
     bandObjects_.clear();
     propCache_.clear();
     infoOfModel_.clear();
+    reportViews_.clear();
+    slotSpans_.clear();
+    rowsPerDetail_ = 1;
     if (!model())
         return;
+    rowsPerDetail_ = std::max(1, model()->dw.getInt(QStringLiteral("rows_per_detail"), 1));
     const auto &objs = model()->objects;
     propCache_.resize(size_t(objs.size()));
     infoOfModel_.assign(size_t(objs.size()), -1);
@@ -327,9 +367,28 @@ void DataWindow::rebuildObjects()
             if (info.name.isEmpty() && id >= 1 && id <= model()->columns.size())
                 info.name = model()->columns[id - 1].name;
         }
+        if (rowsPerDetail_ > 1 && info.band == QLatin1String("detail") &&
+            o.props.has(QStringLiteral("row_in_detail"))) {
+            info.rowInDetail =
+                std::clamp(o.props.getInt(QStringLiteral("row_in_detail"), 1), 1, rowsPerDetail_);
+            info.ownRow = true;
+        }
         info.font = fontOf(o.props);
         bandObjects_[info.band].append(int(objects_.size()));
         objects_.append(info);
+    }
+    if (rowsPerDetail_ > 1) {
+        // Where each row of a line lies across the band, as its objects are placed.
+        slotSpans_.assign(size_t(rowsPerDetail_), {INT_MAX, INT_MIN});
+        for (int i : bandObjects_.value(QStringLiteral("detail"))) {
+            const DwObject &o = objs[objects_[i].index];
+            if (o.type == QLatin1String("line") || !objects_[i].ownRow)
+                continue;
+            const int x = o.props.get(QStringLiteral("x")).section(QLatin1Char('\t'), 0, 0).toInt();
+            const int w = o.props.get(QStringLiteral("width")).section(QLatin1Char('\t'), 0, 0).toInt();
+            auto &span = slotSpans_[size_t(objects_[i].rowInDetail - 1)];
+            span = {std::min(span.first, x), std::max(span.second, x + w)};
+        }
     }
 }
 
@@ -362,6 +421,11 @@ QFont DataWindow::fontOf(const DwProps &props)
 bool DataWindow::isGrid() const
 {
     return model() && model()->dw.getInt(QStringLiteral("processing")) == 1;
+}
+
+bool DataWindow::graphStyle() const
+{
+    return model() && model()->dw.getInt(QStringLiteral("processing")) == 3;
 }
 
 QString DataWindow::prop(const DwObject &o, const QString &key, long row, const QString &def)
@@ -416,29 +480,48 @@ int DataWindow::footerPx() const
     return bandHeightPx(QStringLiteral("footer"));
 }
 
-int DataWindow::measureDetailPx(long row)
+int DataWindow::measureDetailPx(long firstRow, int span)
 {
     int h = detailPx_;
     for (int i : bandObjects_.value(QStringLiteral("detail"))) {
         const ObjInfo &info = objects_[i];
         const DwObject &o = model()->objects[info.index];
+        const bool report = info.type == QLatin1String("report");
         if (info.type != QLatin1String("column") && info.type != QLatin1String("compute") &&
-            info.type != QLatin1String("text"))
+            info.type != QLatin1String("text") && !report)
             continue;
-        if (!isYes(o.props.get(QStringLiteral("height.autosize"))))
+        if (!isYes(o.props.get(QStringLiteral("height.autosize"))) || info.rowInDetail > span)
             continue;
+        const long row = firstRow + info.rowInDetail - 1;
         if (prop(o, QStringLiteral("visible"), row, QStringLiteral("1")) == QLatin1String("0"))
             continue;
-        QString text = info.type == QLatin1String("text") ? prop(o, QStringLiteral("text"), row)
-                                                          : displayText(info.name, row);
-        int w = xUnitsToPixels(prop(o, QStringLiteral("width"), row).toInt());
-        QFontMetrics fm(info.font);
-        QRect br =
-            fm.boundingRect(QRect(0, 0, std::max(1, w), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
-        int need = yUnitsToPixels(prop(o, QStringLiteral("y"), row).toInt()) + br.height();
-        h = std::max(h, need);
+        int textH = 0;
+        if (report) {
+            DataWindow *view = reportView(o, row);
+            textH = view ? view->fullHeightPx() : 0;
+        } else {
+            QString text = info.type == QLatin1String("text") ? prop(o, QStringLiteral("text"), row)
+                                                              : displayText(o, row);
+            int w = xUnitsToPixels(prop(o, QStringLiteral("width"), row).toInt());
+            QFontMetrics fm(info.font);
+            textH =
+                fm.boundingRect(QRect(0, 0, std::max(1, w), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text)
+                    .height();
+        }
+        h = std::max(h, yUnitsToPixels(prop(o, QStringLiteral("y"), row).toInt()) + textH);
     }
     return h;
+}
+
+int DataWindow::detailLines() const
+{
+    return int((RowCount() + rowsPerDetail_ - 1) / rowsPerDetail_);
+}
+
+bool DataWindow::rowSelected(long row) const
+{
+    const auto &rows = rowsOf(DwBuffer::Primary);
+    return row >= 1 && row <= long(rows.size()) && selected_.contains(rows[size_t(row - 1)]);
 }
 
 void DataWindow::ensureLayout()
@@ -465,11 +548,12 @@ void DataWindow::ensureLayout()
     const int summary = bandHeightPx(QStringLiteral("summary"));
     uniform_ = model()->groups.isEmpty() && !autosize;
     if (uniform_) {
-        contentH_ = int(std::min<long long>(INT_MAX / 2, (long long)n * detailPx_ + summary));
+        contentH_ = int(std::min<long long>(INT_MAX / 2, (long long)detailLines() * detailPx_ + summary));
         return;
     }
     // Groups or rows that size themselves: lay every line out once.
-    lines_.reserve(size_t(n) + 16);
+    QScopedValueRollback<bool> measuring(measuring_, true);
+    lines_.reserve(size_t(n / rowsPerDetail_) + 16);
     int y = 0;
     QList<int> levels;
     for (const auto &g : model()->groups)
@@ -489,7 +573,7 @@ void DataWindow::ensureLayout()
         }
         return false;
     };
-    for (long r = 1; r <= n; ++r) {
+    for (long r = 1; r <= n;) {
         for (int lv : levels) {
             if (r == 1 || groupKeyDiffers(lv, r - 1, r)) {
                 int h = bandHeightPx(QStringLiteral("header.%1").arg(lv));
@@ -497,16 +581,23 @@ void DataWindow::ensureLayout()
                 y += h;
             }
         }
-        int h = autosize ? measureDetailPx(r) : detailPx_;
-        lines_.push_back({LineKind::Detail, 0, int(r), y, h});
+        // An n-up line never runs across the start of a group.
+        int span = 1;
+        while (span < rowsPerDetail_ && r + span <= n &&
+               (levels.isEmpty() || !groupKeyDiffers(levels.last(), r + span - 1, r + span)))
+            ++span;
+        int h = autosize ? measureDetailPx(r, span) : detailPx_;
+        lines_.push_back({LineKind::Detail, 0, int(r), y, h, span});
         y += h;
+        const long last = r + span - 1;
         for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-            if (r == n || groupKeyDiffers(*it, r, r + 1)) {
+            if (last == n || groupKeyDiffers(*it, last, last + 1)) {
                 int th = bandHeightPx(QStringLiteral("trailer.%1").arg(*it));
-                lines_.push_back({LineKind::GroupTrailer, uint8_t(*it), int(r), y, th});
+                lines_.push_back({LineKind::GroupTrailer, uint8_t(*it), int(last), y, th});
                 y += th;
             }
         }
+        r = last + 1;
     }
     if (summary > 0) {
         lines_.push_back({LineKind::Summary, 0, int(n), y, summary});
@@ -519,7 +610,7 @@ int DataWindow::lineCount()
 {
     ensureLayout();
     if (uniform_)
-        return int(RowCount()) + (bandHeightPx(QStringLiteral("summary")) > 0 ? 1 : 0);
+        return detailLines() + (bandHeightPx(QStringLiteral("summary")) > 0 ? 1 : 0);
     return int(lines_.size());
 }
 
@@ -529,9 +620,13 @@ DataWindow::Line DataWindow::lineAt(int i)
     if (!uniform_)
         return lines_[size_t(i)];
     const long n = RowCount();
-    if (i < n)
-        return {LineKind::Detail, 0, i + 1, i * detailPx_, detailPx_};
-    return {LineKind::Summary, 0, int(n), int(n) * detailPx_, bandHeightPx(QStringLiteral("summary"))};
+    const int lines = detailLines();
+    if (i < lines) {
+        const long first = long(i) * rowsPerDetail_ + 1;
+        return {LineKind::Detail, 0,         int(first),
+                i * detailPx_,    detailPx_, int(std::min<long>(rowsPerDetail_, n - first + 1))};
+    }
+    return {LineKind::Summary, 0, int(n), lines * detailPx_, bandHeightPx(QStringLiteral("summary"))};
 }
 
 int DataWindow::lineIndexAtY(int contentY)
@@ -544,7 +639,7 @@ int DataWindow::lineIndexAtY(int contentY)
         if (detailPx_ <= 0)
             return -1;
         int i = contentY / detailPx_;
-        if (i < RowCount())
+        if (i < detailLines())
             return i;
         Line s = lineAt(count - 1);
         return (s.kind == LineKind::Summary && contentY < s.y + s.h) ? count - 1 : -1;
@@ -565,13 +660,17 @@ int DataWindow::lineIndexOfRow(long row)
     if (row < 1 || row > RowCount())
         return -1;
     if (uniform_)
-        return int(row - 1);
-    auto it = std::lower_bound(lines_.begin(), lines_.end(), row, [](const Line &l, long r) {
-        return l.row < r || (l.row == r && l.kind == LineKind::GroupHeader);
-    });
-    while (it != lines_.end() && it->kind != LineKind::Detail)
-        ++it;
-    return it == lines_.end() ? -1 : int(it - lines_.begin());
+        return int((row - 1) / rowsPerDetail_);
+    // The last detail line starting at or before the row holds it; only the
+    // trailers of its group lie between.
+    auto it =
+        std::upper_bound(lines_.begin(), lines_.end(), row, [](long r, const Line &l) { return r < l.row; });
+    while (it != lines_.begin()) {
+        --it;
+        if (it->kind == LineKind::Detail)
+            return row < it->row + it->span ? int(it - lines_.begin()) : -1;
+    }
+    return -1;
 }
 
 int DataWindow::contentHeight()
@@ -582,7 +681,8 @@ int DataWindow::contentHeight()
 
 int DataWindow::contentWidth() const
 {
-    if (!model())
+    // A graph presentation fills the control; there is nothing to scroll to.
+    if (!model() || graphStyle())
         return 0;
     int w = 0;
     for (const auto &o : model()->objects) {
@@ -618,20 +718,27 @@ void DataWindow::updateScrollBars()
 
 long DataWindow::rowHeightUnits(long row)
 {
-    ensureLayout();
-    if (row < 1 || row > RowCount())
-        return model() ? model()->band(QStringLiteral("detail"))
-                             ? model()->band(QStringLiteral("detail"))->props.getInt(QStringLiteral("height"))
-                             : 0
-                       : 0;
-    const auto *detail = model()->band(QStringLiteral("detail"));
+    const auto *detail = model() ? model()->band(QStringLiteral("detail")) : nullptr;
     const int bandUnits = detail ? detail->props.getInt(QStringLiteral("height")) : 0;
-    if (!detail || !isYes(detail->props.get(QStringLiteral("height.autosize"))))
+    if (!detail || row < 1 || row > RowCount() ||
+        !isYes(detail->props.get(QStringLiteral("height.autosize"))))
         return bandUnits;
-    int px = measureDetailPx(row);
+    const int i = lineIndexOfRow(row);
+    if (i < 0)
+        return bandUnits;
+    const int px = lineAt(i).h;
     if (px <= detailPx_)
         return bandUnits;
     return std::max<long>(bandUnits, yPixelsToUnits(px));
+}
+
+long DataWindow::measuredRowHeight(long row)
+{
+    // While the rows are being measured a row cannot ask for its own height:
+    // it gets the designed one.
+    if (measuring_)
+        return -1;
+    return rowHeightUnits(row);
 }
 
 // ------------------------------------------------------------------ painting
@@ -656,6 +763,8 @@ void DataWindow::paintTo(QPainter &p, const QRect &vr)
     p.fillRect(vr, back);
     if (!model() || !view_)
         return;
+    paintWidth_ = vr.width();
+    contentW_ = contentWidth();
     const int ox = -view_->horizontalScrollBar()->value();
     const int sy = view_->verticalScrollBar()->value();
     const int hp = headerPx();
@@ -679,10 +788,11 @@ void DataWindow::paintTo(QPainter &p, const QRect &vr)
 
     // Background band objects (graphs sit there) cover the whole control.
     if (bandObjects_.contains(QStringLiteral("background")))
-        paintBand(p, QStringLiteral("background"), std::max<long>(1, GetRow()), ox, 0, vr.height(), false);
+        paintBand(p, QStringLiteral("background"), std::max<long>(1, GetRow()), ox, 0, vr.height());
 
+    // Clips intersect: a nested report paints inside its parent's clip.
     p.save();
-    p.setClipRect(QRect(0, bodyTop, vr.width(), std::max(0, bodyBottom - bodyTop)));
+    p.setClipRect(QRect(0, bodyTop, vr.width(), std::max(0, bodyBottom - bodyTop)), Qt::IntersectClip);
     int first = lineIndexAtY(sy);
     if (first < 0 && sy <= 0)
         first = 0;
@@ -695,19 +805,17 @@ void DataWindow::paintTo(QPainter &p, const QRect &vr)
         if (y + l.h <= bodyTop)
             continue;
         switch (l.kind) {
-        case LineKind::Detail: {
-            int phys = rowsOf(DwBuffer::Primary)[size_t(l.row - 1)];
-            paintBand(p, QStringLiteral("detail"), l.row, ox, y, l.h, selected_.contains(phys));
+        case LineKind::Detail:
+            paintBand(p, QStringLiteral("detail"), l.row, ox, y, l.h, l.span);
             break;
-        }
         case LineKind::GroupHeader:
-            paintBand(p, QStringLiteral("header.%1").arg(l.level), l.row, ox, y, l.h, false);
+            paintBand(p, QStringLiteral("header.%1").arg(l.level), l.row, ox, y, l.h);
             break;
         case LineKind::GroupTrailer:
-            paintBand(p, QStringLiteral("trailer.%1").arg(l.level), l.row, ox, y, l.h, false);
+            paintBand(p, QStringLiteral("trailer.%1").arg(l.level), l.row, ox, y, l.h);
             break;
         case LineKind::Summary:
-            paintBand(p, QStringLiteral("summary"), std::max<long>(1, l.row), ox, y, l.h, false);
+            paintBand(p, QStringLiteral("summary"), std::max<long>(1, l.row), ox, y, l.h);
             break;
         }
     }
@@ -719,22 +827,26 @@ void DataWindow::paintTo(QPainter &p, const QRect &vr)
     }();
     if (hp > 0) {
         p.save();
-        p.setClipRect(QRect(0, 0, vr.width(), hp));
-        paintBand(p, QStringLiteral("header"), topRow, ox, 0, hp, false);
+        p.setClipRect(QRect(0, 0, vr.width(), hp), Qt::IntersectClip);
+        paintBand(p, QStringLiteral("header"), topRow, ox, 0, hp);
         p.restore();
     }
     if (fp > 0) {
         p.save();
-        p.setClipRect(QRect(0, bodyBottom, vr.width(), fp));
-        paintBand(p, QStringLiteral("footer"), topRow, ox, bodyBottom, fp, false);
+        p.setClipRect(QRect(0, bodyBottom, vr.width(), fp), Qt::IntersectClip);
+        paintBand(p, QStringLiteral("footer"), topRow, ox, bodyBottom, fp);
         p.restore();
     }
     if (bandObjects_.contains(QStringLiteral("foreground")))
-        paintBand(p, QStringLiteral("foreground"), std::max<long>(1, GetRow()), ox, 0, vr.height(), false);
+        paintBand(p, QStringLiteral("foreground"), std::max<long>(1, GetRow()), ox, 0, vr.height());
 }
 
-void DataWindow::paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, bool selected)
+void DataWindow::paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, int span)
 {
+    // One row a line: the whole line shows the selection. Several: each row's
+    // part of the line does.
+    const bool nUp = span > 0 && rowsPerDetail_ > 1;
+    const bool selected = span > 0 && !nUp && rowSelected(row);
     QString colorText;
     if (band.startsWith(QLatin1String("header.")) || band.startsWith(QLatin1String("trailer."))) {
         const auto *g = model()->group(band.section(QLatin1Char('.'), 1, 1).toInt());
@@ -744,7 +856,7 @@ void DataWindow::paintBand(QPainter &p, const QString &band, long row, int ox, i
     } else if (const auto *b = model()->band(band)) {
         colorText = propertyValue(b->props.get(QStringLiteral("color")), row, band);
     }
-    const int width = std::max(view_->viewport()->width(), contentWidth() + ox);
+    const int width = std::max(paintWidth_, contentW_ + ox);
     if (selected) {
         p.fillRect(QRect(0, oy, width, h), toQColor(PBCOLOR_SYSTEM + COLOR_HIGHLIGHT));
     } else if (!colorText.isEmpty()) {
@@ -752,14 +864,27 @@ void DataWindow::paintBand(QPainter &p, const QString &band, long row, int ox, i
         if (c.alpha() != 0)
             p.fillRect(QRect(0, oy, width, h), c);
     }
+    for (int k = 0; nUp && k < span; ++k) {
+        const auto [left, right] = slotSpans_[size_t(k)];
+        if (left < right && rowSelected(row + k))
+            p.fillRect(QRect(ox + xUnitsToPixels(left), oy, xUnitsToPixels(right - left), h),
+                       toQColor(PBCOLOR_SYSTEM + COLOR_HIGHLIGHT));
+    }
     const bool grid = isGrid() && (band == QLatin1String("detail") || band == QLatin1String("header"));
-    for (int i : bandObjects_.value(band))
-        paintObject(p, model()->objects[objects_[i].index], band, row, ox, oy, selected, h);
+    for (int i : bandObjects_.value(band)) {
+        const ObjInfo &info = objects_[i];
+        // The last line of an n-up list may have fewer rows than places.
+        if (span > 0 && info.rowInDetail > span)
+            continue;
+        const long objRow = span > 0 ? row + info.rowInDetail - 1 : row;
+        const bool objSelected = selected || (nUp && info.ownRow && rowSelected(objRow));
+        paintObject(p, model()->objects[info.index], band, objRow, ox, oy, objSelected, h);
+    }
     const int gridLines = model()->dw.getInt(QStringLiteral("grid.lines"), 0);
     if (grid && gridLines != 1 && gridLines != 3) {
         // Grid presentation: a line under each row and after each cell.
         p.setPen(QColor(192, 192, 192));
-        p.drawLine(0, oy + h - 1, contentWidth() + ox, oy + h - 1);
+        p.drawLine(0, oy + h - 1, contentW_ + ox, oy + h - 1);
         for (int x : gridXs_)
             if (x + ox >= 0 && x + ox <= width)
                 p.drawLine(x + ox, oy, x + ox, oy + h - 1);
@@ -785,7 +910,7 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
     }
     QRect r = objectRect(o, row, ox, oy);
     // Only what lies across the visible width is drawn (wide grids scroll sideways).
-    if (r.right() < 0 || r.left() > view_->viewport()->width())
+    if (r.right() < 0 || r.left() > paintWidth_)
         return;
     // In a grid a cell reaches down to the bottom of its (possibly grown) row.
     if (band == QLatin1String("detail") && bandH > r.bottom() - oy && isGrid() &&
@@ -819,7 +944,11 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
         return;
     }
     if (type == QLatin1String("graph")) {
-        paintGraph(p, o, r);
+        paintGraph(p, o, graphStyle() ? graphRect(o) : r);
+        return;
+    }
+    if (type == QLatin1String("report")) {
+        paintReport(p, o, row, r, oy + bandH);
         return;
     }
     if (type == QLatin1String("bitmap")) {
@@ -918,11 +1047,11 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
             }
             return;
         }
-        text = displayText(o.name().isEmpty() ? model()->columns[column - 1].name : o.name(), row);
+        text = displayText(o, row);
         if (isYes(o.props.get(QStringLiteral("edit.password"))))
             text = QString(text.size(), QLatin1Char('*'));
     } else {
-        text = displayText(o.name(), row);
+        text = displayText(o, row);
     }
     // A colour in the display format ("[red]") wins over the object's colour.
     if (!selected && type != QLatin1String("text")) {
@@ -961,41 +1090,54 @@ void DataWindow::paintObject(QPainter &p, const DwObject &o, const QString &band
     if (!text.isEmpty())
         p.drawText(r.adjusted(1, 0, -1, 0), flags, text);
 
-    // Borders: 1 shadow, 2 box, 4 underline, 5 lowered, 6 raised.
-    const int border = prop(o, QStringLiteral("border"), row).toInt();
-    QRect b = r.adjusted(0, 0, -1, -1);
-    switch (border) {
-    case 1:
-        p.setPen(Qt::black);
-        p.drawRect(b);
-        p.setPen(Qt::darkGray);
-        p.drawLine(b.left() + 2, b.bottom() + 1, b.right() + 1, b.bottom() + 1);
-        p.drawLine(b.right() + 1, b.top() + 2, b.right() + 1, b.bottom() + 1);
-        break;
-    case 2:
-    case 3:
-        p.setPen(Qt::black);
-        p.drawRect(b);
-        break;
-    case 4:
-        p.setPen(Qt::black);
-        p.drawLine(b.bottomLeft(), b.bottomRight());
-        break;
-    case 5:
-    case 6: {
-        QColor dark = toQColor(PBCOLOR_SYSTEM + COLOR_BTNSHADOW);
-        QColor light = toQColor(PBCOLOR_SYSTEM + COLOR_BTNHIGHLIGHT);
-        p.setPen(border == 5 ? dark : light);
-        p.drawLine(b.topLeft(), b.topRight());
-        p.drawLine(b.topLeft(), b.bottomLeft());
-        p.setPen(border == 5 ? light : dark);
-        p.drawLine(b.bottomLeft(), b.bottomRight());
-        p.drawLine(b.topRight(), b.bottomRight());
-        break;
+    drawBorder(p, r, prop(o, QStringLiteral("border"), row).toInt());
+}
+
+// ------------------------------------------------------------------ nested reports
+
+DataWindow *DataWindow::reportView(const DwObject &o, long row)
+{
+    DwEngine *rows = nestedReport(o.name(), row);
+    if (!rows || !rows->model())
+        return nullptr;
+    // One hidden control per report object draws the rows of whichever parent
+    // row is being painted: it shares them, so nothing is copied.
+    auto &view = reportViews_[int(&o - model()->objects.constData())];
+    if (!view) {
+        view = std::make_unique<DataWindow>(nullptr, o.name());
+        view->setBorder(false);
+        view->setHScrollBar(false);
+        view->setVScrollBar(false);
+        view->Create(rows->model()->toSyntax());
     }
-    default:
-        break;
+    if (!view->hasObject() || rows->ShareData(*view) != 1)
+        return nullptr;
+    view->invalidateLayout();
+    return view.get();
+}
+
+int DataWindow::fullHeightPx()
+{
+    return headerPx() + contentHeight() + footerPx();
+}
+
+void DataWindow::paintReport(QPainter &p, const DwObject &o, long row, QRect r, int bandBottom)
+{
+    DataWindow *view = reportView(o, row);
+    if (view && isYes(o.props.get(QStringLiteral("height.autosize"))))
+        r.setHeight(std::max(r.height(), view->fullHeightPx()));
+    // What does not fit in the band is cut off.
+    r.setBottom(std::min(r.bottom(), bandBottom - 1));
+    if (r.isEmpty())
+        return;
+    if (view) {
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+        p.translate(r.topLeft());
+        view->paintTo(p, QRect(QPoint(0, 0), r.size()));
+        p.restore();
     }
+    drawBorder(p, r, prop(o, QStringLiteral("border"), row).toInt());
 }
 
 // ------------------------------------------------------------------ hit testing
@@ -1011,6 +1153,8 @@ DataWindow::Hit DataWindow::hitTest(const QPoint &vp)
     const int fp = footerPx();
     const int bodyBottom = view_->viewport()->height() - fp;
     int oy = 0;
+    int span = 0;      // rows of the detail line under the point
+    long firstRow = 0; // and its first row
     if (vp.y() < hp) {
         h.band = QStringLiteral("header");
     } else if (vp.y() >= bodyBottom) {
@@ -1027,7 +1171,14 @@ DataWindow::Hit DataWindow::hitTest(const QPoint &vp)
             switch (l.kind) {
             case LineKind::Detail:
                 h.band = QStringLiteral("detail");
-                h.row = l.row;
+                h.row = firstRow = l.row;
+                span = l.span;
+                // Between the objects of an n-up line, the row whose objects lie across there.
+                for (int k = 1; k < span; ++k) {
+                    const auto [left, right] = slotSpans_[size_t(k)];
+                    if (left < right && vp.x() >= ox + xUnitsToPixels(left))
+                        h.row = l.row + k;
+                }
                 break;
             case LineKind::GroupHeader:
                 h.band = QStringLiteral("header.%1").arg(l.level);
@@ -1041,14 +1192,18 @@ DataWindow::Hit DataWindow::hitTest(const QPoint &vp)
             }
         }
     }
-    const long evalRow = h.row > 0 ? h.row : std::max<long>(1, GetRow());
+    long objRow = 0; // the row of the object found
     auto findIn = [&](const QString &band, int oyy) {
+        const bool detail = band == QLatin1String("detail") && span > 0;
         const auto list = bandObjects_.value(band);
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             const ObjInfo &info = objects_[*it];
             const DwObject &o = model()->objects[info.index];
-            if (info.type == QLatin1String("line"))
+            if (info.type == QLatin1String("line") || (detail && info.rowInDetail > span))
                 continue;
+            const long evalRow = detail      ? firstRow + info.rowInDetail - 1
+                                 : h.row > 0 ? h.row
+                                             : std::max<long>(1, GetRow());
             if (prop(o, QStringLiteral("visible"), evalRow, QStringLiteral("1")) == QLatin1String("0"))
                 continue;
             QRect r = objectRect(o, evalRow, ox, oyy);
@@ -1059,11 +1214,13 @@ DataWindow::Hit DataWindow::hitTest(const QPoint &vp)
                 if (info.type == QLatin1String("rectangle") && h.object < 0) {
                     h.object = info.index;
                     h.objRect = r;
+                    objRow = info.ownRow ? evalRow : 0;
                     continue;
                 }
                 if (info.type != QLatin1String("rectangle")) {
                     h.object = info.index;
                     h.objRect = r;
+                    objRow = info.ownRow ? evalRow : 0;
                     return;
                 }
             }
@@ -1071,6 +1228,9 @@ DataWindow::Hit DataWindow::hitTest(const QPoint &vp)
     };
     if (!h.band.isEmpty())
         findIn(h.band, oy);
+    // An object placed for one row of an n-up line answers that row.
+    if (objRow > 0)
+        h.row = objRow;
     if (h.object < 0)
         findIn(QStringLiteral("foreground"), 0);
     if (h.object < 0)
@@ -1270,11 +1430,6 @@ int DataWindow::SetItem(long row, const DwColumnRef &col, const Value &value, Dw
     return r;
 }
 
-int DataWindow::SetFilter(const QString &expression)
-{
-    return DwEngine::SetFilter(expression);
-}
-
 int DataWindow::Filter()
 {
     const long before = GetRow();
@@ -1286,11 +1441,6 @@ int DataWindow::Filter()
     loadEditor();
     repaint();
     return r;
-}
-
-int DataWindow::SetSort(const QString &spec)
-{
-    return DwEngine::SetSort(spec);
 }
 
 int DataWindow::Sort()
@@ -1305,8 +1455,23 @@ int DataWindow::Sort()
 long DataWindow::ImportString(const QString &text, long startRow, long endRow, long startColumn,
                               long endColumn, long dwStartColumn)
 {
+    return imported([&] {
+        return DwEngine::ImportString(text, startRow, endRow, startColumn, endColumn, dwStartColumn);
+    });
+}
+
+long DataWindow::ImportFile(const QString &fileName, long startRow, long endRow, long startColumn,
+                            long endColumn, long dwStartColumn)
+{
+    return imported([&] {
+        return DwEngine::ImportFile(fileName, startRow, endRow, startColumn, endColumn, dwStartColumn);
+    });
+}
+
+long DataWindow::imported(const std::function<long()> &import)
+{
     const long before = GetRow();
-    long r = DwEngine::ImportString(text, startRow, endRow, startColumn, endColumn, dwStartColumn);
+    const long r = import();
     invalidateLayout();
     updateScrollBars();
     if (before == 0 && GetRow() > 0)
@@ -1319,24 +1484,17 @@ long DataWindow::ImportString(const QString &text, long startRow, long endRow, l
 QString DataWindow::Modify(const QString &modification)
 {
     QString r = DwEngine::Modify(modification);
+    propertiesChanged();
+    return r;
+}
+
+void DataWindow::propertiesChanged()
+{
     rebuildObjects();
     invalidateLayout();
     updateScrollBars();
     loadEditor();
     repaint();
-    return r;
-}
-
-QString DataWindow::Describe(const QString &request)
-{
-    static const QRegularExpression rx(
-        QStringLiteral(
-            "^\\s*evaluate\\s*\\(\\s*['\"]\\s*rowheight\\s*\\(\\s*\\)\\s*['\"]\\s*,\\s*(\\d+)\\s*\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    auto m = rx.match(request);
-    if (m.hasMatch() && model())
-        return QString::number(rowHeightUnits(m.captured(1).toLong()));
-    return DwEngine::Describe(request);
 }
 
 int DataWindow::SelectRow(long row, bool select)
@@ -1398,11 +1556,23 @@ const DwObject *DataWindow::columnObject(int column) const
     return nullptr;
 }
 
+const DwObject *DataWindow::columnObjectFor(int column, long row)
+{
+    if (rowsPerDetail_ <= 1)
+        return columnObject(column);
+    const int i = lineIndexOfRow(row);
+    const int place = i < 0 ? 1 : int(row - lineAt(i).row) + 1;
+    for (const ObjInfo &info : objects_)
+        if (info.column == column && info.band == QLatin1String("detail") && info.rowInDetail == place)
+            return &model()->objects[info.index];
+    return nullptr;
+}
+
 bool DataWindow::columnEditable(int column, long row)
 {
     if (!model() || readOnly() || row < 1 || row > RowCount())
         return false;
-    const DwObject *o = columnObject(column);
+    const DwObject *o = columnObjectFor(column, row);
     if (!o)
         return false;
     const int tab = o->props.getInt(QStringLiteral("tabsequence"));
@@ -1428,7 +1598,8 @@ QList<int> DataWindow::tabColumns()
     std::stable_sort(order.begin(), order.end());
     QList<int> cols;
     for (auto &p : order)
-        cols.append(p.second);
+        if (!cols.contains(p.second)) // n-up lines hold a copy of a column per row
+            cols.append(p.second);
     return cols;
 }
 
@@ -1505,7 +1676,7 @@ QString DataWindow::editTextFor(long row, int column)
         return v.toString();
     const QString mask = o->props.get(QStringLiteral("editmask.mask"));
     if (!mask.isEmpty())
-        return EditMask(mask, kindFor(model()->columns[column - 1].kind)).display(v);
+        return EditMask(mask, columnKindOf(model()->columns[column - 1].kind)).display(v);
     if (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
         isYes(o->props.get(QStringLiteral("edit.codetable"))) ||
         o->props.has(QStringLiteral("ddlb.allowedit")))
@@ -1525,7 +1696,7 @@ void DataWindow::loadEditor()
         return;
     const long row = GetRow();
     const int col = currentColumn_;
-    const DwObject *o = col > 0 ? columnObject(col) : nullptr;
+    const DwObject *o = col > 0 ? columnObjectFor(col, row) : nullptr;
     const bool plainEdit = o && !o->props.has(QStringLiteral("checkbox.on")) &&
                            !o->props.has(QStringLiteral("radiobuttons.columns"));
     if (!o || !plainEdit || !columnEditable(col, row)) {
@@ -1582,7 +1753,7 @@ void DataWindow::placeEditor()
 {
     if (!editor_ || !view_ || !editorActive_ || editRow_ < 1 || editRow_ > RowCount())
         return;
-    const DwObject *o = columnObject(editColumn_);
+    const DwObject *o = columnObjectFor(editColumn_, editRow_);
     int i = lineIndexOfRow(editRow_);
     if (!o || i < 0)
         return;
@@ -1696,7 +1867,7 @@ int DataWindow::AcceptText()
     if (o) {
         const QString mask = o->props.get(QStringLiteral("editmask.mask"));
         if (!mask.isEmpty()) {
-            EditMask em(mask, kindFor(model()->columns[editColumn_ - 1].kind));
+            EditMask em(mask, columnKindOf(model()->columns[editColumn_ - 1].kind));
             Value v;
             if (!em.parse(data, &v) && !em.parse(em.applyTyping(data), &v)) {
                 ok = false;
@@ -1738,8 +1909,18 @@ bool DataWindow::acceptData(const QString &data, bool convertible)
         bool &b;
         ~Guard() { b = false; }
     } guard{inAccept_};
+    auto store = [&](const Value &v) {
+        editDirty_ = false;
+        DwEngine::SetItem(row, col, v);
+        if (!uniform_)
+            invalidateLayout();
+        repaint();
+        return true;
+    };
     Value v;
-    if (!convertible || !convertData(col, data, &v)) {
+    const bool converted = convertible && convertData(col, data, &v);
+    QString message;
+    if (!converted || !validateItem(row, col, v, data, &message)) {
         const long a = fire(QStringLiteral("itemerror"), {Value(row), Value(dwo), Value(data)});
         if (a == 1)
             return false;
@@ -1749,26 +1930,25 @@ bool DataWindow::acceptData(const QString &data, bool convertible)
             loadEditor();
             return true;
         }
+        // Accepting anyway goes past itemchanged; text that is no value of the
+        // column's type still cannot be stored.
         if (a == 2)
-            return false;
+            return converted && store(v);
         MessageBox(QString::fromUtf8("DataWindow 错误"),
-                   QString::fromUtf8("项目“%1”没有通过有效性检查。").arg(data), Icon::StopSign);
+                   message.isEmpty() ? QString::fromUtf8("项目“%1”没有通过有效性检查。").arg(data) : message,
+                   Icon::StopSign);
         return false;
     }
     const long a = fire(QStringLiteral("itemchanged"), {Value(row), Value(dwo), Value(data)});
     if (a == 1)
         return false;
-    editDirty_ = false;
     if (a == 2) {
+        editDirty_ = false;
         inAccept_ = false;
         loadEditor();
         return true;
     }
-    DwEngine::SetItem(row, col, v);
-    if (!uniform_)
-        invalidateLayout();
-    repaint();
-    return true;
+    return store(v);
 }
 
 bool DataWindow::openDropDown()
@@ -2007,7 +2187,9 @@ bool DataWindow::keyPress(QKeyEvent *e)
     const long n = RowCount();
     const long cur = GetRow();
     const int pageRows =
-        detailPx_ > 0 ? std::max(1, (view_->viewport()->height() - headerPx() - footerPx()) / detailPx_) : 1;
+        rowsPerDetail_ *
+        (detailPx_ > 0 ? std::max(1, (view_->viewport()->height() - headerPx() - footerPx()) / detailPx_)
+                       : 1);
     switch (e->key()) {
     case Qt::Key_Down:
         if (e->modifiers() & Qt::AltModifier)

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,8 +56,21 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 // Answers as the 4GL's: itemchanged 1 rejects the value and keeps the focus,
 // 2 rejects the value and lets the focus go; itemerror 0 refuses with a
 // message, 1 refuses silently, 3 restores the old value and lets the focus go
-// (text that is no value of the column's type is never stored); clicked 1
-// keeps the row.
+// (text that is no value of the column's type is never stored), 2 accepts a
+// value that its column's validation rule refused; clicked 1 keeps the row.
+//
+// A typed value passes, in this order, the edit style's check (itemerror), the
+// column's validation rule (itemerror; the box shows the rule's message) and
+// itemchanged before it is stored.
+//
+// With rows_per_detail=N a detail line shows N consecutive rows side by side:
+// an object of the detail band written with row_in_detail=k shows the line's
+// k-th row (the others its first), so each copy of a column is its own object
+// with its own place.
+//
+// A report object draws its nested DataWindow object in its rectangle with the
+// rows of the parent row (read with the nest arguments), or the rows of its
+// child when the parent was not retrieved; height.autosize lets it grow.
 class DataWindow : public Control, public DwEngine
 {
     Q_OBJECT
@@ -70,22 +85,21 @@ public:
     void setBorder(bool on);
 
     // ---- engine functions that also move, repaint or raise events ----
-    long Retrieve(const QList<Value> &args = {});
-    int SetRow(long row);
+    long Retrieve(const QList<Value> &args = {}) override;
+    int SetRow(long row) override;
     int ScrollToRow(long row);
-    long InsertRow(long row);
-    int DeleteRow(long row);
-    int Reset();
-    int SetItem(long row, const DwColumnRef &col, const Value &value, DwBuffer buffer = DwBuffer::Primary);
-    int SetFilter(const QString &expression);
-    int Filter();
-    int SetSort(const QString &spec);
-    int Sort();
+    long InsertRow(long row) override;
+    int DeleteRow(long row) override;
+    int Reset() override;
+    int SetItem(long row, const DwColumnRef &col, const Value &value,
+                DwBuffer buffer = DwBuffer::Primary) override;
+    int Filter() override;
+    int Sort() override;
+    long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
+                    long endColumn = 0, long dwStartColumn = 1) override;
     long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
-                      long endColumn = 0, long dwStartColumn = 1);
-    QString Modify(const QString &modification);
-    // Answers "evaluate('rowheight()', N)" from the measured row; the rest as the engine.
-    QString Describe(const QString &request);
+                      long endColumn = 0, long dwStartColumn = 1) override;
+    QString Modify(const QString &modification) override;
 
     // ---- selection, column, edit ----
     int SelectRow(long row, bool select);
@@ -104,7 +118,7 @@ public:
     long GetRowAtPoint(const QPoint &viewportPos) const;
 
     // Height of a detail row in PBU, text wrapped with the real font metrics when
-    // the row sizes itself to its text.
+    // the row sizes itself to its text (rowheight() in expressions answers it too).
     long rowHeightUnits(long row);
 
     // ---- graphs ----
@@ -131,6 +145,8 @@ public:
 
 protected:
     void objectChanged() override;
+    void propertiesChanged() override;
+    long measuredRowHeight(long row) override;
 
 private:
     friend class DwView;
@@ -140,16 +156,19 @@ private:
     struct Line {
         LineKind kind;
         uint8_t level;
-        int row;
-        int y; // px from the top of the scrolled content
-        int h; // px
+        int row;      // a detail line's first row
+        int y;        // px from the top of the scrolled content
+        int h;        // px
+        int span = 1; // rows a detail line shows (rows_per_detail, fewer at a group's end)
     };
     struct ObjInfo {
         int index;    // into model()->objects
         QString band; // lower case
         QString name;
         QString type;
-        int column = 0; // 1-based column number for column objects
+        int column = 0;      // 1-based column number for column objects
+        int rowInDetail = 1; // which row of an n-up detail line the object shows
+        bool ownRow = false; // placed for that row (row_in_detail written)
         QFont font;
     };
     struct Hit {
@@ -173,14 +192,22 @@ private:
     int contentWidth() const;
     int headerPx() const;
     int footerPx() const;
-    int measureDetailPx(long row);
+    int measureDetailPx(long firstRow, int span);
+    int detailLines() const;
     bool isGrid() const;
+    bool graphStyle() const;
+    bool rowSelected(long row) const;
 
     // painting
-    void paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, bool selected);
+    // span > 0 for a detail line of that many rows.
+    void paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, int span = 0);
     void paintObject(QPainter &p, const dw::DwObject &o, const QString &band, long row, int ox, int oy,
                      bool selected, int bandH);
     void paintGraph(QPainter &p, const dw::DwObject &o, const QRect &r);
+    void paintReport(QPainter &p, const dw::DwObject &o, long row, QRect r, int bandBottom);
+    DataWindow *reportView(const dw::DwObject &o, long row);
+    // Header, every line and footer, unscrolled.
+    int fullHeightPx();
     struct GraphGeom;
     GraphGeom graphGeometry(const dw::DwObject &o, const QRect &r, const DwGraphData &d) const;
     QRect graphRect(const dw::DwObject &o) const;
@@ -195,6 +222,8 @@ private:
     bool setCurrentRowInternal(long row, bool raise);
     bool columnEditable(int column, long row);
     const dw::DwObject *columnObject(int column) const;
+    // The copy of a column's object that shows `row` (n-up lines hold several).
+    const dw::DwObject *columnObjectFor(int column, long row);
     QList<int> tabColumns();
     bool moveColumn(int step);
     void mousePress(QMouseEvent *e);
@@ -208,6 +237,8 @@ private:
     void loadEditor();
     void editorTextEdited(const QString &text);
     bool acceptData(const QString &data, bool fromEdit);
+    // Runs an import, then lays out, repaints and makes the first row current.
+    long imported(const std::function<long()> &import);
     bool convertData(int column, const QString &data, Value *out) const;
     QString editTextFor(long row, int column);
     QList<dw::CodeEntry> choicesOf(int column);
@@ -228,6 +259,14 @@ private:
     // Per model object: its properties by lower-case key, read once per object change.
     std::vector<QHash<QString, RawProp>> propCache_;
     std::vector<int> infoOfModel_; // model object index -> objects_ index
+    int rowsPerDetail_ = 1;        // rows side by side in a detail line
+    // x span (PBU) of the detail objects of each row of an n-up line, for clicks between them
+    std::vector<std::pair<int, int>> slotSpans_;
+    // Renderers of nested reports, by model object index.
+    std::map<int, std::unique_ptr<DataWindow>> reportViews_;
+    int paintWidth_ = 0;     // px of the area being painted
+    int contentW_ = 0;       // contentWidth(), found once a paint
+    bool measuring_ = false; // the lines are being laid out
     bool layoutValid_ = false;
     bool uniform_ = true;
     int detailPx_ = 0;

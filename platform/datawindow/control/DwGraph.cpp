@@ -180,6 +180,10 @@ QRect DataWindow::graphRect(const DwObject &o) const
 {
     if (!view_)
         return QRect();
+    // In a graph presentation the graph takes the whole control, whatever
+    // size it was designed at.
+    if (graphStyle())
+        return view_->viewport()->rect();
     const int ox = -view_->horizontalScrollBar()->value();
     return objectRect(o, std::max<long>(1, GetRow()), ox, 0);
 }
@@ -200,7 +204,8 @@ DataWindow::GraphGeom DataWindow::graphGeometry(const DwObject &o, const QRect &
         for (int c = 0; c < nc; ++c)
             g.legendItems.append(QRect(g.legend.left(), g.legend.top() + 10 + c * itemH, legendW, itemH));
         QRect area(body.left(), body.top(), body.width() - legendW - 8, body.height());
-        const int side = std::max(10, std::min(area.width(), area.height()) - 50);
+        // Room around the pie for the share labels drawn just outside it.
+        const int side = std::max(10, std::min(area.width() - 2 * 45, area.height() - 2 * 24));
         g.pie = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side,
                       side);
         double total = 0;
@@ -292,7 +297,8 @@ void DataWindow::paintGraph(QPainter &p, const DwObject &o, const QRect &r)
         for (double v : values)
             total += std::max(0.0, v);
         for (int c = 0; c < nc; ++c) {
-            p.setPen(QPen(Qt::white, 1));
+            // A white edge between slices; a whole pie has none.
+            p.setPen(nc > 1 ? QPen(Qt::white, 1) : QPen(Qt::NoPen));
             p.setBrush(seriesColor(c));
             p.drawPie(g.pie, int(std::lround(g.startDeg[c] * 16)), int(std::lround(g.spanDeg[c] * 16)));
             // The share as a label just outside the slice.

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
@@ -18,6 +19,7 @@
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/Units.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SysColor.h"
 
 using pb::DataWindow;
 using pb::Value;
@@ -56,6 +58,26 @@ detail(height=80 color="536870912" )
 table(column=(type=long key=yes name=id dbname="d.id" )
  column=(type=char(50) name=dname dbname="d.dname" ) )
 column(band=detail id=2 x="9" y="0" height="80" width="600" name=dname )
+)SRD";
+
+// The drop-down of a kind: codes and their names.
+const char *kKind = R"SRD(release 12.5;
+datawindow(units=0 processing=0 )
+header(height=0 )
+detail(height=80 )
+table(column=(type=char(10) name=code dbname="k.code" )
+ column=(type=char(20) name=dname dbname="k.dname" ) )
+)SRD";
+
+// The lines of an order, nested in the order's row: 60 PBU a line, green,
+// the item "b" red.
+const char *kLines = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=60 color="536870912" )
+table(column=(type=char(20) name=item dbname="line.item" )
+ retrieve="SELECT item FROM line WHERE pid = :pid ORDER BY item" arguments=(("pid", number)) )
+column(band=detail id=1 x="0" y="0" height="60" width="1000" name=item color="0" background.mode="2" background.color="65280~tif(item = 'b', 255, 65280)" font.face="Tahoma" font.height="-8" )
 )SRD";
 
 // A freeform form: one text at a known place, black on white.
@@ -113,9 +135,9 @@ protected:
     {
         pb::setLogicalDpiForTesting(96);
         pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
-            return name.compare(QLatin1String("d_child_test"), Qt::CaseInsensitive) == 0
-                       ? QString::fromUtf8(kChild)
-                       : QString();
+            const QHash<QString, const char *> objects = {
+                {"d_child_test", kChild}, {"d_kind_test", kKind}, {"d_lines_test", kLines}};
+            return QString::fromUtf8(objects.value(name.toLower()));
         });
     }
 
@@ -150,6 +172,17 @@ protected:
         dw->ImportString(data);
         QApplication::processEvents();
         return dw;
+    }
+
+    // A ledger of our own behind a data source, connected.
+    void connectLedger(pb::Transaction &t)
+    {
+        ASSERT_TRUE(ledgerDir.isValid());
+        const QString dsn = QStringLiteral("tallyra_dwctl_test");
+        const QString dbq = QDir::toNativeSeparators(ledgerDir.filePath("ledger.wdf")).replace('/', '\\');
+        ASSERT_EQ(pb::RegistrySet("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\" + dsn, "DBQ", dbq), 1);
+        t.DBParm = QStringLiteral("ConnectString='DSN=%1;UID=;PWD='").arg(dsn);
+        ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
     }
 
     static QImage shot(DataWindow &dw)
@@ -187,6 +220,7 @@ protected:
     }
 
     int boxes = 0;
+    QTemporaryDir ledgerDir;
 };
 
 bool isGreen(QRgb c)
@@ -584,14 +618,8 @@ TEST_F(DwControl, PieSlicesFollowTheShares)
 // rowfocuschanged runs before retrieveend.
 TEST_F(DwControl, RetrieveRaisesRowFocusChangedBeforeRetrieveEnd)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString dsn = QStringLiteral("tallyra_dwctl_test");
-    const QString dbq = QDir::toNativeSeparators(dir.filePath("ledger.wdf")).replace('/', '\\');
-    ASSERT_EQ(pb::RegistrySet("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\" + dsn, "DBQ", dbq), 1);
     pb::Transaction t;
-    t.DBParm = QStringLiteral("ConnectString='DSN=%1;UID=;PWD='").arg(dsn);
-    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    ASSERT_NO_FATAL_FAILURE(connectLedger(t));
     ASSERT_EQ(
         t.Execute("CREATE TABLE t (name VARCHAR(20), qty INTEGER, flag VARCHAR(1), paytime DATETIME, pid "
                   "INTEGER)"),
@@ -714,16 +742,6 @@ column(band=detail id=5 tabsequence=50 x="9" y="400" height="80" width="400" nam
 
 TEST_F(DwControl, EditStyleFlagsAndTypedText)
 {
-    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
-        if (name.compare(QLatin1String("d_kind_test"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral(
-                "release 12.5;\ndatawindow(units=0 processing=0 )\nheader(height=0 )\n"
-                "detail(height=80 )\ntable(column=(type=char(10) name=code dbname=\"k.code\" )\n"
-                " column=(type=char(20) name=dname dbname=\"k.dname\" ) )\n");
-        return name.compare(QLatin1String("d_child_test"), Qt::CaseInsensitive) == 0
-                   ? QString::fromUtf8(kChild)
-                   : QString();
-    });
     DataWindow dw(nullptr, QStringLiteral("dw_styles"));
     ASSERT_EQ(dw.Create(QString::fromUtf8(kStyles)), 1);
     dw.view()->resize(400, 400);
@@ -846,3 +864,327 @@ TEST_F(DwControl, TallNarrowTextWrapsIntoAColumn)
     EXPECT_GT(lastInk, 3 * 16);
     EXPECT_GT(inkRows, 3 * 10);
 }
+
+namespace
+{
+
+// Two rows a detail line. Each row's copy of the name, of its row number and
+// of the current-row rectangle is its own object placed for that row; the
+// row number's box is red on row 4.
+const char *kNup = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 rows_per_detail=2 )
+header(height=0 color="536870912" )
+detail(height=80 color="16777215" )
+table(column=(type=char(20) name=name dbname="t.name" ) )
+rectangle(band=detail x="0" y="0" height="80" width="900" name=r_cur_1 visible="0~tif(currentrow() = getrow(),1,0)" brush.hatch="6" brush.color="65280" pen.style="5" pen.width="5" pen.color="65280" background.mode="2" background.color="0" row_in_detail=1 )
+rectangle(band=detail x="1000" y="0" height="80" width="900" name=r_cur_2 visible="0~tif(currentrow() = getrow(),1,0)" brush.hatch="6" brush.color="65280" pen.style="5" pen.width="5" pen.color="65280" background.mode="2" background.color="0" row_in_detail=2 )
+column(band=detail id=1 tabsequence=10 border="0" color="0" x="9" y="0" height="80" width="400" name=name font.face="Tahoma" font.height="-10" background.mode="1" row_in_detail=1 )
+compute(band=detail alignment="0" expression="getrow()" border="0" color="0" x="420" y="0" height="80" width="200" name=c_row_1 font.face="Tahoma" font.height="-10" background.mode="2" background.color="16777215~tif(getrow() = 4, 255, 16777215)" row_in_detail=1 )
+column(band=detail id=1 tabsequence=10 border="0" color="0" x="1009" y="0" height="80" width="400" name=name_2 font.face="Tahoma" font.height="-10" background.mode="1" row_in_detail=2 )
+compute(band=detail alignment="0" expression="getrow()" border="0" color="0" x="1420" y="0" height="80" width="200" name=c_row_2 font.face="Tahoma" font.height="-10" background.mode="2" background.color="16777215~tif(getrow() = 4, 255, 16777215)" row_in_detail=2 )
+)SRD";
+
+std::unique_ptr<DataWindow> makeNup(int rows)
+{
+    auto dw = std::make_unique<DataWindow>(nullptr, QStringLiteral("dw_nup"));
+    EXPECT_EQ(dw->Create(QString::fromUtf8(kNup)), 1);
+    dw->view()->resize(500, 100);
+    QString data;
+    for (int i = 1; i <= rows; ++i)
+        data += QStringLiteral("n%1\n").arg(i);
+    dw->ImportString(data);
+    QApplication::processEvents();
+    return dw;
+}
+
+// The viewport point at PBU x in the middle of detail line `line` (20 px a line).
+QPoint inLine(int xUnits, int line)
+{
+    return QPoint(pb::xUnitsToPixels(xUnits), (line - 1) * pb::yUnitsToPixels(80) + 10);
+}
+
+// Dark pixels between two PBU x positions in detail line `line`.
+int inkIn(const QImage &img, int fromUnits, int toUnits, int line)
+{
+    int n = 0;
+    const int top = (line - 1) * pb::yUnitsToPixels(80);
+    for (int x = pb::xUnitsToPixels(fromUnits); x < pb::xUnitsToPixels(toUnits); ++x)
+        for (int y = top; y < top + pb::yUnitsToPixels(80); ++y)
+            n += qGray(img.pixel(x, y)) < 100;
+    return n;
+}
+
+TEST_F(DwControl, RowsPerDetailShowConsecutiveRowsSideBySide)
+{
+    auto dw = makeNup(5);
+    EXPECT_EQ(dw->Describe(QStringLiteral("DataWindow.Rows_Per_Detail")), "2");
+    // Each copy answers its own row; between the copies, the row whose objects lie there.
+    struct Case {
+        int x;
+        int line;
+        long row;
+    };
+    const Case cases[] = {{200, 1, 1}, {1200, 1, 2}, {200, 2, 3}, {1200, 2, 4},
+                          {200, 3, 5}, {950, 2, 3},  {1950, 2, 4}};
+    for (const Case &c : cases)
+        EXPECT_EQ(dw->GetRowAtPoint(inLine(c.x, c.line)), c.row) << c.x << " in line " << c.line;
+
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    QImage img = shot(*dw);
+    // getrow() is each copy's row: only row 4's box, the second of line 2, is red.
+    EXPECT_EQ(QColor(img.pixel(inLine(1600, 2))), red);
+    EXPECT_EQ(QColor(img.pixel(inLine(600, 2))), white);
+    EXPECT_EQ(QColor(img.pixel(inLine(1600, 1))), white);
+    EXPECT_TRUE(isGreen(img.pixel(inLine(750, 1))));
+    EXPECT_FALSE(isGreen(img.pixel(inLine(1750, 1))));
+    // The last line holds one row: its second copy shows nothing.
+    EXPECT_GT(inkIn(img, 9, 620, 3), 0);
+    EXPECT_EQ(inkIn(img, 1009, 1900, 3), 0);
+
+    // A click on the second copy makes its row current, and the edit opens there.
+    Recorder rec;
+    rec.watch(*dw, {"rowfocuschanged"});
+    click(dw->view()->viewport(), inLine(1200, 1));
+    EXPECT_EQ(dw->GetRow(), 2);
+    EXPECT_EQ(rec.log, QStringList({"rowfocuschanged(2)"}));
+    ASSERT_TRUE(dw->editing());
+    EXPECT_EQ(dw->editor()->text(), "n2");
+    EXPECT_NEAR(dw->editor()->x(), pb::xUnitsToPixels(1009), 2);
+    img = shot(*dw);
+    EXPECT_TRUE(isGreen(img.pixel(inLine(1750, 1))));
+    EXPECT_FALSE(isGreen(img.pixel(inLine(750, 1))));
+
+    // A selected row is marked over its own part of the line only.
+    dw->SelectRow(3, true);
+    img = shot(*dw);
+    EXPECT_EQ(QColor(img.pixel(inLine(750, 2))), pb::toQColor(pb::PBCOLOR_SYSTEM + pb::COLOR_HIGHLIGHT));
+    EXPECT_EQ(QColor(img.pixel(inLine(1750, 2))), white);
+}
+
+TEST_F(DwControl, RowsPerDetailScrollByLines)
+{
+    auto dw = makeNup(1001);
+    const int linePx = pb::yUnitsToPixels(80);
+    ASSERT_EQ(dw->ScrollToRow(502), 1);
+    EXPECT_EQ(dw->view()->verticalScrollBar()->value(), 250 * linePx);
+    EXPECT_EQ(dw->GetRowAtPoint(inLine(200, 1)), 501);
+    EXPECT_EQ(dw->GetRowAtPoint(inLine(1200, 1)), 502);
+    // A page is the lines that fit, two rows each.
+    key(dw->view(), Qt::Key_PageDown);
+    EXPECT_EQ(dw->GetRow(), 502 + 2 * (dw->view()->viewport()->height() / linePx));
+    ASSERT_EQ(dw->ScrollToRow(1001), 1);
+    EXPECT_EQ(dw->view()->verticalScrollBar()->maximum(), 501 * linePx - dw->view()->viewport()->height());
+    EXPECT_EQ(dw->GetRowAtPoint(QPoint(pb::xUnitsToPixels(200), dw->view()->viewport()->height() - 5)), 1001);
+}
+
+// A quantity must be positive and typed in at most three digits; a code has
+// three characters and no message of its own.
+const char *kRules = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=200 color="16777215" )
+table(column=(type=long name=qty dbname="t.qty" validation="qty > 0 and len(gettext()) < 4" validationmsg="'数量不能是 ' + gettext()" )
+ column=(type=char(10) name=code dbname="t.code" validation="len(code) = 3" ) )
+column(band=detail id=1 tabsequence=10 border="0" color="0" x="9" y="0" height="80" width="400" name=qty background.mode="1" )
+column(band=detail id=2 tabsequence=20 border="0" color="0" x="9" y="100" height="80" width="400" name=code background.mode="1" )
+)SRD";
+
+TEST_F(DwControl, ValidationRuleRefusesTypedValues)
+{
+    struct Case {
+        const char *column;
+        const char *typed;
+        long answer; // of itemerror
+        int accepted;
+        int errors;
+        int changes;
+        const char *box; // null: no message box
+        const char *stored;
+        const char *shown; // in the edit afterwards
+    };
+    const Case cases[] = {
+        // The rule sees the typed value under the column's name.
+        {"qty", "0", 0, -1, 1, 0, "数量不能是 0", "5", "0"},
+        {"qty", "0", 1, -1, 1, 0, nullptr, "5", "0"},
+        {"qty", "0", 2, 1, 1, 0, nullptr, "0", "0"},
+        {"qty", "0", 3, 1, 1, 0, nullptr, "5", "5"},
+        // gettext() is the typed text.
+        {"qty", "1234", 0, -1, 1, 0, "数量不能是 1234", "5", "1234"},
+        {"code", "ab", 0, -1, 1, 0, "项目“ab”没有通过有效性检查。", "abc", "ab"},
+        // Text that is no number fails before the rule, once, and is never stored.
+        {"qty", "x", 2, -1, 1, 0, nullptr, "5", "x"},
+        {"qty", "42", 0, 1, 0, 1, nullptr, "42", "42"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed + " answer " + std::to_string(c.answer));
+        DataWindow dw(nullptr, QStringLiteral("dw_rules"));
+        ASSERT_EQ(dw.Create(QString::fromUtf8(kRules)), 1);
+        dw.view()->resize(300, 200);
+        dw.ImportString(QStringLiteral("5\tabc\n"));
+        pb::ScopedMessageBoxAnswers boxes;
+        int errors = 0, changes = 0;
+        dw.setEvent("itemerror", [&](const pb::EventArgs &a) {
+            ++errors;
+            EXPECT_EQ(a[2].toString(), QString::fromUtf8(c.typed));
+            return c.answer;
+        });
+        dw.setEvent("itemchanged", [&](const pb::EventArgs &) {
+            ++changes;
+            return 0L;
+        });
+        ASSERT_EQ(dw.SetColumn(QString::fromUtf8(c.column)), 1);
+        dw.SetText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(dw.AcceptText(), c.accepted);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(boxes.count(), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.box));
+        }
+        EXPECT_EQ(dw.GetItemString(1, QString::fromUtf8(c.column)), QString::fromUtf8(c.stored));
+        EXPECT_EQ(dw.editor()->text(), QString::fromUtf8(c.shown));
+    }
+
+    // Leaving the item asks the rule too: a refused value keeps the focus.
+    DataWindow dw(nullptr, QStringLiteral("dw_rules"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kRules)), 1);
+    dw.ImportString(QStringLiteral("5\tabc\n"));
+    dw.setEvent("itemerror", [](const pb::EventArgs &) { return 1L; });
+    ASSERT_EQ(dw.SetColumn(QStringLiteral("qty")), 1);
+    dw.SetText(QStringLiteral("-3"));
+    key(dw.editor(), Qt::Key_Tab);
+    EXPECT_EQ(dw.GetColumnName(), "qty");
+    EXPECT_EQ(dw.GetItemNumber(1, QStringLiteral("qty")), 5);
+}
+
+// Orders with their lines nested: the report sits 25 px down the 100 px row,
+// 100 px from the left, 60 px high (four lines of 15 px), boxed.
+const char *kOrders = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=400 color="16777215" )
+table(column=(type=long name=id dbname="orders.id" )
+ column=(type=char(20) name=title dbname="orders.title" )
+ retrieve="SELECT id, title FROM orders ORDER BY id" )
+column(band=detail id=2 x="9" y="0" height="80" width="400" name=title font.face="Tahoma" background.mode="1" )
+report(band=detail dataobject="d_lines_test" x="457" y="100" height="240" width="1143" border="2" nest_arguments=(("id")) name=dw_lines visible="1" )
+)SRD";
+
+// The middle of nested line `line` of parent row `row`, at 300 px across.
+QPoint nestedLine(int row, int line)
+{
+    return QPoint(300, (row - 1) * 100 + 25 + (line - 1) * 15 + 7);
+}
+
+TEST_F(DwControl, NestedReportWithoutRetrieveShowsItsChildInEveryRow)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_orders"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kOrders)), 1);
+    dw.view()->resize(400, 300);
+    dw.ImportString(QString::fromUtf8("1\t甲\n2\t乙\n"));
+    pb::DataWindowChild *child = nullptr;
+    ASSERT_EQ(dw.GetChild(QStringLiteral("dw_lines"), &child), 1);
+    child->ImportString(QStringLiteral("a\nb\n"));
+    const QImage img = shot(dw);
+    for (int row : {1, 2}) {
+        EXPECT_TRUE(isGreen(img.pixel(nestedLine(row, 1)))) << row;
+        EXPECT_EQ(QColor(img.pixel(nestedLine(row, 2))), QColor(255, 0, 0)) << row;
+        EXPECT_EQ(QColor(img.pixel(nestedLine(row, 3))), QColor(255, 255, 255)) << row;
+        EXPECT_EQ(QColor(img.pixel(50, nestedLine(row, 1).y())), QColor(255, 255, 255)) << row;
+    }
+}
+
+TEST_F(DwControl, NestedReportDrawsTheRowsOfEachParentRowInItsRectangle)
+{
+    pb::Transaction t;
+    ASSERT_NO_FATAL_FAILURE(connectLedger(t));
+    ASSERT_EQ(t.Execute("CREATE TABLE orders (id INTEGER, title VARCHAR(20))"), 0);
+    ASSERT_EQ(t.Execute("CREATE TABLE line (pid INTEGER, item VARCHAR(20))"), 0);
+    QStringList inserts = {"INSERT INTO orders VALUES (1, 'x')", "INSERT INTO orders VALUES (2, 'y')",
+                           "INSERT INTO orders VALUES (3, 'z')", "INSERT INTO line VALUES (1, 'a')",
+                           "INSERT INTO line VALUES (1, 'b')",   "INSERT INTO line VALUES (2, 'c')"};
+    for (int k = 1; k <= 9; ++k)
+        inserts << QStringLiteral("INSERT INTO line VALUES (3, 'k%1')").arg(k);
+    for (const QString &sql : inserts)
+        ASSERT_EQ(t.Execute(sql), 0) << sql.toStdString();
+
+    DataWindow dw(nullptr, QStringLiteral("dw_orders"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kOrders)), 1);
+    dw.view()->resize(400, 400);
+    ASSERT_EQ(dw.SetTransObject(&t), 1);
+    ASSERT_EQ(dw.Retrieve(), 3) << dw.lastDbErrText().toStdString();
+    QImage img = shot(dw);
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    // Order 1 has a and b, order 2 only c.
+    EXPECT_TRUE(isGreen(img.pixel(nestedLine(1, 1))));
+    EXPECT_EQ(QColor(img.pixel(nestedLine(1, 2))), red);
+    EXPECT_EQ(QColor(img.pixel(nestedLine(1, 3))), white);
+    EXPECT_TRUE(isGreen(img.pixel(nestedLine(2, 1))));
+    EXPECT_EQ(QColor(img.pixel(nestedLine(2, 2))), white);
+    // Order 3's nine lines are cut at the box: four show, and under the box's
+    // bottom edge the parent's band goes on.
+    EXPECT_TRUE(isGreen(img.pixel(nestedLine(3, 4))));
+    EXPECT_EQ(QColor(img.pixel(300, 200 + 25 + 59)), QColor(0, 0, 0));
+    EXPECT_EQ(QColor(img.pixel(nestedLine(3, 5))), white);
+
+    // Sized to its rows, the report grows with its parent row.
+    ASSERT_EQ(dw.Modify(QStringLiteral("dw_lines.height.autosize=yes datawindow.detail.height.autosize=yes")),
+              "");
+    EXPECT_EQ(dw.rowHeightUnits(1), 400);
+    EXPECT_EQ(dw.rowHeightUnits(3), 100 + 9 * 60);
+    img = shot(dw);
+    EXPECT_TRUE(isGreen(img.pixel(nestedLine(3, 9))));
+    t.Disconnect();
+}
+
+TEST_F(DwControl, RowHeightInEngineExpressionsIsTheDrawnHeight)
+{
+    const QString withCompute = QStringLiteral(
+        "create compute(band=detail expression=\"rowheight()\" x=\"700\" y=\"0\" height=\"80\" "
+        "width=\"300\" name=c_h )");
+    const QString rows = QString::fromUtf8("短\n") + QString::fromUtf8("很长的备注文字").repeated(12) + "\n";
+    DataWindow dw(nullptr, QStringLiteral("dw_measure"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kAutosize)), 1);
+    ASSERT_EQ(dw.Modify(withCompute), "");
+    dw.ImportString(rows);
+    pb::DataStore alone;
+    ASSERT_EQ(alone.Create(QString::fromUtf8(kAutosize)), 1);
+    alone.Modify(withCompute);
+    alone.ImportString(rows);
+
+    pb::DwEngine &engine = dw;
+    EXPECT_EQ(dw.rowHeightUnits(1), 80);
+    EXPECT_GT(dw.rowHeightUnits(2), 160);
+    for (long row : {1L, 2L}) {
+        const QString measured = QString::number(dw.rowHeightUnits(row));
+        EXPECT_EQ(engine.Describe(QStringLiteral("evaluate('rowheight()', %1)").arg(row)), measured) << row;
+        EXPECT_EQ(engine.displayText(QStringLiteral("c_h"), row), measured) << row;
+        // Without a control the engine knows only the design.
+        EXPECT_EQ(alone.displayText(QStringLiteral("c_h"), row), "80") << row;
+    }
+}
+
+TEST_F(DwControl, CallsThroughTheEngineReachTheControl)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_engine"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kGrid)), 1);
+    dw.view()->resize(700, 300);
+    Recorder rec;
+    rec.watch(dw, {"rowfocuschanging", "rowfocuschanged"});
+    pb::DwEngine &engine = dw;
+    ASSERT_EQ(engine.ImportString(QStringLiteral("a\t1\t0\t2024-03-01 10:00:00\t7\n"
+                                                 "b\t2\t0\t2024-03-01 10:00:00\t7\n"
+                                                 "c\t3\t0\t2024-03-01 10:00:00\t7\n")),
+              3);
+    EXPECT_EQ(engine.SetRow(2), 1);
+    EXPECT_EQ(rec.log, QStringList({"rowfocuschanged(1)", "rowfocuschanging(1,2)", "rowfocuschanged(2)"}));
+    // The edit shows an item set through the engine.
+    ASSERT_TRUE(dw.editing());
+    EXPECT_EQ(engine.SetItem(2, QStringLiteral("name"), Value("zz")), 1);
+    EXPECT_EQ(dw.editor()->text(), "zz");
+    // A taller detail band moves the rows at once.
+    EXPECT_EQ(engine.Modify(QStringLiteral("datawindow.detail.height=160")), "");
+    EXPECT_EQ(dw.GetRowAtPoint(QPoint(680, pb::yUnitsToPixels(80 + 160) + 10)), 2);
+}
+
+} // namespace

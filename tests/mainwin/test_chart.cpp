@@ -1,0 +1,211 @@
+// The chart module: the floating amount over a column, the click that
+// narrows the pie to a month, and the month-end function behind it.
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "controls/listbar/u_cst_buttonlistbar.h"
+#include "mainwin/gf_getmonthlastday.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/control/DwView.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/Units.h"
+#include "tests/mainwin/MainFixture.h"
+
+using tallyra::test::MainTest;
+
+namespace
+{
+
+class ChartTest : public MainTest
+{
+protected:
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        pb::Transaction &t = pb::sqlca();
+        t.Execute(
+            QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                           "(501, 'pname', 1, 'red apple', 'apple'), (502, 'pname', 2, 'pear', 'pear')"));
+        // May 2026: 99.567 in all, the last sale at 18:00 on its last day;
+        // June 2026: one sale; and one sale not paid yet.
+        t.Execute(QStringLiteral(
+            "INSERT INTO Sale (ID, OrderNo, PName, Amount, PayTime) VALUES "
+            "(1, 'a', 501, 50, '2026-05-01 00:00:00'), (2, 'b', 502, 49.567, '2026-05-31 18:00:00'), "
+            "(3, 'c', 501, 20, '2026-06-01 00:00:00'), (4, 'd', 502, 7, '1900-01-01 00:00:01')"));
+        t.Commit();
+        w_main &w = open();
+        w.uo_listbar->of_selectbutton(qint32(5));
+        w.widget()->resize(1400, 900);
+        w.widget()->show();
+        QApplication::processEvents();
+    }
+
+    QWidget *viewport() { return window->dw_report->view()->viewport(); }
+
+    // A point of the chart over the column of `dataPoint`, or over no column
+    // at all when it is 0.
+    std::optional<QPoint> pointOver(int dataPoint, int skip = 0)
+    {
+        const QSize size = viewport()->size();
+        for (int y = 2; y < size.height(); y += 3)
+            for (int x = 2; x < size.width(); x += 3) {
+                int series = 0, dp = 0;
+                const pb::GrObjectType type =
+                    window->dw_report->ObjectAtPoint(QStringLiteral("gr_1"), QPoint(x, y), series, dp);
+                const bool column = type == pb::GrObjectType::TypeData && dp > 0;
+                if ((dataPoint == 0 && !column) || (column && dp == dataPoint && skip-- == 0))
+                    return QPoint(x, y);
+            }
+        return std::nullopt;
+    }
+
+    void move(const QPoint &p)
+    {
+        QMouseEvent e(QEvent::MouseMove, p, viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &e);
+    }
+
+    void click(const QPoint &p)
+    {
+        move(p);
+        QMouseEvent press(QEvent::MouseButtonPress, p, viewport()->mapToGlobal(p), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, viewport()->mapToGlobal(p), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &release);
+    }
+
+    // Where a viewport point lies in the window, in the window's units.
+    QPoint inWindow(const QPoint &p)
+    {
+        const QPoint c = viewport()->mapTo(window->clientWidget(), p);
+        return {pb::xPixelsToUnits(c.x()), pb::yPixelsToUnits(c.y())};
+    }
+
+    int categoryOf(const QString &month)
+    {
+        for (int i = 1; i <= window->dw_report->CategoryCount(QStringLiteral("gr_1")); ++i)
+            if (window->dw_report->CategoryName(QStringLiteral("gr_1"), i) == month)
+                return i;
+        return 0;
+    }
+
+    double pieTotal()
+    {
+        double sum = 0;
+        for (long r = 1; r <= window->dw_pie->RowCount(); ++r)
+            sum += window->dw_pie->GetItemNumber(r, QStringLiteral("samount"));
+        return sum;
+    }
+};
+
+} // namespace
+
+TEST(MonthLastDay, EveryMonthEndsOnItsLastDay)
+{
+    struct Case {
+        QDate in, want;
+    };
+    const Case cases[] = {
+        {{2024, 2, 10}, {2024, 2, 29}},  {{2025, 2, 1}, {2025, 2, 28}},  {{2026, 11, 5}, {2026, 11, 30}},
+        {{2026, 12, 5}, {2026, 12, 31}}, {{2026, 1, 31}, {2026, 1, 31}}, {{1900, 1, 1}, {1900, 1, 31}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(gf_getmonthlastday(c.in), c.want) << c.in.toString(Qt::ISODate).toStdString();
+    EXPECT_FALSE(gf_getmonthlastday(QDate()).isValid());
+}
+
+TEST_F(ChartTest, PointerOnAColumnShowsItsAmountAboveThePointer)
+{
+    w_main &w = *window;
+    ASSERT_EQ(w.dw_report->RowCount(), 3);
+    const int may = categoryOf(QStringLiteral("2026年05月"));
+    const int june = categoryOf(QStringLiteral("2026年06月"));
+    ASSERT_GT(may, 0);
+    ASSERT_GT(june, 0);
+    const auto onMay = pointOver(may);
+    const auto onMayAgain = pointOver(may, 40);
+    const auto onJune = pointOver(june);
+    const auto offColumns = pointOver(0);
+    ASSERT_TRUE(onMay && onMayAgain && onJune && offColumns);
+    ASSERT_NE(*onMay, *onMayAgain);
+
+    move(*onMay);
+    ASSERT_TRUE(w.st_help->Visible());
+    EXPECT_EQ(w.st_help->Text(), QStringLiteral("99.57元"));
+    EXPECT_EQ(w.st_help->Width(), 300);
+    EXPECT_EQ(w.st_help->Height(), 76);
+    const QPoint pointer = inWindow(*onMay);
+    EXPECT_EQ(w.st_help->X(), pointer.x() - 150);
+    EXPECT_EQ(w.st_help->Y(), pointer.y() - 76 - 40);
+    EXPECT_EQ(w.ii_datapoint, may);
+    EXPECT_EQ(w.ii_aseries, 1);
+    EXPECT_EQ(w.is_catevalue, QStringLiteral("2026年05月"));
+
+    // Within the same column the text stays where it is.
+    move(*onMayAgain);
+    EXPECT_EQ(w.st_help->X(), pointer.x() - 150);
+
+    move(*onJune);
+    EXPECT_EQ(w.st_help->Text(), QStringLiteral("20元"));
+    EXPECT_EQ(w.st_help->Width(), 150);
+    EXPECT_EQ(w.st_help->X(), inWindow(*onJune).x() - 75);
+
+    move(*offColumns);
+    EXPECT_FALSE(w.st_help->Visible());
+    EXPECT_EQ(w.ii_datapoint, 0);
+    EXPECT_EQ(w.is_catevalue, QStringLiteral("2026年06月")); // kept
+
+    // Back onto the same column: the text is placed again.
+    move(*onJune);
+    EXPECT_TRUE(w.st_help->Visible());
+}
+
+TEST_F(ChartTest, ClickOnAColumnNarrowsThePieToItsMonth)
+{
+    w_main &w = *window;
+    ASSERT_DOUBLE_EQ(pieTotal(), 126.567);
+    struct Case {
+        const char *month; // null: a click off the columns
+        double total;
+        long slices;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"2026年05月", 99.567, 2, "2026年05月 销售金额占比"}, // the sale at 18:00 on the 31st counts
+        {"1900年01月", 7, 1, "1900年01月 销售金额占比"},      // the sales not paid yet
+        {nullptr, 126.567, 2, "销售金额占比"},
+        {"2026年06月", 20, 1, "2026年06月 销售金额占比"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.month ? c.month : "(off)");
+        const auto at = pointOver(c.month ? categoryOf(QString::fromUtf8(c.month)) : 0);
+        ASSERT_TRUE(at);
+        click(*at);
+        EXPECT_NEAR(pieTotal(), c.total, 1e-9);
+        EXPECT_EQ(w.dw_pie->RowCount(), c.slices);
+        EXPECT_EQ(w.dw_pie->Describe(QStringLiteral("gr_1.Title")), QString::fromUtf8(c.title));
+    }
+    // The pie keeps its month for later reads.
+    w.dw_pie->Retrieve();
+    EXPECT_NEAR(pieTotal(), 20, 1e-9);
+}
+
+TEST_F(ChartTest, MonthTextThatIsNoMonthShowsThePieOfAllSales)
+{
+    w_main &w = *window;
+    const auto onMay = pointOver(categoryOf(QStringLiteral("2026年05月")));
+    ASSERT_TRUE(onMay);
+    move(*onMay);
+    ASSERT_TRUE(w.st_help->Visible());
+    w.is_catevalue = QStringLiteral("2026年05月' OR '1'='1");
+    w.dw_report_clicked();
+    EXPECT_NEAR(pieTotal(), 126.567, 1e-9);
+    EXPECT_EQ(w.dw_pie->Describe(QStringLiteral("gr_1.Title")), QStringLiteral("销售金额占比"));
+}
