@@ -111,7 +111,7 @@ bool isDateTimeType(SQLSMALLINT t)
 }
 
 // Two to four ASCII digits at p as a number; -1 when any is not a digit.
-int digitsAt(const SQLWCHAR *p, int n)
+template <typename Char> int digitsAt(const Char *p, int n)
 {
     int v = 0;
     for (int i = 0; i < n; ++i) {
@@ -125,9 +125,9 @@ int digitsAt(const SQLWCHAR *p, int n)
 
 // The form the ledger stores, "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", read without
 // the general parser. False for anything else, which then takes the general path.
-bool parseStoredDateTime(const SQLWCHAR *s, qsizetype n, QDate *date, QTime *time)
+template <typename Char> bool parseStoredDateTime(const Char *s, qsizetype n, QDate *date, QTime *time)
 {
-    if ((n != 19 && n != 10) || s[4] != u'-' || s[7] != u'-')
+    if ((n != 19 && n != 10) || s[4] != '-' || s[7] != '-')
         return false;
     const int y = digitsAt(s, 4), mo = digitsAt(s + 5, 2), d = digitsAt(s + 8, 2);
     if (y < 0 || mo < 0 || d < 0)
@@ -139,7 +139,7 @@ bool parseStoredDateTime(const SQLWCHAR *s, qsizetype n, QDate *date, QTime *tim
         *time = QTime(0, 0);
         return true;
     }
-    if (s[10] != u' ' || s[13] != u':' || s[16] != u':')
+    if (s[10] != ' ' || s[13] != ':' || s[16] != ':')
         return false;
     const int h = digitsAt(s + 11, 2), mi = digitsAt(s + 14, 2), sec = digitsAt(s + 17, 2);
     if (h < 0 || mi < 0 || sec < 0)
@@ -296,7 +296,7 @@ private:
     struct Binding {
         bool numeric = false;
         double number = 0;
-        std::vector<SQLWCHAR> text; // capacity in characters plus the terminator
+        std::vector<char> text; // UTF-8: capacity in bytes plus the terminator
         SQLLEN ind = 0;
     };
 
@@ -320,11 +320,13 @@ private:
                 b.numeric = true;
                 rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_DOUBLE, &b.number, sizeof b.number, &b.ind);
             } else {
-                // Declared sizes are no bound in the database: a longer value is re-read whole.
+                // Declared sizes are no bound in the database: a longer value is re-read
+                // whole. Text comes as UTF-8, which the driver hands over without a
+                // conversion of its own; a character takes up to four bytes.
                 const SQLULEN chars = std::clamp<SQLULEN>(sizes_[size_t(c)], 32, 1024);
-                b.text.assign(size_t(chars) + 1, 0);
-                rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_WCHAR, b.text.data(),
-                                SQLLEN(b.text.size() * sizeof(SQLWCHAR)), &b.ind);
+                b.text.assign(size_t(chars) * 4 + 1, 0);
+                rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_CHAR, b.text.data(), SQLLEN(b.text.size()),
+                                &b.ind);
             }
             if (!ok(rc)) {
                 SQLFreeStmt(st_, SQL_UNBIND);
@@ -352,7 +354,7 @@ private:
                 continue;
             }
             const qsizetype capacity = qsizetype(b.text.size()) - 1;
-            if (b.ind == SQL_NO_TOTAL || b.ind < 0 || b.ind / qsizetype(sizeof(SQLWCHAR)) > capacity) {
+            if (b.ind == SQL_NO_TOTAL || b.ind < 0 || qsizetype(b.ind) > capacity) {
                 // Cut short in the buffer: read the whole value again.
                 QString text;
                 bool isNull = false;
@@ -366,7 +368,7 @@ private:
                     out[c] = Value(text);
                 continue;
             }
-            const qsizetype len = b.ind / qsizetype(sizeof(SQLWCHAR));
+            const qsizetype len = qsizetype(b.ind);
             const SQLSMALLINT type = types_[c];
             if (isDateTimeType(type)) {
                 QDate date;
@@ -378,11 +380,11 @@ private:
                     else
                         out[c] = Value(QDateTime(date, time));
                 } else {
-                    out[c] = dateTimeValue(fromWide(b.text.data(), len), type);
+                    out[c] = dateTimeValue(QString::fromUtf8(b.text.data(), len), type);
                 }
                 continue;
             }
-            out[c] = Value(fromWide(b.text.data(), len));
+            out[c] = Value(QString::fromUtf8(b.text.data(), len));
         }
         return true;
     }
