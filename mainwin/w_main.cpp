@@ -941,23 +941,25 @@ void w_main::ue_select(int n)
             items[n - 1]->setChecked(true);
         lists[n - 1]->BringToTop();
     }
-    wf_select(n);
-    if (n >= 1 && n <= 2)
-        show(ddlb_show, true);
+    legacyButtons(n);
 }
 
 void w_main::wf_select(int index)
 {
     dw_button->setVisible(true);
     show(ddlb_show, false);
-    const char *buttons[] = {"b_new", "b_modify", "b_delete"};
-    if (index == 1 || index == 2 || index == 3 || index == 4)
-        for (const char *b : buttons)
+    legacyButtons(index);
+}
+
+void w_main::legacyButtons(int n)
+{
+    if (n >= 1 && n <= 4)
+        for (const char *b : {"b_new", "b_modify", "b_delete"})
             dw_button->SetObjectProperty(QString::fromLatin1(b) + QStringLiteral(".Enabled"),
-                                         index <= 2 ? QStringLiteral("1") : QStringLiteral("0"));
-    if (index == 1 || index == 2)
+                                         n <= 2 ? QStringLiteral("1") : QStringLiteral("0"));
+    if (n == 1 || n == 2)
         show(ddlb_show, true);
-    else if (index == 5)
+    else if (n == 5)
         dw_button->setVisible(false);
 }
 

@@ -173,6 +173,9 @@ private:
     void readAgain(std::initializer_list<pb::DataWindow *> lists);
     pb::DataWindow *currentList() const;
     void showPie(const QString &statement, const QString &title);
+    // The legacy button bar's buttons and the range box for list number n
+    // of the File menu.
+    void legacyButtons(int n);
     // Runs `action` on the drop-down child of each column of `pdw` named in
     // `names`; a child that cannot be had is reported and skipped.
     void forEachDropDown(pb::DataWindow *pdw, const QStringList &names,

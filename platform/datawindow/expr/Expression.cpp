@@ -438,18 +438,7 @@ private:
             auto n = make(Kind::In);
             n->negated = negated;
             n->kids.push_back(std::move(left));
-            for (;;) {
-                NodePtr item = parseExpr();
-                if (!item)
-                    return nullptr;
-                n->kids.push_back(std::move(item));
-                if (isSymbol(",")) {
-                    next();
-                    continue;
-                }
-                break;
-            }
-            if (!expect(")"))
+            if (!parseList(n.get()) || !expect(")"))
                 return nullptr;
             return n;
         }
@@ -683,16 +672,20 @@ private:
             next();
             return true;
         }
+        return parseList(n) && expect(")");
+    }
+
+    // One or more expressions separated by commas, appended to the node's kids.
+    bool parseList(Node *n)
+    {
         for (;;) {
-            NodePtr arg = parseExpr();
-            if (!arg)
+            NodePtr e = parseExpr();
+            if (!e)
                 return false;
-            n->kids.push_back(std::move(arg));
-            if (isSymbol(",")) {
-                next();
-                continue;
-            }
-            return expect(")");
+            n->kids.push_back(std::move(e));
+            if (!isSymbol(","))
+                return true;
+            next();
         }
     }
 
@@ -707,18 +700,7 @@ private:
             n->name = name;
             n->kids.push_back(std::move(arg));
             next();
-            for (;;) {
-                NodePtr more = parseExpr();
-                if (!more)
-                    return nullptr;
-                n->kids.push_back(std::move(more));
-                if (isSymbol(",")) {
-                    next();
-                    continue;
-                }
-                break;
-            }
-            if (!expect(")"))
+            if (!parseList(n.get()) || !expect(")"))
                 return nullptr;
             return n;
         }
@@ -750,19 +732,8 @@ private:
         if (isKeyword("distinct")) {
             next();
             n->distinct = true;
-            if (!isSymbol(")")) {
-                for (;;) {
-                    NodePtr key = parseExpr();
-                    if (!key)
-                        return nullptr;
-                    n->kids.push_back(std::move(key));
-                    if (isSymbol(",")) {
-                        next();
-                        continue;
-                    }
-                    break;
-                }
-            }
+            if (!isSymbol(")") && !parseList(n.get()))
+                return nullptr;
         }
         if (!expect(")"))
             return nullptr;
