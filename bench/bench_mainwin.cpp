@@ -25,6 +25,7 @@
 #include "app/ledger_schema.h"
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
+#include "app/main/wiring.h"
 #include "app/w_login.h"
 #include "bench/SalesLedger.h"
 #include "mainwin/w_main.h"
@@ -329,6 +330,7 @@ int main(int argc, char **argv)
     useOffscreenDesktop(home.path());
     QApplication qapp(argc, argv);
     installPlatformServices();
+    tallyra::wireWindows();
     const int rc = run(home.path());
     // As the program ends: the wrapper object (and its single-instance lock)
     // goes before the application and the temporary home.

@@ -46,12 +46,18 @@ QMap<QString, w_main::DialogOpener> &dialogOpeners()
     return openers;
 }
 
-// Opens a registered dialog; answers its answer, or a null text when it is
-// not registered or closed without one.
+// Opens a wired dialog; answers its answer, or a null text when it closed
+// without one. A command whose dialog is not wired says so instead of doing
+// nothing.
 QString openDialog(const QString &window, const QString &parm)
 {
     const w_main::DialogOpener opener = dialogOpeners().value(window);
-    return opener ? opener(parm) : QString();
+    if (!opener) {
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("此功能尚未提供（%1）。").arg(window),
+                       pb::Icon::Information);
+        return QString();
+    }
+    return opener(parm);
 }
 
 // What each module's commands use: its editor, its condition dialog with the
@@ -90,20 +96,6 @@ void show(pb::Control *c, bool on)
         c->setVisible(on);
 }
 
-// Opens the main window after a successful login; the program links this
-// library whole, so the registration runs at start-up.
-struct MainWindowRegistration {
-    MainWindowRegistration()
-    {
-        setMainWindowOpener([] {
-            w_main *w = w_main::instance();
-            if (!w)
-                w = new w_main;
-            return pb::Open(w) == 1;
-        });
-    }
-};
-const MainWindowRegistration registration;
 
 } // namespace
 
@@ -165,12 +157,31 @@ w_main *w_main::instance()
     return theMainWindow();
 }
 
-void w_main::setDialogOpener(const QString &window, DialogOpener opener)
+const QStringList &w_main::dialogNames()
 {
+    static const QStringList names{
+        QStringLiteral("w_sale"),          QStringLiteral("w_purchase"),      QStringLiteral("w_client"),
+        QStringLiteral("w_query_purchase"), QStringLiteral("w_query_stock"),   QStringLiteral("w_query_analyse"),
+        QStringLiteral("w_query_client"),  QStringLiteral("w_import_taobao")};
+    return names;
+}
+
+bool w_main::setDialogOpener(const QString &window, DialogOpener opener)
+{
+    if (!dialogNames().contains(window)) {
+        qCritical("w_main: no command opens a dialog named %s", qPrintable(window));
+        return false;
+    }
     if (opener)
         dialogOpeners().insert(window, std::move(opener));
     else
         dialogOpeners().remove(window);
+    return true;
+}
+
+w_main::DialogOpener w_main::dialogOpener(const QString &window)
+{
+    return dialogOpeners().value(window);
 }
 
 void w_main::listDoubleClicked(pb::DataWindow *dw, int module)
@@ -179,7 +190,7 @@ void w_main::listDoubleClicked(pb::DataWindow *dw, int module)
     // record current, and a click on the header keeps the row as it was.
     const long row = dw->GetRow();
     const ModuleCommands *m = commandsOf(module);
-    if (row <= 0 || !m || !m->editor || !dialogOpeners().contains(QString::fromLatin1(m->editor)))
+    if (row <= 0 || !m || !m->editor)
         return;
     ilprerow = int32_t(row);
     const qint64 id = dw->GetItem(row, QStringLiteral("id")).toLong();
@@ -197,7 +208,8 @@ void w_main::listDoubleClicked(pb::DataWindow *dw, int module)
 void w_main::readAgain(std::initializer_list<pb::DataWindow *> lists)
 {
     for (pb::DataWindow *dw : lists)
-        dw->Retrieve();
+        if (dw)
+            dw->Retrieve();
 }
 
 pb::DataWindow *w_main::currentList() const
@@ -540,6 +552,14 @@ void w_main::wf_button(const QString &ps_button)
 {
     pb::DataWindow *dw = currentList();
     const ModuleCommands *m = commandsOf(ilfuncno);
+    if (ps_button == u"导入") {
+        if (openDialog(QStringLiteral("w_import_taobao"), QString()) != u"ok")
+            return;
+        if (dw)
+            wf_retrieve_dddw(dw);
+        readAgain({dw, dw_stock, dw_analyse, dw_report, dw_pie, dw_client});
+        return;
+    }
     if (ps_button == u"新增") {
         if (!m || !m->editor)
             return;

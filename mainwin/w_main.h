@@ -55,10 +55,13 @@ public:
     // "w_query_purchase", "w_query_stock", "w_query_analyse", "w_query_client"):
     // modally, with a text parameter (empty for none); the opener answers what
     // the dialog closed with, or a null text when it closed without an answer.
-    // Each dialog registers its opener under its window name; a command whose
-    // dialog is not registered does nothing.
+    // The program wires every opener in one place at start-up; a command whose
+    // dialog is not wired tells the user so. A name that no command opens is
+    // refused (answers false); an empty opener unwires the name.
     using DialogOpener = std::function<QString(const QString &parm)>;
-    static void setDialogOpener(const QString &window, DialogOpener opener);
+    static bool setDialogOpener(const QString &window, DialogOpener opener);
+    static DialogOpener dialogOpener(const QString &window);
+    static const QStringList &dialogNames();
 
     // Current module: 1 sales, 2 purchases, 3 stock, 4 profit analysis,
     // 5 sales chart, 6 clients.

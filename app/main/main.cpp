@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/globals.h"
+#include "app/main/wiring.h"
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
 {
     QApplication qapp(argc, argv);
     installPlatformServices();
+    tallyra::wireWindows();
 
     int rc = 0;
     {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/globals.h"
+#include "app/main/wiring.h"
 #include "mainwin/w_main.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/ControlColor.h"
@@ -23,6 +24,8 @@ protected:
     void SetUp() override
     {
         LedgerTest::SetUp();
+        // The windows are wired as the program wires them.
+        tallyra::wireWindows();
         saved = {gsversion, gscompany, gspayway, gsopname};
         gsversion.clear();
         gscompany.clear();

@@ -29,18 +29,21 @@ using tallyra::test::MainTest;
 namespace
 {
 
-// Registers a dialog under its window name for the test's lifetime.
+// Puts a stand-in dialog under its window name for the test's lifetime, then
+// wires back what was there.
 class ScopedDialog
 {
 public:
-    ScopedDialog(const char *window, w_main::DialogOpener opener) : window_(QString::fromLatin1(window))
+    ScopedDialog(const char *window, w_main::DialogOpener opener)
+        : window_(QString::fromLatin1(window)), previous_(w_main::dialogOpener(window_))
     {
-        w_main::setDialogOpener(window_, std::move(opener));
+        EXPECT_TRUE(w_main::setDialogOpener(window_, std::move(opener))) << window;
     }
-    ~ScopedDialog() { w_main::setDialogOpener(window_, {}); }
+    ~ScopedDialog() { w_main::setDialogOpener(window_, previous_); }
 
 private:
     QString window_;
+    w_main::DialogOpener previous_;
 };
 
 void exec(const char *sql, const QList<pb::Value> &values = {})
@@ -403,4 +406,38 @@ TEST_F(MainTest, WheelOverTheStatusBarDoesNotScrollItButScrollsAList)
         QApplication::sendEvent(view->viewport(), &wheel);
         EXPECT_EQ(bar->value() > 0, c.scrolls);
     }
+}
+
+TEST_F(MainTest, WiringKnowsEveryCommandDialogAndRefusesOtherNames)
+{
+    for (const QString &name : w_main::dialogNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const w_main::DialogOpener wired = w_main::dialogOpener(name);
+        EXPECT_TRUE(w_main::setDialogOpener(name, wired));
+    }
+    for (const char *name : {"w_sales", "W_SALE ", "w_query", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(w_main::setDialogOpener(QString::fromLatin1(name), [](const QString &) { return QString(); }));
+        EXPECT_FALSE(w_main::dialogOpener(QString::fromLatin1(name)));
+    }
+}
+
+TEST_F(MainTest, CommandWhoseDialogIsNotWiredSaysSo)
+{
+    exec("INSERT INTO Client (ID, UserName) VALUES (1, 'a')");
+    w_main &w = open();
+    w.uo_listbar->of_selectbutton(qint32(6));
+    ScopedDialog unwired("w_client", {});
+    for (const char *command : {"新增", "修改"}) {
+        SCOPED_TRACE(command);
+        pb::ScopedMessageBoxAnswers boxes;
+        w.uo_toolbar->ue_buttonclicked(QString::fromUtf8(command));
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("w_client")));
+    }
+    // A double-click on a row asks for the same editor.
+    pb::ScopedMessageBoxAnswers boxes;
+    w.dw_client->TriggerEvent(QStringLiteral("doubleclicked"),
+                              {pb::Value(0L), pb::Value(0L), pb::Value(1L), pb::Value(QString())});
+    EXPECT_EQ(boxes.count(), 1);
 }
