@@ -77,6 +77,9 @@ public:
     QByteArray tailRecords;     // appended after the cells
     QByteArray setupRecords;    // appended after the page setup
     QString error;
+    // The first place where two values fell on one grid cell (the first was kept);
+    // no failure, but wb_lastError tells it when nothing worse happened.
+    QString clash;
 
 private:
     GridEntry *find(qint32 row, qint32 col);

@@ -222,18 +222,19 @@ qint32 CellStore::prepareRows()
 
 qint32 CellStore::updateRows()
 {
-    // The strip's bottom is the lowest bottom edge of its cells, as laid out.
+    const qint32 rows = layoutPendingRows();
+    // The next strip starts where this one's rows end on the grid: a cell thinner
+    // than one row was given a whole row, and the next strip must start below that
+    // padded edge, not at the cell's own bottom inside it, or its first row would
+    // land on this strip's last one (and identical bands would get rows of other
+    // heights).
     double bottom = stripOrigin_;
-    const size_t firstUnlaid = laidOutUpTo_;
     for (size_t i = stripStart_; i < cells_.size(); ++i) {
         const Cell &c = cells_[i];
-        if (i >= firstUnlaid) {
-            bottom = std::max(bottom, pendingY_[2 * (i - firstUnlaid) + 1]);
-        } else if (c.r2 >= 0 && size_t(c.r2) < rowEdges_.size()) {
-            bottom = std::max(bottom, rowEdges_[size_t(c.r2)]);
-        }
+        const qint32 edge = c.kind == CellKind::HBreak ? c.r1 : c.r2;
+        if (edge >= 0 && size_t(edge) < rowEdges_.size())
+            bottom = std::max(bottom, rowEdges_[size_t(edge)]);
     }
-    const qint32 rows = layoutPendingRows();
     stripOrigin_ = bottom;
     stripStart_ = cells_.size();
     bandStart_ = cells_.size();

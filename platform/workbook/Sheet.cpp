@@ -9,6 +9,15 @@ namespace wbl::detail
 
 namespace
 {
+// A column as a reader names it: A, B, ..., Z, AA, ...
+QString columnName(qint32 col)
+{
+    QString s;
+    for (qint32 c = col + 1; c > 0; c = (c - 1) / 26)
+        s.prepend(QChar(u'A' + (c - 1) % 26));
+    return s;
+}
+
 constexpr double kDefaultColumnWidth = 8.43; // characters
 constexpr double kDefaultRowHeight = 12.75;  // points
 constexpr int kMaxRecordData = 8224;
@@ -33,9 +42,9 @@ GridEntry *Sheet::find(qint32 row, qint32 col)
     return it != r.end() && it->col == col ? &*it : nullptr;
 }
 
-// Puts a cell's value at one grid position. A value wins over an empty cell; between
-// two values or two empty cells the later one wins; band-background fillers never
-// replace anything.
+// Puts a cell's value at one grid position. A value wins over an empty cell; of two
+// values the first stays and the clash is noted; of two empty cells the later one's
+// format wins; band-background fillers never replace anything.
 bool Sheet::place(qint32 row, qint32 col, const Cell &c, qint32 xf)
 {
     if (size_t(row) >= rows.size())
@@ -50,6 +59,14 @@ bool Sheet::place(qint32 row, qint32 col, const Cell &c, qint32 xf)
             return false;
         if (it->kind != CellKind::Blank && c.kind == CellKind::Blank)
             return false;
+        if (it->kind != CellKind::Blank && !(it->flags & GridEntry::Background)) {
+            if (clash.isEmpty())
+                clash = QStringLiteral("Two values fall on cell %1%2 of the sheet \"%3\"; the first was kept.")
+                            .arg(columnName(col))
+                            .arg(row + 1)
+                            .arg(name);
+            return false;
+        }
         it->kind = c.kind;
         it->xf = xf;
         if (c.kind == CellKind::Text)

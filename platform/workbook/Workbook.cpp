@@ -333,6 +333,10 @@ QString wb_lastError(Handle wb)
         if (!s->error.isEmpty())
             return s->error;
     }
+    for (const auto &s : b->sheets) {
+        if (!s->clash.isEmpty())
+            return s->clash;
+    }
     return {};
 }
 
@@ -445,8 +449,9 @@ void fmt_setFontOutline(Handle f, qint32 v)
 }
 void fmt_setRotation(Handle f, qint32 v)
 {
+    // Tenths of a degree, as a DataWindow font's escapement gives them.
     if (auto *s = format(f))
-        s->rotation = v;
+        s->rotation = v / 10;
 }
 void fmt_destroyFormat(Handle f)
 {

@@ -109,7 +109,7 @@ void fmt_setFontFamily(Handle f, qint32 family);
 void fmt_setFontCharset(Handle f, qint32 charset);
 void fmt_setFontShadow(Handle f, qint32 value);
 void fmt_setFontOutline(Handle f, qint32 value);
-void fmt_setRotation(Handle f, qint32 degrees); // counter-clockwise, -90..90
+void fmt_setRotation(Handle f, qint32 tenths); // tenths of a degree counter-clockwise; -900..900
 void fmt_destroyFormat(Handle f);
 void fmt_setLocked(Handle f, qint32 value);
 

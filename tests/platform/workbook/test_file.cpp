@@ -99,10 +99,10 @@ protected:
         fmt_setNumFormat(date, QStringLiteral("yyyy-mm-dd"));
         const qint32 dateIx = wb_addFormat(wb, date);
         const Handle turned = wb_createFormat(wb);
-        fmt_setRotation(turned, 45);
+        fmt_setRotation(turned, 450); // tenths of a degree
         const qint32 turnedIx = wb_addFormat(wb, turned);
         const Handle turnedBack = wb_createFormat(wb);
-        fmt_setRotation(turnedBack, -45);
+        fmt_setRotation(turnedBack, -450);
         const qint32 turnedBackIx = wb_addFormat(wb, turnedBack);
 
         // Title: 30 characters wide (960 units at 32 a character), 20 points high.
@@ -533,3 +533,47 @@ TEST(OfficeReader, OpensTheWorkbook)
 }
 
 } // namespace
+
+TEST(Writing, TwoValuesOnOneCellKeepTheFirstAndSaySo)
+{
+    REQUIRE_XLRD();
+    SmallBook b;
+    ws_addCellString(b.ws, QStringLiteral("先"), 0, 320, 0, 51, 0, 0);
+    ws_addCellString(b.ws, QStringLiteral("后"), 0, 320, 0, 51, 0, 0);
+    ws_addCellDouble(b.ws, 7, 320, 640, 0, 51, 0, 0);
+    const QJsonObject sheet = b.saveAndRead().value(QStringLiteral("sheets")).toArray().at(0).toObject();
+    EXPECT_EQ(str(cellAt(sheet, 0, 0), "value"), QStringLiteral("先"));
+    EXPECT_EQ(num(cellAt(sheet, 0, 1), "value"), 7);
+    EXPECT_TRUE(wb_lastError(b.wb).contains(QStringLiteral("A1"))) << wb_lastError(b.wb).toStdString();
+}
+
+TEST(Writing, EmptyCellUnderAValueIsNoClash)
+{
+    REQUIRE_XLRD();
+    SmallBook b;
+    ws_addCellString(b.ws, QString(), 0, 320, 0, 51, 0, 0);
+    ws_addCellString(b.ws, QStringLiteral("值"), 0, 320, 0, 51, 0, 0);
+    ws_addCellString(b.ws, QString(), 0, 320, 0, 51, 0, 0);
+    const QJsonObject sheet = b.saveAndRead().value(QStringLiteral("sheets")).toArray().at(0).toObject();
+    EXPECT_EQ(str(cellAt(sheet, 0, 0), "value"), QStringLiteral("值"));
+    EXPECT_TRUE(wb_lastError(b.wb).isEmpty()) << wb_lastError(b.wb).toStdString();
+}
+
+TEST(Writing, IdenticalBandsWithAThinLastStripGetIdenticalRows)
+{
+    REQUIRE_XLRD();
+    SmallBook b;
+    ws_setAlign(b.ws, 0.5, 4.0);
+    for (int occurrence = 0; occurrence < 3; ++occurrence) {
+        ws_addCellDouble(b.ws, occurrence, 0, 320, 0, 51, 0, 0);
+        ws_updateY(b.ws);
+        ws_addCellString(b.ws, QStringLiteral("线%1").arg(occurrence), 0, 320, 0, 5, 0, 0);
+        ws_updateY(b.ws);
+    }
+    const QJsonObject sheet = b.saveAndRead().value(QStringLiteral("sheets")).toArray().at(0).toObject();
+    for (int occurrence = 0; occurrence < 3; ++occurrence) {
+        EXPECT_EQ(num(cellAt(sheet, 2 * occurrence, 0), "value"), occurrence);
+        EXPECT_EQ(str(cellAt(sheet, 2 * occurrence + 1, 0), "value"), QStringLiteral("线%1").arg(occurrence));
+    }
+    EXPECT_TRUE(wb_lastError(b.wb).isEmpty()) << wb_lastError(b.wb).toStdString();
+}

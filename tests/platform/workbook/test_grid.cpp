@@ -163,6 +163,27 @@ TEST(RowPass, MinimumHeightJoinsCloseEdges)
     }
 }
 
+TEST(RowPass, StripThinnerThanARowKeepsItsRowFromTheNextOccurrence)
+{
+    // Three occurrences of a band whose last strip (1 point) is thinner than the
+    // minimum row height (4 points): each occurrence gets the same rows, and the
+    // next occurrence's first row starts below the padded thin row.
+    Store s;
+    set_align(s.h, 0.5, 4.0);
+    for (int occurrence = 0; occurrence < 3; ++occurrence) {
+        add_cell_double(s.h, 10 * occurrence, 0, 320, 0, 51, 0, 0);
+        update_y(s.h);
+        add_cell_double(s.h, 10 * occurrence + 1, 0, 320, 0, 5, 0, 0);
+        update_y(s.h);
+    }
+    for (int r = 0; r < 6; ++r)
+        EXPECT_NEAR(get_row_height(s.h, r), r % 2 ? 4.0 : 10.0, 1e-6) << "row " << r;
+    for (int cell = 0; cell < 6; ++cell) {
+        EXPECT_EQ(coordOf(s.h, cell).y1, cell) << "cell " << cell;
+        EXPECT_EQ(coordOf(s.h, cell).y2, cell + 1) << "cell " << cell;
+    }
+}
+
 TEST(RowPass, PageBreakIsARowBoundary)
 {
     Store s;
