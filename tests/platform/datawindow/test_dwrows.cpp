@@ -344,3 +344,31 @@ TEST_F(DwRows, GetChildOfAColumn)
 }
 
 } // namespace
+
+TEST_F(DwRows, ComputedFieldsReadByNameLikeColumns)
+{
+    fill(kRows);
+    ds.SetItem(4, "amount", Value()); // a null amount counts for nothing in the sums
+    ds.SetSort(QStringLiteral("id A"));
+    ds.Sort();
+    struct Case {
+        long row;
+        const char *name;
+        Value expected;
+    };
+    const Case cases[] = {
+        {1, "getrow", Value(1.0)},         {3, "GetRow", Value(3.0)},
+        {2, "amount_sum", Value(91.0)},    {5, "amount_sum", Value(91.0)},
+        {4, "amount", Value()},            {9, "getrow", Value()},
+        {1, "no_such_field", Value()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " row " + std::to_string(c.row));
+        const Value v = ds.GetItem(c.row, c.name);
+        EXPECT_EQ(v.isNull(), c.expected.isNull());
+        if (!c.expected.isNull())
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble());
+    }
+    // A computed field in the filter buffer is not read from another buffer's rows.
+    EXPECT_TRUE(ds.GetItem(1, "getrow", DwBuffer::Filter).isNull());
+}
