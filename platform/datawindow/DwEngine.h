@@ -160,6 +160,13 @@ public:
     int GetChild(const QString &name, DataWindowChild **child);
 
     // ---- files and state ----
+    // Comma-separated (.csv) or tab-separated (.txt) text into new rows after the
+    // last: UTF-8 or UTF-16 by their byte-order marks, else UTF-8 when it decodes
+    // cleanly, else GB18030; fields in double quotes may hold separators, doubled
+    // quotes and line breaks. A field that does not convert to its column's type
+    // leaves the item null. Answers the rows added, or -1 no rows in the range,
+    // -2 empty file, -3 bad argument, -4 not text, -5 cannot open, -7 read error,
+    // -8 neither .csv nor .txt.
     virtual long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
                             long endColumn = 0, long dwStartColumn = 1);
     virtual long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,

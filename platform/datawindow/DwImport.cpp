@@ -94,6 +94,24 @@ QString decodeFile(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+// Bytes that no text file holds: a NUL, or more than one control character in a
+// hundred (tabs, line breaks and form feeds aside). Pictures, archives and
+// workbooks renamed to .csv are refused instead of loaded as rows of garbage.
+bool looksBinary(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return false; // UTF-16 holds NULs by nature
+    qsizetype controls = 0;
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == 0)
+            return true;
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            ++controls;
+    }
+    return controls * 100 > bytes.size();
+}
+
 } // namespace
 
 long DwEngine::importRows(const QList<QStringList> &records, long startRow, long endRow, long startColumn,
@@ -162,6 +180,8 @@ long DwEngine::ImportFile(const QString &fileName, long startRow, long endRow, l
     f.close();
     if (bytes.isEmpty())
         return -2;
+    if (looksBinary(bytes))
+        return -4;
     return importRows(splitRecords(decodeFile(bytes), sep), startRow, endRow, startColumn, endColumn,
                       dwStartColumn);
 }

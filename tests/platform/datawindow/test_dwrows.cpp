@@ -372,3 +372,69 @@ TEST_F(DwRows, ComputedFieldsReadByNameLikeColumns)
     // A computed field in the filter buffer is not read from another buffer's rows.
     EXPECT_TRUE(ds.GetItem(1, "getrow", DwBuffer::Filter).isNull());
 }
+
+TEST_F(DwRows, ImportFileReadsEveryEncodingAndQuotingTheSameWay)
+{
+    QTemporaryDir dir;
+    // Three orders: a quoted line break, doubled quotes, a Chinese name.
+    const QString text = QString::fromUtf8("单号,会员,数量,金额\r\n"
+                                           "\"A1\",\"两行\n备注\",2,100.5\r\n"
+                                           "A2,\"说\"\"好\"\"的\",1,3\n"
+                                           "A3,张三,4,\"1,020.00\"");
+    QStringEncoder gb("GB18030");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"gb18030", gb.encode(text)},
+        {"utf8", text.toUtf8()},
+        {"utf8bom", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"utf16", utf16.encode(text)},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        ds.Reset();
+        const QString path = dir.filePath(QString::fromLatin1(file.name) + QStringLiteral(".csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.bytes);
+        f.close();
+        ASSERT_EQ(ds.ImportFile(path, 2, 1000, 1, 4, 1), 3);
+        EXPECT_EQ(ds.GetItemString(1, "orderno"), QStringLiteral("A1"));
+        EXPECT_EQ(ds.GetItemString(2, "orderno"), QStringLiteral("A2"));
+        EXPECT_EQ(ds.GetItemNumber(1, "amount"), 100.5);
+        EXPECT_EQ(ds.GetItemNumber(3, "amount"), 1020.0);
+        EXPECT_EQ(ds.GetItemNumber(3, "qty"), 4.0);
+    }
+}
+
+TEST_F(DwRows, ImportFileRefusesWhatIsNoTextAndTakesOnlyTheAskedLines)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    // A picture renamed to .csv, and text with a stray NUL.
+    const QString picture = write("picture.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const QString nul = write("nul.csv", QByteArray("a,b\r\nc,\0d\r\n", 11));
+    EXPECT_EQ(ds.ImportFile(picture, 2, 1000), -4);
+    EXPECT_EQ(ds.ImportFile(nul, 2, 1000), -4);
+    EXPECT_EQ(ds.RowCount(), 0);
+    // Header only; then 1,200 lines of which lines 2 to 1000 are read.
+    EXPECT_EQ(ds.ImportFile(write("header.csv", "a,b,c\r\n"), 2, 1000), -1);
+    QByteArray many = "header\r\n";
+    for (int i = 1; i <= 1199; ++i)
+        many += "N" + QByteArray::number(i) + ",1,2,3\r\n";
+    EXPECT_EQ(ds.ImportFile(write("many.csv", many), 2, 1000, 1, 4, 1), 999);
+    EXPECT_EQ(ds.GetItemString(999, "orderno"), QStringLiteral("N999"));
+    // A line of few fields leaves the rest empty.
+    ds.Reset();
+    EXPECT_EQ(ds.ImportFile(write("short.csv", "h\r\nS1\r\n"), 2, 1000, 1, 4, 1), 1);
+    EXPECT_EQ(ds.GetItemString(1, "orderno"), QStringLiteral("S1"));
+    EXPECT_TRUE(ds.GetItem(1, "qty").isNull());
+}
