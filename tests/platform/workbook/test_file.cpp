@@ -1,7 +1,7 @@
 // Workbooks written through the library and read back by independent readers.
 
 #include "platform/workbook/Workbook.h"
-#include "tests/platform/workbook/XlsReader.h"
+#include "tests/support/XlsReader.h"
 
 #include <QDate>
 #include <QDir>
@@ -56,8 +56,6 @@ class WrittenWorkbook : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (tallyra::test::pythonWithXlrd().isEmpty())
-            return;
         dir = new QTemporaryDir;
         path = dir->filePath(QStringLiteral("销售清单.xls"));
         qint32 err = -1;
@@ -164,8 +162,6 @@ protected:
     }
     void SetUp() override
     {
-        if (tallyra::test::pythonWithXlrd().isEmpty())
-            GTEST_SKIP() << "python3 with xlrd is not installed";
         ASSERT_EQ(saveResult, 1);
         ASSERT_FALSE(book.isEmpty()) << readError.toStdString();
         sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
@@ -283,8 +279,6 @@ TEST_F(WrittenWorkbook, AppendedRecordsLandInTheSheet)
 
 TEST_F(WrittenWorkbook, SecondReaderSeesTheSameCells)
 {
-    if (tallyra::test::officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed; the check with a second reader is skipped";
     QString err;
     const QStringList lines = tallyra::test::officeCsv(path, &err).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 8) << err.toStdString();
@@ -326,13 +320,8 @@ struct SmallBook {
     }
 };
 
-#define REQUIRE_XLRD()                                                                                       \
-    if (tallyra::test::pythonWithXlrd().isEmpty())                                                           \
-    GTEST_SKIP() << "python3 with xlrd is not installed"
-
 TEST(FormatRegistration, IdenticalSettingsShareOneXf)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     qint32 first = -1;
     for (int i = 0; i < 1000; ++i) {
@@ -354,7 +343,6 @@ TEST(FormatRegistration, IdenticalSettingsShareOneXf)
 
 TEST(FormatRegistration, ChangingAFormatAfterRegistrationLeavesEarlierCells)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     const Handle f = wb_createFormat(b.wb);
     fmt_setFgColor(f, 255);
@@ -374,7 +362,6 @@ TEST(FormatRegistration, ChangingAFormatAfterRegistrationLeavesEarlierCells)
 
 TEST(FormatRegistration, UnknownFormatIndexesUseTheDefaultFormat)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     for (qint32 ix : {0, -1, 3, 99999}) {
         ws_addCellDouble(b.ws, ix, 0, 320, 0, 51, ix, 0);
@@ -387,7 +374,6 @@ TEST(FormatRegistration, UnknownFormatIndexesUseTheDefaultFormat)
 
 TEST(Palette, UsedColoursGetEntriesAndTheRestTheNearest)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     // Red is in the standard palette and keeps its entry, as do black and white.
     const Handle plain = wb_createFormat(b.wb);
@@ -419,7 +405,6 @@ TEST(Palette, UsedColoursGetEntriesAndTheRestTheNearest)
 
 TEST(SharedStrings, LongAndManyTextsSurviveContinuationRecords)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     QString longText;
     for (int i = 0; i < 9000; ++i)
@@ -442,7 +427,6 @@ TEST(SharedStrings, LongAndManyTextsSurviveContinuationRecords)
 
 TEST(Numbers, RoundTripExactly)
 {
-    REQUIRE_XLRD();
     // Whole numbers, hundredths and plain doubles take different record forms; each
     // must come back bit for bit, side by side (one record for a run) or alone.
     const double values[] = {0,
@@ -486,7 +470,6 @@ TEST(Numbers, RoundTripExactly)
 
 TEST(Writing, CellsAddedAfterAWriteKeepTheColumnsWritten)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     ws_addCellDouble(b.ws, 1, 0, 320, 0, 51, 0, 0);
     ws_addCellDouble(b.ws, 2, 320, 640, 0, 51, 0, 0);
@@ -512,8 +495,6 @@ TEST(Pictures, SheetTakesNoPictureRecords)
 
 TEST(OfficeReader, OpensTheWorkbook)
 {
-    if (tallyra::test::officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed; the check with a second reader is skipped";
     SmallBook b;
     const Handle date = wb_createFormat(b.wb);
     fmt_setNumFormat(date, QStringLiteral("yyyy-mm-dd"));
