@@ -5,12 +5,15 @@
 
 #include <QDate>
 #include <QDir>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 using namespace wbl;
 using tallyra::test::cellAt;
@@ -358,6 +361,68 @@ TEST(FormatRegistration, ChangingAFormatAfterRegistrationLeavesEarlierCells)
     EXPECT_EQ(str(cellAt(sheet, 0, 0), "font_colour"), QStringLiteral("FF0000"));
     EXPECT_EQ(str(cellAt(sheet, 0, 1), "font_colour"), QStringLiteral("0000FF"));
     fmt_destroyFormat(f);
+}
+
+TEST(FormatRegistration, FormatsThatDifferInOneFieldGetTheirOwnXf)
+{
+    // Each row changes one setting of a plain format; every row's cell must keep a
+    // record of its own that carries the change.
+    const struct {
+        const char *field;
+        std::function<void(Handle)> set;
+        const char *key; // in the reader's view of the cell
+        QJsonValue want;
+    } cases[] = {
+        {"number format", [](Handle f) { fmt_setNumFormat(f, QStringLiteral("0.00")); }, "format", "0.00"},
+        {"font name", [](Handle f) { fmt_setFontName(f, QStringLiteral("宋体")); }, "font", "宋体"},
+        {"font size", [](Handle f) { fmt_setFontSize(f, 12); }, "size", 12.0},
+        {"italic", [](Handle f) { fmt_setFontItalic(f, 1); }, "italic", true},
+        {"underline", [](Handle f) { fmt_setFontUnderline(f, 1); }, "underline", 1},
+        {"weight", [](Handle f) { fmt_setFontWeight(f, 700); }, "weight", 700},
+        {"family", [](Handle f) { fmt_setFontFamily(f, 2); }, "family", 2},
+        {"charset", [](Handle f) { fmt_setFontCharset(f, 134); }, "charset", 134},
+        {"shadow", [](Handle f) { fmt_setFontShadow(f, 1); }, "shadow", true},
+        {"outline", [](Handle f) { fmt_setFontOutline(f, 1); }, "outline", true},
+        {"text colour", [](Handle f) { fmt_setFgColor(f, 255); }, "font_colour", "FF0000"},
+        {"fill", [](Handle f) { fmt_setBgColor(f, 65535); }, "fill", "FFFF00"},
+        {"horizontal alignment", [](Handle f) { fmt_setHAlign(f, 2); }, "halign", 2},
+        {"vertical alignment", [](Handle f) { fmt_setVAlign(f, 0); }, "valign", 0},
+        {"wrap", [](Handle f) { fmt_setWrap(f, 1); }, "wrap", 1},
+        {"rotation", [](Handle f) { fmt_setRotation(f, 45); }, "rotation", 45},
+        {"border", [](Handle f) { fmt_setBorderStyle(f, 1); }, "border", QJsonArray{1, 1, 1, 1}},
+        {"locked", [](Handle f) { fmt_setLocked(f, 0); }, "locked", false},
+    };
+    SmallBook b;
+    const Handle plain = wb_createFormat(b.wb);
+    const qint32 plainIx = wb_addFormat(b.wb, plain);
+    fmt_destroyFormat(plain);
+    ws_addCellString(b.ws, QStringLiteral("plain"), 0, 320, 0, 51, plainIx, 0);
+    ws_updateY(b.ws);
+    std::set<qint32> indexes{plainIx};
+    for (const auto &c : cases) {
+        const Handle f = wb_createFormat(b.wb);
+        c.set(f);
+        const qint32 ix = wb_addFormat(b.wb, f);
+        fmt_destroyFormat(f);
+        EXPECT_TRUE(indexes.insert(ix).second) << c.field << ": shares index " << ix;
+        ws_addCellString(b.ws, QString::fromUtf8(c.field), 0, 320, 0, 51, ix, 0);
+        ws_updateY(b.ws);
+    }
+    const QJsonObject book = b.saveAndRead();
+    EXPECT_EQ(num(book, "xf_count"), 16 + 1 + std::size(cases));
+    const QJsonObject sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
+    const QJsonObject base = cellAt(sheet, 0, 0);
+    ASSERT_EQ(str(base, "value"), QStringLiteral("plain"));
+    int row = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const QJsonObject cell = cellAt(sheet, row++, 0);
+        ASSERT_EQ(str(cell, "value"), QString::fromUtf8(c.field));
+        EXPECT_NE(num(cell, "xf"), num(base, "xf"));
+        EXPECT_EQ(cell.value(QLatin1String(c.key)), c.want)
+            << QJsonDocument(cell).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_NE(base.value(QLatin1String(c.key)), c.want) << "the plain format differs here";
+    }
 }
 
 TEST(FormatRegistration, UnknownFormatIndexesUseTheDefaultFormat)
