@@ -37,7 +37,6 @@ std::string str(const Date &v)
     return QString("%1-%2-%3").arg(n_dwr_datetime::yearOf(*v)).arg(v->month()).arg(v->day()).toStdString();
 }
 
-
 } // namespace
 
 TEST(n_dwr_datetime, ValidityRejectsNullYearZeroAndTheFirstOf1900)
@@ -371,7 +370,10 @@ TEST(n_dwr_datetime, WaitPausesForWhatIsLeftUntilTheMomentComes)
     const Case cases[] = {
         {"once, for the rest", utc(2024, 5, 17, 10, 0, 0), dt(2024, 5, 17, 10, 0, 0, 120), {}, {120}},
         {"across midnight", utc(2024, 5, 17, 23, 59, 59, 900), dt(2024, 5, 18, 0, 0, 0, 20), {}, {120}},
-        {"a second at most each time", utc(2024, 5, 17, 10, 0, 0), dt(2024, 5, 17, 10, 0, 2, 500), {},
+        {"a second at most each time",
+         utc(2024, 5, 17, 10, 0, 0),
+         dt(2024, 5, 17, 10, 0, 2, 500),
+         {},
          {1000, 1000, 500}},
         {"seconds from now, across the year's end", utc(2023, 12, 31, 23, 59, 59), {}, 2u, {1000, 1000}},
         {"the moment itself", utc(2024, 5, 17, 10, 0, 0), dt(2024, 5, 17, 10, 0, 0), {}, {}},
@@ -403,7 +405,8 @@ TEST(n_dwr_datetime, TheEventLoopPauseSleepsInsteadOfSpinning)
     int blocks = 0, wakes = 0;
     const QMetaObject::Connection a =
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { ++blocks; });
-    const QMetaObject::Connection b = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+    const QMetaObject::Connection b =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakes; });
     n_dwr_datetime::pauseInEventLoop(30);
     QObject::disconnect(a);
     QObject::disconnect(b);
