@@ -10,6 +10,7 @@
 #include "app/password_hash.h"
 #include "app/tallyra.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/win/Registry.h"
@@ -263,7 +264,7 @@ void w_login::cb_ok_clicked()
     const QString blanks(40, u' ');
     const QString line = QStringLiteral(" 欢迎使用 Quenmar软件") + blanks + QStringLiteral("操作员:") + name +
                          blanks + QStringLiteral(" 日期:") +
-                         QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日 "));
+                         pb::Today().toString(QStringLiteral("yyyy年MM月dd日 "));
     if (gapp)
         gapp->MicroHelpDefault = line;
 

@@ -821,7 +821,7 @@ void w_main::uo_listbar_selectionchanged(int n)
 void w_main::ddlb_show_selectionchanged()
 {
     const QString choice = ddlb_show->Text();
-    const QDate today = QDate::currentDate();
+    const QDate today = pb::Today();
     const QString month = today.toString(QStringLiteral("yyyy-MM-01"));
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
     const bool latest = choice == u"最近20条";
@@ -1069,7 +1069,7 @@ void w_main::ue_open()
     dw_report->SetTransObject(&pb::sqlca());
     dw_report->Retrieve();
     ddlb_graph->setText(QStringLiteral("月"));
-    const QDate today = QDate::currentDate();
+    const QDate today = pb::Today();
     em_1->setDate(QDate(today.year(), 1, 1));
     em_2->setDate(today);
     dw_pie->SetTransObject(&pb::sqlca());

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "platform/runtime/Builtins.h"
+
 namespace
 {
 
@@ -41,9 +43,17 @@ int64_t msecsOfDay(const QTime &t)
            int64_t(t.hour()) * 3600000;
 }
 
+// The run time's clock, read once so the date and the time belong together.
 QDateTime currentMoment()
 {
-    return n_dwr_datetime::makeDateTime(QDate::currentDate(), QTime::currentTime());
+    const QDateTime now = pb::TodayNow();
+    return n_dwr_datetime::makeDateTime(now.date(), now.time());
+}
+
+n_dwr_datetime::Pause &pauseOverride()
+{
+    static n_dwr_datetime::Pause p;
+    return p;
 }
 
 bool atOrAfter(const QDateTime &a, const QDateTime &b)
@@ -465,19 +475,31 @@ std::optional<int16_t> n_dwr_datetime::of_wait(const DateTime &adtm_target) cons
         // change of the system clock is noticed; events run meanwhile.
         const int64_t remaining = now.msecsTo(target);
         const int slice = int(std::clamp<int64_t>(remaining, 1, 1000));
-        if (QCoreApplication::instance() &&
-            QThread::currentThread() == QCoreApplication::instance()->thread()) {
-            QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            timer.start(slice);
-            loop.exec();
-        } else {
-            QThread::msleep(unsigned(slice));
-        }
+        if (const Pause &p = pauseOverride())
+            p(slice);
+        else
+            pauseInEventLoop(slice);
     }
+}
+
+void n_dwr_datetime::pauseInEventLoop(int milliseconds)
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(milliseconds);
+        loop.exec();
+    } else {
+        QThread::msleep(unsigned(milliseconds));
+    }
+}
+
+void n_dwr_datetime::setPauseForTesting(Pause pause)
+{
+    pauseOverride() = std::move(pause);
 }
 
 std::optional<int16_t> n_dwr_datetime::of_wait(std::optional<uint32_t> al_seconds) const

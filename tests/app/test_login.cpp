@@ -13,6 +13,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/win/OdbcIni.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/FixedClock.h"
 
 namespace
 {
@@ -114,6 +115,8 @@ TEST_F(Login, RightPasswordsLogIn)
         {"张三", "  Zhang3 ", 3}, // hash
         {"无密码", "", 6},        // NULL reads as no password
     };
+    // The date on the status line is the run time's, not one read past it.
+    const tallyra::test::FixedClock clock(QDateTime(QDate(2023, 2, 7), QTime(23, 59, 59)));
     for (const Case &c : cases) {
         pb::ScopedMessageBoxAnswers boxes;
         opened = 0;
@@ -126,8 +129,8 @@ TEST_F(Login, RightPasswordsLogIn)
         EXPECT_FALSE(pb::IsValid(&window)); // the login is gone once the main window is up
         EXPECT_TRUE(app.MicroHelpDefault.startsWith(QStringLiteral(" 欢迎使用 Quenmar软件") +
                                                     QString(40, u' ') + QStringLiteral("操作员:") + c.name));
-        EXPECT_TRUE(app.MicroHelpDefault.endsWith(
-            QStringLiteral(" 日期:") + QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日 "))));
+        EXPECT_TRUE(app.MicroHelpDefault.endsWith(QStringLiteral(" 日期:2023年02月07日 ")))
+            << app.MicroHelpDefault.toStdString();
         tallyra::test::disconnectSqlca();
     }
 }

@@ -199,8 +199,7 @@ TEST_F(LedgerOverOdbc, ReadsFixedRowsThroughTheDataSource)
 TEST_F(LedgerOverOdbc, IsqlReadsOperators)
 {
     const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql"));
-    if (isql.isEmpty())
-        GTEST_SKIP() << "unixODBC's isql is not installed";
+    ASSERT_FALSE(isql.isEmpty()) << "unixODBC's isql is not installed (package unixodbc)";
     QProcess p;
     p.start(isql, {QStringLiteral("tallyra_db"), QStringLiteral("-b")});
     ASSERT_TRUE(p.waitForStarted());

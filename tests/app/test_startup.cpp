@@ -222,21 +222,31 @@ TEST_F(Startup, WorkingDirectoryGetsOneTrailingSeparator)
 }
 
 #ifdef TALLYRA_PROGRAM
-// Starts the real program in the shop folder and waits until it holds the
-// single-instance lock (it creates the ledger only after taking it).
+// Starts the real program in the shop folder and waits until it has done all
+// its start-up writes: it holds the single-instance lock, has created the ledger
+// (only after taking the lock) and, at its login, has stored the connect password.
+// A test that writes the registry earlier could have its write lost when the
+// first copy saves the registry file it had read before.
 class RunningCopy : public Startup
 {
 protected:
     void SetUp() override
     {
         Startup::SetUp();
-        QFileSystemWatcher watcher({shop.path()});
+        const QString registryDir = QFileInfo(pb::registryFilePath()).absolutePath();
+        ASSERT_TRUE(QDir().mkpath(registryDir));
+        QFileSystemWatcher watcher({shop.path(), registryDir});
         QEventLoop loop;
+        auto started = [&] {
+            QString password;
+            return QFileInfo::exists(shop.ledgerPath()) &&
+                   pb::RegistryGet(connectPasswordKey(), QStringLiteral("ConnectPassword"), password) == 1;
+        };
         auto check = [&] {
             if (QFileInfo::exists(QStringLiteral("dat")) &&
                 !watcher.directories().contains(shop.path() + "/dat"))
                 watcher.addPath(shop.path() + "/dat");
-            if (QFileInfo::exists(shop.ledgerPath()))
+            if (started())
                 loop.quit();
         };
         QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
@@ -246,9 +256,9 @@ protected:
         child.start(QStringLiteral(TALLYRA_PROGRAM), {});
         ASSERT_TRUE(child.waitForStarted());
         check();
-        if (!QFileInfo::exists(shop.ledgerPath()))
+        if (!started())
             loop.exec();
-        ASSERT_TRUE(QFileInfo::exists(shop.ledgerPath())) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(started()) << child.readAllStandardError().toStdString();
         ASSERT_EQ(child.state(), QProcess::Running);
     }
     void TearDown() override

@@ -7,9 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <iostream>
-#include <string>
-
 #include "app/u_external_function_win32.h"
 #include "tests/support/TempHome.h"
 
@@ -55,31 +52,13 @@ TEST(Wrapper, CurrentDirectoryFitsOrTellsTheSizeNeeded)
     QDir::setCurrent(previous);
 }
 
-// Run as a child process by the test below: holds the lock until stdin closes.
-TEST(WrapperChild, HoldsTheLock)
-{
-    const QString name = qEnvironmentVariable("TALLYRA_HOLD_LOCK");
-    if (name.isEmpty())
-        GTEST_SKIP() << "only run as the child of Wrapper.SecondProcessSeesTheLock";
-    // The lock lives in the parent's runtime folder, not in this process's own.
-    qputenv("XDG_RUNTIME_DIR", qgetenv("TALLYRA_HOLD_RUNTIME"));
-    u_external_function_win32 win;
-    std::cout << "rc=" << win.uf_getmodulehandle(name) << std::endl;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-    }
-}
-
 TEST(Wrapper, SecondProcessSeesTheLock)
 {
     const QString name = QStringLiteral("wrapper-test-%1.exe").arg(QCoreApplication::applicationPid());
+    // The first copy shares this process's private runtime folder, where the lock lives.
     QProcess child;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TALLYRA_HOLD_LOCK"), name);
-    env.insert(QStringLiteral("TALLYRA_HOLD_RUNTIME"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=WrapperChild.HoldsTheLock")});
+    child.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyra_lock_holder")),
+                {name});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray out;
     while (!out.contains("rc=") && child.waitForReadyRead(30000))

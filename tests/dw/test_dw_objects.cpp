@@ -10,6 +10,7 @@
 #include "platform/datawindow/DwModel.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
+#include "tests/support/FixedClock.h"
 
 using pb::Value;
 
@@ -187,11 +188,11 @@ TEST(DwObjectLook, GraphsNameTheirData)
 
 TEST(DwObjectLook, StatusBarShowsTodayOnceItHasARow)
 {
+    const tallyra::test::FixedClock clock(QDateTime(QDate(2022, 11, 3), QTime(0, 0)));
     pb::DataStore ds;
     ASSERT_EQ(ds.Create(sourceOf("d_status_bar")), 1);
     ASSERT_EQ(ds.InsertRow(0), 1);
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日"));
-    EXPECT_EQ(ds.displayText("st_4", 1), QStringLiteral("日期:") + today + QStringLiteral("  "));
+    EXPECT_EQ(ds.displayText("st_4", 1), QStringLiteral("日期:2022年11月03日  "));
     EXPECT_EQ(ds.Modify("st_2.text='操作员:Admin'"), "");
     EXPECT_EQ(ds.Describe("st_2.text st_2.font.face r_2.pen.color"), "操作员:Admin\n宋体\n8421504");
 }

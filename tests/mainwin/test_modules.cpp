@@ -8,6 +8,7 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/FixedClock.h"
 
 using tallyra::test::MainTest;
 
@@ -356,57 +357,66 @@ TEST_F(MainTest, AlarmThresholdReachesEveryStockRow)
 
 TEST_F(MainTest, RangeBoxNarrowsSalesAndPurchases)
 {
-    const QDate today = QDate::currentDate();
-    const QString d = today.toString(QStringLiteral("yyyy-MM-dd"));
-    // Earlier this month when today is not the 1st, else the same day.
-    const QString earlier = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
-    const bool firstOfMonth = today.day() == 1;
-    pb::Transaction &t = pb::sqlca();
-    t.Execute(QStringLiteral(
-                  "INSERT INTO Sale (ID, OrderNo, PayTime) VALUES (1, 'a', ?), (2, 'b', ?), (3, 'c', ?), "
-                  "(4, 'd', ?)"),
-              {pb::Value(d + QStringLiteral(" 10:00:00")), pb::Value(d + QStringLiteral(" 00:00:30")),
-               pb::Value(earlier + QStringLiteral(" 12:00:00")),
-               pb::Value(QStringLiteral("2001-05-05 12:00:00"))});
-    // Purchases 1 and 2 are today's, at midnight and in the morning.
-    for (int i = 1; i <= 25; ++i)
-        t.Execute(QStringLiteral("INSERT INTO Purchase (ID, DealTime) VALUES (?, ?)"),
-                  {pb::Value(long(i)), pb::Value(i == 1   ? d + QStringLiteral(" 00:00:00")
-                                                 : i == 2 ? d + QStringLiteral(" 09:30:00")
-                                                          : QStringLiteral("2001-01-01 00:00:00"))});
-    t.Commit();
-    w_main &w = open();
-    ASSERT_EQ(w.dw_sale->RowCount(), 4);
+    // Once on a day within the month and once on its first day, when "earlier this
+    // month" is the same day.
+    for (const QDate today : {QDate(2024, 5, 17), QDate(2024, 5, 1)}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        const tallyra::test::FixedClock clock(QDateTime(today, QTime(10, 30)));
+        const QString d = today.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString earlier = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
+        const bool firstOfMonth = today.day() == 1;
+        pb::Transaction &t = pb::sqlca();
+        t.Execute(QStringLiteral("DELETE FROM Sale"));
+        t.Execute(QStringLiteral("DELETE FROM Purchase"));
+        t.Execute(QStringLiteral(
+                      "INSERT INTO Sale (ID, OrderNo, PayTime) VALUES (1, 'a', ?), (2, 'b', ?), (3, 'c', ?), "
+                      "(4, 'd', ?)"),
+                  {pb::Value(d + QStringLiteral(" 10:00:00")), pb::Value(d + QStringLiteral(" 00:00:30")),
+                   pb::Value(earlier + QStringLiteral(" 12:00:00")),
+                   pb::Value(QStringLiteral("2001-05-05 12:00:00"))});
+        // Purchases 1 and 2 are today's, at midnight and in the morning.
+        for (int i = 1; i <= 25; ++i)
+            t.Execute(QStringLiteral("INSERT INTO Purchase (ID, DealTime) VALUES (?, ?)"),
+                      {pb::Value(long(i)), pb::Value(i == 1   ? d + QStringLiteral(" 00:00:00")
+                                                     : i == 2 ? d + QStringLiteral(" 09:30:00")
+                                                              : QStringLiteral("2001-01-01 00:00:00"))});
+        t.Commit();
+        w_main &w = open();
+        ASSERT_EQ(w.dw_sale->RowCount(), 4);
 
-    struct Case {
-        int module;
-        const char *choice;
-        long rows;
-        long firstId, lastId; // ids of the first and last rows shown
-    };
-    const Case cases[] = {
-        {1, "当天收据", 1, 1, 1}, // the sale 30 seconds past midnight lies before the day's lower bound
-        {1, "当月收据", firstOfMonth ? 2L : 3L, 1, 3},
-        {1, "最近20条", 4, 4, 1}, // newest first
-        {1, "全部", 4, 1, 4},
-        {2, "当天收据", 2, 1, 2}, // the whole day
-        {2, "最近20条", 20, 25, 6},
-        {2, "当月收据", 2, 1, 2},
-        {2, "全部", 25, 1, 25},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.choice);
-        w.uo_listbar->of_selectbutton(qint32(c.module));
-        w.ddlb_show->SelectItem(QString::fromUtf8(c.choice));
+        struct Case {
+            int module;
+            const char *choice;
+            long rows;
+            long firstId, lastId; // ids of the first and last rows shown
+        };
+        const Case cases[] = {
+            // The sale 30 seconds past midnight lies before the day's lower bound; on the
+            // first of the month "earlier this month" is today too.
+            {1, "当天收据", firstOfMonth ? 2L : 1L, 1, firstOfMonth ? 3L : 1L},
+            {1, "当月收据", firstOfMonth ? 2L : 3L, 1, 3},
+            {1, "最近20条", 4, 4, 1}, // newest first
+            {1, "全部", 4, 1, 4},
+            {2, "当天收据", 2, 1, 2}, // the whole day
+            {2, "最近20条", 20, 25, 6},
+            {2, "当月收据", 2, 1, 2},
+            {2, "全部", 25, 1, 25},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.choice);
+            w.uo_listbar->of_selectbutton(qint32(c.module));
+            w.ddlb_show->SelectItem(QString::fromUtf8(c.choice));
+            w.ddlb_show->TriggerEvent(QStringLiteral("selectionchanged"), {pb::Value(1L)});
+            pb::DataWindow *list = c.module == 1 ? w.dw_sale : w.dw_purchase;
+            ASSERT_EQ(list->RowCount(), c.rows);
+            EXPECT_EQ(list->GetItemNumber(1, QStringLiteral("id")), c.firstId);
+            EXPECT_EQ(list->GetItemNumber(c.rows, QStringLiteral("id")), c.lastId);
+        }
+        // The statement stays for later reads.
+        w.ddlb_show->SelectItem(QStringLiteral("当天收据"));
         w.ddlb_show->TriggerEvent(QStringLiteral("selectionchanged"), {pb::Value(1L)});
-        pb::DataWindow *list = c.module == 1 ? w.dw_sale : w.dw_purchase;
-        ASSERT_EQ(list->RowCount(), c.rows);
-        EXPECT_EQ(list->GetItemNumber(1, QStringLiteral("id")), c.firstId);
-        EXPECT_EQ(list->GetItemNumber(c.rows, QStringLiteral("id")), c.lastId);
+        w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+        EXPECT_EQ(w.dw_purchase->RowCount(), 2);
+        window.reset();
     }
-    // The statement stays for later reads.
-    w.ddlb_show->SelectItem(QStringLiteral("当天收据"));
-    w.ddlb_show->TriggerEvent(QStringLiteral("selectionchanged"), {pb::Value(1L)});
-    w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
-    EXPECT_EQ(w.dw_purchase->RowCount(), 2);
 }

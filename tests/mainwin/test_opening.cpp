@@ -6,6 +6,7 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/FixedClock.h"
 
 using tallyra::test::MainTest;
 
@@ -55,6 +56,7 @@ TEST_F(MainTest, OpeningRetrievesTheListsAndFillsTheStatusBar)
     pb::sqlca().Execute(QStringLiteral("INSERT INTO Client (ID, UserName) VALUES (1, 'Alice'), (2, 'Bob')"));
     pb::sqlca().Commit();
     setConfig(QStringLiteral("Company"), QStringLiteral("  小店 "));
+    const tallyra::test::FixedClock clock(QDateTime(QDate(2023, 8, 9), QTime(12, 0)));
     w_main &w = open();
 
     EXPECT_TRUE(w.isOpen());
@@ -71,9 +73,8 @@ TEST_F(MainTest, OpeningRetrievesTheListsAndFillsTheStatusBar)
 
     EXPECT_EQ(w.ddlb_show->Text(), QStringLiteral("全部"));
     EXPECT_EQ(w.ddlb_graph->Text(), QStringLiteral("月"));
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(w.em_1->date(), QDate(today.year(), 1, 1));
-    EXPECT_EQ(w.em_2->date(), today);
+    EXPECT_EQ(w.em_1->date(), QDate(2023, 1, 1));
+    EXPECT_EQ(w.em_2->date(), QDate(2023, 8, 9));
     EXPECT_EQ(w.ilfuncno, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/datawindow/expr/ExprEval.h"
 
 #include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/Builtins.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -476,9 +477,9 @@ private:
                          (v.isString() && parseTime(v.toString()).isValid()));
         }
         if (f == u"today")
-            return Value(QDate::currentDate());
+            return Value(pb::Today());
         if (f == u"now")
-            return Value(QTime::currentTime());
+            return Value(pb::Now());
         if (f == u"pi") {
             if (args[0].isNull())
                 return Value();

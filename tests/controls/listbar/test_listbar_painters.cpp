@@ -34,6 +34,12 @@ pb::SIZE extentOf(const QString &text, int size)
     return sz;
 }
 
+// Units and pixels convert at 96 dpi while it lives, whatever the screen says.
+struct At96Dpi {
+    At96Dpi() { pb::setLogicalDpiForTesting(96); }
+    ~At96Dpi() { pb::setLogicalDpiForTesting(0); }
+};
+
 } // namespace
 
 TEST(ListbarText, CaptionHeightInPixelsForTheLayout)
@@ -79,6 +85,7 @@ TEST(ListbarText, EllipsisAndBlank)
 
 TEST(TextRoutines, TheThreePaintersPlaceTheRightEdgeDifferently)
 {
+    const At96Dpi dpi;
     // The same call: x 20, width 100, right alignment, no flags.
     PaintSurface a(300, 60, Qt::white), b(300, 60, Qt::white), c(300, 60, Qt::white);
     n_cst_toolbarstrip_gradient core;
@@ -90,12 +97,13 @@ TEST(TextRoutines, TheThreePaintersPlaceTheRightEdgeDifferently)
     const QString t = QStringLiteral("edge");
     core.of_drawtext(&a.control, t, 0, face, 11, false, 2, 20, 0, 100, 40, false);
     listbar.of_drawtext(&b.control, t, 0, face, 11, false, 2, 20, 0, 100, 40, false);
-    // The XP painter takes layout units: 100 px across is 457 units (rounded), 40 px down 160.
-    xp.of_drawtext(&c.control, t, 0, face, 11, false, 2, pb::xPixelsToUnits(20), 0, pb::xPixelsToUnits(100),
-                   pb::yPixelsToUnits(40), false);
-    EXPECT_EQ(core.il_newwidth, pb::xPixelsToUnits(100)); // right edge al_width, in units
-    EXPECT_EQ(listbar.il_newwidth, 100);                  // pixels
-    EXPECT_EQ(xp.il_newwidth, pb::xPixelsToUnits(pb::xUnitsToPixels(pb::xPixelsToUnits(100))));
+    // The XP painter takes layout units: at 96 dpi 20 px across is 91 units, 100 px 457
+    // (rounded), 40 px down 160.
+    xp.of_drawtext(&c.control, t, 0, face, 11, false, 2, 91, 0, 457, 160, false);
+    EXPECT_EQ(core.il_newwidth, 457);    // right edge al_width, in units
+    EXPECT_EQ(listbar.il_newwidth, 100); // pixels
+    // 457 units are 99.97 px, drawn to pixel 100, which reads back as 457 units.
+    EXPECT_EQ(xp.il_newwidth, 457);
     const pb::SIZE ext = extentOf(t, 11);
     EXPECT_EQ(listbar.il_newheight, ext.cy);
     EXPECT_EQ(core.il_newheight, pb::yPixelsToUnits(ext.cy));

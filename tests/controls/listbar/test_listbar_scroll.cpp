@@ -60,10 +60,11 @@ TEST_F(ListbarScroll, TheStepComesFromATimerOfAboutTwentyFiveMilliseconds)
     EXPECT_LE(Bar::scrollinterval, 30);
     fill(8);
     ASSERT_TRUE(bar->uo_scrolldown->Visible());
+    const std::vector<qint32> before = tops();
     restOn(bar->uo_scrolldown);
     EXPECT_TRUE(bar->uo_scrolldown->of_ismousecaptured());
     EXPECT_TRUE(bar->of_isscrolling()) << "resting on the arrow starts the timer";
-    EXPECT_EQ(tops(), tops()) << "nothing moves before the first tick";
+    EXPECT_EQ(tops(), before) << "nothing moves before the first tick";
 }
 
 TEST_F(ListbarScroll, TheTimerDrivesTheStepsToTheEnd)

@@ -24,39 +24,36 @@ std::string rgb(QColor c)
 // and 23; the picture covers x 4-19, y 5-20; (21, 21) shows the background.
 TEST(ToolbarPaint, StateLooksInTheClassicTheme)
 {
-    const qint32 none = -2;
+    // Idle, the item shows the strip's own gradient: BACKGROUND1 (245,244,242) on the
+    // top row to BACKGROUND2 (213,210,202) on the bottom one (row 25), with no border.
+    const QColor idleRow12(230, 228, 223), idleRow21(218, 215, 208);
     const struct {
         const char *what;
         std::function<void(ToolbarFixture &)> act;
-        qint32 fill;   // background at (21, 21); none: the strip's own background
-        qint32 border; // at (1, 12)
+        QColor fill;   // background at (21, 21)
+        QColor border; // at (1, 12) and (23, 12)
     } cases[] = {
-        {"idle", [](ToolbarFixture &) {}, none, none},
-        {"hovered", [](ToolbarFixture &f) { f.move(13, 13); }, S::colorOf(S::classic, "HIGHLIGHT1"),
-         S::colorOf(S::classic, "HIGHLIGHTBORDER")},
+        {"idle", [](ToolbarFixture &) {}, idleRow21, idleRow12},
+        {"hovered", [](ToolbarFixture &f) { f.move(13, 13); }, rgbOf(S::colorOf(S::classic, "HIGHLIGHT1")),
+         rgbOf(S::colorOf(S::classic, "HIGHLIGHTBORDER"))},
         {"pressed",
          [](ToolbarFixture &f) {
              f.move(13, 13);
              f.press(13, 13);
          },
-         S::colorOf(S::classic, "SELECTED1"), S::colorOf(S::classic, "HIGHLIGHTBORDER")},
-        {"toggled", [](ToolbarFixture &f) { f.strip->of_toggle(1); }, S::colorOf(S::classic, "HIGHLIGHT1"),
-         S::colorOf(S::classic, "HIGHLIGHTBORDER")},
+         rgbOf(S::colorOf(S::classic, "SELECTED1")), rgbOf(S::colorOf(S::classic, "HIGHLIGHTBORDER"))},
+        {"toggled", [](ToolbarFixture &f) { f.strip->of_toggle(1); },
+         rgbOf(S::colorOf(S::classic, "HIGHLIGHT1")), rgbOf(S::colorOf(S::classic, "HIGHLIGHTBORDER"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ToolbarFixture f;
         f.strip->of_additem("A", f.picture("p.png"));
-        const QImage idle = f.shot();
         c.act(f);
         const QImage img = f.shot();
-        if (c.fill == none) {
-            EXPECT_EQ(img.pixelColor(21, 21), idle.pixelColor(21, 21));
-        } else {
-            EXPECT_TRUE(near(img.pixelColor(21, 21), rgbOf(c.fill))) << rgb(img.pixelColor(21, 21));
-            EXPECT_TRUE(near(img.pixelColor(1, 12), rgbOf(c.border))) << rgb(img.pixelColor(1, 12));
-            EXPECT_TRUE(near(img.pixelColor(23, 12), rgbOf(c.border))) << rgb(img.pixelColor(23, 12));
-        }
+        EXPECT_TRUE(near(img.pixelColor(21, 21), c.fill)) << rgb(img.pixelColor(21, 21));
+        EXPECT_TRUE(near(img.pixelColor(1, 12), c.border)) << rgb(img.pixelColor(1, 12));
+        EXPECT_TRUE(near(img.pixelColor(23, 12), c.border)) << rgb(img.pixelColor(23, 12));
         // The picture lies on top; its transparent corner shows what is under it.
         EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::red));
         EXPECT_NE(img.pixelColor(4, 5), QColor(192, 192, 192));

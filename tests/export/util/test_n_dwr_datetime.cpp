@@ -1,10 +1,14 @@
 #include "export/util/n_dwr_datetime.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <vector>
+
+#include "platform/runtime/Builtins.h"
+#include "tests/support/FixedClock.h"
 
 namespace
 {
@@ -31,13 +35,6 @@ std::string str(const Date &v)
     if (!v)
         return "null";
     return QString("%1-%2-%3").arg(n_dwr_datetime::yearOf(*v)).arg(v->month()).arg(v->day()).toStdString();
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -318,9 +315,38 @@ TEST(n_dwr_datetime, WeekNumbersRunSundayToSaturday)
         EXPECT_EQ(s.of_weeknumber(c.in), c.week) << str(c.in);
 }
 
+// Holds the run time's clock still and lets the wait's pause move it on by what
+// the wait asked for, counting the pauses instead of measuring wall time.
+class SteppedClock
+{
+public:
+    explicit SteppedClock(const QDateTime &start) : clock_(start)
+    {
+        n_dwr_datetime::setPauseForTesting([this](int ms) {
+            pauses.push_back(ms);
+            if (inEventLoop)
+                n_dwr_datetime::pauseInEventLoop(1);
+            pb::setNowForTesting(pb::TodayNow().addMSecs(ms));
+        });
+    }
+    ~SteppedClock() { n_dwr_datetime::setPauseForTesting({}); }
+
+    std::vector<int> pauses;
+    bool inEventLoop = false; // each pause also runs the usual event-loop pause briefly
+
+private:
+    tallyra::test::FixedClock clock_;
+};
+
+QDateTime utc(int y, int m, int day, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, m, day), QTime(h, mi, s, ms), Qt::UTC);
+}
+
 TEST(n_dwr_datetime, WaitsReturnAtOnceForPastOrRefusedTargets)
 {
     n_dwr_datetime s;
+    SteppedClock clock(utc(2024, 5, 17, 10, 0, 0));
     EXPECT_EQ(s.of_wait(dt(2001, 1, 1, 0, 0, 0)), 1);
     EXPECT_EQ(s.of_wait(dt(1900, 1, 1, 0, 0, 0)), -1);
     EXPECT_EQ(s.of_wait(kNullDateTime), std::nullopt);
@@ -328,23 +354,63 @@ TEST(n_dwr_datetime, WaitsReturnAtOnceForPastOrRefusedTargets)
     EXPECT_EQ(s.of_wait(std::optional<uint32_t>()), std::nullopt);
     // Above 2^31 - 1 the offset turns negative: the target lies in the past.
     EXPECT_EQ(s.of_wait(std::optional<uint32_t>(4294967000u)), 1);
+    EXPECT_EQ(clock.pauses, std::vector<int>{});
 }
 
-TEST(n_dwr_datetime, WaitLetsEventsRunAndDoesNotSpin)
+TEST(n_dwr_datetime, WaitPausesForWhatIsLeftUntilTheMomentComes)
 {
     n_dwr_datetime s;
+    struct Case {
+        const char *what;
+        QDateTime now;
+        DateTime target;
+        std::optional<uint32_t> seconds; // instead of a target
+        std::vector<int> pauses;
+    };
+    const Case cases[] = {
+        {"once, for the rest", utc(2024, 5, 17, 10, 0, 0), dt(2024, 5, 17, 10, 0, 0, 120), {}, {120}},
+        {"across midnight", utc(2024, 5, 17, 23, 59, 59, 900), dt(2024, 5, 18, 0, 0, 0, 20), {}, {120}},
+        {"a second at most each time",
+         utc(2024, 5, 17, 10, 0, 0),
+         dt(2024, 5, 17, 10, 0, 2, 500),
+         {},
+         {1000, 1000, 500}},
+        {"seconds from now, across the year's end", utc(2023, 12, 31, 23, 59, 59), {}, 2u, {1000, 1000}},
+        {"the moment itself", utc(2024, 5, 17, 10, 0, 0), dt(2024, 5, 17, 10, 0, 0), {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SteppedClock clock(c.now);
+        EXPECT_EQ(c.seconds ? s.of_wait(c.seconds) : s.of_wait(c.target), 1);
+        EXPECT_EQ(clock.pauses, c.pauses);
+    }
+}
+
+TEST(n_dwr_datetime, WaitLetsEventsRun)
+{
+    n_dwr_datetime s;
+    SteppedClock clock(utc(2024, 5, 17, 23, 59, 59, 900));
+    clock.inEventLoop = true;
     bool eventRan = false;
     QTimer::singleShot(0, [&] { eventRan = true; });
-
-    const QDateTime start = n_dwr_datetime::makeDateTime(QDate::currentDate(), QTime::currentTime());
-    const QDateTime target = start.addMSecs(120);
-    const double cpuBefore = threadCpuSeconds();
-    EXPECT_EQ(s.of_wait(DateTime(target)), 1);
-    const double cpuUsed = threadCpuSeconds() - cpuBefore;
-    const QDateTime end = n_dwr_datetime::makeDateTime(QDate::currentDate(), QTime::currentTime());
-
+    EXPECT_EQ(s.of_wait(dt(2024, 5, 18, 0, 0, 0, 20)), 1);
     EXPECT_TRUE(eventRan);
-    EXPECT_GE(start.msecsTo(end), 110);
-    // A busy loop would burn the whole wait on this thread.
-    EXPECT_LT(cpuUsed, 0.06);
+    EXPECT_EQ(clock.pauses, std::vector<int>{120});
+}
+
+TEST(n_dwr_datetime, TheEventLoopPauseSleepsInsteadOfSpinning)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    int blocks = 0, wakes = 0;
+    const QMetaObject::Connection a =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { ++blocks; });
+    const QMetaObject::Connection b =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakes; });
+    n_dwr_datetime::pauseInEventLoop(30);
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    // The loop goes to sleep until its timer: a few passes, where a busy loop makes thousands.
+    EXPECT_GE(blocks, 1);
+    EXPECT_LE(wakes, 10);
 }

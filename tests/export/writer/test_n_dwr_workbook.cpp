@@ -2,81 +2,36 @@
 
 #include "platform/runtime/MessageBox.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/XlsReader.h"
+
 namespace
 {
 
-// Reads a workbook back with an independent reader and answers, per sheet, its
-// name and every non-empty cell with its value, type and look.
-const char *kReader = R"PY(
-import json, sys, xlrd
-book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
-out = []
-for sh in book.sheets():
-    cells = []
-    for r in range(sh.nrows):
-        for c in range(sh.ncols):
-            cell = sh.cell(r, c)
-            if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
-                continue
-            xf = book.xf_list[cell.xf_index]
-            font = book.font_list[xf.font_index]
-            fill = book.colour_map.get(xf.background.pattern_colour_index)
-            cells.append({
-                "row": r, "col": c, "type": cell.ctype, "value": cell.value,
-                "format": book.format_map[xf.format_key].format_str,
-                "font": font.name, "height": font.height, "weight": font.weight,
-                "italic": bool(font.italic), "underline": font.underline_type,
-                "color": list(book.colour_map.get(font.colour_index) or []),
-                "fill": list(fill or []) if xf.background.fill_pattern else [],
-                "halign": xf.alignment.hor_align, "wrap": xf.alignment.text_wrapped,
-            })
-    out.append({"name": sh.name, "cells": cells, "merged": [list(m) for m in sh.merged_cells]})
-print(json.dumps(out))
-)PY";
-
-// The first python3 on the search path that has the reader (a private
-// interpreter earlier on the path may lack it).
-QString pythonWithXlrd()
-{
-    const QStringList dirs = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
-    for (const QString &dir : dirs) {
-        const QString candidate = QDir(dir).filePath("python3");
-        if (!QFileInfo(candidate).isExecutable())
-            continue;
-        QProcess probe;
-        probe.start(candidate, {"-c", "import xlrd"});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
+// The workbook's sheets as the independent reader sees them.
 QJsonArray readBack(const QString &path)
 {
-    const QString interpreter = pythonWithXlrd();
-    if (interpreter.isEmpty()) {
-        ADD_FAILURE() << "no python3 with xlrd on the search path";
-        return {};
-    }
-    QProcess python;
-    python.start(interpreter, {"-c", kReader, path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        ADD_FAILURE() << "reader failed: " << python.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QString error;
+    const QJsonObject book = tallyra::test::dumpWorkbook(path, &error);
+    EXPECT_FALSE(book.isEmpty()) << "reader failed: " << error.toStdString();
+    return book.value("sheets").toArray();
+}
+
+// A sheet's cells that hold something (blank cells carry only a look).
+QJsonArray filledCells(const QJsonObject &sheet)
+{
+    QJsonArray out;
+    for (const QJsonValue &c : sheet["cells"].toArray())
+        if (c.toObject()["type"].toString() != "blank")
+            out.append(c);
+    return out;
 }
 
 QJsonObject cellWith(const QJsonArray &cells, const QJsonValue &value)
@@ -167,33 +122,33 @@ TEST(n_dwr_workbook, WritesCellsOfEveryTypeThatAReaderSeesAgain)
     const QJsonArray sheets = readBack(path);
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets[0].toObject()["name"].toString(), "Sheet1");
-    const QJsonArray cells = sheets[0].toObject()["cells"].toArray();
+    const QJsonArray cells = filledCells(sheets[0].toObject());
     ASSERT_EQ(cells.size(), 6);
 
     const QJsonObject text = cellWith(cells, QString::fromUtf8("商品名称"));
-    EXPECT_EQ(text["type"].toInt(), 1);
+    EXPECT_EQ(text["type"].toString(), "text");
     EXPECT_EQ(text["format"].toString(), "@");
     EXPECT_EQ(text["font"].toString(), QString::fromUtf8("宋体"));
-    EXPECT_EQ(text["height"].toInt(), 240);
+    EXPECT_EQ(text["size"].toDouble(), 12.0);
     EXPECT_EQ(text["weight"].toInt(), 700);
     EXPECT_EQ(text["halign"].toInt(), 2);
     EXPECT_EQ(text["wrap"].toInt(), 1);
-    EXPECT_EQ(text["color"].toArray(), (QJsonArray{255, 0, 0}));
-    EXPECT_EQ(text["fill"].toArray(), (QJsonArray{255, 255, 0}));
+    EXPECT_EQ(text["font_colour"].toString(), "FF0000");
+    EXPECT_EQ(text["fill"].toString(), "FFFF00");
 
     const QJsonObject plain = cellWith(cells, "plain");
     EXPECT_EQ(plain["weight"].toInt(), 400);
     EXPECT_TRUE(plain["italic"].toBool());
-    EXPECT_GT(plain["row"].toInt(), text["row"].toInt());
+    EXPECT_GT(plain["r"].toInt(), text["r"].toInt());
     // It spans the first two columns of its row: one merged range.
     const QJsonArray merged = sheets[0].toObject()["merged"].toArray();
-    const int r = plain["row"].toInt();
-    const int c = plain["col"].toInt();
+    const int r = plain["r"].toInt();
+    const int c = plain["c"].toInt();
     EXPECT_TRUE(merged.contains(QJsonArray{r, r + 1, c, c + 2}))
         << QJsonDocument(merged).toJson().toStdString();
 
     const QJsonObject amount = cellWith(cells, 1234.5);
-    EXPECT_EQ(amount["type"].toInt(), 2);
+    EXPECT_EQ(amount["type"].toString(), "number");
     EXPECT_EQ(amount["format"].toString(), "#,##0.00");
 
     const struct {
@@ -202,13 +157,13 @@ TEST(n_dwr_workbook, WritesCellsOfEveryTypeThatAReaderSeesAgain)
     } dates[] = {{42444, "yyyy-mm-dd"}, {42444.75, "yyyy-mm-dd hh:mm:ss"}, {0.75, "hh:mm:ss"}};
     for (const auto &d : dates) {
         const QJsonObject c = cellWith(cells, d.serial);
-        EXPECT_EQ(c["type"].toInt(), 3) << d.format; // a date cell
+        EXPECT_EQ(c["type"].toString(), "date") << d.format;
         EXPECT_EQ(c["format"].toString(), d.format);
-        EXPECT_EQ(c["row"].toInt(), text["row"].toInt());
+        EXPECT_EQ(c["r"].toInt(), text["r"].toInt());
     }
     // The first row's cells stand side by side from left to right.
-    EXPECT_LT(text["col"].toInt(), amount["col"].toInt());
-    EXPECT_LT(amount["col"].toInt(), cellWith(cells, 42444)["col"].toInt());
+    EXPECT_LT(text["c"].toInt(), amount["c"].toInt());
+    EXPECT_LT(amount["c"].toInt(), cellWith(cells, 42444)["c"].toInt());
 }
 
 TEST(n_dwr_workbook, SheetsAreKeptInOrderAndRefusedOnesLeftOut)

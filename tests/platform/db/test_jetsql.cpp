@@ -25,6 +25,14 @@ TEST(JetSql, DateLiterals)
         {"WHERE d <= #2024-03-31 23:59:59#", "WHERE d <= '2024-03-31 23:59:59'"},
         {"WHERE d = #3/5/2024#", "WHERE d = '2024-03-05 00:00:00'"},
         {"WHERE d = #2024/12/1 1:02 PM#", "WHERE d = '2024-12-01 13:02:00'"},
+        // The twelfth hour: 12 AM is midnight, 12 PM noon.
+        {"WHERE d = #2024/12/1 12:00 AM#", "WHERE d = '2024-12-01 00:00:00'"},
+        {"WHERE d = #2024/12/1 12:30 PM#", "WHERE d = '2024-12-01 12:30:00'"},
+        {"WHERE d = #12/1/2024 12:59:59 am#", "WHERE d = '2024-12-01 00:59:59'"},
+        {"WHERE t = #12:05 PM#", "WHERE t = '12:05:00'"},
+        {"WHERE t = #12:05 A#", "WHERE t = '00:05:00'"},
+        {"WHERE d = #2024-01-01 13:00 PM#", "WHERE d = #2024-01-01 13:00 PM#"}, // no such hour
+        {"WHERE d = #2024-01-01 0:10 AM#", "WHERE d = #2024-01-01 0:10 AM#"},
         {"WHERE d = # 2024-01-02 #", "WHERE d = '2024-01-02 00:00:00'"},
         {"WHERE t = #10:30:00#", "WHERE t = '10:30:00'"},
         {"WHERE d = #2024-02-30#", "WHERE d = #2024-02-30#"}, // no such day: left for the database to refuse

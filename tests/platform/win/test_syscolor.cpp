@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "platform/win/SysColor.h"
 
 namespace
@@ -63,10 +66,12 @@ TEST(SysColor, QColorConversion)
     EXPECT_EQ(pb::colorRefToQColor(0x030201u), QColor(1, 2, 3));
 }
 
-TEST(SysColor, DpiIsPositive)
+TEST(SysColor, DpiIsTheScreens)
 {
-    EXPECT_GT(pb::logicalDpiX(), 0);
-    EXPECT_GT(pb::logicalDpiY(), 0);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(pb::logicalDpiX(), qRound(screen->logicalDotsPerInchX()));
+    EXPECT_EQ(pb::logicalDpiY(), qRound(screen->logicalDotsPerInchY()));
 }
 
 } // namespace

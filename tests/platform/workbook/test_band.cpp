@@ -1,7 +1,7 @@
 // The band helpers: trimming of overlapped objects and the band background.
 
 #include "platform/workbook/Workbook.h"
-#include "tests/platform/workbook/XlsReader.h"
+#include "tests/support/XlsReader.h"
 
 #include <QTemporaryDir>
 
@@ -79,8 +79,6 @@ TEST(OverlapStore, WrongHandle)
 
 TEST(BandBackground, FillsAroundTheObjects)
 {
-    if (tallyra::test::pythonWithXlrd().isEmpty())
-        GTEST_SKIP() << "python3 with xlrd is not installed";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bg.xls"));
     qint32 err = 0;

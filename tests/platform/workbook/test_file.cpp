@@ -1,16 +1,19 @@
 // Workbooks written through the library and read back by independent readers.
 
 #include "platform/workbook/Workbook.h"
-#include "tests/platform/workbook/XlsReader.h"
+#include "tests/support/XlsReader.h"
 
 #include <QDate>
 #include <QDir>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 using namespace wbl;
 using tallyra::test::cellAt;
@@ -56,8 +59,6 @@ class WrittenWorkbook : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (tallyra::test::pythonWithXlrd().isEmpty())
-            return;
         dir = new QTemporaryDir;
         path = dir->filePath(QStringLiteral("销售清单.xls"));
         qint32 err = -1;
@@ -164,8 +165,6 @@ protected:
     }
     void SetUp() override
     {
-        if (tallyra::test::pythonWithXlrd().isEmpty())
-            GTEST_SKIP() << "python3 with xlrd is not installed";
         ASSERT_EQ(saveResult, 1);
         ASSERT_FALSE(book.isEmpty()) << readError.toStdString();
         sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
@@ -283,8 +282,6 @@ TEST_F(WrittenWorkbook, AppendedRecordsLandInTheSheet)
 
 TEST_F(WrittenWorkbook, SecondReaderSeesTheSameCells)
 {
-    if (tallyra::test::officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed; the check with a second reader is skipped";
     QString err;
     const QStringList lines = tallyra::test::officeCsv(path, &err).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 8) << err.toStdString();
@@ -326,13 +323,8 @@ struct SmallBook {
     }
 };
 
-#define REQUIRE_XLRD()                                                                                       \
-    if (tallyra::test::pythonWithXlrd().isEmpty())                                                           \
-    GTEST_SKIP() << "python3 with xlrd is not installed"
-
 TEST(FormatRegistration, IdenticalSettingsShareOneXf)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     qint32 first = -1;
     for (int i = 0; i < 1000; ++i) {
@@ -354,7 +346,6 @@ TEST(FormatRegistration, IdenticalSettingsShareOneXf)
 
 TEST(FormatRegistration, ChangingAFormatAfterRegistrationLeavesEarlierCells)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     const Handle f = wb_createFormat(b.wb);
     fmt_setFgColor(f, 255);
@@ -372,9 +363,70 @@ TEST(FormatRegistration, ChangingAFormatAfterRegistrationLeavesEarlierCells)
     fmt_destroyFormat(f);
 }
 
+TEST(FormatRegistration, FormatsThatDifferInOneFieldGetTheirOwnXf)
+{
+    // Each row changes one setting of a plain format; every row's cell must keep a
+    // record of its own that carries the change.
+    const struct {
+        const char *field;
+        std::function<void(Handle)> set;
+        const char *key; // in the reader's view of the cell
+        QJsonValue want;
+    } cases[] = {
+        {"number format", [](Handle f) { fmt_setNumFormat(f, QStringLiteral("0.00")); }, "format", "0.00"},
+        {"font name", [](Handle f) { fmt_setFontName(f, QStringLiteral("宋体")); }, "font", "宋体"},
+        {"font size", [](Handle f) { fmt_setFontSize(f, 12); }, "size", 12.0},
+        {"italic", [](Handle f) { fmt_setFontItalic(f, 1); }, "italic", true},
+        {"underline", [](Handle f) { fmt_setFontUnderline(f, 1); }, "underline", 1},
+        {"weight", [](Handle f) { fmt_setFontWeight(f, 700); }, "weight", 700},
+        {"family", [](Handle f) { fmt_setFontFamily(f, 2); }, "family", 2},
+        {"charset", [](Handle f) { fmt_setFontCharset(f, 134); }, "charset", 134},
+        {"shadow", [](Handle f) { fmt_setFontShadow(f, 1); }, "shadow", true},
+        {"outline", [](Handle f) { fmt_setFontOutline(f, 1); }, "outline", true},
+        {"text colour", [](Handle f) { fmt_setFgColor(f, 255); }, "font_colour", "FF0000"},
+        {"fill", [](Handle f) { fmt_setBgColor(f, 65535); }, "fill", "FFFF00"},
+        {"horizontal alignment", [](Handle f) { fmt_setHAlign(f, 2); }, "halign", 2},
+        {"vertical alignment", [](Handle f) { fmt_setVAlign(f, 0); }, "valign", 0},
+        {"wrap", [](Handle f) { fmt_setWrap(f, 1); }, "wrap", 1},
+        {"rotation", [](Handle f) { fmt_setRotation(f, 45); }, "rotation", 45},
+        {"border", [](Handle f) { fmt_setBorderStyle(f, 1); }, "border", QJsonArray{1, 1, 1, 1}},
+        {"locked", [](Handle f) { fmt_setLocked(f, 0); }, "locked", false},
+    };
+    SmallBook b;
+    const Handle plain = wb_createFormat(b.wb);
+    const qint32 plainIx = wb_addFormat(b.wb, plain);
+    fmt_destroyFormat(plain);
+    ws_addCellString(b.ws, QStringLiteral("plain"), 0, 320, 0, 51, plainIx, 0);
+    ws_updateY(b.ws);
+    std::set<qint32> indexes{plainIx};
+    for (const auto &c : cases) {
+        const Handle f = wb_createFormat(b.wb);
+        c.set(f);
+        const qint32 ix = wb_addFormat(b.wb, f);
+        fmt_destroyFormat(f);
+        EXPECT_TRUE(indexes.insert(ix).second) << c.field << ": shares index " << ix;
+        ws_addCellString(b.ws, QString::fromUtf8(c.field), 0, 320, 0, 51, ix, 0);
+        ws_updateY(b.ws);
+    }
+    const QJsonObject book = b.saveAndRead();
+    EXPECT_EQ(num(book, "xf_count"), 16 + 1 + std::size(cases));
+    const QJsonObject sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
+    const QJsonObject base = cellAt(sheet, 0, 0);
+    ASSERT_EQ(str(base, "value"), QStringLiteral("plain"));
+    int row = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const QJsonObject cell = cellAt(sheet, row++, 0);
+        ASSERT_EQ(str(cell, "value"), QString::fromUtf8(c.field));
+        EXPECT_NE(num(cell, "xf"), num(base, "xf"));
+        EXPECT_EQ(cell.value(QLatin1String(c.key)), c.want)
+            << QJsonDocument(cell).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_NE(base.value(QLatin1String(c.key)), c.want) << "the plain format differs here";
+    }
+}
+
 TEST(FormatRegistration, UnknownFormatIndexesUseTheDefaultFormat)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     for (qint32 ix : {0, -1, 3, 99999}) {
         ws_addCellDouble(b.ws, ix, 0, 320, 0, 51, ix, 0);
@@ -387,7 +439,6 @@ TEST(FormatRegistration, UnknownFormatIndexesUseTheDefaultFormat)
 
 TEST(Palette, UsedColoursGetEntriesAndTheRestTheNearest)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     // Red is in the standard palette and keeps its entry, as do black and white.
     const Handle plain = wb_createFormat(b.wb);
@@ -419,7 +470,6 @@ TEST(Palette, UsedColoursGetEntriesAndTheRestTheNearest)
 
 TEST(SharedStrings, LongAndManyTextsSurviveContinuationRecords)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     QString longText;
     for (int i = 0; i < 9000; ++i)
@@ -442,7 +492,6 @@ TEST(SharedStrings, LongAndManyTextsSurviveContinuationRecords)
 
 TEST(Numbers, RoundTripExactly)
 {
-    REQUIRE_XLRD();
     // Whole numbers, hundredths and plain doubles take different record forms; each
     // must come back bit for bit, side by side (one record for a run) or alone.
     const double values[] = {0,
@@ -486,7 +535,6 @@ TEST(Numbers, RoundTripExactly)
 
 TEST(Writing, CellsAddedAfterAWriteKeepTheColumnsWritten)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     ws_addCellDouble(b.ws, 1, 0, 320, 0, 51, 0, 0);
     ws_addCellDouble(b.ws, 2, 320, 640, 0, 51, 0, 0);
@@ -512,8 +560,6 @@ TEST(Pictures, SheetTakesNoPictureRecords)
 
 TEST(OfficeReader, OpensTheWorkbook)
 {
-    if (tallyra::test::officeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed; the check with a second reader is skipped";
     SmallBook b;
     const Handle date = wb_createFormat(b.wb);
     fmt_setNumFormat(date, QStringLiteral("yyyy-mm-dd"));

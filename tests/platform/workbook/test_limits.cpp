@@ -4,11 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace wbl;
 
@@ -150,24 +149,27 @@ TEST(CreateWorkbook, ChecksAreReportedByCode)
 
 TEST(FailedWrite, ReadOnlyFolderIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: folder permissions do not stop writing";
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    // Folder permissions do not stop the superuser, who runs the tests in CI; a folder
+    // of a file system that takes no new files, and a plain file standing where the
+    // folder was, stop everyone.
+    const QString noNewFiles = QStringLiteral("/proc");
+    ASSERT_TRUE(QFileInfo(noNewFiles).isDir());
     qint32 err = 0;
-    EXPECT_EQ(g_createWorkbook(QStringLiteral("97"), dir.filePath(QStringLiteral("a.xls")), true, err), 0u);
+    EXPECT_EQ(g_createWorkbook(QStringLiteral("97"), noNewFiles + QStringLiteral("/a.xls"), true, err), 0u);
     EXPECT_EQ(err, CreateNotWritable);
-    // A folder that turns read-only between creating and saving.
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const Handle wb =
-        g_createWorkbook(QStringLiteral("97"), dir.filePath(QStringLiteral("a.xls")), true, err);
+    // A folder that stops taking files between creating and saving.
+    QTemporaryDir dir;
+    const QString sub = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), sub + QStringLiteral("/a.xls"), true, err);
     ASSERT_NE(wb, 0u);
     wb_addWorksheet(wb, QStringLiteral("Sheet1"));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QDir(sub).removeRecursively());
+    writeFile(sub, "x");
     EXPECT_EQ(wb_save(wb), -1);
     EXPECT_FALSE(wb_lastError(wb).isEmpty());
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("out")});
+    EXPECT_EQ(contentOf(sub), QByteArray("x"));
     wb_destroy(wb);
 }
 

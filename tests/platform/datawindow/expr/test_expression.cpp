@@ -166,6 +166,16 @@ TEST(Expression, NullPropagation)
         {"if(isnull(qty), 0, qty)", 4, "N:0"},
         {"if(qty > 5, 'big', 'small')", 4, "S:small"},
         {"max(qty, 3)", 4, "N:3"},
+        // like, in and between with a null operand are false, their negated forms too;
+        // only not before the whole comparison turns it true
+        {"name like 'A%'", 5, "B:false"},
+        {"name not like 'A%'", 5, "B:false"},
+        {"'Apple' not like name", 5, "B:false"},
+        {"qty not in (1, 2)", 4, "B:false"},
+        {"qty between 10 and 100", 4, "B:false"},
+        {"qty not between 10 and 100", 4, "B:false"},
+        {"pname not between qty and 100", 4, "B:false"},
+        {"not (qty between 10 and 100)", 4, "B:true"},
     });
 }
 

@@ -104,6 +104,9 @@ def main():
                     "font": font.name, "size": font.height / 20.0, "bold": font.bold,
                     "weight": font.weight, "italic": bool(font.italic),
                     "underline": font.underline_type, "font_colour": colour(book, font.colour_index),
+                    "family": font.family, "charset": font.character_set,
+                    "shadow": bool(font.shadow), "outline": bool(font.outline),
+                    "locked": bool(xf.protection.cell_locked),
                     "format": fmt.format_str if fmt else None,
                     "is_date": bool(fmt and fmt.type == xlrd.formatting.FDT),
                     "fill": colour(book, xf.background.pattern_colour_index)

@@ -1,4 +1,4 @@
-#include "tests/platform/workbook/XlsReader.h"
+#include "tests/support/XlsReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <gtest/gtest.h>
 
 namespace tallyra::test
 {
@@ -43,6 +45,7 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
 {
     const QString python = pythonWithXlrd();
     if (python.isEmpty()) {
+        ADD_FAILURE() << "no python3 with the xlrd module on the search path (package python3-xlrd)";
         if (error)
             *error = QStringLiteral("no python3 with xlrd");
         return {};
@@ -84,8 +87,14 @@ QString officeProgram()
 QString officeCsv(const QString &path, QString *error)
 {
     const QString office = officeProgram();
+    if (office.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice is not installed (package libreoffice-calc-nogui)";
+        if (error)
+            *error = QStringLiteral("no LibreOffice");
+        return {};
+    }
     QTemporaryDir out;
-    if (office.isEmpty() || !out.isValid())
+    if (!out.isValid())
         return {};
     QProcess p;
     // A profile of its own, so a running office or the user's settings play no part.

@@ -1,8 +1,8 @@
 #pragma once
 
 // Reads back a written workbook with independent readers: the Python xlrd module
-// (cells, formats, sizes, merges, page setup) and, when installed, LibreOffice
-// (values as CSV).
+// (cells, formats, sizes, merges, page setup) and LibreOffice (values as CSV).
+// Both are part of the set-up; a reader that is missing fails the calling test.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +15,7 @@ namespace tallyra::test
 QString pythonWithXlrd();
 
 // The reader's view of the workbook (see xls_dump.py); an empty object and `error`
-// set when the file does not open.
+// set when the file does not open or the reader is missing.
 QJsonObject dumpWorkbook(const QString &path, QString *error = nullptr);
 
 // The cell of a dumped sheet at (row, col), an empty object when there is none.
@@ -23,7 +23,8 @@ QJsonObject cellAt(const QJsonObject &sheet, int row, int col);
 
 // The LibreOffice program, "" when not installed.
 QString officeProgram();
-// The first sheet converted to CSV by LibreOffice (UTF-8), "" on failure.
+// The first sheet converted to CSV by LibreOffice (UTF-8), "" on failure or when
+// LibreOffice is missing.
 QString officeCsv(const QString &path, QString *error = nullptr);
 
 } // namespace tallyra::test
