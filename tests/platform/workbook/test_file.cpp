@@ -388,7 +388,7 @@ TEST(FormatRegistration, FormatsThatDifferInOneFieldGetTheirOwnXf)
         {"horizontal alignment", [](Handle f) { fmt_setHAlign(f, 2); }, "halign", 2},
         {"vertical alignment", [](Handle f) { fmt_setVAlign(f, 0); }, "valign", 0},
         {"wrap", [](Handle f) { fmt_setWrap(f, 1); }, "wrap", 1},
-        {"rotation", [](Handle f) { fmt_setRotation(f, 45); }, "rotation", 45},
+        {"rotation", [](Handle f) { fmt_setRotation(f, 450); }, "rotation", 45},
         {"border", [](Handle f) { fmt_setBorderStyle(f, 1); }, "border", QJsonArray{1, 1, 1, 1}},
         {"locked", [](Handle f) { fmt_setLocked(f, 0); }, "locked", false},
     };
@@ -582,7 +582,6 @@ TEST(OfficeReader, OpensTheWorkbook)
 
 TEST(Writing, TwoValuesOnOneCellKeepTheFirstAndSaySo)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     ws_addCellString(b.ws, QStringLiteral("先"), 0, 320, 0, 51, 0, 0);
     ws_addCellString(b.ws, QStringLiteral("后"), 0, 320, 0, 51, 0, 0);
@@ -595,7 +594,6 @@ TEST(Writing, TwoValuesOnOneCellKeepTheFirstAndSaySo)
 
 TEST(Writing, EmptyCellUnderAValueIsNoClash)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     ws_addCellString(b.ws, QString(), 0, 320, 0, 51, 0, 0);
     ws_addCellString(b.ws, QStringLiteral("值"), 0, 320, 0, 51, 0, 0);
@@ -607,7 +605,6 @@ TEST(Writing, EmptyCellUnderAValueIsNoClash)
 
 TEST(Writing, IdenticalBandsWithAThinLastStripGetIdenticalRows)
 {
-    REQUIRE_XLRD();
     SmallBook b;
     ws_setAlign(b.ws, 0.5, 4.0);
     for (int occurrence = 0; occurrence < 3; ++occurrence) {
