@@ -16,8 +16,9 @@ struct AnalyseRange {
     const char *name;
 };
 const AnalyseRange kRanges[] = {
-    {"sqty1", "sqty2", "Sqty"},           {"pprice1", "pprice2", "Pprice"},   {"pamount1", "pamount2", "Pamount"},
-    {"sprice1", "sprice2", "Sprice"},     {"samount1", "samount2", "Samount"}, {"sprofit1", "sprofit2", "Sprofit"},
+    {"sqty1", "sqty2", "Sqty"},          {"pprice1", "pprice2", "Pprice"},
+    {"pamount1", "pamount2", "Pamount"}, {"sprice1", "sprice2", "Sprice"},
+    {"samount1", "samount2", "Samount"}, {"sprofit1", "sprofit2", "Sprofit"},
 };
 
 } // namespace
@@ -38,8 +39,8 @@ void w_query_analyse::ue_open()
     dw_1->SetItem(row, QStringLiteral("f_date1"), pb::Value(QDate(today.year(), today.month(), 1)));
     dw_1->SetItem(row, QStringLiteral("f_date2"), pb::Value(today));
     dw_1->SetItem(row, QStringLiteral("f_pname"), pb::Value(QString::fromUtf16(kAll)));
-    for (const char *c : {"sqty1", "sqty2", "pprice1", "pprice2", "pamount1", "pamount2", "sprice1", "sprice2",
-                          "samount1", "samount2", "sprofit1", "sprofit2"})
+    for (const char *c : {"sqty1", "sqty2", "pprice1", "pprice2", "pamount1", "pamount2", "sprice1",
+                          "sprice2", "samount1", "samount2", "sprofit1", "sprofit2"})
         dw_1->SetItem(row, QString::fromLatin1(c), pb::Value(0.0));
 }
 
@@ -51,16 +52,10 @@ void w_query_analyse::cb_ok_clicked()
     for (int i = 0; i < 6; ++i)
         r[i] = {number(row, QString::fromLatin1(kRanges[i].start)),
                 number(row, QString::fromLatin1(kRanges[i].end))};
-    switch (checkRanges({r[0], r[1], r[2], r[3], r[4], r[5]})) {
-    case RangeCheck::Negative:
-        tell(QStringLiteral("数量、均价、金额、利润应大于等于0 !"));
+    if (!rangesPass({r[0], r[1], r[2], r[3], r[4], r[5]},
+                    QStringLiteral("数量、均价、金额、利润应大于等于0 !"),
+                    QStringLiteral("数量、均价、金额、利润的起始值应小于截止值 !")))
         return;
-    case RangeCheck::Reversed:
-        tell(QStringLiteral("数量、均价、金额、利润的起始值应小于截止值 !"));
-        return;
-    case RangeCheck::Ok:
-        break;
-    }
     QDate first, last;
     const bool days = text(row, QStringLiteral("f_checkdate")) == QStringLiteral("1");
     if (days && !readDays(row, &first, &last))

@@ -167,6 +167,22 @@ void w_query_frame::tell(const QString &text)
     pb::MessageBox(QStringLiteral("提示信息"), text);
 }
 
+bool w_query_frame::rangesPass(std::initializer_list<Range> ranges, const QString &negative,
+                               const QString &reversed)
+{
+    switch (checkRanges(ranges)) {
+    case RangeCheck::Negative:
+        tell(negative);
+        return false;
+    case RangeCheck::Reversed:
+        tell(reversed);
+        return false;
+    case RangeCheck::Ok:
+        break;
+    }
+    return true;
+}
+
 void w_query_frame::answer(const QString &text)
 {
     pb::CloseWithReturn(this, pb::Value(text));

@@ -59,6 +59,10 @@ protected:
     bool readDays(long row, QDate *first, QDate *last) const;
     // Shows a check's message in the dialog's message box.
     static void tell(const QString &text);
+    // The range checks: false after telling `negative` (an end below 0) or
+    // else `reversed` (a start above its end).
+    static bool rangesPass(std::initializer_list<Range> ranges, const QString &negative,
+                           const QString &reversed);
     // Closes the dialog with its answer.
     void answer(const QString &text);
 };

@@ -7,8 +7,8 @@ namespace query
 {
 
 w_query_purchase::w_query_purchase()
-    : w_query_frame(QStringLiteral("w_query_purchase"), QStringLiteral("查询"), QStringLiteral("d_purchase_q"),
-                    1800, 1330, QRect(23, 16, 1750, 1130), 867, 1176)
+    : w_query_frame(QStringLiteral("w_query_purchase"), QStringLiteral("查询"),
+                    QStringLiteral("d_purchase_q"), 1800, 1330, QRect(23, 16, 1750, 1130), 867, 1176)
 {
 }
 
@@ -52,16 +52,9 @@ void w_query_purchase::cb_ok_clicked()
     const Range qty{number(row, QStringLiteral("f_qty1")), number(row, QStringLiteral("f_qty2"))};
     const Range price{number(row, QStringLiteral("f_price1")), number(row, QStringLiteral("f_price2"))};
     const Range amount{number(row, QStringLiteral("f_amount1")), number(row, QStringLiteral("f_amount2"))};
-    switch (checkRanges({qty, price, amount})) {
-    case RangeCheck::Negative:
-        tell(QStringLiteral("数量、单价、金额应大于等于0 !"));
+    if (!rangesPass({qty, price, amount}, QStringLiteral("数量、单价、金额应大于等于0 !"),
+                    QStringLiteral("数量、单价、金额的起始值应小于截止值 !")))
         return;
-    case RangeCheck::Reversed:
-        tell(QStringLiteral("数量、单价、金额的起始值应小于截止值 !"));
-        return;
-    case RangeCheck::Ok:
-        break;
-    }
     const bool sale = isparm == u"b";
     QDate first, last;
     const bool days = text(row, QStringLiteral("f_checkdate")) == QStringLiteral("1");
@@ -79,7 +72,8 @@ void w_query_purchase::cb_ok_clicked()
         f.range(QStringLiteral(" and price >= "), QStringLiteral(" and price <= "), price);
     f.range(QStringLiteral(" and amount >= "), QStringLiteral(" and amount <= "), amount);
     if (sale) {
-        f.coded(QStringLiteral(" and status = '"), text(row, QStringLiteral("f_status")), QStringLiteral("' "));
+        f.coded(QStringLiteral(" and status = '"), text(row, QStringLiteral("f_status")),
+                QStringLiteral("' "));
         f.codedKey(QStringLiteral(" and username = "), text(row, QStringLiteral("f_username")),
                    QStringLiteral(" "));
     } else {

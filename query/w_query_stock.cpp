@@ -6,13 +6,14 @@ namespace query
 namespace
 {
 
-const char *const kRangeColumns[] = {"pqty1", "pqty2", "sqty1", "sqty2", "stock1", "stock2", "amount1", "amount2"};
+const char *const kRangeColumns[] = {"pqty1",  "pqty2",  "sqty1",   "sqty2",
+                                     "stock1", "stock2", "amount1", "amount2"};
 
 } // namespace
 
 w_query_stock::w_query_stock()
-    : w_query_frame(QStringLiteral("w_query_stock"), QStringLiteral("库存余量查询"), QStringLiteral("d_stock_q"),
-                    1800, 860, QRect(23, 16, 1750, 650), 867, 706)
+    : w_query_frame(QStringLiteral("w_query_stock"), QStringLiteral("库存余量查询"),
+                    QStringLiteral("d_stock_q"), 1800, 860, QRect(23, 16, 1750, 650), 867, 706)
 {
 }
 
@@ -32,16 +33,10 @@ void w_query_stock::cb_ok_clicked()
     for (int i = 0; i < 4; ++i)
         r[i] = {number(row, QString::fromLatin1(kRangeColumns[2 * i])),
                 number(row, QString::fromLatin1(kRangeColumns[2 * i + 1]))};
-    switch (checkRanges({r[0], r[1], r[2], r[3]})) {
-    case RangeCheck::Negative:
-        tell(QStringLiteral("进货数量、销售数量、库存余量、库存金额应大于等于0 !"));
+    if (!rangesPass({r[0], r[1], r[2], r[3]},
+                    QStringLiteral("进货数量、销售数量、库存余量、库存金额应大于等于0 !"),
+                    QStringLiteral("进货数量、销售数量、库存余量、库存金额的起始值应小于截止值 !")))
         return;
-    case RangeCheck::Reversed:
-        tell(QStringLiteral("进货数量、销售数量、库存余量、库存金额的起始值应小于截止值 !"));
-        return;
-    case RangeCheck::Ok:
-        break;
-    }
     QueryFilter f(readAllId());
     f.coded(QStringLiteral(" AND Pname = '"), text(row, QStringLiteral("f_pname")), QStringLiteral("' "));
     const char *const names[] = {"Pqty", "Sqty", "Stock", "Amount"};

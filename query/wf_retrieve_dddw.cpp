@@ -12,9 +12,9 @@ namespace query
 
 void wf_retrieve_dddw(pb::DataWindow *pdw)
 {
-    static const QStringList classes{QStringLiteral("pname"),  QStringLiteral("supplier"),
+    static const QStringList classes{QStringLiteral("pname"),    QStringLiteral("supplier"),
                                      QStringLiteral("username"), QStringLiteral("status"),
-                                     QStringLiteral("remark"), QStringLiteral("consignee")};
+                                     QStringLiteral("remark"),   QStringLiteral("consignee")};
     const int count = pdw->Describe(QStringLiteral("DataWindow.Column.Count")).toInt();
     for (int i = 1; i <= count; ++i) {
         const QString name = pdw->Describe(QStringLiteral("#%1.name").arg(i));

@@ -34,11 +34,13 @@ protected:
         savedVersion = gsversion;
         gsversion = QStringLiteral("1");
         pb::setControlColorResolver([](qint64 color) { return pb::toQColor(color); });
-        exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
-             "(12, 'pname', 1, 'apple', 'apple'), (13, 'pname', 2, 'pear', 'pear'), "
-             "(20, 'supplier', 1, 'Farm', ''), (15, 'username', 1, 'O''Neil', ''), "
-             "(16, 'username', 2, 'Neil', ''), (30, 'consignee', 1, 'Li', ''), (81, 'remark', 1, 'gift', '')");
-        exec("INSERT INTO Operators (ID, OpName, OpPassword, AutoLogin, Flag) VALUES (3, 'Zhang', '', 0, '0')");
+        exec(
+            "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+            "(12, 'pname', 1, 'apple', 'apple'), (13, 'pname', 2, 'pear', 'pear'), "
+            "(20, 'supplier', 1, 'Farm', ''), (15, 'username', 1, 'O''Neil', ''), "
+            "(16, 'username', 2, 'Neil', ''), (30, 'consignee', 1, 'Li', ''), (81, 'remark', 1, 'gift', '')");
+        exec("INSERT INTO Operators (ID, OpName, OpPassword, AutoLogin, Flag) VALUES (3, 'Zhang', '', 0, "
+             "'0')");
     }
     void TearDown() override
     {

@@ -90,14 +90,16 @@ TEST_F(QueryTest, EveryClauseInItsFixedOrder)
         const char *expected;
     };
     const Case cases[] = {
-        {"a", "1=1 and pname = 13  and string(DealTime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:00'  and "
-              "string(DealTime,'yyyy-mm-dd hh:mm:ss') <= '2024-03-07 23:59:59'  and qty >= 1 and qty <= 2 and "
-              "price >= 2.5 and price <= 3.75 and amount >= 5 and amount <= 5 and ispay = '0'  and supplier = "
-              "'20'  and preparedby = 'Zhang'  and remark = '81' "},
-        {"b", "1=1 and pname = 13  and string(paytime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:00'  and "
-              "string(paytime,'yyyy-mm-dd hh:mm:ss') <= '2024-03-07 23:59:59'  and qty >= 1 and qty <= 2 and "
-              "sale_price >= 2.5 and sale_price <= 3.75 and amount >= 5 and amount <= 5 and status = '74'  and "
-              "username = 16  and preparedby = 'Zhang'  and remark = '81' "},
+        {"a",
+         "1=1 and pname = 13  and string(DealTime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:00'  and "
+         "string(DealTime,'yyyy-mm-dd hh:mm:ss') <= '2024-03-07 23:59:59'  and qty >= 1 and qty <= 2 and "
+         "price >= 2.5 and price <= 3.75 and amount >= 5 and amount <= 5 and ispay = '0'  and supplier = "
+         "'20'  and preparedby = 'Zhang'  and remark = '81' "},
+        {"b",
+         "1=1 and pname = 13  and string(paytime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:00'  and "
+         "string(paytime,'yyyy-mm-dd hh:mm:ss') <= '2024-03-07 23:59:59'  and qty >= 1 and qty <= 2 and "
+         "sale_price >= 2.5 and sale_price <= 3.75 and amount >= 5 and amount <= 5 and status = '74'  and "
+         "username = 16  and preparedby = 'Zhang'  and remark = '81' "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.parm);
@@ -134,7 +136,7 @@ TEST_F(QueryTest, RangeChecksKeepTheDialogOpenWithTheirMessage)
     const QString reversed = QStringLiteral("数量、单价、金额的起始值应小于截止值 !");
     struct Case {
         const char *start, *end, *otherStart, *otherEnd; // quantity; unit price
-        const char *message;                               // null: answered
+        const char *message;                             // null: answered
         const char *answer;
     };
     const Case cases[] = {
@@ -164,7 +166,8 @@ TEST_F(QueryTest, RangeChecksKeepTheDialogOpenWithTheirMessage)
             EXPECT_FALSE(answer.has_value());
             ASSERT_EQ(boxes.count(), 1);
             EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
-            EXPECT_EQ(boxes.last().text, QLatin1String(c.message) == QLatin1String("negative") ? negative : reversed);
+            EXPECT_EQ(boxes.last().text,
+                      QLatin1String(c.message) == QLatin1String("negative") ? negative : reversed);
         } else {
             EXPECT_EQ(boxes.count(), 0);
             EXPECT_EQ(answer, QString::fromLatin1(c.answer));
@@ -186,14 +189,19 @@ TEST_F(QueryTest, EachDialogChecksItsOwnRangesWithItsOwnWords)
              });
          },
          "进货数量、销售数量、库存余量、库存金额的起始值应小于截止值 !"},
-        {[] { return run<w_query_stock>(QString(), [](w_query_stock &d) { set(d.dw_1, "sqty1", pb::Value(-1.0)); }); },
+        {[] {
+             return run<w_query_stock>(QString(),
+                                       [](w_query_stock &d) { set(d.dw_1, "sqty1", pb::Value(-1.0)); });
+         },
          "进货数量、销售数量、库存余量、库存金额应大于等于0 !"},
         {[] {
-             return run<w_query_analyse>(QString(), [](w_query_analyse &d) { set(d.dw_1, "sprofit2", pb::Value(-50.0)); });
+             return run<w_query_analyse>(
+                 QString(), [](w_query_analyse &d) { set(d.dw_1, "sprofit2", pb::Value(-50.0)); });
          },
          "数量、均价、金额、利润应大于等于0 !"},
         {[] {
-             return run<w_query_analyse>(QString(), [](w_query_analyse &d) { set(d.dw_1, "pprice1", pb::Value(1.0)); });
+             return run<w_query_analyse>(QString(),
+                                         [](w_query_analyse &d) { set(d.dw_1, "pprice1", pb::Value(1.0)); });
          },
          "数量、均价、金额、利润的起始值应小于截止值 !"},
     };
@@ -247,28 +255,29 @@ TEST_F(QueryTest, ChoiceOfAllAddsNoClause)
 TEST_F(QueryTest, DropDownsOfferTheirClassWithAllAndEveryOperator)
 {
     pb::ScopedMessageBoxAnswers boxes;
-    run<w_query_purchase>(QStringLiteral("b"),
-                          [](w_query_purchase &d) {
-                              auto rows = [&](const char *column, const char *shown = "dname") {
-                                  pb::DataWindowChild *child = nullptr;
-                                  EXPECT_EQ(d.dw_1->GetChild(QString::fromLatin1(column), &child), 1);
-                                  QStringList names;
-                                  for (long r = 1; child && r <= child->RowCount(); ++r)
-                                      names << child->GetItemString(r, QString::fromLatin1(shown));
-                                  return names.join(u',');
-                              };
-                              EXPECT_EQ(rows("f_pname"), QStringLiteral("全部,apple,pear"));
-                              EXPECT_EQ(rows("f_status"), QStringLiteral("全部,未付款,分期付款,已付清"));
-                              EXPECT_EQ(rows("f_username"), QStringLiteral("全部,O'Neil,Neil"));
-                              EXPECT_EQ(rows("f_remark"), QStringLiteral("全部,gift"));
-                              // Ordered by Flag descending: 全部 ('1') first.
-                              EXPECT_TRUE(rows("f_preparedby", "opname").startsWith(QStringLiteral("全部,")));
-                              EXPECT_EQ(rows("f_preparedby", "opname").split(u',').size(), 3);
-                              // The start text shows as it stands.
-                              EXPECT_EQ(d.dw_1->Describe(QStringLiteral("evaluate('lookupdisplay(f_pname)',1)")),
-                                        QStringLiteral("全部"));
-                          },
-                          false);
+    run<w_query_purchase>(
+        QStringLiteral("b"),
+        [](w_query_purchase &d) {
+            auto rows = [&](const char *column, const char *shown = "dname") {
+                pb::DataWindowChild *child = nullptr;
+                EXPECT_EQ(d.dw_1->GetChild(QString::fromLatin1(column), &child), 1);
+                QStringList names;
+                for (long r = 1; child && r <= child->RowCount(); ++r)
+                    names << child->GetItemString(r, QString::fromLatin1(shown));
+                return names.join(u',');
+            };
+            EXPECT_EQ(rows("f_pname"), QStringLiteral("全部,apple,pear"));
+            EXPECT_EQ(rows("f_status"), QStringLiteral("全部,未付款,分期付款,已付清"));
+            EXPECT_EQ(rows("f_username"), QStringLiteral("全部,O'Neil,Neil"));
+            EXPECT_EQ(rows("f_remark"), QStringLiteral("全部,gift"));
+            // Ordered by Flag descending: 全部 ('1') first.
+            EXPECT_TRUE(rows("f_preparedby", "opname").startsWith(QStringLiteral("全部,")));
+            EXPECT_EQ(rows("f_preparedby", "opname").split(u',').size(), 3);
+            // The start text shows as it stands.
+            EXPECT_EQ(d.dw_1->Describe(QStringLiteral("evaluate('lookupdisplay(f_pname)',1)")),
+                      QStringLiteral("全部"));
+        },
+        false);
     EXPECT_EQ(boxes.count(), 0);
 }
 
@@ -278,28 +287,31 @@ TEST_F(QueryTest, TitlesAndTimeLabelFollowModeAndEdition)
         const char *version, *parm, *title, *label;
     };
     const Case cases[] = {
-        {"1", "b", "销售查询", "销售时间："}, {"2", "b", "卖出查询", "卖出时间："}, {"1", "a", "进货查询", "进货时间："},
+        {"1", "b", "销售查询", "销售时间："},
+        {"2", "b", "卖出查询", "卖出时间："},
+        {"1", "a", "进货查询", "进货时间："},
         {"2", "a", "进货查询", "进货时间："},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.version) + c.parm);
         gsversion = QString::fromLatin1(c.version);
         QString title, label;
-        run<w_query_purchase>(QString::fromLatin1(c.parm),
-                              [&](w_query_purchase &d) {
-                                  title = d.Title();
-                                  label = d.dw_1->Describe(QStringLiteral("dealtime_t.Text"));
-                              },
-                              false);
+        run<w_query_purchase>(
+            QString::fromLatin1(c.parm),
+            [&](w_query_purchase &d) {
+                title = d.Title();
+                label = d.dw_1->Describe(QStringLiteral("dealtime_t.Text"));
+            },
+            false);
         EXPECT_EQ(title, QString::fromUtf8(c.title));
         EXPECT_EQ(label, QString::fromUtf8(c.label));
     }
     for (const char *version : {"1", "2"}) {
         gsversion = QString::fromLatin1(version);
         QString label;
-        run<w_query_analyse>(QString(),
-                             [&](w_query_analyse &d) { label = d.dw_1->Describe(QStringLiteral("dealtime_t.Text")); },
-                             false);
+        run<w_query_analyse>(
+            QString(),
+            [&](w_query_analyse &d) { label = d.dw_1->Describe(QStringLiteral("dealtime_t.Text")); }, false);
         EXPECT_EQ(label, gsversion == u"1" ? QStringLiteral("销售时间：") : QStringLiteral("卖出时间："));
     }
 }
@@ -342,27 +354,29 @@ TEST_F(QueryTest, TickedBoxWithoutADateKeepsTheDialogOpen)
 TEST_F(QueryTest, RefusedEntriesBecomeZeroOrStayWithoutAMessage)
 {
     pb::ScopedMessageBoxAnswers boxes;
-    run<w_query_stock>(QString(),
-                       [](w_query_stock &d) {
-                           for (const char *typed : {"abc", "", "  "}) {
-                               SCOPED_TRACE(typed);
-                               set(d.dw_1, "pqty1", pb::Value(4.0));
-                               type(d.dw_1, QStringLiteral("pqty1"), QString::fromLatin1(typed));
-                               d.dw_1->AcceptText();
-                               EXPECT_EQ(d.dw_1->GetItemNumber(1, QStringLiteral("pqty1")), 0.0);
-                           }
-                       },
-                       false);
-    run<w_query_purchase>(QStringLiteral("a"),
-                          [](w_query_purchase &d) {
-                              // No such day: refused, the date kept.
-                              const QDate before = d.dw_1->GetItemDate(1, QStringLiteral("f_date1"));
-                              click(d.dw_1, QStringLiteral("f_checkdate"));
-                              type(d.dw_1, QStringLiteral("f_date1"), QStringLiteral("2024-02-31"));
-                              EXPECT_EQ(d.dw_1->AcceptText(), -1);
-                              EXPECT_EQ(d.dw_1->GetItemDate(1, QStringLiteral("f_date1")), before);
-                          },
-                          false);
+    run<w_query_stock>(
+        QString(),
+        [](w_query_stock &d) {
+            for (const char *typed : {"abc", "", "  "}) {
+                SCOPED_TRACE(typed);
+                set(d.dw_1, "pqty1", pb::Value(4.0));
+                type(d.dw_1, QStringLiteral("pqty1"), QString::fromLatin1(typed));
+                d.dw_1->AcceptText();
+                EXPECT_EQ(d.dw_1->GetItemNumber(1, QStringLiteral("pqty1")), 0.0);
+            }
+        },
+        false);
+    run<w_query_purchase>(
+        QStringLiteral("a"),
+        [](w_query_purchase &d) {
+            // No such day: refused, the date kept.
+            const QDate before = d.dw_1->GetItemDate(1, QStringLiteral("f_date1"));
+            click(d.dw_1, QStringLiteral("f_checkdate"));
+            type(d.dw_1, QStringLiteral("f_date1"), QStringLiteral("2024-02-31"));
+            EXPECT_EQ(d.dw_1->AcceptText(), -1);
+            EXPECT_EQ(d.dw_1->GetItemDate(1, QStringLiteral("f_date1")), before);
+        },
+        false);
     EXPECT_EQ(boxes.count(), 0);
 }
 

@@ -31,12 +31,13 @@ protected:
         // one the day before and one after; a pear sale inside the range.
         exec("INSERT INTO Client (ID, UserName, Consignee, Address) VALUES "
              "(1, '15', '30', 'Baker''s St 1'), (2, '16', '', 'Bakers St 2'), (3, '15', '', 'Elm')");
-        exec("INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, PayTime, PreparedBy) VALUES "
-             "(1, 'a', 1, 12, 1, 8, 8, '2024-03-01 00:00:00', 'Admin'), "
-             "(2, 'b', 2, 12, 2, 8, 16, '2024-03-07 23:59:59', 'Admin'), "
-             "(3, 'c', 1, 12, 1, 8, 8, '2024-02-29 23:59:59', 'Admin'), "
-             "(4, 'd', 1, 12, 1, 8, 8, '2024-03-08 00:00:00', 'Admin'), "
-             "(5, 'e', 2, 13, 1, 5, 5, '2024-03-03 10:00:00', 'Admin')");
+        exec(
+            "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, PayTime, PreparedBy) VALUES "
+            "(1, 'a', 1, 12, 1, 8, 8, '2024-03-01 00:00:00', 'Admin'), "
+            "(2, 'b', 2, 12, 2, 8, 16, '2024-03-07 23:59:59', 'Admin'), "
+            "(3, 'c', 1, 12, 1, 8, 8, '2024-02-29 23:59:59', 'Admin'), "
+            "(4, 'd', 1, 12, 1, 8, 8, '2024-03-08 00:00:00', 'Admin'), "
+            "(5, 'e', 2, 13, 1, 5, 5, '2024-03-03 10:00:00', 'Admin')");
         exec("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount) VALUES "
              "(1, '2024-01-05 00:00:00', 12, 10, 5, 50), (2, '2024-01-05 00:00:00', 13, 10, 2, 20)");
         window = std::make_unique<w_main>();
@@ -50,8 +51,9 @@ protected:
     // Runs "查询" on module `module`, the dialog filled by `fill` and then
     // closed by `close` (OK unless told otherwise).
     template <class Dialog>
-    void query(int module, const std::function<void(Dialog &)> &fill,
-               const std::function<void(Dialog &)> &close = [](Dialog &d) { d.cb_ok->Click(); })
+    void query(
+        int module, const std::function<void(Dialog &)> &fill,
+        const std::function<void(Dialog &)> &close = [](Dialog &d) { d.cb_ok->Click(); })
     {
         window->uo_listbar->of_selectbutton(qint32(module));
         pb::ScopedModalHandler handler([&](pb::Window &w) {
@@ -97,7 +99,8 @@ TEST_F(ListsTest, ProductAndDayRangeNarrowTheSalesFromMidnightOfTheFirstDay)
 
 TEST_F(ListsTest, CancelAndTheFrameLeaveTheListAsItWas)
 {
-    query<w_query_purchase>(1, [](w_query_purchase &d) { pick(d.dw_1, QStringLiteral("f_pname"), QStringLiteral("pear")); });
+    query<w_query_purchase>(
+        1, [](w_query_purchase &d) { pick(d.dw_1, QStringLiteral("f_pname"), QStringLiteral("pear")); });
     ASSERT_EQ(ids(window->dw_sale), (QList<long>{5}));
     query<w_query_purchase>(
         1, [](w_query_purchase &d) { pick(d.dw_1, QStringLiteral("f_pname"), QStringLiteral("apple")); },
@@ -147,7 +150,8 @@ TEST_F(ListsTest, ProfitRangeCountsTheMidnightSaleOfTheFirstDay)
     ASSERT_EQ(dw->RowCount(), 1);
     EXPECT_EQ(dw->GetItemString(1, QStringLiteral("pname")), QStringLiteral("12"));
     EXPECT_DOUBLE_EQ(dw->GetItemNumber(1, QStringLiteral("sqty")), 3); // sales 1 and 2
-    EXPECT_EQ(dw->Describe(QStringLiteral("t_2.Text")), QStringLiteral("(2024-03-01 - 2024-03-07)      合计"));
+    EXPECT_EQ(dw->Describe(QStringLiteral("t_2.Text")),
+              QStringLiteral("(2024-03-01 - 2024-03-07)      合计"));
 }
 
 TEST(QueryFilterText, EscapedTextMatchesItselfInTheFilterEngine)
@@ -157,14 +161,16 @@ TEST(QueryFilterText, EscapedTextMatchesItselfInTheFilterEngine)
         const char *escaped;
     };
     const Case cases[] = {
-        {"O'Neil", "O~'Neil"}, {"a~b", "a~~b"}, {"~'", "~~~'"}, {"'", "~'"}, {"plain", "plain"}, {"x\"y", "x\"y"},
+        {"O'Neil", "O~'Neil"}, {"a~b", "a~~b"},    {"~'", "~~~'"},
+        {"'", "~'"},           {"plain", "plain"}, {"x\"y", "x\"y"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(escapeFilterText(QString::fromUtf8(c.value)), QString::fromUtf8(c.escaped));
         pb::DataStore ds;
-        ASSERT_EQ(ds.Create(QStringLiteral("release 12.5;\ndatawindow(units=0 processing=0 )\n"
-                                           "detail(height=80 )\ntable(column=(type=char(30) name=t dbname=\"t\" ) )\n")),
+        ASSERT_EQ(ds.Create(QStringLiteral(
+                      "release 12.5;\ndatawindow(units=0 processing=0 )\n"
+                      "detail(height=80 )\ntable(column=(type=char(30) name=t dbname=\"t\" ) )\n")),
                   1);
         for (const char *v : {"O'Neil", "a~b", "~'", "'", "plain", "x\"y", "other"}) {
             const long r = ds.InsertRow(0);
@@ -182,7 +188,8 @@ TEST(QueryFilterText, EscapedTextMatchesItselfInTheFilterEngine)
 TEST(QueryFilterText, NumbersAreWrittenPlainly)
 {
     const std::pair<double, const char *> cases[] = {
-        {0, "0"}, {100, "100"}, {2.5, "2.5"}, {2.50, "2.5"}, {0.1, "0.1"}, {1234567.89, "1234567.89"}, {3.75, "3.75"},
+        {0, "0"},       {100, "100"}, {2.5, "2.5"}, {2.50, "2.5"}, {0.1, "0.1"}, {1234567.89, "1234567.89"},
+        {3.75, "3.75"},
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(filterNumber(value), QString::fromLatin1(text)) << value;
