@@ -1,6 +1,8 @@
 #include "query/w_query_frame.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
@@ -73,6 +75,20 @@ w_query_frame::w_query_frame(const QString &className, const QString &title, con
     dw_1->setEvent(QStringLiteral("itemerror"), [this](const pb::EventArgs &a) {
         return dw_1_itemerror(a.value(0).toLong(), a.value(1).toString(), a.value(2).toString());
     });
+
+    // Enter clicks the default button also while a box of the form is being
+    // edited (the form would only take the text); on a focused button it
+    // clicks that button.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto *enter = new QShortcut(QKeySequence(key), widget());
+        enter->setContext(Qt::WindowShortcut);
+        QObject::connect(enter, &QShortcut::activated, enter, [this] {
+            if (auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget()))
+                focused->click();
+            else
+                cb_ok->Click();
+        });
+    }
 
     setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
         ue_open();
