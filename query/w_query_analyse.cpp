@@ -34,10 +34,7 @@ void w_query_analyse::ue_open()
     if (gsversion == u"1")
         dw_1->Modify(QStringLiteral("dealtime_t.Text = '销售时间：'"));
     const long row = prepareForm();
-    const QDate today = QDate::currentDate();
-    dw_1->SetItem(row, QStringLiteral("f_checkdate"), pb::Value(QStringLiteral("0")));
-    dw_1->SetItem(row, QStringLiteral("f_date1"), pb::Value(QDate(today.year(), today.month(), 1)));
-    dw_1->SetItem(row, QStringLiteral("f_date2"), pb::Value(today));
+    startDays(row);
     dw_1->SetItem(row, QStringLiteral("f_pname"), pb::Value(QString::fromUtf16(kAll)));
     for (const char *c : {"sqty1", "sqty2", "pprice1", "pprice2", "pamount1", "pamount2", "sprice1",
                           "sprice2", "samount1", "samount2", "sprofit1", "sprofit2"})
@@ -56,9 +53,9 @@ void w_query_analyse::cb_ok_clicked()
                     QStringLiteral("数量、均价、金额、利润应大于等于0 !"),
                     QStringLiteral("数量、均价、金额、利润的起始值应小于截止值 !")))
         return;
+    bool days = false;
     QDate first, last;
-    const bool days = text(row, QStringLiteral("f_checkdate")) == QStringLiteral("1");
-    if (days && !readDays(row, &first, &last))
+    if (!readDays(row, &days, &first, &last))
         return;
 
     QueryFilter f(readAllId());

@@ -168,8 +168,19 @@ double w_query_frame::number(long row, const QString &column) const
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-bool w_query_frame::readDays(long row, QDate *first, QDate *last) const
+void w_query_frame::startDays(long row)
 {
+    const QDate today = QDate::currentDate();
+    dw_1->SetItem(row, QStringLiteral("f_checkdate"), pb::Value(QStringLiteral("0")));
+    dw_1->SetItem(row, QStringLiteral("f_date1"), pb::Value(QDate(today.year(), today.month(), 1)));
+    dw_1->SetItem(row, QStringLiteral("f_date2"), pb::Value(today));
+}
+
+bool w_query_frame::readDays(long row, bool *ticked, QDate *first, QDate *last) const
+{
+    *ticked = text(row, QStringLiteral("f_checkdate")) == QStringLiteral("1");
+    if (!*ticked)
+        return true;
     *first = dw_1->GetItemDate(row, QStringLiteral("f_date1"));
     *last = dw_1->GetItemDate(row, QStringLiteral("f_date2"));
     if (first->isValid() && last->isValid())

@@ -54,9 +54,13 @@ protected:
     std::optional<QString> text(long row, const QString &column) const;
     // A range box as a number; a box without value counts as 0.
     double number(long row, const QString &column) const;
-    // When the date box is ticked, the two dates; false (with a message, the
-    // dialog staying open) when one of them is missing.
-    bool readDays(long row, QDate *first, QDate *last) const;
+    // The date range's start values: the box clear, the first of this month
+    // to today.
+    void startDays(long row);
+    // Whether the date box is ticked (`ticked`) and, when it is, the two
+    // dates; false (with a message, the dialog staying open) when the box is
+    // ticked and a date is missing.
+    bool readDays(long row, bool *ticked, QDate *first, QDate *last) const;
     // Shows a check's message in the dialog's message box.
     static void tell(const QString &text);
     // The range checks: false after telling `negative` (an end below 0) or

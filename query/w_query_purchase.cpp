@@ -28,10 +28,7 @@ void w_query_purchase::ue_open()
     }
     const long row = prepareForm();
     const QString all = QString::fromUtf16(kAll);
-    dw_1->SetItem(row, QStringLiteral("f_checkdate"), pb::Value(QStringLiteral("0")));
-    const QDate today = QDate::currentDate();
-    dw_1->SetItem(row, QStringLiteral("f_date1"), pb::Value(QDate(today.year(), today.month(), 1)));
-    dw_1->SetItem(row, QStringLiteral("f_date2"), pb::Value(today));
+    startDays(row);
     dw_1->SetItem(row, QStringLiteral("f_pname"), pb::Value(all));
     if (sale) {
         dw_1->SetItem(row, QStringLiteral("f_username"), pb::Value(all));
@@ -56,9 +53,9 @@ void w_query_purchase::cb_ok_clicked()
                     QStringLiteral("数量、单价、金额的起始值应小于截止值 !")))
         return;
     const bool sale = isparm == u"b";
+    bool days = false;
     QDate first, last;
-    const bool days = text(row, QStringLiteral("f_checkdate")) == QStringLiteral("1");
-    if (days && !readDays(row, &first, &last))
+    if (!readDays(row, &days, &first, &last))
         return;
 
     QueryFilter f(readAllId());
