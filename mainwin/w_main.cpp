@@ -12,6 +12,7 @@
 #include "admin/hide_menu.h"
 #include "admin/m_file.h"
 #include "admin/m_main.h"
+#include "app/day_range.h"
 #include "app/get_token.h"
 #include "app/globals.h"
 #include "app/w_login.h"
@@ -609,9 +610,8 @@ QString w_main::profitStatement(const QDate &first, const QDate &last)
     // product whose purchases sum to no quantity gets price 0.
     QString range;
     if (first.isValid() && last.isValid())
-        range = QStringLiteral(" WHERE S.Paytime >= #%1 00:00:01# AND S.Paytime <= #%2 23:59:59# ")
-                    .arg(first.toString(QStringLiteral("yyyy-MM-dd")),
-                         last.toString(QStringLiteral("yyyy-MM-dd")));
+        range = QStringLiteral(" WHERE S.Paytime >= #%1# AND S.Paytime <= #%2# ")
+                    .arg(dayRangeStart(first), dayRangeEnd(last));
     const QString price = QStringLiteral("iif(sum(P.Qty)=0,0,sum(P.Amount) / sum(P.Qty))");
     const QString sold = QStringLiteral("iif(IsNull(S1.Qty),0,S1.Qty)");
     const QString soldAmount = QStringLiteral("iif(IsNull(S1.Amount),0,S1.Amount)");

@@ -128,9 +128,9 @@ public:
     // begins "1=1"; for the profit analysis optionally followed by ";;" and
     // a date range "yyyy-mm-dd,yyyy-mm-dd" that narrows the sales it counts.
     void wf_query(const QString &answer);
-    // The profit analysis statement, counting the sales paid from the first
-    // second after midnight of `first` to the last second of `last`, or every
-    // sale when no range is given.
+    // The profit analysis statement, counting the sales paid from midnight
+    // of `first` to the last second of `last` (dayRangeStart/dayRangeEnd),
+    // or every sale when no range is given.
     static QString profitStatement(const QDate &first = QDate(), const QDate &last = QDate());
     // Fills the drop-down children of the list's coded columns from the
     // dictionary, each with the class named as its column.

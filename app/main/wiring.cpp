@@ -3,6 +3,10 @@
 #include "app/w_login.h"
 #include "mainwin/w_main.h"
 #include "platform/runtime/Window.h"
+#include "query/w_query_analyse.h"
+#include "query/w_query_client.h"
+#include "query/w_query_purchase.h"
+#include "query/w_query_stock.h"
 
 namespace tallyra
 {
@@ -19,6 +23,12 @@ namespace
         qFatal("wireWindows: no command of the main window opens %s", window);
 }
 
+template <class Dialog> QString openQuery(const QString &parm)
+{
+    Dialog dialog;
+    return query::openQueryDialog(dialog, parm);
+}
+
 } // namespace
 
 void wireWindows()
@@ -30,8 +40,15 @@ void wireWindows()
         return pb::Open(w) == 1;
     });
 
-    // The record editors, the order import and the condition dialogs join
-    // here as they are built; until then their commands say they are missing.
+    // The condition dialogs: a fresh dialog each time, so nothing carries
+    // over from an earlier opening.
+    wire("w_query_purchase", openQuery<query::w_query_purchase>);
+    wire("w_query_stock", openQuery<query::w_query_stock>);
+    wire("w_query_analyse", openQuery<query::w_query_analyse>);
+    wire("w_query_client", openQuery<query::w_query_client>);
+
+    // The record editors and the order import join here as they are built;
+    // until then their commands say they are missing.
 }
 
 } // namespace tallyra

@@ -63,8 +63,8 @@ void profitLedger()
          "(1, '2016-01-05 00:00:00', 501, 10, 5, 50), (2, '2016-01-05 00:00:00', 502, 4, 2, 8), "
          "(3, '2016-01-06 00:00:00', 502, -4, 2, -8)");
     exec("INSERT INTO Sale (ID, OrderNo, PName, Qty, Price, Amount, PayTime) VALUES "
-         "(1, 'a', 501, 1, 8, 8, '2016-03-01 00:00:00'), "  // a second before the range
-         "(2, 'b', 501, 2, 8, 16, '2016-03-01 00:00:01'), " // its first second
+         "(1, 'a', 501, 1, 8, 8, '2016-03-01 00:00:00'), "  // the range's first second
+         "(2, 'b', 501, 2, 8, 16, '2016-03-01 00:00:01'), " // a second later
          "(3, 'c', 501, 1, 9, 9, '2016-03-31 23:59:59'), "  // its last second
          "(4, 'd', 501, 3, 7, 21, '2016-04-01 00:00:00')");
 }
@@ -96,10 +96,10 @@ TEST_F(MainTest, ProfitQueryNarrowsTheSalesToTheDateRange)
         long rows; // rows left by the filter
     };
     const Case cases[] = {
-        {"1=1;;2016-03-01,2016-03-31", 3, 25, "(2016-03-01 - 2016-03-31)      合计", 2},
+        {"1=1;;2016-03-01,2016-03-31", 4, 33, "(2016-03-01 - 2016-03-31)      合计", 2},
         {"1=1", 7, 54, "合计", 2},
-        // The April sale was paid at midnight, before the range's first second.
-        {"1=1;;2016-04-01,2016-04-30", 0, 0, "(2016-04-01 - 2016-04-30)      合计", 2},
+        // The April sale, paid at midnight of the range's first day, counts.
+        {"1=1;;2016-04-01,2016-04-30", 3, 21, "(2016-04-01 - 2016-04-30)      合计", 2},
         {"1=1 and pname = 501", 7, 54, "合计", 1},
     };
     for (const Case &c : cases) {
