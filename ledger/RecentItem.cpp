@@ -53,16 +53,18 @@ bool rememberRecent(SaveTransaction &save, qint64 pid, RecentPair pair, const QS
         return false;
     const Columns c = columnsOf(pair);
     const QString priceText = numberToText(price);
-    const auto row = save.selectRow(QStringLiteral("SELECT Count(*) FROM RecentItem WHERE pID = ?"),
-                                    {pb::Value(pid)});
+    const auto row =
+        save.selectRow(QStringLiteral("SELECT Count(*) FROM RecentItem WHERE pID = ?"), {pb::Value(pid)});
     if (!save.ok())
         return false;
     const QString party_ = QLatin1String(c.party), price_ = QLatin1String(c.price);
     if (row && row->first().toLong() > 0)
-        return save.exec(QStringLiteral("UPDATE RecentItem SET %1 = ?, %2 = ? WHERE pID = ?").arg(party_, price_),
-                         {pb::Value(party), pb::Value(priceText), pb::Value(pid)});
-    return save.exec(QStringLiteral("INSERT INTO RecentItem (pID, %1, %2) VALUES (?, ?, ?)").arg(party_, price_),
-                     {pb::Value(pid), pb::Value(party), pb::Value(priceText)});
+        return save.exec(
+            QStringLiteral("UPDATE RecentItem SET %1 = ?, %2 = ? WHERE pID = ?").arg(party_, price_),
+            {pb::Value(party), pb::Value(priceText), pb::Value(pid)});
+    return save.exec(
+        QStringLiteral("INSERT INTO RecentItem (pID, %1, %2) VALUES (?, ?, ?)").arg(party_, price_),
+        {pb::Value(pid), pb::Value(party), pb::Value(priceText)});
 }
 
 } // namespace ledger

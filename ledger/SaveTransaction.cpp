@@ -8,9 +8,7 @@
 namespace ledger
 {
 
-SaveTransaction::SaveTransaction(pb::Transaction &tr) : tr_(tr)
-{
-}
+SaveTransaction::SaveTransaction(pb::Transaction &tr) : tr_(tr) {}
 
 SaveTransaction::~SaveTransaction()
 {

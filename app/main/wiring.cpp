@@ -1,6 +1,8 @@
 #include "app/main/wiring.h"
 
 #include "app/w_login.h"
+#include "ledger/w_client.h"
+#include "ledger/w_purchase.h"
 #include "mainwin/w_main.h"
 #include "platform/runtime/Window.h"
 
@@ -13,7 +15,7 @@ namespace
 // Every dialog a command of the main window opens; a name the main window
 // does not know is a wiring fault and stops the program at once, so a
 // misspelt name never turns into a command that silently does nothing.
-[[maybe_unused]] void wire(const char *window, w_main::DialogOpener opener)
+void wire(const char *window, w_main::DialogOpener opener)
 {
     if (!w_main::setDialogOpener(QString::fromLatin1(window), std::move(opener)))
         qFatal("wireWindows: no command of the main window opens %s", window);
@@ -30,8 +32,11 @@ void wireWindows()
         return pb::Open(w) == 1;
     });
 
-    // The record editors, the order import and the condition dialogs join
-    // here as they are built; until then their commands say they are missing.
+    wire("w_purchase", &w_purchase::open);
+    wire("w_client", &w_client::open);
+
+    // The other record editors, the order import and the condition dialogs
+    // join here as they are built; until then their commands say they are missing.
 }
 
 } // namespace tallyra

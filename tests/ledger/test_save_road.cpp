@@ -47,8 +47,9 @@ TEST(NumberToText, ShortestTextReadsBackAsTheSameNumber)
     const struct {
         double value;
         const char *text;
-    } cases[] = {{12.5, "12.5"}, {0.1, "0.1"}, {7, "7"}, {-2.25, "-2.25"}, {0, "0"}, {-0.0, "0"},
-                 {1e20, "1e+20"}, {19.99, "19.99"}, {0.1 + 0.2, "0.30000000000000004"}};
+    } cases[] = {{12.5, "12.5"},   {0.1, "0.1"},     {7, "7"},
+                 {-2.25, "-2.25"}, {0, "0"},         {-0.0, "0"},
+                 {1e20, "1e+20"},  {19.99, "19.99"}, {0.1 + 0.2, "0.30000000000000004"}};
     for (const auto &c : cases) {
         EXPECT_EQ(ledger::numberToText(c.value), QString::fromLatin1(c.text)) << c.value;
         EXPECT_EQ(ledger::numberToText(c.value).toDouble(), c.value);
@@ -100,8 +101,9 @@ TEST_F(LedgerTest, ResolveAddsInsideTheSaveAndARefusalTakesTheEntryBack)
         EXPECT_EQ(save.errorText(), QStringLiteral("供应商单号不能超过30个字符。"));
     }
     pb::sqlca().Commit();
-    EXPECT_TRUE(queryLedger(shop->ledgerPath(), QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '龙井茶'"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        queryLedger(shop->ledgerPath(), QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '龙井茶'"))
+            .isEmpty());
 }
 
 TEST_F(LedgerTest, ResolveFailsTheSaveWhenTheDictionaryRefusesANewName)
@@ -148,10 +150,11 @@ TEST_F(LedgerTest, RecentPairIsInsertedThenUpdatedAndTheOtherPairKept)
         ASSERT_TRUE(ledger::rememberRecent(save, c.pid, ledger::RecentPair::Purchase, c.supplier, c.price))
             << save.errorText().toStdString();
         ASSERT_TRUE(save.commit());
-        EXPECT_EQ(queryLedger(shop->ledgerPath(),
-                              QStringLiteral("SELECT pID, col1, col2, col3, col4 FROM RecentItem WHERE pID = %1")
-                                  .arg(c.pid)),
-                  QStringList{QString::fromUtf8(c.row)});
+        EXPECT_EQ(
+            queryLedger(shop->ledgerPath(),
+                        QStringLiteral("SELECT pID, col1, col2, col3, col4 FROM RecentItem WHERE pID = %1")
+                            .arg(c.pid)),
+            QStringList{QString::fromUtf8(c.row)});
         const auto back = ledger::recallRecent(c.pid, ledger::RecentPair::Purchase);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->party, c.supplier);
@@ -200,9 +203,8 @@ TEST_F(LedgerTest, DropDownFillerRetrievesEachCodedColumnWithItsClass)
     // A coded column without a drop-down is reported and passed over.
     pb::DataStore plain;
     ASSERT_EQ(plain.SetDataObject(QStringLiteral("d_stock")), 1);
-    ledger::fillDropDowns(plain, [](const QString &column) {
-        return column == u"pqty" ? column : QString();
-    });
+    ledger::fillDropDowns(plain,
+                          [](const QString &column) { return column == u"pqty" ? column : QString(); });
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("获取帮助数据错误!"));
 }
