@@ -16,6 +16,22 @@ class Transaction;
 namespace ledger
 {
 
+// The save road every record editor takes (see w_purchase and w_client):
+//   1. RecordEditor::rowToSave(): the typed value goes into the form (a value
+//      the form refuses stops the save), and there must be a row;
+//   2. read and clean the values (itemText: blank is ""), complete defaults,
+//      and refuse what needs no database (an empty product, say) with a
+//      message of its own: nothing has been sent yet;
+//   3. a SaveTransaction: checkLength for what SQLite would store too long,
+//      resolve() for each coded value (a new name becomes a dictionary entry
+//      inside this transaction), refuse() for a check that fails after them,
+//      nextId() and exec() for the writes, rememberRecent() for RecentItem;
+//      after the first failure nothing else runs;
+//   4. commit(); when it answers false, RecordEditor::showSaveFailure()
+//      tells the user and the form keeps what was typed;
+//   5. afterAdd() so the main window reads its lists again, then a fresh
+//      row (new) or close (change).
+//
 // One write to the ledger on a transaction: every statement is checked, the
 // first failure (the database's own text, or a refusal of ours) is kept and
 // stops every later statement, and the transaction always ends: commit() when
