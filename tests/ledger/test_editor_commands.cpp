@@ -1,5 +1,8 @@
 // The main window's commands open the purchase and client editors, and a
 // save shows at once in the main window's lists.
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include "controls/listbar/u_cst_buttonlistbar.h"
@@ -110,4 +113,36 @@ TEST_F(EditorCommands, ClientAddedAndChangedFromTheList)
         });
         EXPECT_EQ(w.dw_client->GetItemString(1, QStringLiteral("phone")), phones[i]);
     }
+}
+
+namespace
+{
+
+void pressKey(pb::Window &w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w.widget(), &press);
+}
+
+} // namespace
+
+TEST_F(EditorCommands, EnterNeverSavesAndEscLeavesWithoutAsking)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    const auto check = [&](pb::Window &w, pb::DataWindow *dw, const char *column, const char *text) {
+        ASSERT_EQ(type(dw, QString::fromLatin1(column), QString::fromUtf8(text)), 1);
+        EXPECT_EQ(w.cancelButton(), static_cast<ledger::RecordEditor &>(w).cb_quit);
+        pressKey(w, Qt::Key_Return);
+        EXPECT_TRUE(w.isOpen());
+        pressKey(w, Qt::Key_Escape);
+        EXPECT_FALSE(w.isOpen());
+    };
+    EXPECT_TRUE(drive<w_purchase>(QStringLiteral("new"), [&](w_purchase &w) { check(w, w.dw_1, "pname", "乌龙"); })
+                    .isNull());
+    EXPECT_TRUE(drive<w_client>(QStringLiteral("new"), [&](w_client &w) { check(w, w.dw_1, "username", "小明"); })
+                    .isNull());
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT (SELECT Count(*) FROM Purchase) + (SELECT Count(*) FROM Client) + "
+                                 "(SELECT Count(*) FROM DictDetail WHERE DName IN ('乌龙', '小明'))")),
+              QStringLiteral("0"));
 }
