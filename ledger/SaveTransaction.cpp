@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -79,6 +80,20 @@ QString SaveTransaction::resolve(const DropDownRefresher &refresh, const QString
         return {};
     }
     return id;
+}
+
+bool SaveTransaction::update(pb::DwEngine &dw)
+{
+    if (!ok() || ended_)
+        return false;
+    if (dw.Update(true, false) == 1)
+        return true;
+    if (ok())
+        failed_ = !dw.lastDbErrText().isEmpty() ? dw.lastDbErrText()
+                  : !tr_.SQLErrText.isEmpty()   ? tr_.SQLErrText
+                                                : QStringLiteral("数据库未说明原因。");
+    rollback();
+    return false;
 }
 
 bool SaveTransaction::checkLength(const QString &label, const QString &value, int max)

@@ -10,8 +10,9 @@
 
 namespace pb
 {
+class DwEngine;
 class Transaction;
-}
+} // namespace pb
 
 namespace ledger
 {
@@ -70,6 +71,12 @@ public:
     // Refuses a text longer than the ledger's column holds (SQLite would take
     // it): "<label>不能超过<max>个字符。" as the reason. True when it fits.
     bool checkLength(const QString &label, const QString &value, int max);
+    // Sends the rows a DataWindow has changed (its Update, bound to this
+    // transaction's connection) inside this transaction. The rows keep their
+    // change flags until the caller's commit went through (then ResetUpdate),
+    // so a failed save can simply be tried again. False when it failed, with
+    // the database's reason.
+    bool update(pb::DwEngine &dw);
     // A refusal of our own (a check the database does not make): kept as the
     // failure's reason, and the transaction is rolled back at once.
     bool refuse(const QString &reason);

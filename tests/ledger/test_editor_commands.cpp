@@ -137,10 +137,12 @@ TEST_F(EditorCommands, EnterNeverSavesAndEscLeavesWithoutAsking)
         pressKey(w, Qt::Key_Escape);
         EXPECT_FALSE(w.isOpen());
     };
-    EXPECT_TRUE(drive<w_purchase>(QStringLiteral("new"), [&](w_purchase &w) { check(w, w.dw_1, "pname", "乌龙"); })
-                    .isNull());
-    EXPECT_TRUE(drive<w_client>(QStringLiteral("new"), [&](w_client &w) { check(w, w.dw_1, "username", "小明"); })
-                    .isNull());
+    EXPECT_TRUE(drive<w_purchase>(QStringLiteral("new"), [&](w_purchase &w) {
+                    check(w, w.dw_1, "pname", "乌龙");
+                }).isNull());
+    EXPECT_TRUE(drive<w_client>(QStringLiteral("new"), [&](w_client &w) {
+                    check(w, w.dw_1, "username", "小明");
+                }).isNull());
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(one(QStringLiteral("SELECT (SELECT Count(*) FROM Purchase) + (SELECT Count(*) FROM Client) + "
                                  "(SELECT Count(*) FROM DictDetail WHERE DName IN ('乌龙', '小明'))")),

@@ -208,3 +208,37 @@ TEST_F(LedgerTest, DropDownFillerRetrievesEachCodedColumnWithItsClass)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("获取帮助数据错误!"));
 }
+
+TEST_F(LedgerTest, DataWindowRowsGoInsideTheSaveAndStayChangedUntilItCommits)
+{
+    pb::DataStore form;
+    ASSERT_EQ(form.SetDataObject(QStringLiteral("d_client_m")), 1);
+    ASSERT_EQ(form.Modify(
+                  QStringLiteral("datawindow.table.updatetable=\"Client\" id.update=yes alipay.update=yes")),
+              QString());
+    form.SetTransObject(&pb::sqlca());
+    exec(QStringLiteral("INSERT INTO Client (ID, Alipay) VALUES (7, 'taken')"));
+    pb::sqlca().Commit();
+    const long row = form.InsertRow(0);
+    form.SetItem(row, QStringLiteral("id"), pb::Value(7)); // a key already in use: the insert fails
+    form.SetItem(row, QStringLiteral("alipay"), pb::Value(QStringLiteral("a@b")));
+    {
+        ledger::SaveTransaction save(pb::sqlca());
+        ASSERT_TRUE(save.exec(QStringLiteral("INSERT INTO Client (ID, Alipay) VALUES (8, 'before')")));
+        EXPECT_FALSE(save.update(form));
+        EXPECT_FALSE(save.errorText().isEmpty());
+        EXPECT_FALSE(save.commit());
+    }
+    EXPECT_EQ(queryLedger(shop->ledgerPath(), QStringLiteral("SELECT ID FROM Client ORDER BY ID")),
+              QStringList{QStringLiteral("7")});
+    // The same rows go again once corrected.
+    EXPECT_EQ(form.ModifiedCount(), 1);
+    form.SetItem(row, QStringLiteral("id"), pb::Value(9));
+    ledger::SaveTransaction again(pb::sqlca());
+    ASSERT_TRUE(again.update(form)) << again.errorText().toStdString();
+    ASSERT_TRUE(again.commit());
+    form.ResetUpdate();
+    EXPECT_EQ(form.ModifiedCount(), 0);
+    EXPECT_EQ(queryLedger(shop->ledgerPath(), QStringLiteral("SELECT ID, Alipay FROM Client ORDER BY ID")),
+              (QStringList{QStringLiteral("7|taken"), QStringLiteral("9|a@b")}));
+}
