@@ -27,7 +27,7 @@ namespace tallyra::test
 {
 
 // A ledger with sqlca connected and the windows wired as the program wires
-// them; helpers to drive an editor through its modal opening.
+// them; ways to drive an editor through its modal opening.
 class EditorTest : public MainTest
 {
 protected:
