@@ -1,5 +1,8 @@
 #include "ledger/SaveTransaction.h"
 
+#include <algorithm>
+
+#include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -20,14 +23,93 @@ bool SaveTransaction::exec(const QString &sql, const QList<pb::Value> &values, b
         return false;
     const int rc = tr_.Execute(sql, values);
     rows_ = tr_.SQLNRows;
-    if (rc == -1 || tr_.SQLCode == -1) {
-        failed_ = tr_.SQLErrText.isEmpty() ? QStringLiteral("数据库未说明原因。") : tr_.SQLErrText;
-        rollback();
-        return false;
-    }
+    if (rc == -1 || tr_.SQLCode == -1)
+        return failWithDatabaseText(QStringLiteral("数据库未说明原因。"));
     if (mustTouchRow && rows_ <= 0)
         return refuse(QStringLiteral("要保存的记录已不存在。"));
     return true;
+}
+
+std::optional<QList<pb::Value>> SaveTransaction::selectRow(const QString &sql, const QList<pb::Value> &values)
+{
+    if (!ok() || ended_)
+        return std::nullopt;
+    auto row = tr_.SelectInto(sql, values);
+    if (tr_.SQLCode == -1) {
+        failWithDatabaseText(QStringLiteral("数据库未说明原因。"));
+        return std::nullopt;
+    }
+    if (row && row->isEmpty())
+        return std::nullopt;
+    return row;
+}
+
+qint64 SaveTransaction::nextId(const QString &table)
+{
+    for (const QChar c : table)
+        if (!(c.isLetterOrNumber() || c == u'_') || c.unicode() > 127) {
+            refuse(QStringLiteral("无效的表名。"));
+            return 0;
+        }
+    const auto row = selectRow(QStringLiteral("SELECT MAX(ID) FROM ") + table);
+    if (!ok())
+        return 0;
+    qint64 largest = 0;
+    if (row && !row->first().isNull())
+        largest = std::max<qint64>(0, row->first().toLong());
+    return largest + 1;
+}
+
+QString SaveTransaction::resolve(const DropDownRefresher &refresh, const QString &dictClass,
+                                 const QString &value, CheckValueStatus *status)
+{
+    CheckValueStatus s = CheckValueStatus::Failed;
+    if (status)
+        *status = s;
+    if (!ok() || ended_)
+        return {};
+    if (value.size() > kDictNameMax) {
+        refuse(QStringLiteral("名称不能超过%1个字符：%2…").arg(kDictNameMax).arg(value.left(20)));
+        return {};
+    }
+    const QString id = gf_checkvalue(refresh, dictClass, value, &s);
+    if (status)
+        *status = s;
+    if (s == CheckValueStatus::Failed) {
+        failWithDatabaseText(QStringLiteral("无法新增字典条目“%1”。").arg(value));
+        return {};
+    }
+    return id;
+}
+
+bool SaveTransaction::update(pb::DwEngine &dw)
+{
+    if (!ok() || ended_)
+        return false;
+    if (dw.Update(true, false) == 1)
+        return true;
+    if (ok())
+        failed_ = !dw.lastDbErrText().isEmpty() ? dw.lastDbErrText()
+                  : !tr_.SQLErrText.isEmpty()   ? tr_.SQLErrText
+                                                : QStringLiteral("数据库未说明原因。");
+    rollback();
+    return false;
+}
+
+bool SaveTransaction::checkLength(const QString &label, const QString &value, int max)
+{
+    if (value.size() <= max)
+        return true;
+    return refuse(QStringLiteral("%1不能超过%2个字符。").arg(label).arg(max));
+}
+
+bool SaveTransaction::failWithDatabaseText(const QString &fallback)
+{
+    if (ok())
+        failed_ = tr_.SQLErrText.isEmpty() ? fallback : tr_.SQLErrText;
+    if (!ended_)
+        rollback();
+    return false;
 }
 
 bool SaveTransaction::refuse(const QString &reason)
@@ -47,11 +129,8 @@ bool SaveTransaction::commit()
         rollback();
         return false;
     }
-    if (tr_.Commit() != 0 || tr_.SQLCode == -1) {
-        failed_ = tr_.SQLErrText.isEmpty() ? QStringLiteral("提交失败。") : tr_.SQLErrText;
-        rollback();
-        return false;
-    }
+    if (tr_.Commit() != 0 || tr_.SQLCode == -1)
+        return failWithDatabaseText(QStringLiteral("提交失败。"));
     ended_ = true;
     committed_ = true;
     return true;

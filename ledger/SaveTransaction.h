@@ -3,16 +3,36 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
+#include "app/gf_checkvalue.h"
 #include "platform/runtime/Value.h"
 
 namespace pb
 {
+class DwEngine;
 class Transaction;
-}
+} // namespace pb
 
 namespace ledger
 {
 
+// The save road every record editor takes (see w_purchase and w_client):
+//   1. RecordEditor::rowToSave(): the typed value goes into the form (a value
+//      the form refuses stops the save), and there must be a row;
+//   2. read and clean the values (itemText: blank is ""), complete defaults,
+//      and refuse what needs no database (an empty product, say) with a
+//      message of its own: nothing has been sent yet;
+//   3. a SaveTransaction: checkLength for what SQLite would store too long,
+//      resolve() for each coded value (a new name becomes a dictionary entry
+//      inside this transaction), refuse() for a check that fails after them,
+//      nextId() and exec() for the writes, rememberRecent() for RecentItem;
+//      after the first failure nothing else runs;
+//   4. commit(); when it answers false, RecordEditor::showSaveFailure()
+//      tells the user and the form keeps what was typed;
+//   5. afterAdd() so the main window reads its lists again, then a fresh
+//      row (new) or close (change).
+//
 // One write to the ledger on a transaction: every statement is checked, the
 // first failure (the database's own text, or a refusal of ours) is kept and
 // stops every later statement, and the transaction always ends: commit() when
@@ -30,6 +50,33 @@ public:
     // statement after a failure is not run. An UPDATE or DELETE that meets no
     // row is no failure unless `mustTouchRow`.
     bool exec(const QString &sql, const QList<pb::Value> &values = {}, bool mustTouchRow = false);
+    // Runs a query with bound values and answers its first row; nullopt when
+    // it meets no row (the save goes on) or when it fails (the save fails with
+    // the database's reason; ok() tells which).
+    std::optional<QList<pb::Value>> selectRow(const QString &sql, const QList<pb::Value> &values = {});
+    // The id of a new row of `table` (a fixed name of ours, never typed
+    // text): the largest ID plus 1, or 1 when the table is empty or its
+    // largest ID is below 1. Read inside this transaction; 0 when the read
+    // failed, and the save has failed with it.
+    qint64 nextId(const QString &table);
+    // Resolves a coded value (a dictionary id picked from a drop-down, or a
+    // name the user typed) to the id of a DictDetail entry of `dictClass`,
+    // inside this transaction, adding the entry for a new name; `refresh`
+    // fills the form's drop-down again after an addition. Answers "" for an
+    // empty value and for digits that are no id of the class (`status` tells
+    // which); a new name that could not be added fails the save with the
+    // database's reason, as does a name too long for the dictionary.
+    QString resolve(const DropDownRefresher &refresh, const QString &dictClass, const QString &value,
+                    CheckValueStatus *status = nullptr);
+    // Refuses a text longer than the ledger's column holds (SQLite would take
+    // it): "<label>不能超过<max>个字符。" as the reason. True when it fits.
+    bool checkLength(const QString &label, const QString &value, int max);
+    // Sends the rows a DataWindow has changed (its Update, bound to this
+    // transaction's connection) inside this transaction. The rows keep their
+    // change flags until the caller's commit went through (then ResetUpdate),
+    // so a failed save can simply be tried again. False when it failed, with
+    // the database's reason.
+    bool update(pb::DwEngine &dw);
     // A refusal of our own (a check the database does not make): kept as the
     // failure's reason, and the transaction is rolled back at once.
     bool refuse(const QString &reason);
@@ -48,8 +95,12 @@ public:
     // caption, the reason on the next line.
     void showFailure(const QString &caption = QStringLiteral("保存数据失败 !")) const;
 
+    // Longest name a dictionary entry holds.
+    static constexpr int kDictNameMax = 255;
+
 private:
     void rollback();
+    bool failWithDatabaseText(const QString &fallback);
 
     pb::Transaction &tr_;
     QString failed_;

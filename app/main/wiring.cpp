@@ -1,6 +1,8 @@
 #include "app/main/wiring.h"
 
 #include "app/w_login.h"
+#include "ledger/w_client.h"
+#include "ledger/w_purchase.h"
 #include "mainwin/w_main.h"
 #include "platform/runtime/Window.h"
 #include "query/w_query_analyse.h"
@@ -17,7 +19,7 @@ namespace
 // Every dialog a command of the main window opens; a name the main window
 // does not know is a wiring fault and stops the program at once, so a
 // misspelt name never turns into a command that silently does nothing.
-[[maybe_unused]] void wire(const char *window, w_main::DialogOpener opener)
+void wire(const char *window, w_main::DialogOpener opener)
 {
     if (!w_main::setDialogOpener(QString::fromLatin1(window), std::move(opener)))
         qFatal("wireWindows: no command of the main window opens %s", window);
@@ -40,6 +42,10 @@ void wireWindows()
         return pb::Open(w) == 1;
     });
 
+    // The record editors: a fresh window each time.
+    wire("w_purchase", &w_purchase::open);
+    wire("w_client", &w_client::open);
+
     // The condition dialogs: a fresh dialog each time, so nothing carries
     // over from an earlier opening.
     wire("w_query_purchase", openQuery<query::w_query_purchase>);
@@ -47,7 +53,7 @@ void wireWindows()
     wire("w_query_analyse", openQuery<query::w_query_analyse>);
     wire("w_query_client", openQuery<query::w_query_client>);
 
-    // The record editors and the order import join here as they are built;
+    // The sale editor and the order import join here as they are built;
     // until then their commands say they are missing.
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace pb
+{
+class DataWindow;
+class DwEngine;
+} // namespace pb
+
+namespace ledger
+{
+
+// What every record editor's save does with its form before and after the
+// database work, so that each editor reads one way.
+
+// Puts the text still being typed into the form: the form's own checks and
+// the editor's item-changed handling run. False when the value was refused
+// (the form has kept the focus there); the save then stops.
+bool acceptTyped(pb::DataWindow &form);
+
+// A text item as the saves store it: blank (no value, empty, spaces only)
+// becomes "", any other text stays exactly as typed.
+QString itemText(pb::DwEngine &form, long row, const QString &column);
+
+// True for text that is empty or spaces only.
+bool isBlank(const QString &text);
+
+// Tells the main window that a record was saved, so it reads its lists
+// again ("ue_afteradd"); nothing when it is not open.
+void afterAdd();
+
+} // namespace ledger

@@ -1,0 +1,131 @@
+#include "ledger/RecordEditor.h"
+
+#include "ledger/DropDowns.h"
+#include "ledger/EditorForm.h"
+#include "ledger/SaveTransaction.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace ledger
+{
+
+namespace
+{
+
+const QString kFace = QStringLiteral("微软雅黑");
+constexpr int kMargin = 37;
+constexpr int kButtonWidth = 375;
+constexpr int kButtonHeight = 104;
+
+} // namespace
+
+RecordEditor::RecordEditor(const QString &className, const QString &title, const QString &dataObject,
+                           int formWidth, int formHeight)
+{
+    setClassName(className);
+    setWindowType(WindowType::Response);
+    setTitle(title);
+    setCenter(true);
+    setTitleBar(true);
+    setControlMenu(true);
+    setMinBox(false);
+    setMaxBox(false);
+    setResizable(false);
+    setBackColor(33355764);
+
+    const int buttonsY = formHeight + 2 * kMargin;
+    Resize(formWidth, buttonsY + kButtonHeight + 2 * kMargin);
+
+    dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
+    dw_1->setGeometry(0, 0, formWidth, formHeight + kMargin);
+    dw_1->setHScrollBar(false);
+    dw_1->setVScrollBar(false);
+    dw_1->setBorder(false);
+    dw_1->SetDataObject(dataObject);
+    dw_1->setTabOrder(10);
+
+    cb_save = new pb::CommandButton(this, QStringLiteral("cb_save"), QStringLiteral("保存(&S)"));
+    cb_save->setGeometry(formWidth - 2 * (kButtonWidth + kMargin) - kMargin, buttonsY, kButtonWidth,
+                         kButtonHeight);
+    cb_save->setFont(kFace, 10);
+    cb_save->setTabOrder(20);
+
+    cb_quit = new pb::CommandButton(this, QStringLiteral("cb_quit"), QStringLiteral("取消(&C)"));
+    cb_quit->setGeometry(formWidth - kButtonWidth - 2 * kMargin, buttonsY, kButtonWidth, kButtonHeight);
+    cb_quit->setFont(kFace, 10);
+    cb_quit->setCancel(true);
+    cb_quit->setTabOrder(30);
+
+    // Enter inside the form moves on in the form; it never saves by itself.
+    cb_save->setDefault(false);
+
+    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
+        ue_open();
+        return 0L;
+    });
+    cb_save->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        cb_save_clicked();
+        return 0L;
+    });
+    // Leaving asks nothing and saves nothing.
+    cb_quit->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        pb::Close(this);
+        return 0L;
+    });
+}
+
+QString RecordEditor::openModal(pb::Window &editor, const QString &parm)
+{
+    pb::OpenWithParm(&editor, pb::Value(parm));
+    return pb::Message().StringParm.value_or(QString());
+}
+
+bool RecordEditor::takeMode(const QString &parm)
+{
+    const bool fresh = parm == u"new";
+    isupdate = fresh ? QStringLiteral("insert") : QStringLiteral("update");
+    cb_save->setText(fresh ? QStringLiteral("新增(&A)") : QStringLiteral("保存(&S)"));
+    return fresh;
+}
+
+qint32 RecordEditor::recordId(const QString &parm)
+{
+    return pb::Long(parm);
+}
+
+DropDownRefresher RecordEditor::savingRefresher()
+{
+    refreshed_.clear();
+    const DropDownRefresher refresh = dropDownRefresher(*dw_1);
+    return [this, refresh](const QString &column) {
+        refresh(column);
+        if (!refreshed_.contains(column))
+            refreshed_ << column;
+    };
+}
+
+void RecordEditor::showSaveFailure(const SaveTransaction &save)
+{
+    save.showFailure();
+    // The entries those lists gained went with the rollback.
+    const DropDownRefresher refresh = dropDownRefresher(*dw_1);
+    for (const QString &column : std::as_const(refreshed_))
+        refresh(column);
+    refreshed_.clear();
+}
+
+long RecordEditor::rowToSave()
+{
+    if (!acceptTyped(*dw_1))
+        return 0;
+    const long row = dw_1->GetRow();
+    if (row >= 1 && row <= dw_1->RowCount())
+        return row;
+    pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有要保存的记录 !"));
+    return 0;
+}
+
+} // namespace ledger

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/gf_checkvalue.h"
+#include "platform/runtime/Window.h"
+
+namespace pb
+{
+class CommandButton;
+class DataWindow;
+} // namespace pb
+
+namespace ledger
+{
+
+class SaveTransaction;
+
+// The frame every record editor shares: a modal dialog with the form dw_1
+// above the buttons cb_save and cb_quit (Esc), opened with "new" for a new
+// record or the record's id as text for a change.
+class RecordEditor : public pb::Window
+{
+    Q_OBJECT
+public:
+    pb::DataWindow *dw_1 = nullptr;
+    pb::CommandButton *cb_save = nullptr;
+    pb::CommandButton *cb_quit = nullptr;
+
+    // "insert" for a new record, "update" for a change; set when the window opens.
+    QString isupdate;
+    bool isNew() const { return isupdate == u"insert"; }
+
+    // Opens `editor` modally with `parm` and answers what it closed with
+    // (null when it closed without an answer): the main window's opener.
+    template <class Editor> static QString openModal(const QString &parm)
+    {
+        Editor editor;
+        return openModal(editor, parm);
+    }
+    static QString openModal(pb::Window &editor, const QString &parm);
+
+protected:
+    // A form of `formWidth` × `formHeight` PBU showing `dataObject`.
+    RecordEditor(const QString &className, const QString &title, const QString &dataObject, int formWidth,
+                 int formHeight);
+
+    // The mode from the opening parameter: "new" is a new record (the save
+    // button reads "新增(&A)"), anything else a change ("保存(&S)"). True for new.
+    bool takeMode(const QString &parm);
+    // The record id a change opens with: text that is no number is 0.
+    static qint32 recordId(const QString &parm);
+
+    // The drop-down refresher for the save's dictionary look-ups; it notes
+    // each list it filled again, so a failed save can fill them once more.
+    DropDownRefresher savingRefresher();
+    // The failure path of a save: shows "保存数据失败 !" with the reason and
+    // fills again the lists that the rolled-back look-ups refreshed. The form
+    // keeps what the user entered.
+    void showSaveFailure(const SaveTransaction &save);
+    // The first step of every save: puts the text being typed into the form
+    // and answers the row to save; 0 when the form refused the typed value
+    // (it has kept the focus there) or holds no row (the user is told there
+    // is nothing to save).
+    long rowToSave();
+
+    // The window's open event: Message holds the opening parameter.
+    virtual void ue_open() = 0;
+    // The editor's save (the clicked event of cb_save).
+    virtual void cb_save_clicked() = 0;
+
+private:
+    QStringList refreshed_;
+};
+
+} // namespace ledger

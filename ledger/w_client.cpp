@@ -1,0 +1,155 @@
+#include "ledger/w_client.h"
+
+#include "app/globals.h"
+#include "ledger/DropDowns.h"
+#include "ledger/EditorForm.h"
+#include "ledger/SaveTransaction.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace
+{
+
+constexpr int kFormWidth = 2231;
+constexpr int kFormHeight = 880;
+
+void hint(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text);
+}
+
+// The free-text fields in the order the save reads them, with what the
+// ledger's column holds at most and the name the user knows them by.
+struct TextField {
+    const char *column;
+    const char *dbColumn;
+    int max;
+    const char16_t *label;
+};
+const TextField kTextFields[] = {
+    {"qq", "QQ", 30, u"QQ"},
+    {"address", "Address", 255, u"收货地址"},
+    {"tel", "Tel", 20, u"电话"},
+    {"phone", "Phone", 20, u"手机"},
+    {"alipay", "Alipay", 100, u"支付宝"},
+    {"email", "Email", 50, u"Email"},
+    {"clientremark", "ClientRemark", 255, u"备注"},
+};
+
+} // namespace
+
+w_client::w_client()
+    : RecordEditor(QStringLiteral("w_client"), QStringLiteral("买家客户"), QStringLiteral("d_client_m"),
+                   kFormWidth, kFormHeight)
+{
+}
+
+QString w_client::open(const QString &parm)
+{
+    return openModal<w_client>(parm);
+}
+
+void w_client::wf_retrieve_dddw(pb::DataWindow *pdw)
+{
+    ledger::fillDropDowns(*pdw,
+                          ledger::classesNamed({QStringLiteral("username"), QStringLiteral("consignee")}));
+}
+
+void w_client::newRow()
+{
+    dw_1->InsertRow(0);
+    dw_1->SetColumn(QStringLiteral("username"));
+}
+
+void w_client::ue_open()
+{
+    const QString parm = pb::Message().stringParm();
+    wf_retrieve_dddw(dw_1);
+    dw_1->SetTransObject(&pb::sqlca());
+    if (takeMode(parm))
+        newRow();
+    else
+        dw_1->Retrieve({pb::Value(recordId(parm))});
+    if (gsversion == u"1") {
+        setTitle(QStringLiteral("客户资料"));
+        dw_1->Modify(QStringLiteral("username_t.Text = '客户名称：'"));
+    } else if (gsversion == u"2") {
+        setTitle(QStringLiteral("买家客户"));
+    }
+}
+
+void w_client::cb_save_clicked()
+{
+    const long row = rowToSave();
+    if (row == 0)
+        return;
+
+    const QString susername = ledger::itemText(*dw_1, row, QStringLiteral("username"));
+    const QString sconsignee = ledger::itemText(*dw_1, row, QStringLiteral("consignee"));
+    QList<pb::Value> texts;
+    for (const TextField &f : kTextFields)
+        texts << pb::Value(ledger::itemText(*dw_1, row, QString::fromLatin1(f.column)));
+
+    if (susername.isEmpty()) {
+        hint(QStringLiteral("买家会员名不能为空 !"));
+        return;
+    }
+
+    ledger::SaveTransaction save(pb::sqlca());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        save.checkLength(QString::fromUtf16(kTextFields[i].label), texts[i].toString(), kTextFields[i].max);
+    const DropDownRefresher refresh = savingRefresher();
+    const QString susernamenew = save.resolve(refresh, QStringLiteral("username"), susername);
+    const QString sconsigneenew = save.resolve(refresh, QStringLiteral("consignee"), sconsignee);
+    if (!save.ok()) {
+        showSaveFailure(save);
+        return;
+    }
+    // Refusals after the look-ups end the transaction, so no entry they
+    // added stays pending.
+    QString refusal;
+    if (susernamenew.isEmpty())
+        refusal = pb::IsNumber(susername) ? QStringLiteral("买家会员名不能为数字 !")
+                                          : QStringLiteral("买家会员名无法保存 !");
+    else if (sconsigneenew.isEmpty() && pb::IsNumber(sconsignee))
+        refusal = QStringLiteral("收货人不能为数字 !");
+    if (!refusal.isEmpty()) {
+        save.refuse(refusal);
+        hint(refusal);
+        return;
+    }
+
+    QStringList columns{QStringLiteral("Username"), QStringLiteral("Consignee")};
+    QList<pb::Value> values{pb::Value(susernamenew), pb::Value(sconsigneenew)};
+    for (const TextField &f : kTextFields)
+        columns << QString::fromLatin1(f.dbColumn);
+    values += texts;
+    if (isNew()) {
+        const qint64 lid = save.nextId(QStringLiteral("Client"));
+        save.exec(
+            QStringLiteral("INSERT INTO Client (ID, %1) VALUES (?%2)")
+                .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size())),
+            QList<pb::Value>{pb::Value(lid)} + values);
+    } else {
+        const qint64 lid = dw_1->GetItem(row, QStringLiteral("id")).toLong();
+        save.exec(QStringLiteral("UPDATE Client SET %1 = ? WHERE ID = ?")
+                      .arg(columns.join(QStringLiteral(" = ?, "))),
+                  values + QList<pb::Value>{pb::Value(lid)});
+    }
+    if (!save.commit()) {
+        showSaveFailure(save);
+        return;
+    }
+
+    if (isNew()) {
+        dw_1->Reset();
+        newRow();
+        ledger::afterAdd();
+    } else {
+        ledger::afterAdd();
+        pb::CloseWithReturn(this, pb::Value(QStringLiteral("ok")));
+    }
+}

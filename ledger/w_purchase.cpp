@@ -1,0 +1,216 @@
+#include "ledger/w_purchase.h"
+
+#include <QDateTime>
+
+#include "app/globals.h"
+#include "ledger/DropDowns.h"
+#include "ledger/EditorForm.h"
+#include "ledger/RecentItem.h"
+#include "ledger/SaveTransaction.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace
+{
+
+// Form width and height in PBU.
+constexpr int kFormWidth = 2231;
+constexpr int kFormHeight = 760;
+
+QDateTime today()
+{
+    return QDateTime(QDate::currentDate(), QTime(0, 0));
+}
+
+// A typed number as the form reads it ("1,000" included); nullopt for no value.
+std::optional<double> typedNumber(const QString &data)
+{
+    const QString t = QString(data).remove(u',').trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return pb::Dec(t);
+}
+
+void hint(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text);
+}
+
+} // namespace
+
+w_purchase::w_purchase()
+    : RecordEditor(QStringLiteral("w_purchase"), QStringLiteral("进货记录"), QStringLiteral("d_purchase_m"),
+                   kFormWidth, kFormHeight)
+{
+    dw_1->setEvent(QStringLiteral("itemchanged"), [this](const pb::EventArgs &args) {
+        return dw_1_itemchanged(long(args.value(0).toLong()), args.value(2).toString());
+    });
+}
+
+QString w_purchase::open(const QString &parm)
+{
+    return openModal<w_purchase>(parm);
+}
+
+void w_purchase::wf_retrieve_dddw(pb::DataWindow *pdw)
+{
+    static const QStringList classes{QStringLiteral("pname"),       QStringLiteral("supplier"),
+                                     QStringLiteral("client"),      QStringLiteral("remark"),
+                                     QStringLiteral("status"),      QStringLiteral("shippingmethod"),
+                                     QStringLiteral("deliverycmp"), QStringLiteral("handled")};
+    ledger::fillDropDowns(*pdw, ledger::classesNamed(classes));
+}
+
+void w_purchase::ue_open()
+{
+    const QString parm = pb::Message().stringParm();
+    wf_retrieve_dddw(dw_1);
+    dw_1->SetTransObject(&pb::sqlca());
+    if (takeMode(parm))
+        newRow(true);
+    else
+        dw_1->Retrieve({pb::Value(recordId(parm))});
+}
+
+void w_purchase::newRow(bool defaults)
+{
+    const long row = dw_1->InsertRow(0);
+    dw_1->SetItem(row, QStringLiteral("dealtime"), pb::Value(today()));
+    if (defaults) {
+        dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
+        dw_1->SetItem(row, QStringLiteral("price"), pb::Value(0));
+        dw_1->SetItem(row, QStringLiteral("amount"), pb::Value(0));
+    }
+    dw_1->SetItem(row, QStringLiteral("ispay"), pb::Value(QStringLiteral("1")));
+    dw_1->SetItem(row, QStringLiteral("preparedby"), pb::Value(gsopname));
+    dw_1->SetColumn(QStringLiteral("pname"));
+}
+
+long w_purchase::dw_1_itemchanged(long row, const QString &data)
+{
+    if (row < 1)
+        return 0;
+    const QString column = dw_1->GetColumnName().toLower();
+    if (column == u"pname") {
+        // A newly typed name is no key: nothing to recall.
+        const auto recent = ledger::recallRecent(pb::Long(data), ledger::RecentPair::Purchase);
+        if (recent) {
+            const double price = pb::Dec(recent->price);
+            dw_1->SetItem(row, QStringLiteral("supplier"), pb::Value(recent->party));
+            dw_1->SetItem(row, QStringLiteral("price"), pb::Value(price));
+            dw_1->SetItem(row, QStringLiteral("amount"), pb::Value(price));
+            dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
+        }
+        return 0;
+    }
+    auto amountOf = [&](const pb::Value &factor, double typed) {
+        return factor.isNull() ? pb::Value() : pb::Value(factor.toDouble() * typed);
+    };
+    if (column == u"qty") {
+        const auto qty = typedNumber(data);
+        if (!qty || *qty == 0) {
+            dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(0));
+            hint(QStringLiteral("数量不能为空或0 !"));
+            return 1;
+        }
+        dw_1->SetItem(row, QStringLiteral("amount"),
+                      amountOf(dw_1->GetItem(row, QStringLiteral("price")), *qty));
+        return 0;
+    }
+    if (column == u"price") {
+        const auto price = typedNumber(data);
+        if (!price || *price < 0) {
+            dw_1->SetItem(row, QStringLiteral("price"), pb::Value(0));
+            hint(QStringLiteral("单价不能为空或负数 !"));
+            return 1;
+        }
+        dw_1->SetItem(row, QStringLiteral("amount"),
+                      amountOf(dw_1->GetItem(row, QStringLiteral("qty")), *price));
+        return 0;
+    }
+    return 0;
+}
+
+void w_purchase::cb_save_clicked()
+{
+    const long row = rowToSave();
+    if (row == 0)
+        return;
+
+    auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
+    auto number = [&](const char *column) {
+        const pb::Value v = dw_1->GetItem(row, QString::fromLatin1(column));
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    QString product = text("pname");
+    QDateTime dealtime = dw_1->GetItemDateTime(row, QStringLiteral("dealtime"));
+    if (!dealtime.isValid())
+        dealtime = today();
+    QString ispay = text("ispay");
+    if (ispay.isEmpty())
+        ispay = QStringLiteral("1");
+    QString supplier = text("supplier");
+    QString handled = text("handled");
+    const QString supplierno = text("supplierno");
+    const double qty = number("qty");
+    const double price = std::max(0.0, number("price"));
+    const double amount = number("amount");
+    const QString preparer = gsopname;
+    QString remark = text("remark");
+
+    if (product.isEmpty()) {
+        hint(QStringLiteral("商品名称不能为空 !"));
+        return;
+    }
+
+    ledger::SaveTransaction save(pb::sqlca());
+    save.checkLength(QStringLiteral("供应商单号"), supplierno, 30);
+    save.checkLength(QStringLiteral("制单人"), preparer, 50);
+    const DropDownRefresher refresh = savingRefresher();
+    CheckValueStatus productStatus{};
+    const QString typedProduct = product;
+    product = save.resolve(refresh, QStringLiteral("pname"), product, &productStatus);
+    if (save.ok() && product.isEmpty())
+        save.refuse(QStringLiteral("商品“%1”不在商品字典中。").arg(typedProduct));
+    supplier = save.resolve(refresh, QStringLiteral("supplier"), supplier);
+    handled = save.resolve(refresh, QStringLiteral("handled"), handled);
+    remark = save.resolve(refresh, QStringLiteral("remark"), remark);
+
+    const qint64 pid = product.toLongLong();
+    const QList<pb::Value> values{pb::Value(dealtime), pb::Value(pid),     pb::Value(qty),
+                                  pb::Value(price),    pb::Value(amount),  pb::Value(ispay),
+                                  pb::Value(supplier), pb::Value(handled), pb::Value(supplierno),
+                                  pb::Value(preparer), pb::Value(remark)};
+    if (isNew()) {
+        const qint64 id = save.nextId(QStringLiteral("Purchase"));
+        save.exec(QStringLiteral(
+                      "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, "
+                      "Handled, Supplierno, PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  QList<pb::Value>{pb::Value(id)} + values);
+    } else {
+        const qint64 id = dw_1->GetItem(row, QStringLiteral("id")).toLong();
+        save.exec(
+            QStringLiteral("UPDATE Purchase SET DealTime = ?, PName = ?, Qty = ?, Price = ?, Amount = ?, "
+                           "Ispay = ?, Supplier = ?, Handled = ?, Supplierno = ?, PreparedBy = ?, Remark = ? "
+                           "WHERE ID = ?"),
+            values + QList<pb::Value>{pb::Value(id)});
+    }
+    if (save.ok())
+        ledger::rememberRecent(save, pid, ledger::RecentPair::Purchase, supplier, price);
+    if (!save.commit()) {
+        showSaveFailure(save);
+        return;
+    }
+
+    if (isNew()) {
+        dw_1->Reset();
+        newRow(false);
+        ledger::afterAdd();
+    } else {
+        ledger::afterAdd();
+        pb::Close(this);
+    }
+}

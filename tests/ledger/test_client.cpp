@@ -1,0 +1,251 @@
+// The client editor: its modes and the edition's wording, the buyer and
+// consignee checks of its save, and what the save stores.
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "ledger/w_client.h"
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/runtime/MessageBox.h"
+#include "tests/ledger/EditorFixture.h"
+
+using tallyra::test::EditorTest;
+
+namespace
+{
+
+class ClientEditor : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral(
+            "INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+            "(301, 'username', 1, '张三'), (302, 'consignee', 1, '李四'), (303, 'pname', 1, '乌龙')"));
+    }
+    QString driveClient(const QString &parm, const std::function<void(w_client &)> &act)
+    {
+        return drive<w_client>(parm, act);
+    }
+    QString dictCount() { return one(QStringLiteral("SELECT Count(*) FROM DictDetail")); }
+};
+
+} // namespace
+
+TEST_F(ClientEditor, ModeAndEditionWording)
+{
+    const struct {
+        const char *version;
+        const char *parm;
+        const char *title, *label, *button;
+        long rows;
+    } cases[] = {
+        {"1", "new", "客户资料", "客户名称：", "新增(&A)", 1},
+        {"2", "new", "买家客户", "买家会员名：", "新增(&A)", 1},
+        {"", "new", "买家客户", "买家会员名：", "新增(&A)", 1},
+        {"2", "42", "买家客户", "买家会员名：", "保存(&S)", 0},
+        {"1", "x", "客户资料", "客户名称：", "保存(&S)", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.version) + "/" + c.parm);
+        gsversion = QString::fromLatin1(c.version);
+        driveClient(QString::fromLatin1(c.parm), [&](w_client &w) {
+            EXPECT_EQ(w.Title(), QString::fromUtf8(c.title));
+            EXPECT_EQ(w.dw_1->Describe(QStringLiteral("username_t.Text")), QString::fromUtf8(c.label));
+            EXPECT_EQ(w.cb_save->Text(), QString::fromUtf8(c.button));
+            EXPECT_EQ(w.dw_1->RowCount(), c.rows);
+            if (c.rows) {
+                EXPECT_EQ(w.dw_1->GetColumnName(), QStringLiteral("username"));
+                // Each of the two lists holds its own class.
+                for (const char *col : {"username", "consignee"}) {
+                    pb::DataWindowChild *child = nullptr;
+                    ASSERT_EQ(w.dw_1->GetChild(QString::fromLatin1(col), &child), 1);
+                    ASSERT_EQ(child->RowCount(), 1);
+                }
+            }
+        });
+    }
+}
+
+TEST_F(ClientEditor, BuyerAndConsigneeChecks)
+{
+    struct Case {
+        const char *buyer, *consignee;
+        const char *message;  // "" when saved
+        const char *username; // stored: an id, or "new" for a new entry's id
+        const char *stored;   // stored consignee, or "new"
+    };
+    const Case cases[] = {
+        {"", "", "买家会员名不能为空 !", "", ""},
+        {"   ", "李四", "买家会员名不能为空 !", "", ""},
+        {"301", "", "", "301", ""},         // the id of a buyer entry
+        {"张三", "李四", "", "301", "302"}, // names that the dictionary holds
+        {"999", "", "买家会员名不能为数字 !", "", ""},
+        {"302", "", "买家会员名不能为数字 !", "", ""}, // a consignee's id is no buyer
+        {"王五", "", "", "new", ""},
+        {"赵六", "888", "收货人不能为数字 !", "", ""}, // refused after both look-ups: nothing added
+        {"孙七", "周八", "", "new", "new"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.buyer) + "/" + c.consignee);
+        exec(QStringLiteral("DELETE FROM Client"));
+        exec(QStringLiteral("DELETE FROM DictDetail WHERE ID > 303"));
+        pb::ScopedMessageBoxAnswers boxes;
+        driveClient(QStringLiteral("new"), [&](w_client &w) {
+            w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value(QString::fromUtf8(c.buyer)));
+            w.dw_1->SetItem(1, QStringLiteral("consignee"), pb::Value(QString::fromUtf8(c.consignee)));
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+            if (*c.message) { // the form keeps what was typed
+                EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("username")), QString::fromUtf8(c.buyer));
+            }
+        });
+        pb::sqlca().Commit(); // nothing the refused save left may become permanent
+        if (*c.message) {
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Client")), QStringLiteral("0"));
+            EXPECT_EQ(dictCount(), QStringLiteral("7"));
+            continue;
+        }
+        EXPECT_EQ(boxes.count(), 0);
+        auto expected = [&](const char *v, const char *name) {
+            return QLatin1String(v) == u"new"
+                       ? one(QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '%1'")
+                                 .arg(QString::fromUtf8(name)))
+                       : QString::fromUtf8(v);
+        };
+        EXPECT_EQ(one(QStringLiteral("SELECT Username || '|' || Consignee FROM Client")),
+                  expected(c.username, c.buyer) + u'|' + expected(c.stored, c.consignee));
+    }
+}
+
+TEST_F(ClientEditor, NewClientStoresBlankFieldsAsEmptyTextAndKeepsTypedText)
+{
+    exec(QStringLiteral("INSERT INTO Client (ID, Username) VALUES (4, '301')"));
+    driveClient(QStringLiteral("new"), [&](w_client &w) {
+        pb::DataWindow *dw = w.dw_1;
+        ASSERT_EQ(type(dw, QStringLiteral("username"), QStringLiteral("O'Neil")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("address"), QStringLiteral("  北京路 1号 ")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("qq"), QStringLiteral("   ")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("clientremark"), QStringLiteral("it's \"fine\"")), 1);
+        w.cb_save->Click();
+        // A fresh empty row for the next client, the buyer field current.
+        ASSERT_EQ(dw->RowCount(), 1);
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("username")), QString());
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("address")), QString());
+        EXPECT_EQ(dw->GetColumnName(), QStringLiteral("username"));
+        EXPECT_TRUE(w.isOpen());
+    });
+    const QString buyer =
+        one(QStringLiteral("SELECT ID FROM DictDetail WHERE Class = 'username' AND DName = 'O''Neil'"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID, Username, Consignee, QQ, Address, Tel, Phone, Alipay, Email, "
+                                  "ClientRemark, ClientClass FROM Client WHERE ID = 5")),
+              QStringList{QStringLiteral("5|%1|||  北京路 1号 |||||it's \"fine\"|<null>").arg(buyer)});
+    // Blank fields are empty text, not missing values.
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Client WHERE ID = 5 AND QQ = '' AND Tel = '' AND "
+                                 "Consignee = '' AND Email = ''")),
+              QStringLiteral("1"));
+}
+
+TEST_F(ClientEditor, FirstClientOfAnEmptyTableGetsIdOne)
+{
+    driveClient(QStringLiteral("new"), [&](w_client &w) {
+        w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value("301"));
+        w.cb_save->Click();
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT ID FROM Client")), QStringLiteral("1"));
+}
+
+TEST_F(ClientEditor, ChangeClosesWithOkAndAMissingClientCountsAsSaved)
+{
+    exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Tel) VALUES (3, 'VIP', "
+                        "301, '302', '123')"));
+    const struct {
+        const char *parm;
+        bool deleteFirst;
+    } cases[] = {{"3", false}, {"3", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deleteFirst);
+        const QString answer = driveClient(QString::fromLatin1(c.parm), [&](w_client &w) {
+            ASSERT_EQ(w.dw_1->RowCount(), 1);
+            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("username"), 1), QStringLiteral("张三"));
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("tel"), QStringLiteral("456")), 1);
+            if (c.deleteFirst)
+                exec(QStringLiteral("DELETE FROM Client"));
+            w.cb_save->Click();
+            EXPECT_FALSE(w.isOpen());
+        });
+        EXPECT_EQ(answer, QStringLiteral("ok"));
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Client")), QStringLiteral("0"));
+}
+
+TEST_F(ClientEditor, ChangeKeepsTheClientClass)
+{
+    exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Tel) VALUES (3, 'VIP', "
+                        "301, '302', '123')"));
+    driveClient(QStringLiteral("3"), [&](w_client &w) {
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("consignee"), QString()), 1);
+        w.cb_save->Click();
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT ClientClass, Username, Consignee, Tel FROM Client")),
+              QStringLiteral("VIP|301||123"));
+}
+
+TEST_F(ClientEditor, FailuresRollBackTheLookUpsAndKeepTheForm)
+{
+    struct Case {
+        const char *name;
+        const char *trigger;
+        const char *reason;
+        QString address;
+    };
+    const Case cases[] = {
+        {"insert refused",
+         "CREATE TRIGGER t BEFORE INSERT ON Client BEGIN SELECT RAISE(ABORT, 'client refused'); END",
+         "client refused", QStringLiteral("x")},
+        {"buyer entry refused",
+         "CREATE TRIGGER t BEFORE INSERT ON DictDetail WHEN NEW.Class = 'username' "
+         "BEGIN SELECT RAISE(ABORT, 'buyer refused'); END",
+         "buyer refused", QStringLiteral("x")},
+        {"address too long", "CREATE TRIGGER t BEFORE INSERT ON Operators BEGIN SELECT 1; END",
+         "收货地址不能超过255个字符", QString(300, u'路')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        onFile(c.trigger);
+        pb::ScopedMessageBoxAnswers boxes;
+        driveClient(QStringLiteral("new"), [&](w_client &w) {
+            w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value("新买家"));
+            w.dw_1->SetItem(1, QStringLiteral("consignee"), pb::Value("新收货人"));
+            w.dw_1->SetItem(1, QStringLiteral("address"), pb::Value(c.address));
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("username")), QStringLiteral("新买家"));
+        });
+        pb::sqlca().Commit();
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")));
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.reason)))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Client")), QStringLiteral("0"));
+        EXPECT_EQ(dictCount(), QStringLiteral("7"));
+        onFile("DROP TRIGGER t");
+    }
+}
+
+TEST_F(ClientEditor, ASaveWithoutARowIsRefusedAndCancelAnswersNothing)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    const QString answer = driveClient(QStringLiteral("0"), [&](w_client &w) {
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        w.cb_quit->Click();
+    });
+    EXPECT_TRUE(answer.isNull());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("没有要保存的记录 !"));
+}

@@ -1,0 +1,424 @@
+// The purchase editor: its two modes, the recall of a product's last supplier
+// and price, the amount arithmetic, and its save.
+#include <QDateTime>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "ledger/w_purchase.h"
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/runtime/MessageBox.h"
+#include "tests/ledger/EditorFixture.h"
+
+using tallyra::test::EditorTest;
+
+namespace
+{
+
+class PurchaseEditor : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                            "(201, 'pname', 1, '乌龙', '乌龙'), (202, 'pname', 2, '红茶', '红茶'), "
+                            "(7, 'supplier', 1, '茶农', ''), (8, 'supplier', 2, '茶厂', ''), "
+                            "(9, 'handled', 1, '小王', ''), (10, 'remark', 1, '赠品', '')"));
+        exec(QStringLiteral("INSERT INTO RecentItem (pID, col1, col2) VALUES (201, '7', '12.5')"));
+    }
+
+    QString drivePurchase(const QString &parm, const std::function<void(w_purchase &)> &act)
+    {
+        return drive<w_purchase>(parm, act);
+    }
+};
+
+double num(pb::DataWindow *dw, const char *column)
+{
+    return dw->GetItemNumber(1, QString::fromLatin1(column));
+}
+
+} // namespace
+
+TEST_F(PurchaseEditor, NewModeOpensOneRowWithTheDefaults)
+{
+    bool seen = false;
+    const QString answer = drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+        seen = true;
+        pb::DataWindow *dw = w.dw_1;
+        EXPECT_EQ(w.Title(), QStringLiteral("进货记录"));
+        EXPECT_EQ(w.isupdate, QStringLiteral("insert"));
+        EXPECT_EQ(w.cb_save->Text(), QStringLiteral("新增(&A)"));
+        ASSERT_EQ(dw->RowCount(), 1);
+        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")),
+                  QDateTime(QDate::currentDate(), QTime(0, 0)));
+        EXPECT_EQ(num(dw, "qty"), 1);
+        EXPECT_EQ(num(dw, "price"), 0);
+        EXPECT_EQ(num(dw, "amount"), 0);
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("ispay")), QStringLiteral("1"));
+        EXPECT_EQ(dw->displayText(QStringLiteral("ispay"), 1), QStringLiteral("是"));
+        EXPECT_EQ(dw->displayText(QStringLiteral("price"), 1), QStringLiteral("0.00"));
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
+        EXPECT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
+        // Each list holds its own class only, ordered by code.
+        const struct {
+            const char *column;
+            QStringList names;
+        } lists[] = {{"pname", {QStringLiteral("乌龙"), QStringLiteral("红茶")}},
+                     {"supplier", {QStringLiteral("茶农"), QStringLiteral("茶厂")}},
+                     {"handled", {QStringLiteral("小王")}},
+                     {"remark", {QStringLiteral("赠品")}}};
+        for (const auto &l : lists) {
+            pb::DataWindowChild *child = nullptr;
+            ASSERT_EQ(dw->GetChild(QString::fromLatin1(l.column), &child), 1);
+            QStringList names;
+            for (long r = 1; r <= child->RowCount(); ++r)
+                names << child->GetItemString(r, QStringLiteral("dname"));
+            EXPECT_EQ(names, l.names) << l.column;
+        }
+        // The preparer cannot be edited.
+        ASSERT_EQ(dw->SetColumn(QStringLiteral("preparedby")), 1);
+        ASSERT_NE(dw->editor(), nullptr);
+        EXPECT_TRUE(dw->editor()->isReadOnly());
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(answer.isNull());
+}
+
+TEST_F(PurchaseEditor, ChangeModeShowsTheStoredPurchaseWithoutDefaults)
+{
+    exec(QStringLiteral(
+        "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, Handled, "
+        "Supplierno, PreparedBy, Remark) VALUES (5, '2024-03-01 10:20:30', 202, 4, 2.5, 10, '0', "
+        "'8', '9', 'NO-1', 'Bob', '10')"));
+    const struct {
+        const char *parm;
+        long rows;
+    } cases[] = {{"5", 1}, {"6", 0}, {"abc", 0}, {"", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.parm);
+        drivePurchase(QString::fromLatin1(c.parm), [&](w_purchase &w) {
+            EXPECT_EQ(w.isupdate, QStringLiteral("update"));
+            EXPECT_EQ(w.cb_save->Text(), QStringLiteral("保存(&S)"));
+            EXPECT_EQ(w.Title(), QStringLiteral("进货记录"));
+            ASSERT_EQ(w.dw_1->RowCount(), c.rows);
+            if (c.rows == 0)
+                return;
+            pb::DataWindow *dw = w.dw_1;
+            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QStringLiteral("红茶"));
+            EXPECT_EQ(dw->displayText(QStringLiteral("supplier"), 1), QStringLiteral("茶厂"));
+            EXPECT_EQ(dw->displayText(QStringLiteral("ispay"), 1), QStringLiteral("否"));
+            EXPECT_EQ(num(dw, "qty"), 4);
+            EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Bob"));
+            EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")),
+                      QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30)));
+        });
+    }
+}
+
+TEST_F(PurchaseEditor, QuantityAndPriceWorkOutTheAmount)
+{
+    struct Step {
+        const char *column;
+        const char *text;
+        int result; // AcceptText: 1 taken, -1 refused
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        double qty, price, amount;
+        int messages;
+    };
+    const Case cases[] = {
+        {"3 x 2.5", {{"qty", "3", 1}, {"price", "2.5", 1}}, 3, 2.5, 7.5, 0},
+        {"then price 4", {{"qty", "3", 1}, {"price", "2.5", 1}, {"price", "4", 1}}, 3, 4, 12, 0},
+        {"quantity 0 refused", {{"qty", "3", 1}, {"price", "4", 1}, {"qty", "0", -1}}, 0, 4, 12, 1},
+        {"empty quantity refused", {{"price", "4", 1}, {"qty", "", -1}}, 0, 4, 4, 1},
+        {"negative quantity taken", {{"price", "4", 1}, {"qty", "-2", 1}}, -2, 4, -8, 0},
+        {"negative price refused", {{"qty", "3", 1}, {"price", "-1", -1}}, 3, 0, 0, 1},
+        {"price 0 taken", {{"qty", "3", 1}, {"price", "2", 1}, {"price", "0", 1}}, 3, 0, 0, 0},
+        {"typed amount kept", {{"qty", "3", 1}, {"price", "2", 1}, {"amount", "99", 1}}, 3, 2, 99, 0},
+        {"thousands separator", {{"price", "2", 1}, {"qty", "1,000", 1}}, 1000, 2, 2000, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+            for (const Step &s : c.steps)
+                EXPECT_EQ(type(w.dw_1, QString::fromLatin1(s.column), QString::fromLatin1(s.text)), s.result)
+                    << s.column << "=" << s.text;
+            EXPECT_EQ(num(w.dw_1, "qty"), c.qty);
+            EXPECT_EQ(num(w.dw_1, "price"), c.price);
+            EXPECT_EQ(num(w.dw_1, "amount"), c.amount);
+            if (c.steps.back().result == -1) { // the focus stays in the refused field
+                EXPECT_EQ(w.dw_1->GetColumnName(), QString::fromLatin1(c.steps.back().column));
+            }
+        });
+        EXPECT_EQ(boxes.count(), c.messages);
+    }
+}
+
+TEST_F(PurchaseEditor, ChoosingAProductRecallsItsLastSupplierAndPrice)
+{
+    const struct {
+        const char *product; // as typed or picked (the name shown)
+        const char *supplier;
+        double qty, price, amount;
+    } cases[] = {
+        {"乌龙", "7", 1, 12.5, 12.5}, // remembered: supplier 7 at 12.5, whatever was typed
+        {"红茶", "", 5, 3, 15},       // nothing remembered: nothing changes
+        {"新茶叶", "", 5, 3, 15},     // a new name: nothing changes
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.product);
+        drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("qty"), QStringLiteral("5")), 1);
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("price"), QStringLiteral("3")), 1);
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("pname"), QString::fromUtf8(c.product)), 1);
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("supplier")), QString::fromUtf8(c.supplier));
+            EXPECT_EQ(num(w.dw_1, "qty"), c.qty);
+            EXPECT_EQ(num(w.dw_1, "price"), c.price);
+            EXPECT_EQ(num(w.dw_1, "amount"), c.amount);
+            if (QString::fromUtf8(c.supplier) == u"7") {
+                EXPECT_EQ(w.dw_1->displayText(QStringLiteral("amount"), 1), QStringLiteral("12.50"));
+            }
+        });
+    }
+}
+
+TEST_F(PurchaseEditor, NewPurchaseOfANewProductIsStoredAndRemembered)
+{
+    int saves = 0;
+    const QString answer = drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+        pb::DataWindow *dw = w.dw_1;
+        ASSERT_EQ(type(dw, QStringLiteral("pname"), QStringLiteral("云南普洱茶饼")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("supplier"), QStringLiteral("勐海茶厂")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("qty"), QStringLiteral("3")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("price"), QStringLiteral("19.9")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("supplierno"), QStringLiteral("O'Brien's #1")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("remark"), QStringLiteral("赠品")), 1); // picked by its name
+        w.cb_save->Click();
+        ++saves;
+        // The editor stays open with a fresh row for the next purchase.
+        EXPECT_TRUE(w.isOpen());
+        ASSERT_EQ(dw->RowCount(), 1);
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("pname")), QString());
+        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")),
+                  QDateTime(QDate::currentDate(), QTime(0, 0)));
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("ispay")), QStringLiteral("1"));
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
+        EXPECT_TRUE(dw->GetItem(1, QStringLiteral("qty")).isNull());
+        EXPECT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
+        // The new product is in the list now, and a second purchase of it finds it by name.
+        ASSERT_EQ(type(dw, QStringLiteral("pname"), QStringLiteral("云南普洱茶饼")), 1);
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("supplier")),
+                  one(QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '勐海茶厂'")));
+        EXPECT_EQ(num(dw, "price"), 19.9);
+        w.cb_save->Click();
+        ++saves;
+    });
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(answer.isNull());
+    const QString product =
+        one(QStringLiteral("SELECT ID FROM DictDetail WHERE Class = 'pname' AND DName = '云南普洱茶饼'"));
+    const QString supplier =
+        one(QStringLiteral("SELECT ID FROM DictDetail WHERE Class = 'supplier' AND DName = '勐海茶厂'"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Referred FROM DictDetail WHERE ID = %1").arg(product)),
+              QStringLiteral("普洱茶饼").prepend(u'南'));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, Handled, "
+                                  "Supplierno, PreparedBy, Remark FROM Purchase ORDER BY ID")),
+              (QStringList{QStringLiteral("1|%1 00:00:00|%2|3.0|19.9|59.7|1|%3||O'Brien's #1|Admin|10")
+                               .arg(QDate::currentDate().toString(Qt::ISODate), product, supplier),
+                           QStringLiteral("2|%1 00:00:00|%2|1.0|19.9|19.9|1|%3|||Admin|")
+                               .arg(QDate::currentDate().toString(Qt::ISODate), product, supplier)}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT col1, col2 FROM RecentItem WHERE pID = %1").arg(product)),
+              QStringList{QStringLiteral("%1|19.9").arg(supplier)});
+}
+
+TEST_F(PurchaseEditor, SaveCompletesMissingValuesAndRefusesAnEmptyProduct)
+{
+    struct Case {
+        const char *name;
+        std::function<void(pb::DataWindow *)> fill;
+        const char *message; // "" when saved
+        const char *stored;  // DealTime|Qty|Price|Amount|Ispay|Supplier when saved
+    };
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    const Case cases[] = {
+        {"no product", [](pb::DataWindow *) {}, "商品名称不能为空 !", ""},
+        {"spaces", [](pb::DataWindow *dw) { dw->SetItem(1, QStringLiteral("pname"), pb::Value("   ")); },
+         "商品名称不能为空 !", ""},
+        {"negative price stored as 0",
+         [](pb::DataWindow *dw) {
+             dw->SetItem(1, QStringLiteral("pname"), pb::Value("201"));
+             dw->SetItem(1, QStringLiteral("price"), pb::Value(-3));
+             dw->SetItem(1, QStringLiteral("qty"), pb::Value(-2));
+             dw->SetItem(1, QStringLiteral("amount"), pb::Value(6));
+         },
+         "", "|-2.0|0.0|6.0|1|"},
+        {"empty flag, time and numbers",
+         [](pb::DataWindow *dw) {
+             dw->SetItem(1, QStringLiteral("pname"), pb::Value("202"));
+             dw->SetItem(1, QStringLiteral("ispay"), pb::Value());
+             dw->SetItem(1, QStringLiteral("dealtime"), pb::Value());
+             for (const char *c : {"qty", "price", "amount"})
+                 dw->SetItem(1, QString::fromLatin1(c), pb::Value());
+             dw->SetItem(1, QStringLiteral("supplier"), pb::Value("999")); // no supplier id: stored empty
+         },
+         "", "00:00:00|0.0|0.0|0.0|1|"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+            c.fill(w.dw_1);
+            w.cb_save->Click();
+        });
+        if (*c.message) {
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+            EXPECT_TRUE(rows(QStringLiteral("SELECT ID FROM Purchase")).isEmpty());
+        } else {
+            EXPECT_EQ(boxes.count(), 0);
+            const QString row =
+                one(QStringLiteral("SELECT DealTime, Qty, Price, Amount, Ispay, Supplier FROM Purchase"));
+            EXPECT_TRUE(row.endsWith(QString::fromUtf8(c.stored)) && row.startsWith(day))
+                << row.toStdString();
+        }
+    }
+}
+
+TEST_F(PurchaseEditor, AFailingStatementTakesBackTheWholeSaveAndKeepsTheForm)
+{
+    // Each trigger makes one statement of the save fail; every one of them
+    // leaves no purchase, no remembered price and no new dictionary entry.
+    const char *triggers[] = {
+        "CREATE TRIGGER t BEFORE INSERT ON Purchase BEGIN SELECT RAISE(ABORT, 'purchase refused'); END",
+        "CREATE TRIGGER t BEFORE INSERT ON RecentItem BEGIN SELECT RAISE(ABORT, 'recent refused'); END",
+        "CREATE TRIGGER t BEFORE INSERT ON DictDetail WHEN NEW.Class = 'remark' "
+        "BEGIN SELECT RAISE(ABORT, 'remark refused'); END",
+    };
+    const char *reasons[] = {"purchase refused", "recent refused", "remark refused"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(reasons[i]);
+        onFile(triggers[i]);
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("pname"), QStringLiteral("白茶")), 1);
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("supplier"), QStringLiteral("新供应商")), 1);
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("remark"), QStringLiteral("新备注")), 1);
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+            // The form keeps what was typed, not the ids the save looked up.
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("pname")), QStringLiteral("白茶"));
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("supplier")), QStringLiteral("新供应商"));
+            // The product list no longer offers the entry that went with the rollback.
+            pb::DataWindowChild *child = nullptr;
+            ASSERT_EQ(w.dw_1->GetChild(QStringLiteral("pname"), &child), 1);
+            EXPECT_EQ(child->RowCount(), 2);
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")));
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromLatin1(reasons[i])))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Purchase")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM RecentItem")), QStringList{QStringLiteral("1")});
+        EXPECT_EQ(rows(QStringLiteral(
+                      "SELECT Count(*) FROM DictDetail WHERE DName IN ('白茶', '新供应商', '新备注')")),
+                  QStringList{QStringLiteral("0")});
+        onFile("DROP TRIGGER t");
+    }
+}
+
+TEST_F(PurchaseEditor, ValuesTheLedgerCannotHoldAreRefusedWithAMessage)
+{
+    struct Case {
+        const char *name;
+        const char *column;
+        QString value;
+        bool typed; // typed (the form refuses) or already in the row (the save refuses)
+        const char *message;
+    };
+    const Case cases[] = {
+        {"300-character product typed", "pname", QString(300, u'茶'), true, "没有通过有效性检查"},
+        {"300-character product in the row", "pname", QString(300, u'茶'), false, "名称不能超过255个字符"},
+        {"long supplier document number", "supplierno", QString(31, u'9'), false,
+         "供应商单号不能超过30个字符"},
+        {"digits that are no product", "pname", QStringLiteral("2024"), false, "商品“2024”不在商品字典中"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+            if (QLatin1String(c.column) != u"pname")
+                w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value("201"));
+            if (c.typed) {
+                EXPECT_EQ(type(w.dw_1, QString::fromLatin1(c.column), c.value), -1);
+            } else {
+                w.dw_1->SetItem(1, QString::fromLatin1(c.column), pb::Value(c.value));
+            }
+            w.cb_save->Click();
+        });
+        ASSERT_GE(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.message)))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Purchase")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE Class = 'pname'")),
+                  QStringList{QStringLiteral("2")});
+    }
+}
+
+TEST_F(PurchaseEditor, ChangeIsStoredByTheSavingOperatorAndCloses)
+{
+    exec(QStringLiteral(
+        "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, Handled, "
+        "Supplierno, PreparedBy, Remark) VALUES (5, '2024-03-01 10:20:30', 202, 4, 2.5, 10, '0', "
+        "'8', '9', 'NO-1', 'Bob', '10'), (6, '2024-03-02 00:00:00', 201, 1, 1, 1, '1', '', '', '', "
+        "'Bob', '')"));
+    gsopname = QStringLiteral("Carol");
+    bool closed = false;
+    const QString answer = drivePurchase(QStringLiteral("5"), [&](w_purchase &w) {
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("qty"), QStringLiteral("6")), 1);
+        w.cb_save->Click();
+        closed = !w.isOpen();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(answer.isNull());
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, Handled, "
+                                  "Supplierno, PreparedBy, Remark FROM Purchase ORDER BY ID")),
+              (QStringList{QStringLiteral("5|2024-03-01 10:20:30|202|6.0|2.5|15.0|0|8|9|NO-1|Carol|10"),
+                           QStringLiteral("6|2024-03-02 00:00:00|201|1.0|1.0|1.0|1||||Bob|")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT col1, col2 FROM RecentItem WHERE pID = 202")),
+              QStringList{QStringLiteral("8|2.5")});
+}
+
+TEST_F(PurchaseEditor, ASaveWithoutARowIsRefused)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    drivePurchase(QStringLiteral("77"), [&](w_purchase &w) {
+        ASSERT_EQ(w.dw_1->RowCount(), 0);
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("没有要保存的记录 !"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Purchase")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(PurchaseEditor, CancelLeavesWithoutSavingOrAsking)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    const QString answer = drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("pname"), QStringLiteral("乌龙")), 1);
+        w.cb_quit->Click();
+        EXPECT_FALSE(w.isOpen());
+    });
+    EXPECT_TRUE(answer.isNull());
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Purchase")), QStringList{QStringLiteral("0")});
+}
