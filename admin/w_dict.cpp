@@ -1,4 +1,5 @@
 #include "admin/w_dict.h"
+#include "admin/window_setup.h"
 
 #include "app/globals.h"
 #include "ledger/SaveTransaction.h"
@@ -72,17 +73,7 @@ QList<std::pair<QString, QString>> w_dict::classesOf(const QString &edition)
 
 w_dict::w_dict()
 {
-    setClassName(QStringLiteral("w_dict"));
-    setWindowType(WindowType::Response);
-    setTitle(QStringLiteral("通用字典"));
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(31976428);
-    Resize(2825, 1704);
+    makeResponseWindow(*this, QStringLiteral("w_dict"), QStringLiteral("通用字典"), 31976428, 2825, 1704);
 
     st_1 = new pb::StaticText(this, QStringLiteral("st_1"), QStringLiteral("选择类别："));
     st_1->setGeometry(37, 44, 320, 80);
@@ -117,30 +108,12 @@ w_dict::w_dict()
     dw_list->setTabOrder(10);
     ddlb_1->BringToTop();
 
-    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
-        ue_open();
-        return 0L;
-    });
-    ddlb_1->setEvent(QStringLiteral("selectionchanged"), [this](const pb::EventArgs &) {
-        ddlb_1_selectionchanged();
-        return 0L;
-    });
-    cb_add->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_add_clicked();
-        return 0L;
-    });
-    cb_del->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_del_clicked();
-        return 0L;
-    });
-    cb_save->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_save_clicked();
-        return 0L;
-    });
-    cb_exit->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        pb::Close(this);
-        return 0L;
-    });
+    onEvent(this, QStringLiteral("open"), [this] { ue_open(); });
+    onEvent(ddlb_1, QStringLiteral("selectionchanged"), [this] { ddlb_1_selectionchanged(); });
+    onEvent(cb_add, QStringLiteral("clicked"), [this] { cb_add_clicked(); });
+    onEvent(cb_del, QStringLiteral("clicked"), [this] { cb_del_clicked(); });
+    onEvent(cb_save, QStringLiteral("clicked"), [this] { cb_save_clicked(); });
+    onEvent(cb_exit, QStringLiteral("clicked"), [this] { pb::Close(this); });
 }
 
 void w_dict::ue_open()
@@ -204,8 +177,8 @@ int w_dict::cb_del_clicked()
     const QString name = dw_list->GetItemString(row, "dname");
     if (name.trimmed().isEmpty())
         return 0;
-    if (pb::MessageBox(kTitle, QStringLiteral("确定要删除 <") + name + QStringLiteral("> ?"), pb::Icon::Question,
-                       pb::Buttons::OKCancel, 2) != 1)
+    if (pb::MessageBox(kTitle, QStringLiteral("确定要删除 <") + name + QStringLiteral("> ?"),
+                       pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return 0;
     if (idValue.isNull()) {
         // Never saved: there is nothing in the ledger to delete.

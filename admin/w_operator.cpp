@@ -1,4 +1,5 @@
 #include "admin/w_operator.h"
+#include "admin/window_setup.h"
 
 #include "ledger/SaveTransaction.h"
 #include "platform/db/Transaction.h"
@@ -20,17 +21,8 @@ const qint64 kButtonFace = 67108864;
 
 w_operator::w_operator()
 {
-    setClassName(QStringLiteral("w_operator"));
-    setWindowType(WindowType::Response);
-    setTitle(QStringLiteral("操作员"));
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(kButtonFace);
-    Resize(2322, 1704);
+    makeResponseWindow(*this, QStringLiteral("w_operator"), QStringLiteral("操作员"), kButtonFace, 2322,
+                       1704);
 
     dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
     dw_1->setGeometry(18, 20, 713, 1476);
@@ -38,7 +30,8 @@ w_operator::w_operator()
     dw_1->SetDataObject(QStringLiteral("d_operator"));
     dw_1->setTabOrder(10);
 
-    st_2 = new pb::StaticText(this, QStringLiteral("st_2"), QStringLiteral("新增操作员密码为空，使用前请修改"));
+    st_2 =
+        new pb::StaticText(this, QStringLiteral("st_2"), QStringLiteral("新增操作员密码为空，使用前请修改"));
     st_2->setGeometry(18, 1512, 1200, 80);
     st_2->setFont(kFace, 10);
     st_2->setTextColor(16711680); // blue
@@ -93,34 +86,16 @@ w_operator::w_operator()
     dw_purview->SetDataObject(QStringLiteral("d_purview"));
     dw_purview->setVisible(false);
 
-    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
-        ue_open();
-        return 0L;
-    });
-    cb_add->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_add_clicked();
-        return 0L;
-    });
-    cb_save->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_save_clicked();
-        return 0L;
-    });
-    cb_del->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_del_clicked();
-        return 0L;
-    });
-    cb_exit->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        pb::Close(this);
-        return 0L;
-    });
+    onEvent(this, QStringLiteral("open"), [this] { ue_open(); });
+    onEvent(cb_add, QStringLiteral("clicked"), [this] { cb_add_clicked(); });
+    onEvent(cb_save, QStringLiteral("clicked"), [this] { cb_save_clicked(); });
+    onEvent(cb_del, QStringLiteral("clicked"), [this] { cb_del_clicked(); });
+    onEvent(cb_exit, QStringLiteral("clicked"), [this] { pb::Close(this); });
     dw_1->setEvent(QStringLiteral("rowfocuschanged"), [this](const pb::EventArgs &args) {
         dw_1_rowfocuschanged(args.value(0).toLong());
         return 0L;
     });
-    dw_1->setEvent(QStringLiteral("retrieveend"), [this](const pb::EventArgs &) {
-        dw_1_retrieveend();
-        return 0L;
-    });
+    onEvent(dw_1, QStringLiteral("retrieveend"), [this] { dw_1_retrieveend(); });
     dw_1->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &args) {
         ilrow = args.value(2).toLong();
         return 0L;
@@ -134,10 +109,7 @@ w_operator::w_operator()
         dw_2_clicked(args.value(2).toLong(), args.value(3).toString());
         return 0L;
     });
-    cbx_1->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cbx_1_clicked();
-        return 0L;
-    });
+    onEvent(cbx_1, QStringLiteral("clicked"), [this] { cbx_1_clicked(); });
 }
 
 void w_operator::ue_open()
@@ -195,7 +167,8 @@ void w_operator::dw_1_rowfocuschanged(long currentrow)
         for (long r = 1; r <= dw_2->RowCount(); ++r) {
             const long funcid = long(dw_2->GetItemNumber(r, "funcid"));
             const long vlrow =
-                lpurviewcnt > 0 ? dw_purview->Find(QStringLiteral("Funcid = %1").arg(funcid), 1, lpurviewcnt) : 0;
+                lpurviewcnt > 0 ? dw_purview->Find(QStringLiteral("Funcid = %1").arg(funcid), 1, lpurviewcnt)
+                                : 0;
             dw_2->SetItem(r, "f_sel", pb::Value(vlrow > 0 && vlrow <= lpurviewcnt ? 1 : 0));
         }
         showAllTicked();
@@ -269,9 +242,9 @@ int w_operator::cb_save_clicked()
         // "Admin" and "全部" included) may bear it; names compare without
         // regard to case, as the ledger does.
         const long self = ibnew ? -1 : *ilid;
-        const auto other = tr.SelectInto(
-            QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = ? AND ID <> ?"),
-            {pb::Value(name), pb::Value(static_cast<long long>(self))});
+        const auto other =
+            tr.SelectInto(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = ? AND ID <> ?"),
+                          {pb::Value(name), pb::Value(static_cast<long long>(self))});
         if (!other)
             st.refuse(tr.SQLErrText);
         else if (!other->isEmpty() && other->first().toLong() > 0)
@@ -302,7 +275,8 @@ int w_operator::cb_save_clicked()
         else
             savedId = long(row->first().toLong());
     }
-    st.exec(QStringLiteral("DELETE FROM Purview WHERE OperID = ?"), {pb::Value(static_cast<long long>(savedId))});
+    st.exec(QStringLiteral("DELETE FROM Purview WHERE OperID = ?"),
+            {pb::Value(static_cast<long long>(savedId))});
     for (long r = 1; r <= dw_2->RowCount() && st.ok(); ++r) {
         const pb::Value sel = dw_2->GetItem(r, "f_sel");
         if (sel.isNull() || sel.toLong() != 1)

@@ -1,4 +1,5 @@
 #include "admin/w_password.h"
+#include "admin/window_setup.h"
 
 #include "app/globals.h"
 #include "app/password_hash.h"
@@ -31,17 +32,7 @@ void tell(const QString &text)
 
 w_password::w_password()
 {
-    setClassName(QStringLiteral("w_password"));
-    setWindowType(WindowType::Response);
-    setTitle(QStringLiteral("修改密码"));
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(kBack);
-    Resize(1655, 744);
+    makeResponseWindow(*this, QStringLiteral("w_password"), QStringLiteral("修改密码"), kBack, 1655, 744);
 
     gb_1 = new pb::GroupBox(this, QStringLiteral("gb_1"));
     gb_1->setGeometry(37, 24, 1115, 600);
@@ -85,18 +76,9 @@ w_password::w_password()
     cb_cancel->setCancel(true);
     cb_cancel->setTabOrder(40);
 
-    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
-        sle_oldpassword->SetFocus();
-        return 0L;
-    });
-    cb_ok->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_ok_clicked();
-        return 0L;
-    });
-    cb_cancel->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        pb::Close(this);
-        return 0L;
-    });
+    onEvent(this, QStringLiteral("open"), [this] { sle_oldpassword->SetFocus(); });
+    onEvent(cb_ok, QStringLiteral("clicked"), [this] { cb_ok_clicked(); });
+    onEvent(cb_cancel, QStringLiteral("clicked"), [this] { pb::Close(this); });
 }
 
 int w_password::cb_ok_clicked()

@@ -1,4 +1,5 @@
 #include "admin/w_sysset.h"
+#include "admin/window_setup.h"
 
 #include "app/globals.h"
 #include "ledger/SaveTransaction.h"
@@ -35,17 +36,8 @@ void showCompanyOnMainWindow(pb::PowerObject *mainWindow)
 
 w_sysset::w_sysset(pb::PowerObject *mainWindow) : mainWindow_(mainWindow)
 {
-    setClassName(QStringLiteral("w_sysset"));
-    setWindowType(WindowType::Response);
-    setTitle(QStringLiteral("系统设置"));
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(kButtonFace);
-    Resize(2825, 1704);
+    makeResponseWindow(*this, QStringLiteral("w_sysset"), QStringLiteral("系统设置"), kButtonFace, 2825,
+                       1704);
 
     auto label = [this](const char *name, const QString &text, int y) {
         auto *t = new pb::StaticText(this, QString::fromLatin1(name), text);
@@ -91,22 +83,13 @@ w_sysset::w_sysset(pb::PowerObject *mainWindow) : mainWindow_(mainWindow)
     cbx_payway->setBackColor(kButtonFace);
     cbx_payway->setLeftText(true);
 
-    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
-        ue_open();
-        return 0L;
-    });
+    onEvent(this, QStringLiteral("open"), [this] { ue_open(); });
     ddlb_version->setEvent(QStringLiteral("selectionchanged"), [this](const pb::EventArgs &args) {
         isversion = QString::number(args.value(0).toLong());
         return 0L;
     });
-    cb_save->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_save_clicked();
-        return 0L;
-    });
-    cb_exit->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        pb::Close(this);
-        return 0L;
-    });
+    onEvent(cb_save, QStringLiteral("clicked"), [this] { cb_save_clicked(); });
+    onEvent(cb_exit, QStringLiteral("clicked"), [this] { pb::Close(this); });
 }
 
 void w_sysset::ue_open()

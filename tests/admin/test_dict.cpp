@@ -49,7 +49,9 @@ TEST_F(DictTest, ClassesFollowTheEdition)
         QStringList captions;
     } cases[] = {
         {"1", {"商品名称", "供应商", "订单状态", "运送方式", "经手人", "备注", "客户名称", "收货人"}},
-        {"2", {"商品名称", "供应商", "订单状态", "运送方式", "物流公司", "经手人", "备注", "买家会员名", "收货人"}},
+        {"2",
+         {"商品名称", "供应商", "订单状态", "运送方式", "物流公司", "经手人", "备注", "买家会员名",
+          "收货人"}},
         {"3", {"商品名称", "供应商", "订单状态", "运送方式", "经手人", "备注", "收货人"}},
     };
     for (const Case &c : cases) {
@@ -115,7 +117,8 @@ TEST_F(DictTest, EntriesAreAddedRenamedAndSaved)
     w->dw_list->SetItem(row, "referred", pb::Value(QStringLiteral("葡萄")));
     ASSERT_EQ(w->cb_save_clicked(), 1);
     EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
-    EXPECT_EQ(one(QStringLiteral("SELECT Class || '|' || DCode || '|' || Referred FROM DictDetail WHERE DName = '葡萄'")),
+    EXPECT_EQ(one(QStringLiteral(
+                  "SELECT Class || '|' || DCode || '|' || Referred FROM DictDetail WHERE DName = '葡萄'")),
               QStringLiteral("pname|4|葡萄"));
     // The saved row has its id at once, so it can be renamed and deleted
     // without reading the list again.
@@ -125,7 +128,8 @@ TEST_F(DictTest, EntriesAreAddedRenamedAndSaved)
     w->dw_list->SetItem(row, "dname", pb::Value(QStringLiteral("提子")));
     ASSERT_EQ(w->cb_save_clicked(), 1);
     EXPECT_EQ(one(QStringLiteral("SELECT DName FROM DictDetail WHERE ID = ") + id), QStringLiteral("提子"));
-    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE Class = 'pname'")), QStringLiteral("4"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE Class = 'pname'")),
+              QStringLiteral("4"));
 
     // Saving with nothing changed reports success.
     boxes.clear();
@@ -170,7 +174,8 @@ TEST_F(DictTest, EmptyReservedAndOverlongValuesAreRefused)
 
 TEST_F(DictTest, AFailingStatementRollsTheSaveBack)
 {
-    refuse(QStringLiteral("no_melon"), QStringLiteral("INSERT ON DictDetail"), QStringLiteral("NEW.DName = '西瓜'"));
+    refuse(QStringLiteral("no_melon"), QStringLiteral("INSERT ON DictDetail"),
+           QStringLiteral("NEW.DName = '西瓜'"));
     pb::ScopedMessageBoxAnswers boxes;
     auto w = open();
     w->dw_list->SetItem(1, "dname", pb::Value(QStringLiteral("红苹果")));
@@ -213,7 +218,8 @@ TEST_F(DictTest, EntriesInUseAreNotDeleted)
         w->dw_list->SetRow(c.row);
         pb::ScopedMessageBoxAnswers boxes({1, 1});
         EXPECT_EQ(w->cb_del_clicked(), -1);
-        EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("正在使用中，不能删除!"))) << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("正在使用中，不能删除!")))
+            << boxes.last().text.toStdString();
         EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM DictDetail ORDER BY ID")).join(u','), before);
     }
     // An entry nothing uses goes.

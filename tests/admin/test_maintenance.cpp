@@ -39,7 +39,8 @@ protected:
     // A sale added through the program's connection and committed.
     void addSale(int id)
     {
-        ASSERT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (?, 100)"), {id}), 0);
+        ASSERT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (?, 100)"), {id}),
+                  0);
         ASSERT_EQ(pb::sqlca().Commit(), 0);
     }
     QString saleIds() const { return rows(QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u','); }
@@ -79,9 +80,11 @@ TEST_F(MaintenanceTest, InitialisationEmptiesTheBusinessTablesAndKeepsTheFixedRo
     EXPECT_EQ(boxes.shown().first().buttons, pb::Buttons::YesNo);
     for (const char *t : {"Client", "Purchase", "Sale", "staging", "RecentItem"})
         EXPECT_EQ(count(t), QStringLiteral("0")) << t;
-    EXPECT_EQ(rows(QStringLiteral("SELECT OpName FROM Operators ORDER BY ID")), (QStringList{"Admin", "全部"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT OpName FROM Operators ORDER BY ID")),
+              (QStringList{"Admin", "全部"}));
     // The order states and "全部" stay, so sales and the query forms still work.
-    EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM DictDetail ORDER BY ID")), (QStringList{"1", "74", "75", "76"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM DictDetail ORDER BY ID")),
+              (QStringList{"1", "74", "75", "76"}));
     // The rights of the deleted operator go; Admin's stay.
     EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Purview WHERE OperID = 5")), QStringLiteral("0"));
     EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Purview WHERE OperID = 1")), QStringLiteral("8"));
@@ -115,7 +118,8 @@ TEST_F(MaintenanceTest, BackupIsAConsistentCopyAlsoWithATransactionOpen)
     QString error;
     ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
     EXPECT_EQ(checkLedgerFile(backupPath()), LedgerFileState::Ok);
-    EXPECT_EQ(tallyra::test::queryLedger(backupPath(), QStringLiteral("SELECT ID FROM Sale")), QStringList{"1"});
+    EXPECT_EQ(tallyra::test::queryLedger(backupPath(), QStringLiteral("SELECT ID FROM Sale")),
+              QStringList{"1"});
     // The open transaction goes on undisturbed.
     ASSERT_EQ(pb::sqlca().Commit(), 0);
     EXPECT_EQ(saleIds(), QStringLiteral("1,2"));
@@ -133,8 +137,8 @@ TEST_F(MaintenanceTest, BackupNeverTargetsTheLiveLedger)
     QString error;
     EXPECT_FALSE(admin::backupLedger(ledger(), ledger(), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(admin::backupLedger(ledger(), QDir(shop->path()).filePath(QStringLiteral("dat/../dat/tallyra.wdf")),
-                                     &error));
+    EXPECT_FALSE(admin::backupLedger(
+        ledger(), QDir(shop->path()).filePath(QStringLiteral("dat/../dat/tallyra.wdf")), &error));
     QFile f(ledger());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -204,7 +208,8 @@ TEST_F(MaintenanceTest, RestoreRoundTrip)
     addSale(3);
     EXPECT_EQ(saleIds(), QStringLiteral("1,3"));
     // The ledger as it was before the restore is kept beside it.
-    EXPECT_EQ(tallyra::test::queryLedger(ledger() + QStringLiteral(".bak"), QStringLiteral("SELECT ID FROM Sale ORDER BY ID")),
+    EXPECT_EQ(tallyra::test::queryLedger(ledger() + QStringLiteral(".bak"),
+                                         QStringLiteral("SELECT ID FROM Sale ORDER BY ID")),
               (QStringList{"1", "2"}));
 }
 

@@ -113,10 +113,10 @@ TEST(MainMenu, QtBarShowsThreeMenusAndGreysMissingCommands)
     // Separators draw as lines; every command of the bar has its window or
     // command, and an item without one is greyed and can't be chosen.
     EXPECT_TRUE(bar.m_system->m_line2->action()->isSeparator());
-    for (MenuItem *i : {bar.m_system->m_sysset, bar.m_system->m_dict, bar.m_system->m_operator,
-                        bar.m_system->m_password, bar.m_system->m_initdata, bar.m_system->m_backup,
-                        bar.m_system->m_restore, bar.m_system->m_quit, bar.m_tool->m_calculator,
-                        bar.m_tool->m_notepad, bar.m_help->m_contents, bar.m_help->m_about})
+    for (MenuItem *i :
+         {bar.m_system->m_sysset, bar.m_system->m_dict, bar.m_system->m_operator, bar.m_system->m_password,
+          bar.m_system->m_initdata, bar.m_system->m_backup, bar.m_system->m_restore, bar.m_system->m_quit,
+          bar.m_tool->m_calculator, bar.m_tool->m_notepad, bar.m_help->m_contents, bar.m_help->m_about})
         EXPECT_TRUE(i->action()->isEnabled()) << i->ClassName().toStdString();
     auto *missing = new MenuItem(QStringLiteral("m_missing"), bar.m_system);
     missing->setText(QStringLiteral("未完成"));

@@ -73,11 +73,12 @@ TEST_F(OperatorTest, NewOperatorIsSavedWithItsRightsAndShownAgain)
     const QString id = one(QStringLiteral("SELECT ID FROM Operators WHERE OpName = '收银员'"));
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(one(QStringLiteral("SELECT OpName || '|' || AutoLogin || '|' || Flag || '|' || "
-                                 "Coalesce(OpPassword, '') FROM Operators WHERE ID = ")
-                  + id),
+                                 "Coalesce(OpPassword, '') FROM Operators WHERE ID = ") +
+                  id),
               QStringLiteral("收银员|1|0|"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT FuncId, Flag FROM Purview WHERE OperID = %1 ORDER BY FuncId").arg(id)),
-              (QStringList{"1|1", "3|1"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT FuncId, Flag FROM Purview WHERE OperID = %1 ORDER BY FuncId").arg(id)),
+        (QStringList{"1|1", "3|1"}));
 
     // The re-read list makes the entered row current and shows it.
     EXPECT_FALSE(w->ibnew);
@@ -185,13 +186,15 @@ TEST_F(OperatorTest, NamesThatAreEmptyTakenOrTooLongAreRefused)
     }
     // Renaming an operator to a name another one holds is refused too.
     w->ibnew = false;
+    w->dw_1->SetRow(1);
     w->dw_1->SetRow(2);
     ASSERT_EQ(w->sle_opname->Text(), QStringLiteral("收银员"));
     w->sle_opname->setText(QStringLiteral("Admin"));
     boxes.clear();
     EXPECT_EQ(w->cb_save_clicked(), -1);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败!\n操作员 <Admin> 已存在")));
-    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = '收银员'")), QStringLiteral("1"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = '收银员'")),
+              QStringLiteral("1"));
 }
 
 TEST_F(OperatorTest, AFailingStatementRollsTheWholeSaveBack)
@@ -203,7 +206,8 @@ TEST_F(OperatorTest, AFailingStatementRollsTheWholeSaveBack)
     const long before = operatorCount();
     EXPECT_EQ(addOperator(QStringLiteral("收银员"), {1, 2}), -1);
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败!\n"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败!\n")))
+        << boxes.last().text.toStdString();
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("拒绝写入")));
     EXPECT_EQ(operatorCount(), before);
     EXPECT_TRUE(w->ibnew);
@@ -266,7 +270,8 @@ TEST_F(OperatorTest, AdminAndEmptyRowsAreNeverDeleted)
     w->dw_1->SetRow(1);
     EXPECT_EQ(w->cb_del_clicked(), -1);
     EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("系统管理员 Admin 不能删除!")});
-    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = 'Admin'")), QStringLiteral("1"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = 'Admin'")),
+              QStringLiteral("1"));
 }
 
 TEST_F(OperatorTest, AddTwiceStoresOneOperator)

@@ -22,7 +22,10 @@ protected:
         gsopname = QStringLiteral("收银员");
         glopid = 7;
     }
-    QString stored() const { return one(QStringLiteral("SELECT Coalesce(OpPassword, '') FROM Operators WHERE ID = 7")); }
+    QString stored() const
+    {
+        return one(QStringLiteral("SELECT Coalesce(OpPassword, '') FROM Operators WHERE ID = 7"));
+    }
     // Types the three texts and confirms; answers the result and the boxes shown.
     int confirm(admin::w_password &w, const QString &old, const QString &pass, const QString &again,
                 pb::ScopedMessageBoxAnswers &boxes)
@@ -73,7 +76,7 @@ TEST_F(PasswordTest, ANewPasswordIsStoredAsAHash)
     struct Case {
         QString old, pass;
     } cases[] = {
-        {" abc123 ", " Abc "},       // blanks around any text don't count; 3 characters pass
+        {" abc123 ", " Abc "},      // blanks around any text don't count; 3 characters pass
         {"Abc", QString(30, u'x')}, // 30 characters pass
     };
     for (const Case &c : cases) {
@@ -107,7 +110,8 @@ TEST_F(PasswordTest, AFailedReadOrUpdateChangesNothing)
         glopid = 99;
         admin::w_password w;
         pb::ScopedMessageBoxAnswers boxes;
-        EXPECT_EQ(confirm(w, QStringLiteral("abc123"), QStringLiteral("abc"), QStringLiteral("abc"), boxes), -1);
+        EXPECT_EQ(confirm(w, QStringLiteral("abc123"), QStringLiteral("abc"), QStringLiteral("abc"), boxes),
+                  -1);
         EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("读取原密码失败，密码未修改！")));
         glopid = 7;
     }

@@ -43,7 +43,10 @@ protected:
         w->TriggerEvent(QStringLiteral("open"));
         return w;
     }
-    QStringList config() const { return rows(QStringLiteral("SELECT F_Key || '=' || F_Val FROM Config ORDER BY F_Key")); }
+    QStringList config() const
+    {
+        return rows(QStringLiteral("SELECT F_Key || '=' || F_Val FROM Config ORDER BY F_Key"));
+    }
     FakeMain main;
 };
 
