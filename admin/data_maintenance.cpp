@@ -102,8 +102,13 @@ QString scratchFile(const QString &folder, const QString &pattern, QString *erro
     return path;
 }
 
+// Puts `from` in place of `to` in one step; the file keeps the access
+// rights of the file it replaces (a new one: readable by all, as usual).
 bool renameOver(const QString &from, const QString &to, QString *error)
 {
+    QFile::setPermissions(from, QFileInfo::exists(to) ? QFile::permissions(to)
+                                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     if (error)

@@ -164,6 +164,8 @@ long w_dict::cb_add_clicked()
     dw_list->SelectRow(n, true);
     dw_list->SetRow(n);
     dw_list->ScrollToRow(n);
+    // Typing goes straight into the new entry's name.
+    dw_list->SetColumn("dname");
     dw_list->SetFocus();
     return n;
 }

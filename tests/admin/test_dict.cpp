@@ -97,6 +97,7 @@ TEST_F(DictTest, NewCodesFollowTheLargestCode)
     EXPECT_TRUE(w->dw_list->IsSelected(5));
     EXPECT_EQ(w->dw_list->GetRow(), 5);
     EXPECT_EQ(w->dw_list->GetItemString(5, "class"), QStringLiteral("pname"));
+    EXPECT_EQ(w->dw_list->GetColumnName(), QStringLiteral("dname"));
 
     // Code 2 deleted: the next entry gets 4, not a second 3.
     pb::ScopedMessageBoxAnswers boxes({1});

@@ -192,6 +192,9 @@ TEST_F(MaintenanceTest, RestoreRoundTrip)
     dialogs.push({1, backupPath()});
     ASSERT_EQ(admin::backupData(), 1);
     addSale(2);
+    const QFileDevice::Permissions rights =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(ledger(), rights));
     ASSERT_EQ(saleIds(), QStringLiteral("1,2"));
 
     boxes.clear();
@@ -205,6 +208,11 @@ TEST_F(MaintenanceTest, RestoreRoundTrip)
     EXPECT_EQ(saleIds(), QStringLiteral("1"));
     ASSERT_TRUE(pb::sqlca().isConnected());
     EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1"));
+    // The restored ledger keeps the access rights the ledger had.
+    const QFileDevice::Permissions shown = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(ledger()) & shown, rights);
     addSale(3);
     EXPECT_EQ(saleIds(), QStringLiteral("1,3"));
     // The ledger as it was before the restore is kept beside it.
