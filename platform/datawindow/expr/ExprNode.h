@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+namespace pb
+{
+struct Builtin;
+}
+
 namespace pb::expr
 {
 
@@ -56,6 +61,7 @@ struct Node {
     int level = 0;
     bool distinct = false;
     bool hasElse = false;
+    const Builtin *builtin = nullptr; // a call of one of the run time's built-ins
     std::vector<std::unique_ptr<Node>> kids;
     std::vector<CaseArm> arms;
 };

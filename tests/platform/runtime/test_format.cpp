@@ -5,7 +5,7 @@
 
 using namespace pb;
 
-TEST(DisplayFormat, Numbers)
+TEST(StringFormat, Numbers)
 {
     const struct {
         double v;
@@ -47,14 +47,14 @@ TEST(DisplayFormat, Numbers)
             << c.v << " with " << c.format;
 }
 
-TEST(DisplayFormat, NullSectionAndNullValues)
+TEST(StringFormat, NullSectionAndNullValues)
 {
     EXPECT_EQ(String(Value(), "#,##0;-#,##0;0;\"无\""), QString::fromUtf8("无"));
     EXPECT_TRUE(String(Value(), "#,##0").isNull());
     EXPECT_TRUE(String(Value()).isNull());
 }
 
-TEST(DisplayFormat, DatesAndTimes)
+TEST(StringFormat, DatesAndTimes)
 {
     const QDateTime dt(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
     const struct {
@@ -86,7 +86,7 @@ TEST(DisplayFormat, DatesAndTimes)
     EXPECT_EQ(String(Value(QDate(2024, 3, 5))), "2024-03-05");
 }
 
-TEST(DisplayFormat, RegionalFormsCanChange)
+TEST(StringFormat, RegionalFormsCanChange)
 {
     const RegionalFormats old = regionalFormats();
     RegionalFormats r;
@@ -96,7 +96,7 @@ TEST(DisplayFormat, RegionalFormsCanChange)
     setRegionalFormats(old);
 }
 
-TEST(DisplayFormat, TextsAndPlainValues)
+TEST(StringFormat, TextsAndPlainValues)
 {
     EXPECT_EQ(String(Value("13912345678"), "@@@-@@@@-@@@@"), "139-1234-5678");
     EXPECT_EQ(String(Value("abc"), "#,##0"), "abc");

@@ -304,7 +304,7 @@ TEST(Expression, DateFunctions)
     runCases({
         {"date('2024-03-01')", 1, "D:2024-03-01"},
         {"date(2024, 2, 29)", 1, "D:2024-02-29"},
-        {"date('2023-02-29')", 1, "null"},
+        {"date('2023-02-29')", 1, "D:1900-01-01"}, // the 4GL's answer for a date that does not exist
         {"date(dealtime)", 5, "D:2024-03-05"},
         {"year(date('2024-03-01'))", 1, "N:2024"},
         {"month(dealtime)", 1, "N:3"},
@@ -323,7 +323,7 @@ TEST(Expression, DateFunctions)
         {"isdate('2024-02-30')", 1, "B:false"},
         {"isdate('2024-02-29')", 1, "B:true"},
         {"relativedate(date('2024-03-01'), 1e300)", 1, "null"},
-        {"date(1e300, 1, 1)", 1, "null"},
+        {"date(1e300, 1, 1)", 1, "D:1900-01-01"},
     });
 }
 
