@@ -571,28 +571,65 @@ const char16_t *const kMonthLong[] = {u"January", u"February", u"March",     u"A
 const char16_t *const kDayLong[] = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
                                     u"Friday", u"Saturday", u"Sunday"};
 
-void appendName(QString &out, const char16_t *name, int width)
+// The text of a date being drawn: characters gather in a buffer on the stack
+// and become one string at the end, so a row costs one allocation.
+class DateText
 {
-    const QStringView v(name);
-    out += width == 3 ? v.left(3) : v;
-}
+public:
+    void add(QChar c)
+    {
+        if (rest_.isNull() && n_ < kSize)
+            buf_[n_++] = c.unicode();
+        else
+            spill().append(c);
+    }
+    void add(QStringView s)
+    {
+        if (rest_.isNull() && n_ + s.size() <= kSize) {
+            std::copy(s.utf16(), s.utf16() + s.size(), buf_ + n_);
+            n_ += int(s.size());
+        } else {
+            spill().append(s);
+        }
+    }
+    // v (0 or more) in decimal, at least `width` digits.
+    void addNumber(int v, int width)
+    {
+        char16_t digits[12];
+        int k = 0;
+        unsigned u = unsigned(std::max(v, 0));
+        do {
+            digits[k++] = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (k < width && k < 12)
+            digits[k++] = u'0';
+        if (!rest_.isNull() || n_ + k > kSize) {
+            while (k > 0)
+                spill().append(QChar(digits[--k]));
+            return;
+        }
+        while (k > 0)
+            buf_[n_++] = digits[--k];
+    }
+    QString take()
+    {
+        return rest_.isNull() ? QString(reinterpret_cast<const QChar *>(buf_), n_) : rest_;
+    }
 
-// Appends v in decimal, at least `width` digits, without a temporary string.
-void appendPadded(QString &out, int v, int width)
-{
-    char16_t buf[16];
-    int n = 0;
-    unsigned u = unsigned(v < 0 ? -v : v);
-    do {
-        buf[15 - n++] = char16_t(u'0' + u % 10);
-        u /= 10;
-    } while (u && n < 15);
-    while (n < width && n < 15)
-        buf[15 - n++] = u'0';
-    if (v < 0)
-        out += u'-';
-    out.append(reinterpret_cast<const QChar *>(buf + 16 - n), n);
-}
+private:
+    // Past the buffer's end everything goes on in one string.
+    QString &spill()
+    {
+        if (rest_.isNull())
+            rest_ = QString(reinterpret_cast<const QChar *>(buf_), n_);
+        return rest_;
+    }
+    static constexpr int kSize = 64;
+    char16_t buf_[kSize];
+    int n_ = 0;
+    QString rest_;
+};
 
 QString drawDate(const QDate &date, const QTime &time, const FormatSection &s, const QList<FormatToken> &toks)
 {
@@ -601,24 +638,23 @@ QString drawDate(const QDate &date, const QTime &time, const FormatSection &s, c
     const QTime tm = time.isValid() ? time : QTime(0, 0);
     int year = 0, month = 0, day = 0;
     d.getDate(&year, &month, &day);
-    QString out;
-    out.reserve(32);
+    DateText out;
     for (const FormatToken &t : toks) {
         switch (t.kind) {
         case K::Year:
-            appendPadded(out, t.width == 2 ? year % 100 : year, t.width);
+            out.addNumber(t.width == 2 ? year % 100 : year, t.width);
             break;
         case K::Month:
             if (t.width >= 3)
-                appendName(out, kMonthLong[month - 1], t.width);
+                out.add(QStringView(kMonthLong[month - 1]).left(t.width == 3 ? 3 : -1));
             else
-                appendPadded(out, month, t.width);
+                out.addNumber(month, t.width);
             break;
         case K::Day:
             if (t.width >= 3)
-                appendName(out, kDayLong[d.dayOfWeek() - 1], t.width);
+                out.add(QStringView(kDayLong[d.dayOfWeek() - 1]).left(t.width == 3 ? 3 : -1));
             else
-                appendPadded(out, day, t.width);
+                out.addNumber(day, t.width);
             break;
         case K::Hour: {
             int h = tm.hour();
@@ -627,36 +663,38 @@ QString drawDate(const QDate &date, const QTime &time, const FormatSection &s, c
                 if (h == 0)
                     h = 12;
             }
-            appendPadded(out, h, t.width);
+            out.addNumber(h, t.width);
             break;
         }
         case K::Minute:
-            appendPadded(out, tm.minute(), t.width);
+            out.addNumber(tm.minute(), t.width);
             break;
         case K::Second:
-            appendPadded(out, tm.second(), t.width);
+            out.addNumber(tm.second(), t.width);
             break;
         case K::Fraction: {
-            QString micro;
-            appendPadded(micro, tm.msec() * 1000, 6);
-            out += QStringView(micro).left(t.width);
+            // Microseconds, cut to the width written.
+            int micro = tm.msec() * 1000;
+            for (int k = 6; k > t.width; --k)
+                micro /= 10;
+            out.addNumber(micro, t.width);
             break;
         }
         case K::AmPm: {
             const bool pm = tm.hour() >= 12;
             const bool upper = t.text[0].isUpper();
             if (t.width == 5)
-                out += pm ? (upper ? u"PM" : u"pm") : (upper ? u"AM" : u"am");
+                out.add(pm ? (upper ? u"PM" : u"pm") : (upper ? u"AM" : u"am"));
             else
-                out += pm ? (upper ? u'P' : u'p') : (upper ? u'A' : u'a');
+                out.add(QChar(pm ? (upper ? u'P' : u'p') : (upper ? u'A' : u'a')));
             break;
         }
         default:
-            out += t.text;
+            out.add(t.text);
             break;
         }
     }
-    return out;
+    return out.take();
 }
 
 // ------------------------------------------------------------------ text
@@ -690,6 +728,7 @@ FormatSection readSection(const QString &raw, int index)
 {
     FormatSection s;
     s.source = raw;
+    s.blank = raw.trimmed().isEmpty();
     QList<Piece> pieces = piecesOf(raw);
     for (qsizetype i = 0; i < pieces.size();) {
         if (pieces[i].kind != Piece::Kind::Name) {
@@ -774,7 +813,7 @@ FormattedText drawNumberValue(double v, const ParsedFormat &f)
         s = &sections[2];
     else
         addMinus = v < 0;
-    if (s->general || f.isEmpty() || s->source.trimmed().isEmpty()) {
+    if (s->general || f.isEmpty() || s->blank) {
         // In a negative section the section itself carries the sign.
         return withColour(*s, numberToString(addMinus || v >= 0 ? v : std::fabs(v)));
     }
@@ -786,7 +825,7 @@ FormattedText drawNumberValue(double v, const ParsedFormat &f)
 FormattedText drawDateValue(const QDate &d, const QTime &t, ColumnKind kind, const ParsedFormat &f)
 {
     const FormatSection &s = f.sections()[0];
-    if (!s.general && !f.isEmpty() && !s.source.trimmed().isEmpty())
+    if (!s.general && !f.isEmpty() && !s.blank)
         return withColour(s, drawDate(d, t, s, s.date));
     // The plain form: the regional short date, its time, or both.
     const QString general = kind == ColumnKind::Time       ? QStringLiteral("[time]")

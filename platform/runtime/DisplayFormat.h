@@ -101,6 +101,7 @@ struct NumberLayout {
 
 struct FormatSection {
     QString source;       // the section as written
+    bool blank = false;   // only blanks, or nothing
     bool hasColor = false;
     qint32 color = 0;     // red + 256 green + 65536 blue
     bool general = false; // "[general]": the value's plain form

@@ -268,6 +268,13 @@ public:
 
 private:
     const ExprContext &ctx_;
+    // Answers of repeated calls (Node::repeated) already worked out, by row.
+    struct Repeat {
+        const Node *node;
+        int row;
+        Value value;
+    };
+    QVarLengthArray<Repeat, 4> repeats_;
 
     static bool number(const Value &v, double *out)
     {
@@ -306,6 +313,16 @@ private:
         }
     }
 
+    // An operand's value; a literal's without copying it (a filter compares
+    // every row with the same few constants).
+    const Value &operand(const Node &k, int row, Value &slot)
+    {
+        if (k.kind == Kind::Literal)
+            return k.value;
+        slot = eval(k, row);
+        return slot;
+    }
+
     Value binary(const Node &n, int row)
     {
         if (n.op == Op::And || n.op == Op::Or) {
@@ -320,8 +337,9 @@ private:
             const bool b = truthOf(eval(*n.kids[1], row));
             return failed ? Value() : Value(b);
         }
-        const Value a = eval(*n.kids[0], row);
-        const Value b = eval(*n.kids[1], row);
+        Value slotA, slotB;
+        const Value &a = operand(*n.kids[0], row, slotA);
+        const Value &b = operand(*n.kids[1], row, slotB);
         if (failed)
             return Value();
         switch (n.op) {
@@ -397,6 +415,27 @@ private:
     Value call(const Node &n, int row)
     {
         const QString &f = n.name;
+        // The run time's built-ins, found once when the expression was read.
+        if (n.builtin) {
+            if (n.repeated) {
+                for (const Repeat &r : repeats_)
+                    if (r.node == n.repeated && r.row == row)
+                        return r.value;
+            }
+            QVarLengthArray<Value, 4> args;
+            for (const auto &k : n.kids) {
+                args.append(eval(*k, row));
+                if (failed)
+                    return Value();
+            }
+            Value out = n.builtin->call(args.constData(), int(args.size()));
+            if (n.repeated) {
+                if (repeats_.size() >= 8) // aggregates move on from row to row
+                    repeats_.clear();
+                repeats_.append({n.repeated, row, out});
+            }
+            return out;
+        }
         // Functions of the row rather than of their arguments.
         if (f == u"getrow")
             return Value(row);
@@ -415,10 +454,6 @@ private:
             if (failed)
                 return Value();
         }
-        // The run time's built-ins, found once when the expression was read.
-        if (n.builtin)
-            return n.builtin->call(args.constData(), int(args.size()));
-
         if (Expression::engineFunctions().contains(f)) {
             ExprCall c;
             c.name = f;

@@ -807,6 +807,54 @@ void walk(const Node *n, const std::function<void(const Node &)> &f)
 
 } // namespace
 
+// The text of a call whose arguments are only columns of the row and
+// constants, as a key for finding the same call again; empty for others.
+QString simpleCallKey(const Node &n)
+{
+    if (n.kind != Kind::Call || !n.builtin || n.kids.empty())
+        return QString();
+    QString key = n.name + u'(';
+    for (const auto &k : n.kids) {
+        if (k->kind == Kind::Column && k->rowOffset == 0)
+            key += QStringLiteral("c:") + k->name;
+        else if (k->kind == Kind::Literal)
+            key += QStringLiteral("l:%1:").arg(int(k->value.type())) + k->value.toString();
+        else
+            return QString();
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+void collectCalls(Node *n, QHash<QString, QList<Node *>> &calls)
+{
+    if (!n)
+        return;
+    const QString key = simpleCallKey(*n);
+    if (!key.isEmpty())
+        calls[key].append(n);
+    for (auto &k : n->kids)
+        collectCalls(k.get(), calls);
+    for (expr::CaseArm &arm : n->arms) {
+        for (expr::CaseTest &t : arm.tests) {
+            collectCalls(t.a.get(), calls);
+            collectCalls(t.b.get(), calls);
+        }
+        collectCalls(arm.result.get(), calls);
+    }
+}
+
+// Links the copies of a call written more than once (see Node::repeated).
+void markRepeatedCalls(Node *root)
+{
+    QHash<QString, QList<Node *>> calls;
+    collectCalls(root, calls);
+    for (const QList<Node *> &same : std::as_const(calls))
+        if (same.size() > 1)
+            for (Node *n : same)
+                n->repeated = same.first();
+}
+
 struct ExprBuilder {
     static std::shared_ptr<const Expression> build(const QString &text, std::unique_ptr<Node> root)
     {
@@ -836,6 +884,7 @@ std::shared_ptr<const Expression> Expression::parse(const QString &text, QString
     }
     if (error)
         error->clear();
+    markRepeatedCalls(root.get());
     return ExprBuilder::build(text, std::move(root));
 }
 

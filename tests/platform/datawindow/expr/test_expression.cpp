@@ -546,3 +546,28 @@ TEST(Expression, OneParseServesManyRows)
         got << e->evaluate(ctx, r).value.toString();
     EXPECT_EQ(got, (QStringList{"11", "20", "31", "40", "51"}));
 }
+
+TEST(Expression, ACallWrittenTwiceAnswersForEachRow)
+{
+    MemoryContext ctx = makeList();
+    // The same call on both sides: worked out once per row, yet right on every row.
+    auto twice = Expression::parse(QStringLiteral("string(qty, '0') + '/' + string(qty, '0')"));
+    ASSERT_TRUE(twice);
+    auto once = Expression::parse(QStringLiteral("string(qty, '0')"));
+    ASSERT_TRUE(once);
+    for (int row = 1; row <= ctx.rowCount(); ++row) {
+        const Value one = once->evaluate(ctx, row).value;
+        const Value both = twice->evaluate(ctx, row).value;
+        if (one.isNull())
+            EXPECT_TRUE(both.isNull()) << row;
+        else
+            EXPECT_EQ(both.toString(), one.toString() + u'/' + one.toString()) << row;
+    }
+    // Inside an aggregate the rows change under the same evaluation.
+    auto sum = Expression::parse(QStringLiteral("sum(len(string(qty, '0')) + len(string(qty, '0')) for all)"));
+    ASSERT_TRUE(sum);
+    double expected = 0;
+    for (int row = 1; row <= ctx.rowCount(); ++row)
+        expected += 2 * once->evaluate(ctx, row).value.toString().size();
+    EXPECT_EQ(sum->evaluate(ctx, 1).value.toDouble(), expected);
+}
