@@ -203,7 +203,8 @@ QList<FormatToken> numberTokens(const QList<Piece> &pieces, int sectionIndex, in
         case 'e':
         case 'E': {
             const QChar sign = nextChar(i + 1), digit = nextChar(i + 2);
-            if (!seenExp && (sign == u'+' || sign == u'-') && (digit == u'0' || digit == u'#' || digit == u'?')) {
+            if (!seenExp && (sign == u'+' || sign == u'-') &&
+                (digit == u'0' || digit == u'#' || digit == u'?')) {
                 seenExp = true;
                 t.append({K::Exponent, 1, QString(c) + sign});
                 ++i;
@@ -485,7 +486,7 @@ QList<FormatToken> dateTokens(const QList<Piece> &pieces, int depth)
         }
         auto charAt = [&](qsizetype k) {
             return k < pieces.size() && pieces[k].kind == Piece::Kind::Char ? pieces[k].text[0].toLower()
-                                                                             : QChar();
+                                                                            : QChar();
         };
         auto matches = [&](const char *word) {
             for (qsizetype k = 0; word[k]; ++k)
@@ -566,8 +567,9 @@ QList<FormatToken> dateTokens(const QList<Piece> &pieces, int depth)
     return t;
 }
 
-const char16_t *const kMonthLong[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
-                                      u"July",    u"August",   u"September", u"October", u"November", u"December"};
+const char16_t *const kMonthLong[] = {u"January",   u"February", u"March",    u"April",
+                                      u"May",       u"June",     u"July",     u"August",
+                                      u"September", u"October",  u"November", u"December"};
 const char16_t *const kDayLong[] = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
                                     u"Friday", u"Saturday", u"Sunday"};
 
@@ -612,10 +614,7 @@ public:
         while (k > 0)
             buf_[n_++] = digits[--k];
     }
-    QString take()
-    {
-        return rest_.isNull() ? QString(reinterpret_cast<const QChar *>(buf_), n_) : rest_;
-    }
+    QString take() { return rest_.isNull() ? QString(reinterpret_cast<const QChar *>(buf_), n_) : rest_; }
 
 private:
     // Past the buffer's end everything goes on in one string.
@@ -916,9 +915,8 @@ ParsedFormat::ParsedFormat(const QString &format) : source_(format)
 {
     empty_ = format.trimmed().isEmpty();
     // "[currency]" alone stands for the whole regional money format, negative section included.
-    const QString text = format.trimmed().compare(u"[currency]", Qt::CaseInsensitive) == 0
-                             ? regionalSlot().currency
-                             : format;
+    const QString text =
+        format.trimmed().compare(u"[currency]", Qt::CaseInsensitive) == 0 ? regionalSlot().currency : format;
     const QStringList raw = splitSections(text);
     for (int i = 0; i < raw.size(); ++i)
         sections_.append(readSection(raw[i], i));

@@ -87,12 +87,12 @@ struct FormatToken {
 
 // The layout of a number section, worked out once from its tokens.
 struct NumberLayout {
-    int intSlots = 0;   // integer digit placeholders
-    int minInt = 0;     // of them "0"
-    int maxFrac = 0;    // decimal placeholders
-    int minFrac = 0;    // decimals always shown: up to the last "0"
-    int expDigits = 0;  // exponent placeholders
-    int percents = 0;   // "%" signs
+    int intSlots = 0;  // integer digit placeholders
+    int minInt = 0;    // of them "0"
+    int maxFrac = 0;   // decimal placeholders
+    int minFrac = 0;   // decimals always shown: up to the last "0"
+    int expDigits = 0; // exponent placeholders
+    int percents = 0;  // "%" signs
     bool grouping = false;
     int firstDigit = -1; // token index of the first digit placeholder, -1 for none
     int pointAt = -1;    // token index of the decimal point
@@ -100,14 +100,14 @@ struct NumberLayout {
 };
 
 struct FormatSection {
-    QString source;       // the section as written
-    bool blank = false;   // only blanks, or nothing
+    QString source;     // the section as written
+    bool blank = false; // only blanks, or nothing
     bool hasColor = false;
-    qint32 color = 0;     // red + 256 green + 65536 blue
-    bool general = false; // "[general]": the value's plain form
+    qint32 color = 0;          // red + 256 green + 65536 blue
+    bool general = false;      // "[general]": the value's plain form
     QList<FormatToken> number; // read as a number format ("[currency]" expanded)
     NumberLayout layout;
-    QList<FormatToken> date;   // read as a date/time format (the regional names expanded)
+    QList<FormatToken> date; // read as a date/time format (the regional names expanded)
     bool twelveHour = false;
     QList<FormatToken> text;   // read as a text format
     bool hasCharacter = false; // the text reading holds "@"

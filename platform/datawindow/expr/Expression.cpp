@@ -51,9 +51,9 @@ struct Arity {
 const QHash<QString, Arity> &expressionFunctions()
 {
     static const QHash<QString, Arity> table = {
-        {QStringLiteral("rgb"), {3, 3}},           {QStringLiteral("getrow"), {0, 0}},
-        {QStringLiteral("currentrow"), {0, 0}},    {QStringLiteral("rowcount"), {0, 0}},
-        {QStringLiteral("isrownew"), {0, 0}},      {QStringLiteral("isrowmodified"), {0, 0}},
+        {QStringLiteral("rgb"), {3, 3}},        {QStringLiteral("getrow"), {0, 0}},
+        {QStringLiteral("currentrow"), {0, 0}}, {QStringLiteral("rowcount"), {0, 0}},
+        {QStringLiteral("isrownew"), {0, 0}},   {QStringLiteral("isrowmodified"), {0, 0}},
     };
     return table;
 }

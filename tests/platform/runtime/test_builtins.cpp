@@ -305,7 +305,8 @@ TEST(Builtins, ByNameTable)
         {"left", {Value(), Value(2)}, Value()},
         {"isnull", {Value()}, Value(true)},
         {"date", {Value(2024), Value(2), Value(29)}, Value(QDate(2024, 2, 29))},
-        {"datetime", {Value(QDate(2024, 3, 1)), Value(QTime(10, 20, 30))},
+        {"datetime",
+         {Value(QDate(2024, 3, 1)), Value(QTime(10, 20, 30))},
          Value(QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30)))},
     };
     for (const C &c : cases) {

@@ -564,7 +564,8 @@ TEST(Expression, ACallWrittenTwiceAnswersForEachRow)
             EXPECT_EQ(both.toString(), one.toString() + u'/' + one.toString()) << row;
     }
     // Inside an aggregate the rows change under the same evaluation.
-    auto sum = Expression::parse(QStringLiteral("sum(len(string(qty, '0')) + len(string(qty, '0')) for all)"));
+    auto sum =
+        Expression::parse(QStringLiteral("sum(len(string(qty, '0')) + len(string(qty, '0')) for all)"));
     ASSERT_TRUE(sum);
     double expected = 0;
     for (int row = 1; row <= ctx.rowCount(); ++row)
