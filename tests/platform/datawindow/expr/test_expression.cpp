@@ -1,5 +1,7 @@
 #include "MemoryContext.h"
 
+#include "platform/runtime/Builtins.h"
+
 #include "platform/datawindow/expr/Expression.h"
 
 #include <gtest/gtest.h>
@@ -571,4 +573,17 @@ TEST(Expression, ACallWrittenTwiceAnswersForEachRow)
     for (int row = 1; row <= ctx.rowCount(); ++row)
         expected += 2 * once->evaluate(ctx, row).value.toString().size();
     EXPECT_EQ(sum->evaluate(ctx, 1).value.toDouble(), expected);
+}
+
+TEST(Expression, TodayAndNowReadTheRunTimesClock)
+{
+    MemoryContext ctx = makeList();
+    pb::setNowForTesting(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+    auto e =
+        Expression::parse(QStringLiteral("string(today(), 'yyyy-mm-dd') + ' ' + string(now(), 'hh:mm:ss')"));
+    ASSERT_TRUE(e);
+    const pb::ExprResult r = e->evaluate(ctx, 1);
+    pb::setNowForTesting(QDateTime());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.value.toString(), QStringLiteral("2023-12-31 23:59:58"));
 }
