@@ -79,7 +79,8 @@ int32_t n_dwr_grid::of_get_col_width(int32_t al_col) const
 {
     if (al_col <= 0 || al_col >= il_split_count)
         return -1;
-    return of_get_split_value(of_get_split_ind_ord(al_col + 1)) - of_get_split_value(of_get_split_ind_ord(al_col));
+    return of_get_split_value(of_get_split_ind_ord(al_col + 1)) -
+           of_get_split_value(of_get_split_ind_ord(al_col));
 }
 
 void n_dwr_grid::positionsOf(int32_t startInd, int32_t stopInd, int32_t &startPos, int32_t &stopPos) const
@@ -95,7 +96,8 @@ void n_dwr_grid::positionsOf(int32_t startInd, int32_t stopInd, int32_t &startPo
     }
 }
 
-int n_dwr_grid::of_get_pos(int32_t al_start_ind, int32_t al_stop_ind, int32_t &al_pos, int16_t &ai_merge_cnt) const
+int n_dwr_grid::of_get_pos(int32_t al_start_ind, int32_t al_stop_ind, int32_t &al_pos,
+                           int16_t &ai_merge_cnt) const
 {
     int32_t startPos, stopPos;
     positionsOf(al_start_ind, al_stop_ind, startPos, stopPos);
