@@ -1,5 +1,7 @@
 #include "export/service/uo_dwr_progressbar.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QRect>
 #include <gtest/gtest.h>
@@ -45,6 +47,22 @@ TEST(uo_dwr_progressbar, PutsTheBarOnItsWindowOverItsOwnRectangle)
 
     uo->setGeometry(100, 200, 800, 60);
     EXPECT_EQ(bar->geometry(), pixelsOf(100, 200, 800, 60));
+
+    // On the open window the bar is on screen, the object is not.
+    w.Resize(1883, 440);
+    ASSERT_EQ(Open(&w), 1);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(uo->widget()->isVisible());
+    uo->setrange(1, 100);
+    uo->setvalue(40);
+    const QImage shot = w.widget()->grab().toImage();
+    // The filled part of the bar is drawn in another colour than its empty part.
+    const QRect r = bar->geometry();
+    const int midY = r.center().y();
+    EXPECT_NE(shot.pixel(r.left() + r.width() / 5, midY), shot.pixel(r.right() - r.width() / 5, midY));
+    if (qEnvironmentVariableIsSet("TALLYRA_SHOT"))
+        shot.save(qEnvironmentVariable("TALLYRA_SHOT"));
+    Close(&w);
 }
 
 TEST(uo_dwr_progressbar, TheBarShowsPositionsWithinItsRange)
