@@ -1,7 +1,9 @@
 #include "app/main/wiring.h"
 
 #include "app/w_login.h"
+#include "ledger/w_import_taobao.h"
 #include "mainwin/w_main.h"
+#include "platform/runtime/Message.h"
 #include "platform/runtime/Window.h"
 
 namespace tallyra
@@ -32,6 +34,14 @@ void wireWindows()
 
     // The record editors, the order import and the condition dialogs join
     // here as they are built; until then their commands say they are missing.
+
+    // The order import answers nothing: it has the main window read its lists
+    // itself after an import.
+    wire("w_import_taobao", [](const QString &) {
+        ledger::w_import_taobao w;
+        pb::Open(&w);
+        return pb::Message().StringParm.value_or(QString());
+    });
 }
 
 } // namespace tallyra
