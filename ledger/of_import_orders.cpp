@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
 
 #include "app/gf_checkvalue.h"
 #include "ledger/SaveTransaction.h"
@@ -55,26 +56,79 @@ struct KnownSale {
 };
 
 // The run's reads and dictionary look-ups, each checked: a read that fails
-// ends the run with the database's reason like a failed write.
+// ends the run with the database's reason like a failed write. What the run
+// looks up again and again (the order numbers, buyers and names of the list,
+// the products with purchases) is read once at the start, in one pass over
+// each table, and kept up to date with the run's own writes: the ledger has
+// no index on these columns, and a pass per order would cost seconds.
 class Run
 {
 public:
     Run(const ImportOptions &o, SaveTransaction &s) : opt(o), save(s), tr(pb::sqlca()) {}
 
-    std::optional<QList<pb::Value>> select(const QString &sql, const QList<pb::Value> &params)
+    bool failed(const QString &why)
     {
-        auto row = tr.SelectInto(sql, params);
-        if (!row && tr.SQLCode == -1)
-            save.refuse(tr.SQLErrText.isEmpty() ? QStringLiteral("数据库未说明原因。") : tr.SQLErrText);
-        return row;
+        return save.refuse(why.isEmpty() ? QStringLiteral("数据库未说明原因。") : why);
     }
 
-    // The largest id of a table plus one (1 for an empty table).
+    // Rows of `sql` (which ends in "IN (%1)"), for `values` a few hundred at
+    // a time.
+    bool readIn(const QString &sql, const QStringList &values,
+                const std::function<void(const QList<pb::Value> &)> &take)
+    {
+        constexpr qsizetype kChunk = 500;
+        for (qsizetype from = 0; from < values.size(); from += kChunk) {
+            const QStringList part = values.mid(from, kChunk);
+            QStringList marks;
+            QList<pb::Value> params;
+            for (const QString &v : part) {
+                marks << QStringLiteral("?");
+                params << pb::Value(v);
+            }
+            if (!read(sql.arg(marks.join(QLatin1Char(','))), params, take))
+                return false;
+        }
+        return true;
+    }
+
+    bool read(const QString &sql, const QList<pb::Value> &params,
+              const std::function<void(const QList<pb::Value> &)> &take)
+    {
+        if (!save.ok())
+            return false;
+        auto cursor = tr.Declare(sql, params);
+        if (!cursor)
+            return failed(tr.SQLErrText);
+        QList<pb::Value> row;
+        while (cursor->Fetch(row))
+            take(row);
+        if (tr.SQLCode == -1)
+            return failed(tr.SQLErrText);
+        cursor->Close();
+        return true;
+    }
+
+    // The largest id of a table plus one (1 for an empty table); read once,
+    // then counted on, since only this run writes in its transaction.
     qint64 nextId(const char *table)
     {
-        const auto row = select(QStringLiteral("SELECT MAX(ID) FROM %1").arg(QLatin1String(table)), {});
-        const qint64 last = row && !row->isEmpty() && !row->first().isNull() ? row->first().toLong() : 0;
-        return std::max<qint64>(last, 0) + 1;
+        const QString name = QLatin1String(table);
+        auto it = lastIds.find(name);
+        if (it == lastIds.end()) {
+            const auto row = tr.SelectInto(QStringLiteral("SELECT MAX(ID) FROM %1").arg(name));
+            if (!row && tr.SQLCode == -1) {
+                failed(tr.SQLErrText);
+                return 0;
+            }
+            const qint64 last = row && !row->isEmpty() && !row->first().isNull() ? row->first().toLong() : 0;
+            it = lastIds.insert(name, std::max<qint64>(last, 0));
+        }
+        return ++it.value();
+    }
+
+    static QString nameKey(const QString &cls, const QString &name)
+    {
+        return foldKey(cls) + QChar(u'\x1f') + foldKey(name);
     }
 
     // The dictionary key of a name of `cls`: found, or added on the run's
@@ -83,64 +137,75 @@ public:
     {
         if (name.isEmpty() || !save.ok())
             return {};
-        const QString memoKey = cls + QChar(u'\x1f') + name;
-        if (const auto it = keys.constFind(memoKey); it != keys.constEnd())
+        const QString memo = nameKey(cls, name);
+        if (const auto it = keys.constFind(memo); it != keys.constEnd())
             return it.value();
         CheckValueStatus status{};
         const QString id = gf_checkvalue_name({}, cls, name, &status);
         if (status == CheckValueStatus::Failed) {
-            save.refuse(tr.SQLErrText.isEmpty() ? QStringLiteral("无法新增字典条目“%1”。").arg(name)
-                                                : tr.SQLErrText);
+            failed(tr.SQLErrText);
             return {};
         }
-        keys.insert(memoKey, id);
+        keys.insert(memo, id);
         return id;
     }
 
-    // The sales the ledger holds under the order numbers of the list, read in
-    // one pass per few hundred numbers rather than one pass of the whole
-    // ledger per order.
-    void readKnownSales(const QStringList &orderNos)
+    static QString buyerKey(const QString &memberKey, const QString &alipay)
     {
-        constexpr qsizetype kChunk = 400;
-        for (qsizetype from = 0; from < orderNos.size() && save.ok(); from += kChunk) {
-            const QStringList part = orderNos.mid(from, kChunk);
-            QStringList marks;
-            QList<pb::Value> params;
-            for (const QString &no : part) {
-                marks << QStringLiteral("?");
-                params << pb::Value(no);
-            }
-            auto cursor = tr.Declare(QStringLiteral("SELECT ID, OrderNo, ClientID FROM Sale WHERE OrderNo IN (%1) "
-                                                    "ORDER BY ID")
-                                         .arg(marks.join(QLatin1Char(','))),
-                                     params);
-            if (!cursor) {
-                save.refuse(tr.SQLErrText);
-                return;
-            }
-            QList<pb::Value> row;
-            while (cursor->Fetch(row)) {
-                const QString k = foldKey(row.value(1).toString());
-                // Several sales of one number (left by older imports): the first is the order's.
-                if (!sales.contains(k))
-                    sales.insert(k, KnownSale{row.value(0).toLong(), row.value(2).isNull() ? 0 : row.value(2).toLong()});
-            }
-            if (tr.SQLCode == -1) {
-                save.refuse(tr.SQLErrText);
-                return;
-            }
-            cursor->Close();
-        }
+        return memberKey + QChar(u'\x1f') + foldKey(alipay);
+    }
+
+    // What the ledger holds of the list: its sales by order number, the
+    // clients with the list's Alipay accounts, the entries of the classes the
+    // import fills, and the products with purchases.
+    bool readLedger(const QStringList &orderNos, const QStringList &alipays)
+    {
+        const bool ok =
+            readIn(QStringLiteral("SELECT ID, OrderNo, ClientID FROM Sale WHERE OrderNo IN (%1) ORDER BY ID"),
+                   orderNos,
+                   [this](const QList<pb::Value> &row) {
+                       // Several sales of one number (left by older imports): the first is the order's.
+                       const QString k = foldKey(row.value(1).toString());
+                       if (!sales.contains(k))
+                           sales.insert(k, KnownSale{row.value(0).toLong(),
+                                                     row.value(2).isNull() ? 0 : row.value(2).toLong()});
+                   }) &&
+            readIn(QStringLiteral("SELECT ID, Username, Alipay FROM Client WHERE Alipay IN (%1) ORDER BY ID"),
+                   alipays,
+                   [this](const QList<pb::Value> &row) {
+                       if (row.value(1).isNull())
+                           return; // no member key ever equals a missing one
+                       const pb::Value &u = row.value(1);
+                       const QString member = u.isString() ? u.toString() : QString::number(u.toLong());
+                       const QString k = buyerKey(member, row.value(2).toString());
+                       if (!buyers.contains(k))
+                           buyers.insert(k, row.value(0).toLong());
+                   }) &&
+            readIn(QStringLiteral("SELECT ID, Class, DName FROM DictDetail WHERE Class IN (%1) ORDER BY ID"),
+                   {QStringLiteral("username"), QStringLiteral("consignee"), QStringLiteral("pname"),
+                    QStringLiteral("status"), QStringLiteral("shippingmethod"), QStringLiteral("deliverycmp"),
+                    QStringLiteral("remark")},
+                   [this](const QList<pb::Value> &row) {
+                       if (row.value(2).isNull() || row.value(2).toString().isEmpty())
+                           return;
+                       const QString k = nameKey(row.value(1).toString(), row.value(2).toString());
+                       if (!keys.contains(k))
+                           keys.insert(k, QString::number(row.value(0).toLong()));
+                   });
+        if (!ok || !opt.placeholderPurchase)
+            return ok;
+        return read(QStringLiteral("SELECT DISTINCT PName FROM Purchase WHERE PName IS NOT NULL"), {},
+                    [this](const QList<pb::Value> &row) { productsWithPurchases.insert(row.value(0).toLong()); });
     }
 
     const ImportOptions &opt;
     SaveTransaction &save;
     pb::Transaction &tr;
-    QHash<QString, QString> keys;             // class and name -> dictionary key
-    QHash<QString, KnownSale> sales;          // folded order number -> its sale
-    QHash<QString, qint64> buyers;            // member key and Alipay -> client id
-    QSet<qint64> productsWithPurchases;       // product keys known to have a purchase
+    QHash<QString, qint64> lastIds;     // table -> largest id so far
+    QHash<QString, QString> keys;       // class and name -> dictionary key
+    QHash<QString, KnownSale> sales;    // order number -> its sale
+    QHash<QString, qint64> buyers;      // member key and Alipay -> client id
+    QSet<qint64> productsWithPurchases; // product keys that have a purchase
 };
 
 // One accepted order of the list, cleaned.
@@ -221,7 +286,7 @@ qint64 clientOf(Run &run, const Order &o, const QString &memberKey, const QStrin
 {
     SaveTransaction &save = run.save;
     const bool overwrite = run.opt.overwrite;
-    const QString buyer = memberKey + QChar(u'\x1f') + o.alipay;
+    const QString buyer = Run::buyerKey(memberKey, o.alipay);
     if (known && known->clientId > 0) {
         if (!save.exec(QStringLiteral("UPDATE Client SET Username = ?, Alipay = ?, Consignee = ?, Address = ?, "
                                       "Tel = ?, Phone = ? WHERE ID = ?"),
@@ -236,14 +301,6 @@ qint64 clientOf(Run &run, const Order &o, const QString &memberKey, const QStrin
     }
 
     qint64 id = run.buyers.value(buyer, 0);
-    if (id == 0) {
-        const auto row = run.select(QStringLiteral("SELECT MIN(ID) FROM Client WHERE Username = ? AND Alipay = ?"),
-                                    {pb::Value(memberKey), pb::Value(o.alipay)});
-        if (!save.ok())
-            return 0;
-        if (row && !row->isEmpty() && !row->first().isNull())
-            id = row->first().toLong();
-    }
     if (id > 0) {
         if (overwrite &&
             !save.exec(QStringLiteral("UPDATE Client SET Consignee = ?, Address = ?, Tel = ?, Phone = ? WHERE ID = ?"),
@@ -271,10 +328,7 @@ bool placeholderPurchase(Run &run, qint64 product)
 {
     if (run.productsWithPurchases.contains(product))
         return true;
-    const auto row = run.select(QStringLiteral("SELECT COUNT(*) FROM Purchase WHERE PName = ?"), {pb::Value(product)});
-    if (!run.save.ok())
-        return false;
-    if (!row || row->isEmpty() || row->first().toLong() == 0) {
+    {
         const qint64 id = run.nextId("Purchase");
         if (!run.save.ok() ||
             !run.save.exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
@@ -298,8 +352,9 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
     Run run(options, save);
     const long n = rows.RowCount();
 
-    // The order numbers the list holds, for one look at the ledger.
+    // The order numbers and Alipay accounts of the list, for one look at the ledger.
     QStringList numbers;
+    QStringList alipays;
     for (long r = 1; r <= n; ++r) {
         const QString state = rows.GetItemString(r, "f_ddzt");
         if (state != kTradeDone && state != kShipped)
@@ -307,9 +362,12 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         const QString rawNo = textOf(rows, r, "f_ddbh");
         if (rawNo.size() >= 4)
             numbers << rawNo.mid(2, rawNo.size() - 3);
+        alipays << textOf(rows, r, "f_alipay");
     }
     numbers.removeDuplicates();
-    run.readKnownSales(numbers);
+    alipays.removeDuplicates();
+    if (!run.readLedger(numbers, alipays))
+        return false;
 
     for (long r = 1; r <= n && save.ok(); ++r) {
         // Exactly the two states; an empty state or one with extra blanks is none of them.

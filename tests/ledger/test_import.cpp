@@ -623,3 +623,35 @@ TEST_F(ImportTest, FailureAnywhereUndoesTheWholeRunAndKeepsTheWindow)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ImportTest, KnownBuyerKeepsTheirClientAndGetsTheReportsDetailsOnlyWhenTicked)
+{
+    // A client entered by hand: the same member name and Alipay account (its letters in other case).
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) "
+                                       "VALUES (900, 'username', 1, '买家甲')"));
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Alipay, Address) "
+                                       "VALUES (7, '1', 900, 'JIA@example.com', '旧地址')"));
+    pb::sqlca().Commit();
+    struct Case {
+        bool overwrite;
+        long no;
+        QString address;
+    };
+    const Case cases[] = {{false, 1000000001, QStringLiteral("旧地址")}, {true, 1000000002, QStringLiteral("新地址")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.overwrite);
+        Order o;
+        o.no = marked(c.no);
+        o.address = QStringLiteral("新地址");
+        import({writeReport({o})}, c.overwrite);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT ClientID FROM Sale WHERE OrderNo = ?"), {pb::Value(QString::number(c.no))}),
+                  7);
+        EXPECT_EQ(rowOf(QStringLiteral("SELECT Address FROM Client WHERE ID = 7")).value(0).toString(), c.address);
+    }
+}
+
+} // namespace
