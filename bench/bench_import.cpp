@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStringEncoder>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -131,7 +131,8 @@ bool connect()
 
 long countOf(const char *table)
 {
-    const auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+    const auto row =
+        pb::sqlca().SelectInto(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
     return row ? long(row->first().toLong()) : -1;
 }
 
@@ -243,10 +244,11 @@ int run(const QString &folder)
     const double load = medianOf(&Figures::load);
     const double import = medianOf(&Figures::import);
     const double again = medianOf(&Figures::again);
-    std::printf("median of %d runs: load %.1f ms (goal < %.0f ms: %s), import to commit %.1f ms (goal < %.0f ms: "
-                "%s), import again %.1f ms; peak memory %ld MB\n",
-                runs, load, kGoalLoadMs, load < kGoalLoadMs ? "met" : "missed", import, kGoalImportMs,
-                import < kGoalImportMs ? "met" : "missed", again, bench::peakMb());
+    std::printf(
+        "median of %d runs: load %.1f ms (goal < %.0f ms: %s), import to commit %.1f ms (goal < %.0f ms: "
+        "%s), import again %.1f ms; peak memory %ld MB\n",
+        runs, load, kGoalLoadMs, load < kGoalLoadMs ? "met" : "missed", import, kGoalImportMs,
+        import < kGoalImportMs ? "met" : "missed", again, bench::peakMb());
     std::printf("RESULT load_ms=%.1f import_ms=%.1f import_again_ms=%.1f\n", load, import, again);
     return 0;
 }

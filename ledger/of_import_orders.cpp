@@ -194,8 +194,9 @@ public:
                    });
         if (!ok || !opt.placeholderPurchase)
             return ok;
-        return read(QStringLiteral("SELECT DISTINCT PName FROM Purchase WHERE PName IS NOT NULL"), {},
-                    [this](const QList<pb::Value> &row) { productsWithPurchases.insert(row.value(0).toLong()); });
+        return read(
+            QStringLiteral("SELECT DISTINCT PName FROM Purchase WHERE PName IS NOT NULL"), {},
+            [this](const QList<pb::Value> &row) { productsWithPurchases.insert(row.value(0).toLong()); });
     }
 
     const ImportOptions &opt;
@@ -225,10 +226,20 @@ struct Width {
     const char16_t *title;
 };
 const Width kWidths[] = {
-    {&Order::orderNo, 30, u"订单编号"},      {&Order::alipay, 100, u"买家支付宝"},
-    {&Order::address, 255, u"收货人地址"},   {&Order::tel, 20, u"联系电话"},
-    {&Order::phone, 20, u"联系手机"},        {&Order::comments, 200, u"买家留言"},
+    {&Order::orderNo, 30, u"订单编号"},
+    {&Order::alipay, 100, u"买家支付宝"},
+    {&Order::address, 255, u"收货人地址"},
+    {&Order::tel, 20, u"联系电话"},
+    {&Order::phone, 20, u"联系手机"},
+    {&Order::comments, 200, u"买家留言"},
     {&Order::deliveryNo, 20, u"物流单号"},
+    // Names go into the dictionary.
+    {&Order::member, 255, u"买家会员名"},
+    {&Order::consignee, 255, u"收货人姓名"},
+    {&Order::shipping, 255, u"运送方式"},
+    {&Order::title, 255, u"宝贝标题"},
+    {&Order::carrier, 255, u"物流公司"},
+    {&Order::remark, 255, u"订单备注"},
 };
 
 // Reads and checks one accepted row; "" when it can be imported, else why not.
@@ -264,7 +275,8 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
     o.qty = numberOf(rows, r, "f_zsl");
     o.amount = numberOf(rows, r, "f_sjzfje");
     o.price = o.qty > 0 ? std::round(o.amount / o.qty * 100.0) / 100.0 : 0.0;
-    o.phoneOrder = rows.GetItemString(r, "f_sfsjdd") == kPhoneOrder ? QStringLiteral("1") : QStringLiteral("0");
+    o.phoneOrder =
+        rows.GetItemString(r, "f_sfsjdd") == kPhoneOrder ? QStringLiteral("1") : QStringLiteral("0");
     o.deliveryNo = textOf(rows, r, "f_wldh");
     o.carrier = textOf(rows, r, "f_wlgs");
     o.remark = textOf(rows, r, "f_ddbz");
@@ -288,10 +300,11 @@ qint64 clientOf(Run &run, const Order &o, const QString &memberKey, const QStrin
     const bool overwrite = run.opt.overwrite;
     const QString buyer = Run::buyerKey(memberKey, o.alipay);
     if (known && known->clientId > 0) {
-        if (!save.exec(QStringLiteral("UPDATE Client SET Username = ?, Alipay = ?, Consignee = ?, Address = ?, "
-                                      "Tel = ?, Phone = ? WHERE ID = ?"),
-                       {pb::Value(memberKey), pb::Value(o.alipay), pb::Value(consigneeKey), pb::Value(o.address),
-                        pb::Value(o.tel), pb::Value(o.phone), pb::Value(known->clientId)}))
+        if (!save.exec(
+                QStringLiteral("UPDATE Client SET Username = ?, Alipay = ?, Consignee = ?, Address = ?, "
+                               "Tel = ?, Phone = ? WHERE ID = ?"),
+                {pb::Value(memberKey), pb::Value(o.alipay), pb::Value(consigneeKey), pb::Value(o.address),
+                 pb::Value(o.tel), pb::Value(o.phone), pb::Value(known->clientId)}))
             return 0;
         if (save.rows() > 0) {
             run.buyers.insert(buyer, known->clientId);
@@ -303,7 +316,8 @@ qint64 clientOf(Run &run, const Order &o, const QString &memberKey, const QStrin
     qint64 id = run.buyers.value(buyer, 0);
     if (id > 0) {
         if (overwrite &&
-            !save.exec(QStringLiteral("UPDATE Client SET Consignee = ?, Address = ?, Tel = ?, Phone = ? WHERE ID = ?"),
+            !save.exec(QStringLiteral(
+                           "UPDATE Client SET Consignee = ?, Address = ?, Tel = ?, Phone = ? WHERE ID = ?"),
                        {pb::Value(consigneeKey), pb::Value(o.address), pb::Value(o.tel), pb::Value(o.phone),
                         pb::Value(id)}))
             return 0;
@@ -313,10 +327,11 @@ qint64 clientOf(Run &run, const Order &o, const QString &memberKey, const QStrin
 
     id = run.nextId("Client");
     if (!save.ok() ||
-        !save.exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Alipay, Consignee, Address, Tel, "
-                                  "Phone) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {pb::Value(id), pb::Value(QStringLiteral("1")), pb::Value(memberKey), pb::Value(o.alipay),
-                    pb::Value(consigneeKey), pb::Value(o.address), pb::Value(o.tel), pb::Value(o.phone)}))
+        !save.exec(
+            QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Alipay, Consignee, Address, Tel, "
+                           "Phone) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {pb::Value(id), pb::Value(QStringLiteral("1")), pb::Value(memberKey), pb::Value(o.alipay),
+             pb::Value(consigneeKey), pb::Value(o.address), pb::Value(o.tel), pb::Value(o.phone)}))
         return 0;
     run.buyers.insert(buyer, id);
     return id;
@@ -331,12 +346,13 @@ bool placeholderPurchase(Run &run, qint64 product)
     {
         const qint64 id = run.nextId("Purchase");
         if (!run.save.ok() ||
-            !run.save.exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
-                                          "Supplier, PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {pb::Value(id), pb::Value(QDateTime(QDate(run.opt.today.year(), 1, 1), QTime(0, 0, 0))),
-                            pb::Value(product), pb::Value(100.0), pb::Value(0.0), pb::Value(0.0),
-                            pb::Value(QStringLiteral("1")), pb::Value(QString()), pb::Value(run.opt.preparedBy),
-                            pb::Value(QStringLiteral("自动生成"))}))
+            !run.save.exec(
+                QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
+                               "Supplier, PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {pb::Value(id), pb::Value(QDateTime(QDate(run.opt.today.year(), 1, 1), QTime(0, 0, 0))),
+                 pb::Value(product), pb::Value(100.0), pb::Value(0.0), pb::Value(0.0),
+                 pb::Value(QStringLiteral("1")), pb::Value(QString()), pb::Value(run.opt.preparedBy),
+                 pb::Value(QStringLiteral("自动生成"))}))
             return false;
     }
     run.productsWithPurchases.insert(product);
@@ -410,19 +426,23 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         if (options.placeholderPurchase && !placeholderPurchase(run, product))
             return false;
 
-        const QList<pb::Value> values{
-            pb::Value(o.orderNo),      pb::Value(clientId),   pb::Value(stateKey),   pb::Value(o.comments),
-            pb::Value(shippingKey),    pb::Value(o.payTime),  pb::Value(product),    pb::Value(o.qty),
-            pb::Value(o.price),        pb::Value(o.amount),   pb::Value(o.deliveryNo), pb::Value(carrierKey),
-            pb::Value(o.phoneOrder),   pb::Value(options.preparedBy), pb::Value(remarkKey)};
+        const QList<pb::Value> values{pb::Value(o.orderNo),    pb::Value(clientId),
+                                      pb::Value(stateKey),     pb::Value(o.comments),
+                                      pb::Value(shippingKey),  pb::Value(o.payTime),
+                                      pb::Value(product),      pb::Value(o.qty),
+                                      pb::Value(o.price),      pb::Value(o.amount),
+                                      pb::Value(o.deliveryNo), pb::Value(carrierKey),
+                                      pb::Value(o.phoneOrder), pb::Value(options.preparedBy),
+                                      pb::Value(remarkKey)};
         if (known) {
             QList<pb::Value> params = values;
             params << pb::Value(known->id);
-            if (!save.exec(QStringLiteral("UPDATE Sale SET OrderNo = ?, ClientID = ?, Status = ?, Comments = ?, "
-                                          "ShippingMethod = ?, PayTime = ?, PName = ?, Qty = ?, Price = ?, "
-                                          "Amount = ?, DeliveryNo = ?, DeliveryCmp = ?, isPhoneOrder = ?, "
-                                          "PreparedBy = ?, Remark = ? WHERE ID = ?"),
-                           params, true))
+            if (!save.exec(
+                    QStringLiteral("UPDATE Sale SET OrderNo = ?, ClientID = ?, Status = ?, Comments = ?, "
+                                   "ShippingMethod = ?, PayTime = ?, PName = ?, Qty = ?, Price = ?, "
+                                   "Amount = ?, DeliveryNo = ?, DeliveryCmp = ?, isPhoneOrder = ?, "
+                                   "PreparedBy = ?, Remark = ? WHERE ID = ?"),
+                    params, true))
                 return false;
             run.sales[orderKey].clientId = clientId;
             ++counts.overwritten;
@@ -432,10 +452,11 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         QList<pb::Value> params{pb::Value(id)};
         params << values;
         if (!save.ok() ||
-            !save.exec(QStringLiteral("INSERT INTO Sale (ID, OrderNo, ClientID, Status, Comments, ShippingMethod, "
-                                      "PayTime, PName, Qty, Price, Amount, DeliveryNo, DeliveryCmp, isPhoneOrder, "
-                                      "PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       params))
+            !save.exec(
+                QStringLiteral("INSERT INTO Sale (ID, OrderNo, ClientID, Status, Comments, ShippingMethod, "
+                               "PayTime, PName, Qty, Price, Amount, DeliveryNo, DeliveryCmp, isPhoneOrder, "
+                               "PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                params))
             return false;
         run.sales.insert(orderKey, KnownSale{id, clientId});
         ++counts.added;
@@ -447,7 +468,9 @@ QString importCountText(const ImportCounts &counts)
 {
     QString text = QStringLiteral("已导入 %1 条订单记录!").arg(counts.added);
     if (counts.overwritten > 0 || counts.skipped > 0)
-        text += QStringLiteral("\n已有的订单：覆盖 %1 条，跳过 %2 条。").arg(counts.overwritten).arg(counts.skipped);
+        text += QStringLiteral("\n已有的订单：覆盖 %1 条，跳过 %2 条。")
+                    .arg(counts.overwritten)
+                    .arg(counts.skipped);
     if (counts.ignored > 0)
         text += QStringLiteral("\n另有 %1 条订单的状态不是“交易成功”或“卖家已发货，等待买家确认”，未导入。")
                     .arg(counts.ignored);

@@ -131,7 +131,8 @@ void w_import_taobao::wf_open()
         return;
     // Lines 2 to 1000: the header line is no order, and a report holds 999 at most.
     const long rc = dw_1->ImportFile(path, 2, 1000, 1, 32);
-    if (const QString why = loadFailure(rc, name.isEmpty() ? QFileInfo(path).fileName() : name); !why.isEmpty())
+    if (const QString why = loadFailure(rc, name.isEmpty() ? QFileInfo(path).fileName() : name);
+        !why.isEmpty())
         pb::MessageBox(QStringLiteral("提示信息"), why, pb::Icon::Exclamation);
 }
 

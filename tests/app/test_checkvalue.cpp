@@ -177,8 +177,8 @@ TEST_F(CheckValue, NameOnlyModeTakesDigitsAsNames)
     };
     const Case cases[] = {
         {"pname", "", CheckValueStatus::Empty, ""},
-        {"pname", "42", CheckValueStatus::Added, ""},    // an id in the other mode: here a new name
-        {"pname", "42", CheckValueStatus::Found, "*"},   // and found by name the next time
+        {"pname", "42", CheckValueStatus::Added, ""},  // an id in the other mode: here a new name
+        {"pname", "42", CheckValueStatus::Found, "*"}, // and found by name the next time
         {"supplier", "2024", CheckValueStatus::Added, ""},
         {"pname", "Oolong", CheckValueStatus::Found, "42"},
         {"supplier", "Acme", CheckValueStatus::Found, "50"},
@@ -191,8 +191,8 @@ TEST_F(CheckValue, NameOnlyModeTakesDigitsAsNames)
         if (c.status == CheckValueStatus::Added) {
             ASSERT_FALSE(got.isEmpty());
             EXPECT_NE(got, c.pname);
-            auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT Class, DName FROM DictDetail WHERE ID = ?"),
-                                              {pb::Value(got.toInt())});
+            auto row = pb::sqlca().SelectInto(
+                QStringLiteral("SELECT Class, DName FROM DictDetail WHERE ID = ?"), {pb::Value(got.toInt())});
             ASSERT_TRUE(row.has_value());
             EXPECT_EQ(row->at(0).toString(), c.pclass);
             EXPECT_EQ(row->at(1).toString(), c.pname);

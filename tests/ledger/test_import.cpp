@@ -167,7 +167,8 @@ protected:
         f.write(bytes);
         return path;
     }
-    QString writeReport(const QList<Order> &orders, Enc enc = Enc::Gb18030, const QString &name = "orders.csv")
+    QString writeReport(const QList<Order> &orders, Enc enc = Enc::Gb18030,
+                        const QString &name = "orders.csv")
     {
         return writeReport(name, encode(report(orders), enc));
     }
@@ -190,7 +191,8 @@ protected:
 
     // Loads the reports and imports them with the boxes as given; the message
     // boxes shown.
-    QList<pb::MessageBoxRequest> import(const QStringList &paths, bool overwrite = true, bool placeholder = true)
+    QList<pb::MessageBoxRequest> import(const QStringList &paths, bool overwrite = true,
+                                        bool placeholder = true)
     {
         pb::ScopedMessageBoxAnswers boxes;
         withWindow([&](ledger::w_import_taobao &w) {
@@ -253,12 +255,12 @@ TEST_F(ImportTest, ReportsOfEveryEncodingLoadAlike)
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_hym"), QStringLiteral("买家甲"));
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddzt"), QStringLiteral("交易成功"));
             EXPECT_EQ(w.dw_1->GetItemNumber(1, "f_sjzfje"), 10.0);
-            EXPECT_EQ(w.dw_1->GetItemDateTime(1, "f_fksj"),
-                      QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
+            EXPECT_EQ(w.dw_1->GetItemDateTime(1, "f_fksj"), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_sfsjdd"), QStringLiteral("手机订单"));
             EXPECT_EQ(w.dw_1->GetItemString(2, "f_mjly"), tricky.message);
             EXPECT_TRUE(w.dw_1->GetItem(2, "f_zsl").isNull());
-            EXPECT_EQ(w.dw_1->GetItemString(2, "f_sfsjdd"), QStringLiteral("手机订单")); // after the line break
+            EXPECT_EQ(w.dw_1->GetItemString(2, "f_sfsjdd"),
+                      QStringLiteral("手机订单")); // after the line break
         });
         EXPECT_EQ(boxes.count(), 0);
     }
@@ -282,9 +284,9 @@ TEST_F(ImportTest, LinesTwoToOneThousandAreLoadedAndReportsGather)
     Order narrow;
     narrow.no = marked(3000000002);
     const QStringList narrowFields = narrow.fields().mid(0, 20);
-    const QString odd = writeReport(QStringLiteral("odd.csv"),
-                                    encode(csvLine({QStringLiteral("h")}) + csvLine(wideFields) + csvLine(narrowFields),
-                                           Enc::Utf8));
+    const QString odd = writeReport(
+        QStringLiteral("odd.csv"),
+        encode(csvLine({QStringLiteral("h")}) + csvLine(wideFields) + csvLine(narrowFields), Enc::Utf8));
 
     pb::ScopedMessageBoxAnswers boxes;
     withWindow([&](ledger::w_import_taobao &w) {
@@ -379,14 +381,16 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     const auto boxes = import({path});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first().title, QStringLiteral("提示信息"));
-    EXPECT_TRUE(boxes.first().text.startsWith(QStringLiteral("已导入 2 条订单记录!"))) << boxes.first().text.toStdString();
+    EXPECT_TRUE(boxes.first().text.startsWith(QStringLiteral("已导入 2 条订单记录!")))
+        << boxes.first().text.toStdString();
     EXPECT_TRUE(boxes.first().text.contains(QStringLiteral("另有 4 条")));
     EXPECT_EQ(main.afterAdd, 1);
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 2);
-    const auto s1 = rowOf(QStringLiteral("SELECT OrderNo, ClientID, Status, Comments, ShippingMethod, PayTime, PName, "
-                                         "Qty, Price, Amount, DeliveryNo, DeliveryCmp, isPhoneOrder, PreparedBy, "
-                                         "Remark FROM Sale WHERE ID = 1"));
+    const auto s1 =
+        rowOf(QStringLiteral("SELECT OrderNo, ClientID, Status, Comments, ShippingMethod, PayTime, PName, "
+                             "Qty, Price, Amount, DeliveryNo, DeliveryCmp, isPhoneOrder, PreparedBy, "
+                             "Remark FROM Sale WHERE ID = 1"));
     ASSERT_EQ(s1.size(), 15);
     EXPECT_EQ(s1[0].toString(), QStringLiteral("1234567890"));
     EXPECT_EQ(dname(s1[2]), QStringLiteral("交易成功"));
@@ -403,8 +407,9 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     EXPECT_EQ(s1[13].toString(), QStringLiteral("Admin"));
     EXPECT_EQ(dname(s1[14]), QStringLiteral("送礼"));
 
-    const auto s2 = rowOf(QStringLiteral("SELECT Qty, Price, Amount, PayTime, isPhoneOrder, Status, ClientID, Remark "
-                                         "FROM Sale WHERE ID = 2"));
+    const auto s2 =
+        rowOf(QStringLiteral("SELECT Qty, Price, Amount, PayTime, isPhoneOrder, Status, ClientID, Remark "
+                             "FROM Sale WHERE ID = 2"));
     ASSERT_EQ(s2.size(), 8);
     EXPECT_DOUBLE_EQ(s2[0].toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(s2[1].toDouble(), 0.0);
@@ -416,9 +421,10 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     EXPECT_EQ(s2[7].toString(), QString());
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 1);
-    const auto c = rowOf(QStringLiteral("SELECT ClientClass, Username, Alipay, Consignee, Address, Tel, Phone "
-                                        "FROM Client WHERE ID = ?"),
-                         {s1[1]});
+    const auto c =
+        rowOf(QStringLiteral("SELECT ClientClass, Username, Alipay, Consignee, Address, Tel, Phone "
+                             "FROM Client WHERE ID = ?"),
+              {s1[1]});
     ASSERT_EQ(c.size(), 7);
     EXPECT_EQ(c[0].toString(), QStringLiteral("1"));
     EXPECT_EQ(dname(c[1]), QStringLiteral("买家甲"));
@@ -430,8 +436,9 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
 
     // One placeholder purchase for the product, however many orders it has.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Purchase")), 1);
-    const auto p = rowOf(QStringLiteral("SELECT DealTime, PName, Qty, Price, Amount, Ispay, Supplier, PreparedBy, "
-                                        "Remark FROM Purchase"));
+    const auto p =
+        rowOf(QStringLiteral("SELECT DealTime, PName, Qty, Price, Amount, Ispay, Supplier, PreparedBy, "
+                             "Remark FROM Purchase"));
     ASSERT_EQ(p.size(), 9);
     EXPECT_EQ(p[0].toDateTime(), QDateTime(QDate(today.year(), 1, 1), QTime(0, 0, 0)));
     EXPECT_EQ(p[1].toLong(), s1[6].toLong());
@@ -442,8 +449,9 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     EXPECT_EQ(p[7].toString(), QStringLiteral("Admin"));
     EXPECT_EQ(p[8].toString(), QStringLiteral("自动生成"));
     // The product's short name is the title's last five characters.
-    EXPECT_EQ(rowOf(QStringLiteral("SELECT Referred FROM DictDetail WHERE ID = ?"), {p[1]}).value(0).toString(),
-              QStringLiteral("洱茶叶礼盒"));
+    EXPECT_EQ(
+        rowOf(QStringLiteral("SELECT Referred FROM DictDetail WHERE ID = ?"), {p[1]}).value(0).toString(),
+        QStringLiteral("洱茶叶礼盒"));
     // Committed: another connection sees the sales.
     EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
               QStringList{QStringLiteral("2")});
@@ -508,8 +516,7 @@ TEST_F(ImportTest, ImportingAgainOverwritesOrSkipsButNeverDoubles)
         QString address;
     };
     const Case cases[] = {
-        {false, QStringLiteral("已导入 0 条订单记录!\n已有的订单：覆盖 0 条，跳过 3 条。"), 10.0,
-         a1.address},
+        {false, QStringLiteral("已导入 0 条订单记录!\n已有的订单：覆盖 0 条，跳过 3 条。"), 10.0, a1.address},
         {true, QStringLiteral("已导入 0 条订单记录!\n已有的订单：覆盖 3 条，跳过 0 条。"), 12.0,
          QStringLiteral("上海市浦东新区")},
     };
@@ -522,8 +529,11 @@ TEST_F(ImportTest, ImportingAgainOverwritesOrSkipsButNeverDoubles)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 2);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Purchase")), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail")), dictionary);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE Amount = ?"), {pb::Value(c.amount)}), 3);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client WHERE Address = ?"), {pb::Value(c.address)}), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE Amount = ?"), {pb::Value(c.amount)}),
+                  3);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT COUNT(*) FROM Client WHERE Address = ?"), {pb::Value(c.address)}),
+            2);
         // Each sale still refers to its buyer's client.
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT ClientID) FROM Sale")), 2);
     }
@@ -553,7 +563,9 @@ TEST_F(ImportTest, DigitsOnlyNamesAreNamesNotIds)
     ASSERT_EQ(client.size(), 1);
     EXPECT_NE(client[0].toString().toLongLong(), 74);
     EXPECT_EQ(dname(client[0]), QStringLiteral("74"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE Class = 'username' AND DName = '74'")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE Class = 'username' AND DName = '74'")),
+        1);
 }
 
 TEST_F(ImportTest, FailureAnywhereUndoesTheWholeRunAndKeepsTheWindow)
@@ -590,11 +602,16 @@ TEST_F(ImportTest, FailureAnywhereUndoesTheWholeRunAndKeepsTheWindow)
     Order longMessage;
     longMessage.no = marked(1000000002);
     longMessage.message = QString(201, QChar(u'好'));
+    Order longTitle;
+    longTitle.no = marked(1000000002);
+    longTitle.title = QString(256, QChar(u'茶'));
     const Case cases[] = {
         {QStringLiteral("database refuses"), refused, QStringLiteral("sale refused")},
         {QStringLiteral("no title"), noTitle, QStringLiteral("第 2 行（订单 1000000002）没有宝贝标题")},
         {QStringLiteral("short order number"), shortNo, QStringLiteral("第 2 行的订单编号")},
-        {QStringLiteral("long message"), longMessage, QStringLiteral("第 2 行（订单 1000000002）的买家留言超过 200 个字符")},
+        {QStringLiteral("long message"), longMessage,
+         QStringLiteral("第 2 行（订单 1000000002）的买家留言超过 200 个字符")},
+        {QStringLiteral("long title"), longTitle, QStringLiteral("宝贝标题超过 255 个字符")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -640,7 +657,8 @@ TEST_F(ImportTest, KnownBuyerKeepsTheirClientAndGetsTheReportsDetailsOnlyWhenTic
         long no;
         QString address;
     };
-    const Case cases[] = {{false, 1000000001, QStringLiteral("旧地址")}, {true, 1000000002, QStringLiteral("新地址")}};
+    const Case cases[] = {{false, 1000000001, QStringLiteral("旧地址")},
+                          {true, 1000000002, QStringLiteral("新地址")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.overwrite);
         Order o;
@@ -648,9 +666,11 @@ TEST_F(ImportTest, KnownBuyerKeepsTheirClientAndGetsTheReportsDetailsOnlyWhenTic
         o.address = QStringLiteral("新地址");
         import({writeReport({o})}, c.overwrite);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT ClientID FROM Sale WHERE OrderNo = ?"), {pb::Value(QString::number(c.no))}),
+        EXPECT_EQ(count(QStringLiteral("SELECT ClientID FROM Sale WHERE OrderNo = ?"),
+                        {pb::Value(QString::number(c.no))}),
                   7);
-        EXPECT_EQ(rowOf(QStringLiteral("SELECT Address FROM Client WHERE ID = 7")).value(0).toString(), c.address);
+        EXPECT_EQ(rowOf(QStringLiteral("SELECT Address FROM Client WHERE ID = 7")).value(0).toString(),
+                  c.address);
     }
 }
 
