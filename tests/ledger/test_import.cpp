@@ -303,6 +303,10 @@ TEST_F(ImportTest, LinesTwoToOneThousandAreLoadedAndReportsGather)
         pb::ScopedFileDialogAnswers cancel({{0, QString()}});
         w.cb_open->Click();
         EXPECT_EQ(w.dw_1->RowCount(), 1001);
+        ASSERT_EQ(cancel.count(), 1);
+        EXPECT_EQ(cancel.shown().first().title, QStringLiteral("选择文件"));
+        EXPECT_EQ(cancel.shown().first().extension, QStringLiteral("csv"));
+        EXPECT_EQ(cancel.shown().first().filter, QStringLiteral("CSV文件(*.csv),*.csv"));
     });
     EXPECT_EQ(boxes.count(), 0);
 }
