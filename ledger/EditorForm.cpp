@@ -2,6 +2,8 @@
 
 #include "mainwin/w_main.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/MessageBox.h"
 
 namespace ledger
 {
@@ -23,6 +25,19 @@ QString itemText(pb::DwEngine &form, long row, const QString &column)
         return {};
     const QString text = v.toString();
     return isBlank(text) ? QString() : text;
+}
+
+std::optional<double> typedNumber(const QString &data)
+{
+    const QString t = QString(data).remove(u',').trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return pb::Dec(t);
+}
+
+void hint(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text);
 }
 
 void afterAdd()

@@ -3,6 +3,7 @@
 #include "app/w_login.h"
 #include "ledger/w_client.h"
 #include "ledger/w_purchase.h"
+#include "ledger/w_sale.h"
 #include "mainwin/w_main.h"
 #include "platform/runtime/Window.h"
 #include "query/w_query_analyse.h"
@@ -43,6 +44,7 @@ void wireWindows()
     });
 
     // The record editors: a fresh window each time.
+    wire("w_sale", &w_sale::open);
     wire("w_purchase", &w_purchase::open);
     wire("w_client", &w_client::open);
 
