@@ -681,3 +681,18 @@ TEST_F(SaleEditor, SaleAddedFromTheListShowsInEveryList)
     });
     w.wf_button(QStringLiteral("修改"));
 }
+
+TEST_F(SaleEditor, AValueStillBeingTypedIsCheckedBeforeTheSave)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+        ASSERT_EQ(w.dw_1->SetColumn(QStringLiteral("qty")), 1);
+        w.dw_1->SetText(QStringLiteral("-4")); // not yet taken into the row
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.dw_1->GetColumnName(), QStringLiteral("qty"));
+        EXPECT_EQ(num(w.dw_1, "qty"), 0);
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+}
