@@ -71,18 +71,15 @@ w_staging::w_staging()
         ue_open();
         return 0L;
     });
-    cb_add->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_add_clicked();
-        return 0L;
-    });
-    cb_del->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_del_clicked();
-        return 0L;
-    });
-    cb_save->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        cb_save_clicked();
-        return 0L;
-    });
+    auto onClick = [this](pb::CommandButton *b, void (w_staging::*handler)()) {
+        b->setEvent(QStringLiteral("clicked"), [this, handler](const pb::EventArgs &) {
+            (this->*handler)();
+            return 0L;
+        });
+    };
+    onClick(cb_add, &w_staging::cb_add_clicked);
+    onClick(cb_del, &w_staging::cb_del_clicked);
+    onClick(cb_save, &w_staging::cb_save_clicked);
     // Leaving forgets every change and asks nothing.
     cb_quit->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
         pb::Close(this);
