@@ -1,5 +1,8 @@
 #include "ledger/EditorForm.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "mainwin/w_main.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Builtins.h"
@@ -33,6 +36,11 @@ std::optional<double> typedNumber(const QString &data)
     if (t.isEmpty())
         return std::nullopt;
     return pb::Dec(t);
+}
+
+bool exceedsLimit(double value, double limit)
+{
+    return value - limit > 1e-9 * std::max(1.0, std::abs(limit));
 }
 
 void hint(const QString &text)

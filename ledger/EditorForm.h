@@ -32,6 +32,10 @@ bool isBlank(const QString &text);
 // nullopt when nothing was typed.
 std::optional<double> typedNumber(const QString &data);
 
+// True when `value` is above `limit` by more than the rounding of adding
+// decimal amounts in binary (0.1 + 0.2 is not above 0.3).
+bool exceedsLimit(double value, double limit);
+
 // A hint to the user in the editors' wording: "提示信息", OK only.
 void hint(const QString &text);
 

@@ -363,7 +363,7 @@ void w_sale::cb_save_clicked()
         };
         const double dqtyin = sumOf("Purchase");
         const double dqtyout = sumOf("Sale");
-        if (save.ok() && dqtyout + dqty > dqtyin) {
+        if (save.ok() && ledger::exceedsLimit(dqtyout + dqty, dqtyin)) {
             // A refusal ends the transaction: a product this save has just
             // added to the dictionary goes with it.
             const QString message = QStringLiteral("当前商品的剩余数量为:　") +

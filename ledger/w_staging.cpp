@@ -146,7 +146,7 @@ void w_staging::cb_save_clicked()
         const pb::Value sum = dw_list->GetItem(1, QStringLiteral("payamount_sum"));
         total = sum.isNull() ? 0.0 : sum.toDouble();
     }
-    if (total > idamount) {
+    if (ledger::exceedsLimit(total, idamount)) {
         ledger::hint(QStringLiteral("累计付款金额超限!"));
         return;
     }

@@ -366,13 +366,18 @@ TEST_F(SaleEditor, StockTestRefusesMoreThanIsLeft)
     exec(QStringLiteral(
         "INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES (3, '2026-04-03 00:00:00', 203, 5)"));
     storeSale(2, "X-2", 203, 7, 70, "76"); // 5 bought, 7 sold
+    // 0.3 bought, 0.1 sold: 0.1 + 0.2 is a hair above 0.3 in binary, yet no more than is left.
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (204, 'pname', 4, '散茶')"));
+    exec(QStringLiteral(
+        "INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES (4, '2026-04-03 00:00:00', 204, 0.3)"));
+    storeSale(3, "X-3", 204, 0.1, 1, "76");
     const struct {
         const char *product;
         const char *qty;
         const char *left; // "" when saved
     } cases[] = {
-        {"201", "3", ""}, {"201", "4", "3"},  {"202", "1", "0"},
-        {"202", "0", ""}, {"203", "1", "-2"}, {"201", "2.5", ""},
+        {"201", "3", ""},   {"201", "4", "3"},  {"202", "1", "0"},  {"202", "0", ""},
+        {"203", "1", "-2"}, {"201", "2.5", ""}, {"204", "0.2", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.product) + " x " + c.qty);
@@ -395,7 +400,7 @@ TEST_F(SaleEditor, StockTestRefusesMoreThanIsLeft)
         } else {
             EXPECT_EQ(boxes.count(), 0);
             EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QString::number(before.toInt() + 1));
-            exec(QStringLiteral("DELETE FROM Sale WHERE ID > 2"));
+            exec(QStringLiteral("DELETE FROM Sale WHERE ID > 3"));
         }
     }
     // A change of a stored sale is not tested against the stock.

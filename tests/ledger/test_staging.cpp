@@ -267,3 +267,20 @@ TEST_F(StagingWindow, AFailedSaveRollsBackAndCanBeTriedAgain)
         storePayments();
     }
 }
+
+TEST_F(StagingWindow, PaymentsThatAddUpToTheAmountExactlyPass)
+{
+    // 0.1 + 0.2 adds up to a hair above 0.3 in binary; it is still the amount.
+    exec(QStringLiteral("UPDATE Sale SET Amount = 0.3 WHERE ID = 5"));
+    pb::ScopedMessageBoxAnswers boxes;
+    bool closed = false;
+    driveStaging(5, [&](w_staging &w) {
+        add(w, 0.1);
+        add(w, 0.2);
+        w.cb_save->Click();
+        closed = !w.isOpen();
+    });
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM staging WHERE saleid = 5")), QStringLiteral("2"));
+}
