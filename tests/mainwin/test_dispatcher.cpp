@@ -413,6 +413,7 @@ TEST_F(MainTest, WiringKnowsEveryCommandDialogAndRefusesOtherNames)
     for (const QString &name : w_main::dialogNames()) {
         SCOPED_TRACE(name.toStdString());
         const w_main::DialogOpener wired = w_main::dialogOpener(name);
+        EXPECT_TRUE(wired) << "every command's dialog is wired";
         EXPECT_TRUE(w_main::setDialogOpener(name, wired));
     }
     for (const char *name : {"w_sales", "W_SALE ", "w_query", ""}) {
