@@ -176,7 +176,12 @@ public:
     // Control height (horizontal) or width (vertical) for a picture size; 0 when none.
     static int sizeForPictures(qint32 orientation, qint32 size);
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
+    // Empties the tip's area, which also takes a showing tip away.
+    void dropTip();
     int of_getwidth() const;
     int of_getheight() const;
     bool of_isinobject(qint32 xpos, qint32 ypos) const;
