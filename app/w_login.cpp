@@ -7,6 +7,7 @@
 
 #include "app/gfpassexpress.h"
 #include "app/globals.h"
+#include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
 #include "platform/db/Transaction.h"
@@ -188,9 +189,10 @@ void w_login::ue_open()
     tr.DBParm = QStringLiteral("ConnectString='DSN=") + appName + QStringLiteral("_db;UID=;PWD=") +
                 connectPassword() + QStringLiteral("'");
     tr.Connect();
-    if (tr.SQLCode != 0) {
-        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("连接数据错误：") + tr.SQLErrText,
-                       pb::Icon::Information);
+    connectionFailed_ = tr.SQLCode != 0;
+    if (connectionFailed_) {
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("连接数据错误：无法连接帐本数据库。") + detailLine(tr.SQLErrText),
+                       pb::Icon::StopSign);
         return;
     }
     gbconnect = true;

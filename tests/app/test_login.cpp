@@ -249,6 +249,11 @@ TEST_F(Login, ConnectionFailureKeepsOkDisabled)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("连接数据错误：")));
+    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+    // Chinese first; the driver's own words only on the last line, labelled.
+    const QStringList lines = boxes.last().text.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("详细信息："))) << lines.last().toStdString();
+    EXPECT_TRUE(window.connectionFailed());
     // The connect password never shows.
     EXPECT_FALSE(boxes.last().text.contains(connectPassword()));
     EXPECT_FALSE(gbconnect);
