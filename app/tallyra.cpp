@@ -1,6 +1,7 @@
 #include "app/tallyra.h"
 
 #include "app/f_init.h"
+#include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
@@ -135,6 +136,7 @@ void tallyra::close()
 {
     if (gbconnect)
         pb::sqlca().Disconnect();
+    gf_ledger_forget();
 }
 
 } // namespace appobject

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include "app/gfpassexpress.h"
+#include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
@@ -196,6 +197,8 @@ void w_login::ue_open()
         return;
     }
     gbconnect = true;
+    // Writes later check that the file at the path is still this one.
+    gf_ledger_remember();
     cb_ok->setEnabled(true);
 
     // Failures of the list are not reported: it keeps what was fetched.

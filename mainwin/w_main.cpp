@@ -16,6 +16,7 @@
 #include "admin/m_file.h"
 #include "admin/m_main.h"
 #include "app/get_token.h"
+#include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
 #include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
@@ -632,6 +633,9 @@ void w_main::wf_button(const QString &ps_button)
     if (ps_button == u"刷新") {
         if (!dw)
             return;
+        // A ledger deleted or replaced under us would still show its old rows.
+        if (!gf_ledger_still_there())
+            return;
         if (ilfuncno != 5)
             wf_retrieve_dddw(dw);
         dw->Retrieve();
@@ -724,6 +728,8 @@ void w_main::wf_delete()
     const QString text =
         QStringLiteral("%1 %2 <%3> ?").arg(QString::fromUtf16(m->deletePrefix)).arg(row).arg(name);
     if (pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
+        return;
+    if (!gf_ledger_still_there())
         return;
 
     QStringList statements;
