@@ -22,6 +22,7 @@
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "mainwin/gf_getmonthlastday.h"
+#include "mainwin/w_help.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
@@ -162,6 +163,12 @@ const MainWindowRegistration registration;
 w_main::w_main(QObject *parent) : pb::Window(new QMainWindow, parent)
 {
     theMainWindow() = this;
+    // Help pages open in the program's own help window, which goes with us.
+    pb::setHelpViewer(&w_help::showPage);
+    connect(this, &pb::Window::closed, this, [] {
+        if (w_help *help = w_help::instance(); pb::IsValid(help))
+            pb::Close(help);
+    });
     setTitle(QStringLiteral("Quenmar店铺帐本软件"));
     setCenter(true);
     setBackColor(134217739);
