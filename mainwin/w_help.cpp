@@ -1,6 +1,5 @@
 #include "mainwin/w_help.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -8,6 +7,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "mainwin/w_main.h"
 
 namespace
 {
@@ -71,8 +72,12 @@ bool w_help::showPage(const QString &page)
     if (page.isEmpty() || !QFileInfo(page).isFile())
         return false;
     w_help *w = theHelpWindow();
-    if (!w)
-        w = new w_help(QCoreApplication::instance());
+    if (!w) {
+        // It lives as long as the main window; without one, until it closes.
+        w = new w_help(w_main::instance());
+        if (!w->parent())
+            connect(w, &pb::Window::closed, w, &QObject::deleteLater);
+    }
     w->browser_->setSource(urlOf(page));
     return pb::Open(w) == 1;
 }

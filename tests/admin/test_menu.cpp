@@ -112,6 +112,10 @@ TEST(MainMenu, QtBarShowsThreeMenusAndGreysMissingCommands)
 
     // Separators draw as lines; items whose window does not exist yet are greyed.
     EXPECT_TRUE(bar.m_system->m_line2->action()->isSeparator());
+    for (MenuItem *line : {bar.m_system->m_line2, bar.m_system->m_0}) {
+        EXPECT_EQ(line->Text(), QStringLiteral("-"));
+        EXPECT_TRUE(line->action()->text().isEmpty()) << "a separator draws no \"-\" beside its line";
+    }
     struct Case {
         MenuItem *item;
         bool usable;
