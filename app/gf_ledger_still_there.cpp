@@ -27,7 +27,7 @@ std::optional<FileIdentity> &remembered()
 
 std::optional<FileIdentity> identityOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};

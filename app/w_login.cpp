@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
-#include "app/gfpassexpress.h"
 #include "app/gf_ledger_still_there.h"
+#include "app/gfpassexpress.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
@@ -192,7 +192,8 @@ void w_login::ue_open()
     tr.Connect();
     connectionFailed_ = tr.SQLCode != 0;
     if (connectionFailed_) {
-        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("连接数据错误：无法连接帐本数据库。") + detailLine(tr.SQLErrText),
+        pb::MessageBox(QStringLiteral("提示信息"),
+                       QStringLiteral("连接数据错误：无法连接帐本数据库。") + detailLine(tr.SQLErrText),
                        pb::Icon::StopSign);
         return;
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <QDate>
 #include <QAbstractScrollArea>
+#include <QDate>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -107,8 +107,9 @@ void collapseHiddenColumns(pb::DataWindow *dw)
         const int x = dw->Describe(n + QStringLiteral(".X")).toInt(&ok);
         if (!ok)
             continue; // lines and objects placed by expression stay where they are
-        objects.append({n, dw->Describe(n + QStringLiteral(".Band")), dw->Describe(n + QStringLiteral(".Type")),
-                        x, dw->Describe(n + QStringLiteral(".Width")).toInt(),
+        objects.append({n, dw->Describe(n + QStringLiteral(".Band")),
+                        dw->Describe(n + QStringLiteral(".Type")), x,
+                        dw->Describe(n + QStringLiteral(".Width")).toInt(),
                         dw->Describe(n + QStringLiteral(".Visible")) != u"0"});
     }
     // Right to left, so that each slot is measured where the design put it.

@@ -166,8 +166,8 @@ std::optional<RunTarget> resolveRunCommand(const QString &command)
     } else if (key == QLatin1String("notepad")) {
         args = localArguments(rest);
         // Without an editor, a file can still go to the desktop's opener.
-        program = firstOnPath(args.isEmpty() ? editorPrograms()
-                                             : editorPrograms() << QStringLiteral("xdg-open"));
+        program =
+            firstOnPath(args.isEmpty() ? editorPrograms() : editorPrograms() << QStringLiteral("xdg-open"));
     } else if (key == QLatin1String("msinfo32")) {
         program = firstOnPath(systemInfoPrograms());
     } else if (key == QLatin1String("hh")) {

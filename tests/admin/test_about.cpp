@@ -50,7 +50,8 @@ TEST(AboutBox, OpensFromTheHelpMenuAndOnlyOkCloses)
             QFont font(about->dw_1->Describe(QStringLiteral("f_company_t.font.face")));
             font.setPointSize(-about->dw_1->Describe(QStringLiteral("f_company_t.font.height")).toInt());
             const QFontMetrics fm(font);
-            const int boxWidth = pb::xUnitsToPixels(about->dw_1->Describe(QStringLiteral("f_company_t.width")).toInt());
+            const int boxWidth =
+                pb::xUnitsToPixels(about->dw_1->Describe(QStringLiteral("f_company_t.width")).toInt());
             const int boxHeight =
                 pb::yUnitsToPixels(about->dw_1->Describe(QStringLiteral("f_company_t.height")).toInt());
             for (const QString &line : welcome.split(QLatin1Char('\n')))

@@ -111,9 +111,9 @@ TEST_F(Login, FrameHasATitleBarWithNeitherTitleNorControlBoxes)
     EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog) << "a popup window";
     EXPECT_TRUE(f & Qt::CustomizeWindowHint) << "the frame is the window's own choice";
     EXPECT_TRUE(f & Qt::WindowTitleHint);
-    for (Qt::WindowType off : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-                               Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint,
-                               Qt::FramelessWindowHint})
+    for (Qt::WindowType off :
+         {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint, Qt::FramelessWindowHint})
         EXPECT_FALSE(f & off) << std::hex << int(off);
     EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "not resizable";
     // The title bar shows nothing: an empty title would make the platform

@@ -226,9 +226,10 @@ protected:
         pb::Transaction &t = pb::sqlca();
         for (int m = 0; m < 13; ++m) {
             const QDate day = QDate(2025, 5, 10).addMonths(m);
-            t.Execute(QStringLiteral("INSERT INTO Sale (OrderNo, PName, Amount, PayTime) VALUES (?, 501, ?, ?)"),
-                      {pb::Value(QStringLiteral("m%1").arg(m)), pb::Value(qint64(10 + m)),
-                       pb::Value(day.toString(QStringLiteral("yyyy-MM-dd 10:00:00")))});
+            t.Execute(
+                QStringLiteral("INSERT INTO Sale (OrderNo, PName, Amount, PayTime) VALUES (?, 501, ?, ?)"),
+                {pb::Value(QStringLiteral("m%1").arg(m)), pb::Value(qint64(10 + m)),
+                 pb::Value(day.toString(QStringLiteral("yyyy-MM-dd 10:00:00")))});
         }
         t.Commit();
         window->dw_report->Retrieve();
@@ -290,9 +291,10 @@ TEST_F(YearChartTest, MonthLabelsNeverRunIntoEachOtherAtAnyWidth)
             EXPECT_GE(right - left + 1, fm.horizontalAdvance(text) * 3 / 4) << it.key();
             lastRight = right;
         }
-        if (width == 2600)
+        if (width == 2600) {
             EXPECT_EQ(labels.size(), w.dw_report->CategoryCount(QStringLiteral("gr_1")))
                 << "with room enough every month is named";
+        }
     }
 }
 
@@ -312,7 +314,8 @@ TEST_F(ChartTest, TheAmountTipGoesWithThePointerTheModuleTheSizeAndTheFocus)
              QApplication::sendEvent(viewport(), &leave);
          }},
         {"another module", [&] { w.uo_listbar->of_selectbutton(qint32(1)); }},
-        {"the window is resized", [&] {
+        {"the window is resized",
+         [&] {
              w.widget()->resize(w.widget()->width() - 100, w.widget()->height());
              QApplication::processEvents();
          }},

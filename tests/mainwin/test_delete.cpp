@@ -223,10 +223,12 @@ TEST_F(DeleteTest, ALedgerGoneOrReplacedUnderTheProgramIsReportedAndNothingIsWri
             window->wf_button(QString::fromUtf8(command));
             ASSERT_GE(boxes.count(), 1);
             EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
-            EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.says))) << boxes.last().text.toStdString();
+            EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.says)))
+                << boxes.last().text.toStdString();
             EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("tallyra.wdf")));
         }
-        EXPECT_EQ(countOf(QStringLiteral("SELECT count(*) FROM Purchase WHERE ID = 1")), 1) << "nothing deleted";
+        EXPECT_EQ(countOf(QStringLiteral("SELECT count(*) FROM Purchase WHERE ID = 1")), 1)
+            << "nothing deleted";
         EXPECT_EQ(dw->RowCount(), 2);
         window.reset();
     }

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
+#include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarchevron.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
-#include "controls/listbar/u_cst_buttonlistbar.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "tests/mainwin/MainFixture.h"
@@ -35,7 +35,8 @@ QList<GridObject> bandObjects(pb::DataWindow *dw, const QString &band, const QSt
     const QStringList names =
         dw->Describe(QStringLiteral("DataWindow.Objects")).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
     for (const QString &n : names) {
-        if (dw->Describe(n + QStringLiteral(".Band")) != band || !types.contains(dw->Describe(n + QStringLiteral(".Type"))))
+        if (dw->Describe(n + QStringLiteral(".Band")) != band ||
+            !types.contains(dw->Describe(n + QStringLiteral(".Type"))))
             continue;
         out.append({n, dw->Describe(n + QStringLiteral(".X")).toInt(),
                     dw->Describe(n + QStringLiteral(".Width")).toInt(),
@@ -68,8 +69,10 @@ TEST_F(MainTest, ColumnsTheEditionHidesTakeNoRoomAndShowNoHeader)
         setConfig(QStringLiteral("Version"), QString::fromLatin1(edition));
         gsversion.clear();
         w_main &w = open();
-        const QList<GridObject> columns = bandObjects(w.dw_sale, QStringLiteral("detail"), {QStringLiteral("column"), QStringLiteral("compute")});
-        const QList<GridObject> headers = bandObjects(w.dw_sale, QStringLiteral("header"), {QStringLiteral("text")});
+        const QList<GridObject> columns = bandObjects(w.dw_sale, QStringLiteral("detail"),
+                                                      {QStringLiteral("column"), QStringLiteral("compute")});
+        const QList<GridObject> headers =
+            bandObjects(w.dw_sale, QStringLiteral("header"), {QStringLiteral("text")});
         ASSERT_GT(columns.size(), 10);
         const bool counter = QByteArray(edition) == "1";
         int lastRight = -1;
@@ -91,10 +94,11 @@ TEST_F(MainTest, ColumnsTheEditionHidesTakeNoRoomAndShowNoHeader)
         }
         // No header without a column under it.
         for (const GridObject &h : headers)
-            if (h.visible)
-                EXPECT_TRUE(std::any_of(columns.begin(), columns.end(),
-                                        [&](const GridObject &c) { return c.x == h.x && c.visible; }))
-                    << h.name.toStdString();
+            if (h.visible) {
+                EXPECT_TRUE(std::any_of(columns.begin(), columns.end(), [&](const GridObject &c) {
+                    return c.x == h.x && c.visible;
+                })) << h.name.toStdString();
+            }
         window.reset();
     }
 }
@@ -115,7 +119,11 @@ TEST_F(MainTest, AtSmallSizesToolbarItemsGoIntoTheChevronInsteadOfUnderTheRangeB
         w.widget()->resize(size);
         QApplication::processEvents();
         for (const Case &c : cases) {
-            SCOPED_TRACE(QStringLiteral("%1x%2 module %3").arg(size.width()).arg(size.height()).arg(c.module).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1x%2 module %3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(c.module)
+                             .toStdString());
             w.uo_listbar->of_selectbutton(qint32(c.module));
             QApplication::processEvents();
             ASSERT_TRUE(c.cover->Visible());
@@ -126,12 +134,15 @@ TEST_F(MainTest, AtSmallSizesToolbarItemsGoIntoTheChevronInsteadOfUnderTheRangeB
                     continue;
                 ++shown;
                 const int right = w.uo_toolbar->x() + item.paintregion[2].px;
-                EXPECT_LT(right, coverLeft) << item.text.toStdString() << " lies under " << c.cover->ClassName().toStdString();
+                EXPECT_LT(right, coverLeft)
+                    << item.text.toStdString() << " lies under " << c.cover->ClassName().toStdString();
             }
-            if (size.width() == 420)
+            if (size.width() == 420) {
                 EXPECT_FALSE(w.uo_toolbar->uo_toolbarchevron->isHidden()) << "the rest is in the chevron";
-            if (size.width() == 1366)
+            }
+            if (size.width() == 1366) {
                 EXPECT_GE(shown, 3) << "a full-width window shows the items";
+            }
         }
     }
 }

@@ -161,7 +161,8 @@ TEST_F(ListbarSelection, HoverFollowsTheMouse)
     EXPECT_EQ(pb::GetCapture(), pb::Handle(&bar));
     EXPECT_EQ(bar.il_index, 0) << "and finds no button yet";
     bar.lbuttonup(0, 0, 0);
-    EXPECT_EQ(bar.il_selected, 0) << "a release with no press and no button under the pointer selects nothing";
+    EXPECT_EQ(bar.il_selected, 0)
+        << "a release with no press and no button under the pointer selects nothing";
 
     moveOver(2);
     EXPECT_EQ(bar.il_index, 2);

@@ -10,9 +10,9 @@
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/PowerObject.h"
-#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Run.h"
 #include "platform/runtime/Yield.h"
 
