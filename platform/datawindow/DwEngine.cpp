@@ -188,6 +188,7 @@ int DwEngine::Reset()
     data_->clear();
     nested_.clear();
     nestedShown_.clear();
+    ++nestedGeneration_;
     currentRow_ = 0;
     aggCache_.clear();
     return 1;

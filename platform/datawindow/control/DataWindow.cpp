@@ -4,9 +4,8 @@
 // of their own (DwLayout, DwPaint, DwLook, DwHitTest, DwEdit, DwDropDown, DwInput).
 #include "platform/datawindow/control/DataWindow.h"
 
-#include <QListWidget>
-
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollBar>
 
 #include <algorithm>

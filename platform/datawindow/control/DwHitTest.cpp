@@ -1,8 +1,6 @@
 // Hit testing: the band, row and object under a point of the viewport.
 #include "platform/datawindow/control/DataWindow.h"
 
-#include <QListWidget>
-
 #include <QCursor>
 #include <QScrollBar>
 

@@ -2,8 +2,6 @@
 // resizing, row and column keys.
 #include "platform/datawindow/control/DataWindow.h"
 
-#include <QListWidget>
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>

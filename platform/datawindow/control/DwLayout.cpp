@@ -2,8 +2,6 @@
 // rows that size themselves, scroll ranges.
 #include "platform/datawindow/control/DataWindow.h"
 
-#include <QListWidget>
-
 #include <QFontMetrics>
 #include <QScopedValueRollback>
 #include <QScrollBar>

@@ -4,8 +4,6 @@
 // evaluates only the properties that carry a row expression.
 #include "platform/datawindow/control/DataWindow.h"
 
-#include <QListWidget>
-
 namespace pb
 {
 

@@ -1,8 +1,6 @@
 // Painting of the control: bands, objects from their resolved looks, nested reports.
 #include "platform/datawindow/control/DataWindow.h"
 
-#include <QListWidget>
-
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
