@@ -1080,10 +1080,17 @@ QString DwEngine::displayText(const QString &object, long row)
         return QString();
     if (const DwObject *o = model_->object(object))
         return displayText(*o, row);
-    return columnDisplay(nullptr, model_->columnIndex(object), row);
+    return columnDisplay(nullptr, model_->columnIndex(object), row, QString());
 }
 
 QString DwEngine::displayText(const DwObject &o, long row)
+{
+    if (!model_)
+        return QString();
+    return displayText(o, row, propertyValue(o.props.get(QStringLiteral("format")), row, o.band()));
+}
+
+QString DwEngine::displayText(const DwObject &o, long row, const QString &format)
 {
     if (!model_)
         return QString();
@@ -1091,28 +1098,28 @@ QString DwEngine::displayText(const DwObject &o, long row)
         bool ok = false;
         const int id = o.props.get(QStringLiteral("id")).toInt(&ok);
         return columnDisplay(
-            &o, ok && id >= 1 && id <= model_->columns.size() ? id - 1 : model_->columnIndex(o.name()), row);
+            &o, ok && id >= 1 && id <= model_->columns.size() ? id - 1 : model_->columnIndex(o.name()), row,
+            format);
     }
     if (o.kind != DwObjectKind::Compute)
         return QString();
     ExprResult r = Evaluate(o.props.get(QStringLiteral("expression")), row);
     if (!r.ok)
         return QStringLiteral("!");
-    return formatText(r.value, propertyValue(o.props.get(QStringLiteral("format")), row, o.band()),
-                      ColumnKind::Unknown);
+    return formatText(r.value, format, ColumnKind::Unknown);
 }
 
-QString DwEngine::columnDisplay(const DwObject *o, int c, long row)
+QString DwEngine::columnDisplay(const DwObject *o, int c, long row, const QString &format)
 {
     if (c < 0)
         return QString();
     const Value v = GetItem(row, c + 1);
-    const bool coded =
-        !model_->columns[c].codeTable().isEmpty() || (o && o->props.has(QStringLiteral("dddw.name")));
+    // Most columns have no code table: its text is only parsed when there is one.
+    const bool coded = (!model_->columns[c].props.get(QStringLiteral("values")).isEmpty() &&
+                        !model_->columns[c].codeTable().isEmpty()) ||
+                       (o && o->props.has(QStringLiteral("dddw.name")));
     if (coded)
         return displayFor(c, v);
-    const QString format =
-        o ? propertyValue(o->props.get(QStringLiteral("format")), row, o->band()) : QString();
     return formatText(v, format, columnKindOf(model_->columns[c].kind));
 }
 

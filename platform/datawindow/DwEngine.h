@@ -180,6 +180,9 @@ public:
     QString displayText(const QString &object, long row);
     // The same for an object the caller holds (no look-up by name).
     QString displayText(const dw::DwObject &object, long row);
+    // The same with the object's display format already worked out for the row
+    // (the drawing keeps it in the object's resolved look).
+    QString displayText(const dw::DwObject &object, long row, const QString &format);
     // The rows the nested report `name` shows in parent row `row`: those read
     // with that row's nest arguments when the parent was retrieved, else the
     // report's child as GetChild gives it (rows shared by every parent row).
@@ -246,7 +249,7 @@ private:
     void autoRetrieveChildren();
     QString displayFor(int col, const Value &v);
     // What column c (0-based) shows in a row through its object o (may be null).
-    QString columnDisplay(const dw::DwObject *o, int c, long row);
+    QString columnDisplay(const dw::DwObject *o, int c, long row, const QString &format);
     Child *childFor(const QString &name, bool create);
     void retrieveNested();
     void applyFilter(bool keepOrder);

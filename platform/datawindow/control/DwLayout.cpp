@@ -72,7 +72,7 @@ int DataWindow::measureDetailPx(long firstRow, int span)
             textH = reportHeightPx(info, row);
         } else {
             const QString text =
-                info.kind == K::Text ? l.text : displayText(model()->objects[info.index], row);
+                info.kind == K::Text ? l.text : displayText(model()->objects[info.index], row, l.format);
             const int w = xUnitsToPixels(int(l.num[DwLook::Width]));
             QFontMetrics fm(info.font);
             textH =

@@ -402,11 +402,11 @@ void DataWindow::paintObject(QPainter &p, const ObjInfo &info, long row, int ox,
             }
             return;
         }
-        text = displayText(o, row);
+        text = displayText(o, row, l.format);
         if (info.password)
             text = QString(text.size(), QLatin1Char('*'));
     } else {
-        text = displayText(o, row);
+        text = displayText(o, row, l.format);
     }
     // A colour in the display format ("[red]") wins over the object's colour.
     if (!selected && kind != K::Text && l.format.contains(QLatin1Char('['))) {
