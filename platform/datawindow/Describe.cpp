@@ -366,8 +366,8 @@ QString DwEngine::describeObject(const QString &objName, const QString &path)
     if (o->props.has(path))
         return answerOf(o->props.get(path));
     // Not written: the kind's schema answers its default, "?" when it has none.
-    if (const DwPropSpec *spec = propertySpec(o->kind, path))
-        return spec->def ? QString::fromUtf8(spec->def) : kQuestion;
+    if (const DwPropDef *pd = propertyDef(o->kind, path))
+        return pd->def ? QString::fromUtf8(pd->def) : kQuestion;
     return kBang;
 }
 

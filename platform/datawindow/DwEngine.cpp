@@ -426,7 +426,7 @@ namespace
 int rowsOptionOf(const DwModel *m, const QString &object)
 {
     const DwObject *o = m && !object.isEmpty() ? m->object(object) : nullptr;
-    if (!o || !propertySpec(o->kind, QStringLiteral("range")))
+    if (!o || !propertyDef(o->kind, QStringLiteral("range")))
         return 0;
     qint64 v = 0;
     return readPropertyNumber(DwPropType::Number, o->props.get(QStringLiteral("range")), &v) ? int(v) : 0;

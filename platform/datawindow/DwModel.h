@@ -118,7 +118,7 @@ enum class DwPropType : uint8_t {
 // One property of an object kind: its name (lower case), its type and the
 // value it has when the source does not write it. A null default means the
 // property has no value then (Describe answers "?").
-struct DwPropSpec {
+struct DwPropDef {
     const char *name;
     DwPropType type;
     const char *def;
@@ -127,9 +127,9 @@ struct DwPropSpec {
 // The property schema of each object kind: what Describe answers, Modify
 // checks, the drawing resolves and the export reads for properties an object
 // does not write. Null when the kind has no such property in the schema.
-const DwPropSpec *propertySpec(DwObjectKind kind, const QString &name);
+const DwPropDef *propertyDef(DwObjectKind kind, const QString &name);
 // Every property of a kind's schema, in table order.
-const QList<const DwPropSpec *> &propertySchema(DwObjectKind kind);
+const QList<const DwPropDef *> &propertySchema(DwObjectKind kind);
 // Reads a Number, Color or Flag value (a flag's yes/no as 1/0); false when it does not read.
 bool readPropertyNumber(DwPropType type, const QString &text, qint64 *out);
 

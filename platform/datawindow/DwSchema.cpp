@@ -17,7 +17,7 @@ using T = DwPropType;
 
 // Place and state, shared by every kind. A background is transparent unless the
 // object asks for one: an object that writes nothing paints nothing behind it.
-constexpr DwPropSpec kCommon[] = {
+constexpr DwPropDef kCommon[] = {
     {"x", T::Number, "0"},
     {"y", T::Number, "0"},
     {"width", T::Number, "0"},
@@ -37,7 +37,7 @@ constexpr DwPropSpec kCommon[] = {
 
 // Objects that show text: columns, computed fields, texts, buttons, group boxes.
 // The font is the Chinese system's default face at nine points.
-constexpr DwPropSpec kTextual[] = {
+constexpr DwPropDef kTextual[] = {
     {"alignment", T::Number, "0"},
     {"border", T::Number, "0"},
     {"color", T::Color, "0"},
@@ -58,13 +58,13 @@ constexpr DwPropSpec kTextual[] = {
     {"text", T::Text, nullptr},
 };
 
-constexpr DwPropSpec kPen[] = {
+constexpr DwPropDef kPen[] = {
     {"pen.width", T::Number, "1"},
     {"pen.style", T::Number, "0"},
     {"pen.color", T::Color, "0"},
 };
 
-constexpr DwPropSpec kLine[] = {
+constexpr DwPropDef kLine[] = {
     {"x1", T::Number, "0"},
     {"y1", T::Number, "0"},
     {"x2", T::Number, "0"},
@@ -73,39 +73,39 @@ constexpr DwPropSpec kLine[] = {
 
 // Closed shapes fill solid white unless told otherwise, as a shape drawn in the
 // painter starts.
-constexpr DwPropSpec kBrush[] = {
+constexpr DwPropDef kBrush[] = {
     {"brush.hatch", T::Number, "6"},
     {"brush.color", T::Color, "16777215"},
 };
 
-constexpr DwPropSpec kReport[] = {
+constexpr DwPropDef kReport[] = {
     {"border", T::Number, "0"},
     {"dataobject", T::Text, nullptr},
 };
 
 // The rows a graph (or an OLE object) takes: 0 all, -1 the page, -2 the current
 // row, n the group of level n.
-constexpr DwPropSpec kRange[] = {
+constexpr DwPropDef kRange[] = {
     {"range", T::Number, "0"},
 };
 
-constexpr DwPropSpec kGraph[] = {
+constexpr DwPropDef kGraph[] = {
     {"title", T::Text, nullptr},  {"category", T::Text, nullptr}, {"values", T::Text, nullptr},
     {"series", T::Text, nullptr}, {"border", T::Number, "0"},
 };
 
-constexpr DwPropSpec kBitmap[] = {
+constexpr DwPropDef kBitmap[] = {
     {"filename", T::Text, nullptr},
     {"border", T::Number, "0"},
 };
 
 struct Schema {
-    QList<const DwPropSpec *> list;
-    QHash<QString, const DwPropSpec *> byName;
+    QList<const DwPropDef *> list;
+    QHash<QString, const DwPropDef *> byName;
 
-    template <size_t N> void add(const DwPropSpec (&specs)[N])
+    template <size_t N> void add(const DwPropDef (&defs)[N])
     {
-        for (const DwPropSpec &s : specs) {
+        for (const DwPropDef &s : defs) {
             const QString key = QString::fromUtf8(s.name);
             if (byName.contains(key))
                 continue;
@@ -188,7 +188,7 @@ DwObjectKind objectKindOf(const QString &clause)
     return kinds.value(clause.toLower(), DwObjectKind::Other);
 }
 
-const DwPropSpec *propertySpec(DwObjectKind kind, const QString &name)
+const DwPropDef *propertyDef(DwObjectKind kind, const QString &name)
 {
     const auto &byName = schemaOf(kind).byName;
     auto it = byName.constFind(name);
@@ -197,7 +197,7 @@ const DwPropSpec *propertySpec(DwObjectKind kind, const QString &name)
     return it == byName.constEnd() ? nullptr : it.value();
 }
 
-const QList<const DwPropSpec *> &propertySchema(DwObjectKind kind)
+const QList<const DwPropDef *> &propertySchema(DwObjectKind kind)
 {
     return schemaOf(kind).list;
 }

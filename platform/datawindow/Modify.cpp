@@ -219,11 +219,11 @@ QString DwEngine::setProperty(const QString &target, const QString &value)
         return QStringLiteral("property is read-only.");
     // A property of the kind's schema takes a value of its type; an expression
     // ("default<TAB>expression") is checked on its default part.
-    if (const DwPropSpec *spec = propertySpec(o->kind, path); spec && spec->type != DwPropType::Text) {
+    if (const DwPropDef *pd = propertyDef(o->kind, path); pd && pd->type != DwPropType::Text) {
         const int tab = value.indexOf(QLatin1Char('\t'));
         const QString plain = tab < 0 ? value : value.left(tab);
         qint64 v = 0;
-        if (!(tab >= 0 && plain.trimmed().isEmpty()) && !readPropertyNumber(spec->type, plain, &v))
+        if (!(tab >= 0 && plain.trimmed().isEmpty()) && !readPropertyNumber(pd->type, plain, &v))
             return QStringLiteral("invalid value for %1.").arg(path);
     }
     if (path == QLatin1String("name")) {

@@ -197,8 +197,8 @@ QFont DataWindow::fontOf(const DwProps &props)
     Q_UNUSED(substituted);
     // Unwritten font properties take the schema's defaults, as Describe answers them.
     auto def = [](const char *key) {
-        const dw::DwPropSpec *spec = dw::propertySpec(dw::DwObjectKind::Text, QLatin1String(key));
-        return QString::fromUtf8(spec && spec->def ? spec->def : "");
+        const dw::DwPropDef *pd = dw::propertyDef(dw::DwObjectKind::Text, QLatin1String(key));
+        return QString::fromUtf8(pd && pd->def ? pd->def : "");
     };
     QFont f(props.get(QStringLiteral("font.face"), def("font.face")));
     int h = props.getInt(QStringLiteral("font.height"), def("font.height").toInt());

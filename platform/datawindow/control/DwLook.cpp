@@ -81,11 +81,11 @@ void DataWindow::resolveLook(ObjInfo &info, const DwObject &o)
     info.exprs.clear();
     for (int s = 0; s < DwLook::SlotCount; ++s) {
         const QString name = QString::fromLatin1(kSlotNames[s]);
-        const dw::DwPropSpec *spec = dw::propertySpec(o.kind, name);
-        const DwPropType type = spec ? spec->type : DwPropType::Number;
+        const dw::DwPropDef *pd = dw::propertyDef(o.kind, name);
+        const DwPropType type = pd ? pd->type : DwPropType::Number;
         // The schema's default first, so a written value that does not read falls back to it.
-        if (spec && spec->def)
-            store(info.look, s, type, QString::fromUtf8(spec->def));
+        if (pd && pd->def)
+            store(info.look, s, type, QString::fromUtf8(pd->def));
         const dw::DwProps::Prop *p = o.props.find(name);
         if (!p)
             continue;
