@@ -77,77 +77,6 @@ QString editStyleOf(const DwObject &o)
     return QStringLiteral("edit");
 }
 
-// Defaults of visual properties not written in the source.
-bool objectDefault(const QString &type, const QString &key, QString *out)
-{
-    static const QHash<QString, QString> common = {
-        {QStringLiteral("x"), QStringLiteral("0")},
-        {QStringLiteral("y"), QStringLiteral("0")},
-        {QStringLiteral("width"), QStringLiteral("0")},
-        {QStringLiteral("height"), QStringLiteral("0")},
-        {QStringLiteral("visible"), QStringLiteral("1")},
-        {QStringLiteral("height.autosize"), QStringLiteral("no")},
-        {QStringLiteral("width.autosize"), QStringLiteral("no")},
-        {QStringLiteral("moveable"), QStringLiteral("0")},
-        {QStringLiteral("resizeable"), QStringLiteral("0")},
-        {QStringLiteral("slideleft"), QStringLiteral("no")},
-        {QStringLiteral("slideup"), QStringLiteral("no")},
-        {QStringLiteral("tag"), QStringLiteral("?")},
-        {QStringLiteral("pointer"), QStringLiteral("Arrow!")},
-        {QStringLiteral("background.mode"), QStringLiteral("2")},
-        {QStringLiteral("background.color"), QStringLiteral("16777215")},
-    };
-    static const QHash<QString, QString> textual = {
-        {QStringLiteral("alignment"), QStringLiteral("0")},
-        {QStringLiteral("border"), QStringLiteral("0")},
-        {QStringLiteral("color"), QStringLiteral("0")},
-        {QStringLiteral("font.face"), QStringLiteral("Arial")},
-        {QStringLiteral("font.height"), QStringLiteral("-10")},
-        {QStringLiteral("font.weight"), QStringLiteral("400")},
-        {QStringLiteral("font.italic"), QStringLiteral("0")},
-        {QStringLiteral("font.underline"), QStringLiteral("0")},
-        {QStringLiteral("font.strikethrough"), QStringLiteral("0")},
-        {QStringLiteral("font.escapement"), QStringLiteral("0")},
-        {QStringLiteral("font.orientation"), QStringLiteral("0")},
-        {QStringLiteral("font.charset"), QStringLiteral("0")},
-        {QStringLiteral("font.family"), QStringLiteral("2")},
-        {QStringLiteral("font.pitch"), QStringLiteral("2")},
-        {QStringLiteral("format"), QStringLiteral("?")},
-        {QStringLiteral("protect"), QStringLiteral("0")},
-        {QStringLiteral("tabsequence"), QStringLiteral("0")},
-        {QStringLiteral("text"), QStringLiteral("?")},
-    };
-    static const QHash<QString, QString> shapes = {
-        {QStringLiteral("pen.width"), QStringLiteral("1")},
-        {QStringLiteral("pen.style"), QStringLiteral("0")},
-        {QStringLiteral("pen.color"), QStringLiteral("0")},
-        {QStringLiteral("brush.color"), QStringLiteral("0")},
-        {QStringLiteral("brush.hatch"), QStringLiteral("7")},
-        {QStringLiteral("x1"), QStringLiteral("0")},
-        {QStringLiteral("y1"), QStringLiteral("0")},
-        {QStringLiteral("x2"), QStringLiteral("0")},
-        {QStringLiteral("y2"), QStringLiteral("0")},
-    };
-    if (common.contains(key)) {
-        *out = common.value(key);
-        return true;
-    }
-    bool isText = type == QLatin1String("column") || type == QLatin1String("compute") ||
-                  type == QLatin1String("text") || type == QLatin1String("button") ||
-                  type == QLatin1String("groupbox");
-    if (isText && textual.contains(key)) {
-        *out = textual.value(key);
-        return true;
-    }
-    bool isShape = type == QLatin1String("line") || type == QLatin1String("rectangle") ||
-                   type == QLatin1String("roundrectangle") || type == QLatin1String("ellipse");
-    if (isShape && shapes.contains(key)) {
-        *out = shapes.value(key);
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QString DwEngine::Describe(const QString &request)
@@ -340,7 +269,7 @@ QString DwEngine::describeObject(const QString &objName, const QString &path)
     const DwModel &m = *model_;
     const DwObject *o = m.object(objName);
     int colIdx = -1;
-    if (o && o->type == QLatin1String("column")) {
+    if (o && o->kind == DwObjectKind::Column) {
         QString id = o->props.get(QStringLiteral("id"));
         bool ok = false;
         int n = id.toInt(&ok);
@@ -349,7 +278,7 @@ QString DwEngine::describeObject(const QString &objName, const QString &path)
         colIdx = m.columnIndex(objName);
     }
     // Properties of the result-set column behind a column object (or a column without one).
-    if (colIdx >= 0 && (!o || o->type == QLatin1String("column"))) {
+    if (colIdx >= 0 && (!o || o->kind == DwObjectKind::Column)) {
         const DwColumn &c = m.columns[colIdx];
         if (path == QLatin1String("id"))
             return QString::number(colIdx + 1);
@@ -384,7 +313,7 @@ QString DwEngine::describeObject(const QString &objName, const QString &path)
     if (path == QLatin1String("id"))
         return kBang;
     if (path == QLatin1String("coltype")) {
-        if (o->type != QLatin1String("compute"))
+        if (o->kind != DwObjectKind::Compute)
             return kBang;
         QString expr = o->props.get(QStringLiteral("expression"));
         auto e = expression(expr);
@@ -412,7 +341,7 @@ QString DwEngine::describeObject(const QString &objName, const QString &path)
         }
         return e->hasAggregate() ? QStringLiteral("number") : QStringLiteral("char(255)");
     }
-    if (o->type == QLatin1String("column")) {
+    if (o->kind == DwObjectKind::Column) {
         static const QStringList prefixes = {QStringLiteral("edit."),     QStringLiteral("editmask."),
                                              QStringLiteral("dddw."),     QStringLiteral("ddlb."),
                                              QStringLiteral("checkbox."), QStringLiteral("radiobuttons.")};
@@ -436,9 +365,9 @@ QString DwEngine::describeObject(const QString &objName, const QString &path)
     }
     if (o->props.has(path))
         return answerOf(o->props.get(path));
-    QString def;
-    if (objectDefault(o->type, path, &def))
-        return def;
+    // Not written: the kind's schema answers its default, "?" when it has none.
+    if (const DwPropDef *pd = propertyDef(o->kind, path))
+        return pd->def ? QString::fromUtf8(pd->def) : kQuestion;
     return kBang;
 }
 

@@ -72,6 +72,17 @@ bool DwContext::isRowModified(int row) const
     return s == DwItemStatus::DataModified || s == DwItemStatus::NewModified;
 }
 
+RowRange DwContext::objectRange(int row) const
+{
+    if (objectRows_ == -1)
+        return pageRange(row);
+    if (objectRows_ == -2)
+        return {row, row};
+    if (objectRows_ > 0)
+        return groupRange(objectRows_, row);
+    return {1, rowCount()};
+}
+
 RowRange DwContext::groupRange(int level, int row) const
 {
     int n = rowCount();

@@ -19,6 +19,9 @@ public:
 
     // Aggregates written without `for` cover this group level (0: every row).
     void setGroupLevel(int level) { level_ = level; }
+    // Aggregates written `for graph` or `for object` cover the rows of this
+    // Rows option: 0 every row, -1 the page, -2 the row evaluated, n the group of level n.
+    void setObjectRows(int rowsOption) { objectRows_ = rowsOption; }
 
     bool columnValue(const QString &name, int row, Value *out) const override;
     bool columnValue(int number, int row, Value *out) const override;
@@ -28,6 +31,7 @@ public:
     bool isRowModified(int row) const override;
     RowRange groupRange(int level, int row) const override;
     RowRange defaultAggregateRange(int row) const override;
+    RowRange objectRange(int row) const override;
     bool callFunction(const ExprCall &call, Value *out, QString *error) const override;
     bool cachedAggregate(const AggregateKey &key, Value *out) const override;
     void storeAggregate(const AggregateKey &key, const Value &value) const override;
@@ -39,6 +43,7 @@ private:
     DwEngine *e_;
     const std::vector<int> *rows_;
     int level_ = 0;
+    int objectRows_ = 0;
 };
 
 } // namespace pb

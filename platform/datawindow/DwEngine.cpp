@@ -110,6 +110,7 @@ int DwEngine::setModel(std::unique_ptr<DwModel> m)
     children_.clear();
     nested_.clear();
     nestedShown_.clear();
+    ++nestedGeneration_;
     filter_ = model_->table.get(QStringLiteral("filter"));
     sort_ = model_->table.get(QStringLiteral("sort"));
     currentRow_ = 0;
@@ -126,7 +127,7 @@ void DwEngine::invalidate()
     computes_.clear();
     if (model_) {
         for (const auto &o : model_->objects)
-            if (o.type == QLatin1String("compute"))
+            if (o.kind == DwObjectKind::Compute)
                 computes_.insert(o.name().toLower(), o.props.get(QStringLiteral("expression")));
         model_->rebuildIndex();
     }
@@ -187,6 +188,7 @@ int DwEngine::Reset()
     data_->clear();
     nested_.clear();
     nestedShown_.clear();
+    ++nestedGeneration_;
     currentRow_ = 0;
     aggCache_.clear();
     return 1;
@@ -424,6 +426,24 @@ std::shared_ptr<const Expression> DwEngine::expression(const QString &text, QStr
 
 ExprResult DwEngine::Evaluate(const QString &text, long row)
 {
+    return EvaluateFor(text, row, QString());
+}
+
+namespace
+{
+// The Rows option of a graph or OLE object; 0 (every row) for anything else.
+int rowsOptionOf(const DwModel *m, const QString &object)
+{
+    const DwObject *o = m && !object.isEmpty() ? m->object(object) : nullptr;
+    if (!o || !propertyDef(o->kind, QStringLiteral("range")))
+        return 0;
+    qint64 v = 0;
+    return readPropertyNumber(DwPropType::Number, o->props.get(QStringLiteral("range")), &v) ? int(v) : 0;
+}
+} // namespace
+
+ExprResult DwEngine::EvaluateFor(const QString &text, long row, const QString &object)
+{
     ExprResult r;
     QString err;
     auto e = expression(text, &err);
@@ -433,7 +453,18 @@ ExprResult DwEngine::Evaluate(const QString &text, long row)
         return r;
     }
     DwContext ctx(this, &data_->buffer(DwBuffer::Primary));
+    ctx.setObjectRows(rowsOptionOf(model_.get(), object));
     return e->evaluate(ctx, int(row));
+}
+
+RowRange DwEngine::objectRows(const QString &object, long row)
+{
+    DwContext ctx(this, &data_->buffer(DwBuffer::Primary));
+    ctx.setObjectRows(rowsOptionOf(model_.get(), object));
+    RowRange r = ctx.objectRange(int(row));
+    r.first = std::max(r.first, 1);
+    r.last = std::min(r.last, int(RowCount()));
+    return r;
 }
 
 QString DwEngine::EvaluateText(const QString &text, long row)
@@ -794,6 +825,11 @@ int DwEngine::moveRows(long startRow, long endRow, DwBuffer source, DwEngine &ta
             beforeRow = long(dst2.size()) + 1;
         dst2.insert(dst2.begin() + (beforeRow - 1), picked.begin(), picked.end());
         data_->touch();
+        if (currentRow_ > RowCount())
+            currentRow_ = RowCount();
+        if (currentRow_ == 0 && RowCount() > 0)
+            currentRow_ = 1;
+        notifyRowsReplaced();
         return 1;
     }
     // Columns go by position; the target converts each item to its own kind.
@@ -820,7 +856,18 @@ int DwEngine::moveRows(long startRow, long endRow, DwBuffer source, DwEngine &ta
         target.currentRow_ = 1;
     if (currentRow_ > RowCount())
         currentRow_ = RowCount();
+    target.notifyRowsReplaced();
+    if (move)
+        notifyRowsReplaced();
     return 1;
+}
+
+void DwEngine::notifyRowsReplaced()
+{
+    DwEngine *primary = sharePrimary_ ? sharePrimary_ : this;
+    primary->rowsReplaced();
+    for (DwEngine *s : primary->shareSecondaries_)
+        s->rowsReplaced();
 }
 
 int DwEngine::RowsCopy(long startRow, long endRow, DwBuffer source, DwEngine &target, long beforeRow,
@@ -852,6 +899,7 @@ int DwEngine::ShareData(DwEngine &secondary)
     primary->shareSecondaries_.push_back(&secondary);
     secondary.aggCache_.clear();
     secondary.currentRow_ = secondary.RowCount() > 0 ? 1 : 0;
+    secondary.rowsReplaced();
     return 1;
 }
 
@@ -863,16 +911,19 @@ int DwEngine::ShareDataOff()
         sharePrimary_ = nullptr;
         data_ = std::make_shared<DwData>(data_->kinds());
         currentRow_ = 0;
+        rowsReplaced();
         return 1;
     }
     if (shareSecondaries_.empty())
         return -1;
-    for (DwEngine *s : shareSecondaries_) {
+    const std::vector<DwEngine *> released = std::move(shareSecondaries_);
+    shareSecondaries_.clear();
+    for (DwEngine *s : released) {
         s->sharePrimary_ = nullptr;
         s->data_ = std::make_shared<DwData>(s->data_->kinds());
         s->currentRow_ = 0;
+        s->rowsReplaced();
     }
-    shareSecondaries_.clear();
     return 1;
 }
 
@@ -890,9 +941,9 @@ DwEngine::Child *DwEngine::childFor(const QString &name, bool create)
         return nullptr;
     const DwObject *o = model_->object(name);
     QString objectName;
-    if (o && o->type == QLatin1String("column"))
+    if (o && o->kind == DwObjectKind::Column)
         objectName = o->props.get(QStringLiteral("dddw.name"));
-    else if (o && o->type == QLatin1String("report"))
+    else if (o && o->kind == DwObjectKind::Report)
         objectName = o->props.get(QStringLiteral("dataobject"));
     if (objectName.isEmpty())
         return nullptr;
@@ -927,13 +978,29 @@ int DwEngine::GetChild(const QString &name, DataWindowChild **child)
     return 1;
 }
 
+bool DwEngine::nestedRowsPerParent(const QString &name) const
+{
+    const QString key = name.toLower();
+    if (nested_.count(key))
+        return true;
+    return sharePrimary_ && sharePrimary_->nested_.count(key) && sharePrimary_->model_ &&
+           sharePrimary_->model_->object(name);
+}
+
 DwEngine *DwEngine::nestedReport(const QString &name, long row)
 {
     const DwObject *o = model_ ? model_->object(name) : nullptr;
-    if (!o || o->type != QLatin1String("report"))
+    if (!o || o->kind != DwObjectKind::Report)
         return nullptr;
     const QString key = name.toLower();
     auto rep = nested_.find(key);
+    // Rows shared from another engine bring their nested rows along: a report
+    // drawn inside a report shows the rows read for its own parent rows.
+    if (rep == nested_.end() && sharePrimary_ && sharePrimary_->nested_.count(key)) {
+        const DwObject *po = sharePrimary_->model_ ? sharePrimary_->model_->object(name) : nullptr;
+        if (po && po->kind == DwObjectKind::Report)
+            return sharePrimary_->nestedReport(name, row);
+    }
     if (rep == nested_.end()) {
         Child *c = childFor(name, true);
         return c ? c->dwc.get() : nullptr;
@@ -959,8 +1026,9 @@ void DwEngine::retrieveNested()
 {
     nested_.clear();
     nestedShown_.clear();
+    ++nestedGeneration_;
     for (const auto &o : model_->objects) {
-        if (o.type != QLatin1String("report"))
+        if (o.kind != DwObjectKind::Report)
             continue;
         QString object = o.props.get(QStringLiteral("dataobject"));
         DataWindowChild child;
@@ -995,7 +1063,7 @@ void DwEngine::autoRetrieveChildren()
     // Drop-down children without rows are read with the parent, as long as
     // they need no retrieval argument.
     for (const auto &o : model_->objects) {
-        if (o.type != QLatin1String("column") || !o.props.has(QStringLiteral("dddw.name")))
+        if (o.kind != DwObjectKind::Column || !o.props.has(QStringLiteral("dddw.name")))
             continue;
         Child *c = childFor(o.name(), true);
         if (!c || c->dwc->RowCount() > 0 || !c->dwc->model() || !c->dwc->model()->arguments.isEmpty())
@@ -1021,39 +1089,46 @@ QString DwEngine::displayText(const QString &object, long row)
         return QString();
     if (const DwObject *o = model_->object(object))
         return displayText(*o, row);
-    return columnDisplay(nullptr, model_->columnIndex(object), row);
+    return columnDisplay(nullptr, model_->columnIndex(object), row, QString());
 }
 
 QString DwEngine::displayText(const DwObject &o, long row)
 {
     if (!model_)
         return QString();
-    if (o.type == QLatin1String("column")) {
+    return displayText(o, row, propertyValue(o.props.get(QStringLiteral("format")), row, o.band()));
+}
+
+QString DwEngine::displayText(const DwObject &o, long row, const QString &format)
+{
+    if (!model_)
+        return QString();
+    if (o.kind == DwObjectKind::Column) {
         bool ok = false;
         const int id = o.props.get(QStringLiteral("id")).toInt(&ok);
         return columnDisplay(
-            &o, ok && id >= 1 && id <= model_->columns.size() ? id - 1 : model_->columnIndex(o.name()), row);
+            &o, ok && id >= 1 && id <= model_->columns.size() ? id - 1 : model_->columnIndex(o.name()), row,
+            format);
     }
-    if (o.type != QLatin1String("compute"))
+    if (o.kind != DwObjectKind::Compute)
         return QString();
     ExprResult r = Evaluate(o.props.get(QStringLiteral("expression")), row);
     if (!r.ok)
         return QStringLiteral("!");
-    return formatText(r.value, propertyValue(o.props.get(QStringLiteral("format")), row, o.band()),
-                      ColumnKind::Unknown);
+    return formatText(r.value, format, ColumnKind::Unknown);
 }
 
-QString DwEngine::columnDisplay(const DwObject *o, int c, long row)
+QString DwEngine::columnDisplay(const DwObject *o, int c, long row, const QString &format)
 {
     if (c < 0)
         return QString();
     const Value v = GetItem(row, c + 1);
-    const bool coded =
-        !model_->columns[c].codeTable().isEmpty() || (o && o->props.has(QStringLiteral("dddw.name")));
+    // Most columns have no code table: its text is only parsed when there is one.
+    const bool coded = (!model_->columns[c].props.get(QStringLiteral("values")).isEmpty() &&
+                        !model_->columns[c].codeTable().isEmpty()) ||
+                       (o && o->props.has(QStringLiteral("dddw.name")));
     if (coded)
         return displayFor(c, v);
-    const QString format =
-        o ? propertyValue(o->props.get(QStringLiteral("format")), row, o->band()) : QString();
     return formatText(v, format, columnKindOf(model_->columns[c].kind));
 }
 

@@ -187,11 +187,27 @@ public:
     QString displayText(const QString &object, long row);
     // The same for an object the caller holds (no look-up by name).
     QString displayText(const dw::DwObject &object, long row);
+    // The same with the object's display format already worked out for the row
+    // (the drawing keeps it in the object's resolved look).
+    QString displayText(const dw::DwObject &object, long row, const QString &format);
     // The rows the nested report `name` shows in parent row `row`: those read
     // with that row's nest arguments when the parent was retrieved, else the
     // report's child as GetChild gives it (rows shared by every parent row).
     // Null when there is no such report, or no rows were read for the row.
     DwEngine *nestedReport(const QString &name, long row);
+    // True when the nested report `name` shows rows read for each parent row
+    // (they change only with the next retrieve or state), false when it shows
+    // its child's rows. An engine sharing another's rows sees that one's reports.
+    bool nestedRowsPerParent(const QString &name) const;
+    // Changes whenever the rows read for nested reports are replaced.
+    quint64 nestedGeneration() const { return nestedGeneration_; }
+    // Evaluates an expression for a row as object `object` sees it: aggregates
+    // written `for graph` or `for object` cover the rows the object's Rows
+    // option (its `range`) names.
+    ExprResult EvaluateFor(const QString &expression, long row, const QString &object);
+    // The rows (1-based, both ends included) object `object` takes by its Rows
+    // option, seen from `row`: 0 every row, -1 the page, -2 the row, n its group of level n.
+    RowRange objectRows(const QString &object, long row);
     // Checks a value typed into column `column` (1-based) of `row` against the
     // column's validation rule, where the column's name stands for `value` and
     // gettext() for `text`. True when the rule holds or the column has none;
@@ -217,6 +233,9 @@ protected:
         Q_UNUSED(row);
         return -1;
     }
+    // Hook for the control: the rows were replaced from outside the usual
+    // calls (RowsCopy, RowsMove, ShareData, ShareDataOff, SetFullState).
+    virtual void rowsReplaced() {}
 
 private:
     friend class DwContext;
@@ -237,7 +256,7 @@ private:
     void autoRetrieveChildren();
     QString displayFor(int col, const Value &v);
     // What column c (0-based) shows in a row through its object o (may be null).
-    QString columnDisplay(const dw::DwObject *o, int c, long row);
+    QString columnDisplay(const dw::DwObject *o, int c, long row, const QString &format);
     Child *childFor(const QString &name, bool create);
     void retrieveNested();
     void applyFilter(bool keepOrder);
@@ -246,6 +265,8 @@ private:
                     long endColumn, long dwStartColumn);
     int moveRows(long startRow, long endRow, DwBuffer source, DwEngine &target, long beforeRow,
                  DwBuffer targetBuffer, bool move);
+    // Tells every engine that shows this engine's rows that they were replaced.
+    void notifyRowsReplaced();
 
     // Describe/Modify internals (Describe.cpp, Modify.cpp)
     QString describeOne(const QString &key);
@@ -280,6 +301,7 @@ private:
     std::map<QString, std::map<int, QByteArray>> nested_;
     // Engines made from nested_ for the parent rows drawn so far (by name, physical row).
     std::map<QString, std::map<int, std::unique_ptr<DataWindowChild>>> nestedShown_;
+    quint64 nestedGeneration_ = 0;
     QHash<QString, QString> computes_; // compute name (lower case) -> expression
     mutable int evalDepth_ = 0;
     static ObjectLoader loader_;

@@ -208,6 +208,7 @@ static bool columnFromAttrs(const QList<SyntaxAttr> &attrs, DwColumn *c)
 bool DwModel::objectFromClause(const SyntaxClause &c, DwObject *out)
 {
     out->type = c.kind.toLower();
+    out->kind = objectKindOf(out->type);
     out->props = DwProps::fromAttrs(c.attrs);
     return true;
 }
@@ -270,14 +271,7 @@ bool DwModel::fromSyntax(const QString &text, DwModel *out, QString *error)
             }
             g.props = DwProps::fromAttrs(rest);
             m.groups.append(g);
-        } else if (k == QLatin1String("column") || k == QLatin1String("compute") ||
-                   k == QLatin1String("text") || k == QLatin1String("line") ||
-                   k == QLatin1String("rectangle") || k == QLatin1String("roundrectangle") ||
-                   k == QLatin1String("ellipse") || k == QLatin1String("report") ||
-                   k == QLatin1String("graph") || k == QLatin1String("bitmap") ||
-                   k == QLatin1String("button") || k == QLatin1String("groupbox") ||
-                   k == QLatin1String("ole") || k == QLatin1String("tableblob") ||
-                   k == QLatin1String("inkpicture") || k == QLatin1String("animation")) {
+        } else if (objectKindOf(k) != DwObjectKind::Other) {
             DwObject o;
             objectFromClause(c, &o);
             m.objects.append(o);

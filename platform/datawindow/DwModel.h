@@ -83,9 +83,60 @@ struct DwGroup {
     bool operator==(const DwGroup &o) const { return level == o.level && by == o.by && props == o.props; }
 };
 
+// The kinds of visual objects, in the order of their clause names.
+enum class DwObjectKind : uint8_t {
+    Column,
+    Compute,
+    Text,
+    Line,
+    Rectangle,
+    RoundRectangle,
+    Ellipse,
+    Report,
+    Graph,
+    Bitmap,
+    Button,
+    GroupBox,
+    Ole,
+    TableBlob,
+    InkPicture,
+    Animation,
+    Other // a clause that names no visual object
+};
+
+// The kind of a clause name ("rectangle" -> Rectangle), matched without regard to case.
+DwObjectKind objectKindOf(const QString &clause);
+
+// How a property's value reads.
+enum class DwPropType : uint8_t {
+    Text,   // as written
+    Number, // a whole number: PBU, codes, sizes
+    Color,  // red + 256 green + 65536 blue, or a system colour code
+    Flag,   // yes/no, also written 1/0
+};
+
+// One property of an object kind: its name (lower case), its type and the
+// value it has when the source does not write it. A null default means the
+// property has no value then (Describe answers "?").
+struct DwPropDef {
+    const char *name;
+    DwPropType type;
+    const char *def;
+};
+
+// The property schema of each object kind: what Describe answers, Modify
+// checks, the drawing resolves and the export reads for properties an object
+// does not write. Null when the kind has no such property in the schema.
+const DwPropDef *propertyDef(DwObjectKind kind, const QString &name);
+// Every property of a kind's schema, in table order.
+const QList<const DwPropDef *> &propertySchema(DwObjectKind kind);
+// Reads a Number, Color or Flag value (a flag's yes/no as 1/0); false when it does not read.
+bool readPropertyNumber(DwPropType type, const QString &text, qint64 *out);
+
 // One visual object (column, compute, text, line, rectangle, report, graph, ...).
 struct DwObject {
-    QString type; // lower case clause name
+    QString type; // lower case clause name, as written back
+    DwObjectKind kind = DwObjectKind::Other;
     DwProps props;
 
     QString name() const { return props.get(QStringLiteral("name")); }

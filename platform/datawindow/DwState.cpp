@@ -228,7 +228,10 @@ long DwEngine::SetFullState(const QByteArray &blob)
     if (s.status() != QDataStream::Ok)
         return -1;
     d.touch();
+    ++nestedGeneration_;
     currentRow_ = std::min<long>(long(current), RowCount());
+    // A control shows the state it was given at once.
+    notifyRowsReplaced();
     return blob.size();
 }
 

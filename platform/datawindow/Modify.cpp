@@ -59,13 +59,11 @@ QString DwEngine::Modify(const QString &text)
                 return syntaxError(text, i, QStringLiteral("incorrect syntax."));
             DwObject o;
             DwModel::objectFromClause(c, &o);
-            if (o.type == QLatin1String("table") || o.type == QLatin1String("datawindow"))
+            // Only visual objects are created (no table, datawindow or group clause).
+            if (o.kind == DwObjectKind::Other)
                 return syntaxError(text, start, QStringLiteral("invalid create."));
             if (!o.name().isEmpty() && model_->object(o.name()))
                 return syntaxError(text, start, QStringLiteral("object %1 already exists.").arg(o.name()));
-            if (o.type == QLatin1String("group")) {
-                return syntaxError(text, start, QStringLiteral("invalid create."));
-            }
             model_->objects.append(o);
             continue;
         }
@@ -219,6 +217,15 @@ QString DwEngine::setProperty(const QString &target, const QString &value)
         return QStringLiteral("unknown object name %1.").arg(objName);
     if (path == QLatin1String("type") || path == QLatin1String("id") || path == QLatin1String("coltype"))
         return QStringLiteral("property is read-only.");
+    // A property of the kind's schema takes a value of its type; an expression
+    // ("default<TAB>expression") is checked on its default part.
+    if (const DwPropDef *pd = propertyDef(o->kind, path); pd && pd->type != DwPropType::Text) {
+        const int tab = value.indexOf(QLatin1Char('\t'));
+        const QString plain = tab < 0 ? value : value.left(tab);
+        qint64 v = 0;
+        if (!(tab >= 0 && plain.trimmed().isEmpty()) && !readPropertyNumber(pd->type, plain, &v))
+            return QStringLiteral("invalid value for %1.").arg(path);
+    }
     if (path == QLatin1String("name")) {
         if (m.object(value))
             return QStringLiteral("object %1 already exists.").arg(value);

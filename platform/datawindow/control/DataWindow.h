@@ -37,6 +37,45 @@ struct DwGraphData {
     QList<QList<double>> values;
 };
 
+// An object's look as the control draws it: each property the drawing reads,
+// resolved from the object's source and the defaults of its kind's property
+// schema (the ones Describe answers). Numbers, colours and flags in `num`.
+struct DwLook {
+    enum Slot : uint8_t {
+        X,
+        Y,
+        Width,
+        Height,
+        X1,
+        Y1,
+        X2,
+        Y2,
+        Visible,
+        Color,
+        BackgroundMode,
+        BackgroundColor,
+        PenColor,
+        PenWidth,
+        PenStyle,
+        BrushHatch,
+        BrushColor,
+        Alignment,
+        Border,
+        Protect,
+        NumberCount,
+        Text = NumberCount,
+        Format,
+        Filename,
+        SlotCount
+    };
+    qint64 num[NumberCount] = {};
+    QString text;
+    QString format;
+    QString filename;
+    // The property a slot holds ("brush.hatch").
+    static const char *propertyName(int slot);
+};
+
 // Parts of a graph found under a point (ObjectAtPointer).
 enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCategory = 3, TypeLegend = 4 };
 
@@ -142,10 +181,14 @@ public:
     QListWidget *dropDownList() const;
     // Opens the current item's drop-down list (F4 or Alt+Down do it too).
     bool openDropDown();
+    // The value the drawing uses for property `name` of object `object` in
+    // `row`, from the object's resolved look; "" for a property it does not draw.
+    QString lookValue(const QString &object, const QString &name, long row);
 
 protected:
     void objectChanged() override;
     void propertiesChanged() override;
+    void rowsReplaced() override;
     long measuredRowHeight(long row) override;
 
 private:
@@ -161,15 +204,28 @@ private:
         int h;        // px
         int span = 1; // rows a detail line shows (rows_per_detail, fewer at a group's end)
     };
+    // A property of the look that carries a row expression: evaluated per row.
+    struct LookExpr {
+        uint8_t slot;
+        dw::DwPropType type;
+        QString raw; // "default<TAB>expression"
+    };
     struct ObjInfo {
         int index;    // into model()->objects
         QString band; // lower case
         QString name;
-        QString type;
+        dw::DwObjectKind kind = dw::DwObjectKind::Other;
         int column = 0;      // 1-based column number for column objects
         int rowInDetail = 1; // which row of an n-up detail line the object shows
         bool ownRow = false; // placed for that row (row_in_detail written)
         QFont font;
+        DwLook look; // resolved once per object change
+        std::vector<LookExpr> exprs;
+        bool heightAutosize = false;
+        bool checkBox = false;
+        bool radio = false;
+        bool password = false;
+        bool autoVScroll = false;
     };
     struct Hit {
         int lineIndex = -1;
@@ -201,18 +257,27 @@ private:
     // painting
     // span > 0 for a detail line of that many rows.
     void paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, int span = 0);
-    void paintObject(QPainter &p, const dw::DwObject &o, const QString &band, long row, int ox, int oy,
-                     bool selected, int bandH);
+    void paintObject(QPainter &p, const ObjInfo &info, long row, int ox, int oy, bool selected, int bandH);
     void paintGraph(QPainter &p, const dw::DwObject &o, const QRect &r);
-    void paintReport(QPainter &p, const dw::DwObject &o, long row, QRect r, int bandBottom);
+    void paintReport(QPainter &p, const ObjInfo &info, long row, QRect r, int bandBottom, int border);
     DataWindow *reportView(const dw::DwObject &o, long row);
+    // Full height in px of a nested report in a parent row, remembered per
+    // parent row while the nested rows stay as read.
+    int reportHeightPx(const ObjInfo &info, long row);
     // Header, every line and footer, unscrolled.
     int fullHeightPx();
     struct GraphGeom;
     GraphGeom graphGeometry(const dw::DwObject &o, const QRect &r, const DwGraphData &d) const;
     QRect graphRect(const dw::DwObject &o) const;
     QRect objectRect(const dw::DwObject &o, long row, int ox, int oy) const;
-    QString prop(const dw::DwObject &o, const QString &key, long row, const QString &def = QString());
+    static QRect lookRect(const DwLook &look, int ox, int oy);
+
+    // looks (DwLook.cpp)
+    void resolveLook(ObjInfo &info, const dw::DwObject &o);
+    // The look in a row: the resolved one, or a copy in *scratch with the
+    // row's expressions evaluated.
+    const DwLook &lookOf(const ObjInfo &info, long row, DwLook &scratch);
+    const ObjInfo *infoOf(const dw::DwObject &o) const;
 
     // interaction
     Hit hitTest(const QPoint &vp);
@@ -252,21 +317,19 @@ private:
     std::unique_ptr<DwEventRelay> relay_;
     QList<ObjInfo> objects_;
     QHash<QString, QList<int>> bandObjects_; // band -> indexes of objects_
-    struct RawProp {
-        QString raw;
-        bool expr = false;
-    };
-    // Per model object: its properties by lower-case key, read once per object change.
-    std::vector<QHash<QString, RawProp>> propCache_;
-    std::vector<int> infoOfModel_; // model object index -> objects_ index
-    int rowsPerDetail_ = 1;        // rows side by side in a detail line
+    std::vector<int> infoOfModel_;           // model object index -> objects_ index
+    int rowsPerDetail_ = 1;                  // rows side by side in a detail line
     // x span (PBU) of the detail objects of each row of an n-up line, for clicks between them
     std::vector<std::pair<int, int>> slotSpans_;
     // Renderers of nested reports, by model object index.
     std::map<int, std::unique_ptr<DataWindow>> reportViews_;
-    int paintWidth_ = 0;     // px of the area being painted
-    int contentW_ = 0;       // contentWidth(), found once a paint
-    bool measuring_ = false; // the lines are being laid out
+    // Measured heights (px) of nested reports: (model object index, physical parent row) -> px.
+    std::map<std::pair<int, int>, int> reportHeights_;
+    quint64 reportGeneration_ = 0; // nestedGeneration() the heights belong to
+    bool nestedView_ = false;      // a hidden control drawing a nested report for its parent
+    int paintWidth_ = 0;           // px of the area being painted
+    int contentW_ = 0;             // contentWidth(), found once a paint
+    bool measuring_ = false;       // the lines are being laid out
     bool layoutValid_ = false;
     bool uniform_ = true;
     int detailPx_ = 0;

@@ -93,7 +93,7 @@ DwGraphData DataWindow::graphData(const QString &graph)
 {
     DwGraphData d;
     const DwObject *o = model() ? model()->object(graph) : nullptr;
-    if (!o || o->type != QLatin1String("graph"))
+    if (!o || o->kind != dw::DwObjectKind::Graph)
         return d;
     const QString catExpr = listText(o->props.get(QStringLiteral("category")));
     const QString serExpr = listText(o->props.get(QStringLiteral("series")));
@@ -102,11 +102,12 @@ DwGraphData DataWindow::graphData(const QString &graph)
     QHash<QString, int> serIndex;
     QList<QList<double>> sums;
     QList<QList<int>> counts;
-    const long n = RowCount();
-    for (long r = 1; r <= n; ++r) {
-        const QString cat = catExpr.isEmpty() ? QString() : Evaluate(catExpr, r).value.toString();
-        const QString ser = serExpr.isEmpty() ? QString() : Evaluate(serExpr, r).value.toString();
-        ExprResult v = Evaluate(valExpr, r);
+    // The graph takes the rows of its Rows option (`range`), seen from the current row.
+    const RowRange rows = objectRows(graph, std::max<long>(1, GetRow()));
+    for (long r = rows.first; r <= rows.last; ++r) {
+        const QString cat = catExpr.isEmpty() ? QString() : EvaluateFor(catExpr, r, graph).value.toString();
+        const QString ser = serExpr.isEmpty() ? QString() : EvaluateFor(serExpr, r, graph).value.toString();
+        ExprResult v = EvaluateFor(valExpr, r, graph);
         if (!catIndex.contains(cat)) {
             catIndex.insert(cat, int(d.categories.size()));
             d.categories.append(cat);
@@ -148,7 +149,7 @@ DwGraphData DataWindow::graphData(const QString &graph)
 int DataWindow::SeriesCount(const QString &graph)
 {
     const DwObject *o = model() ? model()->object(graph) : nullptr;
-    if (!o || o->type != QLatin1String("graph"))
+    if (!o || o->kind != dw::DwObjectKind::Graph)
         return -1;
     return int(graphData(graph).series.size());
 }
@@ -156,7 +157,7 @@ int DataWindow::SeriesCount(const QString &graph)
 int DataWindow::CategoryCount(const QString &graph)
 {
     const DwObject *o = model() ? model()->object(graph) : nullptr;
-    if (!o || o->type != QLatin1String("graph"))
+    if (!o || o->kind != dw::DwObjectKind::Graph)
         return -1;
     return int(graphData(graph).categories.size());
 }
@@ -417,7 +418,7 @@ GrObjectType DataWindow::ObjectAtPoint(const QString &graph, const QPoint &vp, i
     series = 0;
     dataPoint = 0;
     const DwObject *o = model() ? model()->object(graph) : nullptr;
-    if (!o || o->type != QLatin1String("graph"))
+    if (!o || o->kind != dw::DwObjectKind::Graph)
         return GrObjectType::TypeGraph;
     auto *self = const_cast<DataWindow *>(this);
     const QRect r = graphRect(*o);

@@ -509,6 +509,9 @@ private:
         case Range::Page:
             r = ctx_.pageRange(row);
             break;
+        case Range::Object:
+            r = ctx_.objectRange(row);
+            break;
         }
         r.first = std::max(r.first, 1);
         r.last = std::min(r.last, ctx_.rowCount());

@@ -35,7 +35,8 @@ enum class Kind {
 
 enum class Op { Add, Sub, Mul, Div, Pow, Eq, Ne, Lt, Gt, Le, Ge, And, Or };
 
-enum class Range { Default, All, Group, Page };
+// Object: the rows of the graph's or OLE object's Rows option (`for graph`, `for object`).
+enum class Range { Default, All, Group, Page, Object };
 
 // One test of a case arm: `value`, `low to high` or `is <op> value`.
 struct CaseTest {

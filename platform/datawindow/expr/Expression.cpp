@@ -685,8 +685,12 @@ private:
         n->kids.push_back(std::move(arg));
         if (isKeyword("for")) {
             next();
-            if (isKeyword("all") || isKeyword("crosstab") || isKeyword("graph") || isKeyword("object")) {
+            // A crosstab's range is every row it shows: all rows.
+            if (isKeyword("all") || isKeyword("crosstab")) {
                 n->range = Range::All;
+                next();
+            } else if (isKeyword("graph") || isKeyword("object")) {
+                n->range = Range::Object;
                 next();
             } else if (isKeyword("page")) {
                 n->range = Range::Page;

@@ -75,6 +75,9 @@ public:
     // The rows an aggregate written without `for ...` covers (the engine may answer
     // the group of the band the computed field sits in); the default is every row.
     virtual RowRange defaultAggregateRange(int /*row*/) const { return {1, rowCount()}; }
+    // The rows an aggregate written `for graph` or `for object` covers: those of
+    // the Rows option of the object being evaluated; the default is every row.
+    virtual RowRange objectRange(int /*row*/) const { return {1, rowCount()}; }
 
     // Functions only the engine can answer (see Expression::engineFunctions()).
     // Return false when the function is not known here. Otherwise return true with

@@ -213,6 +213,11 @@ TEST_F(DwRows, RowsCopyMoveAndShareData)
     EXPECT_EQ(ids(), (QList<int>{2, 3, 5}));
     EXPECT_EQ(other.RowCount(), 4);
     EXPECT_EQ(ds.RowsCopy(3, 9, DwBuffer::Primary, other, 1, DwBuffer::Primary), -1);
+    // Moving the current row and all after it out of sight leaves a current row in the list.
+    ASSERT_EQ(other.SetRow(4), 1);
+    EXPECT_EQ(other.RowsMove(3, 4, DwBuffer::Primary, other, 1, DwBuffer::Filter), 1);
+    EXPECT_EQ(other.RowCount(), 2);
+    EXPECT_EQ(other.GetRow(), 2);
 
     pb::DataStore view;
     ASSERT_EQ(view.Create(dwtest::saleSyntax()), 1);

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
@@ -1185,6 +1189,436 @@ TEST_F(DwControl, CallsThroughTheEngineReachTheControl)
     // A taller detail band moves the rows at once.
     EXPECT_EQ(engine.Modify(QStringLiteral("datawindow.detail.height=160")), "");
     EXPECT_EQ(dw.GetRowAtPoint(QPoint(680, pb::yUnitsToPixels(80 + 160) + 10)), 2);
+}
+
+// Objects that write few or none of their drawn properties, on a blue band:
+// what they show comes from the property schema's defaults.
+const char *kPlain = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=200 color="16711680" )
+table(column=(type=char(20) name=name dbname="t.name" ) )
+rectangle(band=detail x="9" y="10" height="80" width="400" name=r_plain )
+rectangle(band=detail x="500" y="10" height="80" width="400" name=r_set brush.hatch="7" brush.color="255" pen.style="5" pen.color="255~tif(getrow() = 2, 65280, 255)" )
+ellipse(band=detail x="1000" y="10" height="80" width="200" name=e_plain )
+text(band=detail x="9" y="100" height="80" width="400" text="t" name=t_plain )
+column(band=detail id=1 x="500" y="100" height="80" width="400" name=name )
+line(band=detail x1="0" y1="190" x2="900" y2="190" name=l_plain )
+compute(band=detail expression="getrow()" x="1000" y="100" height="80" width="200" name=c_plain background.mode="2" background.color="255~tif(getrow() = 2, 65280, 255)" visible="1~tif(getrow() = 3, 0, 1)" )
+)SRD";
+
+// What Describe answers for a drawn property, as the drawing resolves it for a row.
+QString describedFor(DataWindow &dw, const QString &answer, long row)
+{
+    if (answer == QLatin1String("?"))
+        return QString();
+    const int tab = answer.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return answer;
+    QString expr = answer.mid(tab + 1);
+    expr.chop(1); // the closing quote
+    expr.replace(QStringLiteral("~\""), QStringLiteral("\""));
+    return dw.EvaluateText(expr, row);
+}
+
+TEST_F(DwControl, DescribeAndTheDrawingAnswerTheSameDefaults)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_plain"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kPlain)), 1);
+    dw.ImportString(QStringLiteral("a\nb\nc\n"));
+    const QStringList objects = {"r_plain", "r_set", "e_plain", "t_plain", "name", "l_plain", "c_plain"};
+    int compared = 0;
+    for (const QString &object : objects) {
+        for (int slot = 0; slot < pb::DwLook::SlotCount; ++slot) {
+            const QString property = QString::fromLatin1(pb::DwLook::propertyName(slot));
+            const QString answer = dw.Describe(object + QLatin1Char('.') + property);
+            if (answer == QLatin1String("!"))
+                continue; // not a property of this kind
+            for (long row : {1L, 2L, 3L}) {
+                EXPECT_EQ(dw.lookValue(object, property, row), describedFor(dw, answer, row))
+                    << object.toStdString() << "." << property.toStdString() << " row " << row;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 100);
+    // The defaults decided for shapes and backgrounds: a shape fills solid white,
+    // an object paints nothing behind itself unless told.
+    struct Case {
+        const char *key;
+        const char *answer;
+    };
+    const Case cases[] = {{"r_plain.brush.hatch", "6"},
+                          {"r_plain.brush.color", "16777215"},
+                          {"e_plain.brush.hatch", "6"},
+                          {"r_plain.pen.width", "1"},
+                          {"t_plain.background.mode", "1"},
+                          {"t_plain.background.color", "536870912"},
+                          {"r_plain.background.color", "536870912"},
+                          {"t_plain.format", "?"},
+                          {"l_plain.brush.hatch", "!"},
+                          {"t_plain.brush.color", "!"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(dw.Describe(QString::fromUtf8(c.key)), QString::fromUtf8(c.answer)) << c.key;
+}
+
+TEST_F(DwControl, RectangleWithoutBrushPaintsAsDescribed)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_plain"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kPlain)), 1);
+    dw.view()->resize(400, 200);
+    dw.ImportString(QStringLiteral("a\n"));
+    const QColor blue(0, 0, 255);
+    const int hatch = dw.Describe(QStringLiteral("r_plain.brush.hatch")).toInt();
+    const QColor fill =
+        hatch == 7 ? blue : pb::toQColor(dw.Describe(QStringLiteral("r_plain.brush.color")).toLongLong());
+    const QImage before = shot(dw);
+    const QPoint inside(pb::xUnitsToPixels(200), pb::yUnitsToPixels(50));
+    EXPECT_EQ(QColor(before.pixel(inside)), fill);
+    // Nothing behind a text that asks for no background: the band shows.
+    EXPECT_EQ(QColor(before.pixel(pb::xUnitsToPixels(380), pb::yUnitsToPixels(170))), blue);
+    // Written out as Describe answers them, the properties paint the very same picture.
+    QStringList mods;
+    for (const char *key :
+         {"r_plain.brush.hatch", "r_plain.brush.color", "r_plain.pen.width", "r_plain.pen.style",
+          "r_plain.pen.color", "r_plain.background.mode", "r_plain.background.color",
+          "t_plain.background.mode", "t_plain.background.color"})
+        mods << QString::fromUtf8(key) + QLatin1Char('=') + dw.Describe(QString::fromUtf8(key));
+    ASSERT_EQ(dw.Modify(mods.join(QLatin1Char(' '))), "");
+    EXPECT_EQ(dw.Describe(QStringLiteral("r_plain.brush.hatch")), QString::number(hatch));
+    EXPECT_TRUE(shot(dw) == before);
+}
+
+TEST_F(DwControl, ModifyChecksTheTypeOfSchemaProperties)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_plain"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kPlain)), 1);
+    struct Case {
+        const char *modification;
+        bool accepted;
+    };
+    const Case cases[] = {{"r_plain.brush.hatch=2", true},
+                          {"r_plain.brush.hatch='1~tif(getrow() = 1, 2, 6)'", true},
+                          {"r_plain.brush.hatch=solid", false},
+                          {"t_plain.visible=no", true},
+                          {"t_plain.visible=maybe", false},
+                          {"t_plain.text='any text at all'", true},
+                          {"t_plain.x=12px", false},
+                          {"t_plain.tag=12px", true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(dw.Modify(QString::fromUtf8(c.modification)).isEmpty(), c.accepted) << c.modification;
+    EXPECT_EQ(dw.Describe(QStringLiteral("r_plain.brush.hatch")), "\"1\tif(getrow() = 1, 2, 6)\"");
+    EXPECT_EQ(dw.lookValue(QStringLiteral("t_plain"), QStringLiteral("visible"), 1), "0");
+}
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+const char *kNames = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=80 color="16777215" )
+table(column=(type=char(20) name=name dbname="t.name" ) )
+column(band=detail id=1 tabsequence=10 x="9" y="0" height="80" width="400" name=name font.face="Tahoma" font.height="-10" )
+)SRD";
+
+TEST_F(DwControl, RowsPutInFromOutsideAreShownAtOnce)
+{
+    using Op = std::function<int(pb::DataStore &, DataWindow &)>;
+    struct Case {
+        const char *name;
+        Op run;
+        long rows;
+    };
+    const Case cases[] = {
+        {"RowsCopy",
+         [](pb::DataStore &ds, DataWindow &dw) {
+             return ds.RowsCopy(1, 30, pb::DwBuffer::Primary, dw, 1, pb::DwBuffer::Primary);
+         },
+         30},
+        {"RowsMove",
+         [](pb::DataStore &ds, DataWindow &dw) {
+             return ds.RowsMove(1, 20, pb::DwBuffer::Primary, dw, 1, pb::DwBuffer::Primary);
+         },
+         20},
+        {"ShareData", [](pb::DataStore &ds, DataWindow &dw) { return ds.ShareData(dw); }, 30},
+        {"SetFullState",
+         [](pb::DataStore &ds, DataWindow &dw) {
+             QByteArray blob;
+             ds.GetFullState(blob);
+             return dw.SetFullState(blob) > 0 ? 1 : -1;
+         },
+         30},
+    };
+    QString data;
+    for (int i = 1; i <= 30; ++i)
+        data += QStringLiteral("n%1\n").arg(i);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::DataStore ds;
+        ASSERT_EQ(ds.Create(QString::fromUtf8(kNames)), 1);
+        ds.ImportString(data);
+        DataWindow dw(nullptr, QStringLiteral("dw_names"));
+        ASSERT_EQ(dw.Create(QString::fromUtf8(kNames)), 1);
+        dw.view()->resize(200, 100);
+        dw.view()->show();
+        QApplication::processEvents();
+        ASSERT_EQ(dw.view()->verticalScrollBar()->maximum(), 0);
+        PaintCounter counter;
+        dw.view()->viewport()->installEventFilter(&counter);
+        ASSERT_EQ(c.run(ds, dw), 1);
+        QApplication::processEvents();
+        EXPECT_EQ(dw.RowCount(), c.rows);
+        EXPECT_GT(counter.paints, 0);
+        // The scroll range follows the rows at once, with the first row current and in its edit.
+        EXPECT_EQ(dw.view()->verticalScrollBar()->maximum(),
+                  int(c.rows) * pb::yUnitsToPixels(80) - dw.view()->viewport()->height());
+        EXPECT_EQ(dw.GetRow(), 1);
+        ASSERT_TRUE(dw.editing());
+        EXPECT_EQ(dw.editor()->text(), "n1");
+        dw.view()->viewport()->removeEventFilter(&counter);
+        ds.ShareDataOff();
+    }
+}
+
+// Two rows a line and a group by kind: a line never runs across the start of a
+// group, and each group has its header (red) and trailer (green, with a count).
+const char *kNupGroups = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 rows_per_detail=2 )
+header(height=0 color="536870912" )
+detail(height=80 color="16777215" )
+table(column=(type=char(20) name=name dbname="t.name" )
+ column=(type=char(1) name=kind dbname="t.kind" ) )
+group(level=1 header.height=40 trailer.height=40 by=("kind" ) header.color="255" trailer.color="65280" )
+column(band=detail id=1 tabsequence=10 border="0" color="0" x="9" y="0" height="80" width="400" name=name font.face="Tahoma" font.height="-10" background.mode="1" row_in_detail=1 )
+column(band=detail id=1 tabsequence=10 border="0" color="0" x="1009" y="0" height="80" width="400" name=name_2 font.face="Tahoma" font.height="-10" background.mode="1" row_in_detail=2 )
+compute(band=trailer.1 expression="count(name for group 1)" x="1500" y="0" height="40" width="200" name=c_count font.face="Tahoma" font.height="-6" )
+)SRD";
+
+TEST_F(DwControl, RowsPerDetailWithGroups)
+{
+    DataWindow dw(nullptr, QStringLiteral("dw_nupg"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kNupGroups)), 1);
+    dw.view()->resize(500, 300);
+    dw.ImportString(QStringLiteral("a\tA\nb\tA\nc\tA\nd\tB\ne\tB\n"));
+    QApplication::processEvents();
+    using pb::yUnitsToPixels;
+    const int gh = yUnitsToPixels(40), lh = yUnitsToPixels(80);
+    // header A, [a b], [c], trailer A, header B, [d e], trailer B
+    const int lineA1 = gh, lineA2 = gh + lh, trailerA = gh + 2 * lh, headerB = trailerA + gh,
+              lineB = headerB + gh, trailerB = lineB + lh;
+    struct Case {
+        int xUnits;
+        int y;
+        long row;
+    };
+    const Case cases[] = {{200, gh / 2, 0},      {200, lineA1 + 10, 1},  {1200, lineA1 + 10, 2},
+                          {200, lineA2 + 10, 3}, {200, trailerA + 5, 0}, {200, headerB + 5, 0},
+                          {200, lineB + 10, 4},  {1200, lineB + 10, 5},  {200, trailerB + 5, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(dw.GetRowAtPoint(QPoint(pb::xUnitsToPixels(c.xUnits), c.y)), c.row)
+            << c.xUnits << "," << c.y;
+    QImage img = shot(dw);
+    const QColor red(255, 0, 0), green(0, 255, 0);
+    EXPECT_EQ(QColor(img.pixel(5, gh / 2)), red);
+    EXPECT_EQ(QColor(img.pixel(5, trailerA + 5)), green);
+    EXPECT_EQ(QColor(img.pixel(5, headerB + 5)), red);
+    EXPECT_EQ(QColor(img.pixel(5, trailerB + 5)), green);
+    // c ends group A alone: the second place of its line is empty.
+    auto inkBetween = [&](int fromUnits, int toUnits, int top) {
+        int n = 0;
+        for (int x = pb::xUnitsToPixels(fromUnits); x < pb::xUnitsToPixels(toUnits); ++x)
+            for (int y = top; y < top + lh; ++y)
+                n += qGray(img.pixel(x, y)) < 100;
+        return n;
+    };
+    EXPECT_GT(inkBetween(9, 409, lineA2), 0);
+    EXPECT_EQ(inkBetween(1009, 1409, lineA2), 0);
+    EXPECT_GT(inkBetween(1009, 1409, lineB), 0);
+    // The trailers count their own group's rows.
+    EXPECT_EQ(dw.EvaluateText(QStringLiteral("count(name for group 1)"), 3), "3");
+    EXPECT_EQ(dw.EvaluateText(QStringLiteral("count(name for group 1)"), 5), "2");
+
+    // A click on e's copy makes row 5 current and opens the edit on that copy.
+    click(dw.view()->viewport(), QPoint(pb::xUnitsToPixels(1200), lineB + 10));
+    EXPECT_EQ(dw.GetRow(), 5);
+    ASSERT_TRUE(dw.editing());
+    EXPECT_EQ(dw.editor()->text(), "e");
+    EXPECT_NEAR(dw.editor()->x(), pb::xUnitsToPixels(1009), 2);
+    EXPECT_NEAR(dw.editor()->y(), lineB, 2);
+    // Up goes to d (first place of the same line), then to c across the group bands.
+    key(dw.view(), Qt::Key_Up);
+    EXPECT_EQ(dw.GetRow(), 4);
+    EXPECT_NEAR(dw.editor()->x(), pb::xUnitsToPixels(9), 2);
+    key(dw.view(), Qt::Key_Up);
+    EXPECT_EQ(dw.GetRow(), 3);
+    EXPECT_NEAR(dw.editor()->y(), lineA2, 2);
+    // A selected row is marked over its own place only.
+    dw.SelectRow(4, true);
+    img = shot(dw);
+    const QColor highlight = pb::toQColor(pb::PBCOLOR_SYSTEM + pb::COLOR_HIGHLIGHT);
+    EXPECT_EQ(QColor(img.pixel(pb::xUnitsToPixels(300), lineB + 10)), highlight);
+    EXPECT_NE(QColor(img.pixel(pb::xUnitsToPixels(1300), lineB + 10)), highlight);
+}
+
+// Two levels of nested reports: orders hold their lines, each line its parts
+// (blue). A line is 30 px: its item (green, 15 px), then its parts (15 px).
+const char *kLinesWithParts = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=120 color="536870912" )
+table(column=(type=char(20) name=item dbname="line.item" )
+ retrieve="SELECT item FROM line WHERE pid = :pid ORDER BY item" arguments=(("pid", number)) )
+column(band=detail id=1 x="0" y="0" height="60" width="1000" name=item color="0" background.mode="2" background.color="65280" font.face="Tahoma" font.height="-8" )
+report(band=detail dataobject="d_parts_test" x="0" y="60" height="60" width="1000" border="0" nest_arguments=(("item")) name=dw_parts visible="1" )
+)SRD";
+
+const char *kParts = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=60 color="536870912" )
+table(column=(type=char(20) name=pname dbname="part.pname" )
+ retrieve="SELECT pname FROM part WHERE item = :item ORDER BY pname" arguments=(("item", string)) )
+column(band=detail id=1 x="0" y="0" height="60" width="1000" name=pname color="16777215" background.mode="2" background.color="16711680" font.face="Tahoma" font.height="-8" )
+)SRD";
+
+const char *kOrdersDeep = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=400 color="16777215" )
+table(column=(type=long name=id dbname="orders.id" )
+ column=(type=char(20) name=title dbname="orders.title" )
+ retrieve="SELECT id, title FROM orders ORDER BY id" )
+column(band=detail id=2 x="9" y="0" height="80" width="400" name=title font.face="Tahoma" background.mode="1" )
+report(band=detail dataobject="d_lines_parts_test" x="457" y="100" height="240" width="1143" border="0" nest_arguments=(("id")) name=dw_lines visible="1" )
+)SRD";
+
+TEST_F(DwControl, NestedReportsTwoLevelsDeepShowBothLevels)
+{
+    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+        const QHash<QString, const char *> objects = {{"d_lines_parts_test", kLinesWithParts},
+                                                      {"d_parts_test", kParts}};
+        return QString::fromUtf8(objects.value(name.toLower()));
+    });
+    const auto restoreLoader = qScopeGuard([] { SetUpTestSuite(); });
+    pb::Transaction t;
+    ASSERT_NO_FATAL_FAILURE(connectLedger(t));
+    for (const char *sql : {"CREATE TABLE orders (id INTEGER, title VARCHAR(20))",
+                            "CREATE TABLE line (pid INTEGER, item VARCHAR(20))",
+                            "CREATE TABLE part (item VARCHAR(20), pname VARCHAR(20))",
+                            "INSERT INTO orders VALUES (1, 'x')", "INSERT INTO orders VALUES (2, 'y')",
+                            "INSERT INTO line VALUES (1, 'a')", "INSERT INTO line VALUES (1, 'b')",
+                            "INSERT INTO line VALUES (2, 'b')", "INSERT INTO part VALUES ('a', 'p1')"})
+        ASSERT_EQ(t.Execute(QString::fromUtf8(sql)), 0) << sql;
+
+    DataWindow dw(nullptr, QStringLiteral("dw_deep"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kOrdersDeep)), 1);
+    dw.view()->resize(400, 250);
+    ASSERT_EQ(dw.SetTransObject(&t), 1);
+    ASSERT_EQ(dw.Retrieve(), 2) << dw.lastDbErrText().toStdString();
+    const QImage img = shot(dw);
+    const QColor blue(0, 0, 255), white(255, 255, 255);
+    // Order 1: line a (green) with its part p1 (blue), then line b without parts.
+    EXPECT_TRUE(isGreen(img.pixel(150, 25 + 7)));
+    EXPECT_EQ(QColor(img.pixel(150, 25 + 15 + 7)), blue);
+    EXPECT_TRUE(isGreen(img.pixel(150, 25 + 30 + 7)));
+    EXPECT_EQ(QColor(img.pixel(150, 25 + 45 + 7)), white);
+    // Order 2: line b alone, no part.
+    EXPECT_TRUE(isGreen(img.pixel(150, 125 + 7)));
+    EXPECT_EQ(QColor(img.pixel(150, 125 + 15 + 7)), white);
+    t.Disconnect();
+}
+
+TEST_F(DwControl, AutosizedReportHeightsFollowEditsAndANewRetrieve)
+{
+    pb::Transaction t;
+    ASSERT_NO_FATAL_FAILURE(connectLedger(t));
+    for (const char *sql : {"CREATE TABLE orders (id INTEGER, title VARCHAR(20))",
+                            "CREATE TABLE line (pid INTEGER, item VARCHAR(20))",
+                            "INSERT INTO orders VALUES (1, 'x')", "INSERT INTO orders VALUES (2, 'y')",
+                            "INSERT INTO line VALUES (1, 'a')", "INSERT INTO line VALUES (2, 'b')",
+                            "INSERT INTO line VALUES (2, 'c')", "INSERT INTO line VALUES (2, 'd')",
+                            "INSERT INTO line VALUES (2, 'e')", "INSERT INTO line VALUES (2, 'f')"})
+        ASSERT_EQ(t.Execute(QString::fromUtf8(sql)), 0) << sql;
+    DataWindow dw(nullptr, QStringLiteral("dw_orders"));
+    ASSERT_EQ(dw.Create(QString::fromUtf8(kOrders)), 1);
+    ASSERT_EQ(dw.Modify(QStringLiteral("dw_lines.height.autosize=yes datawindow.detail.height.autosize=yes")),
+              "");
+    dw.view()->resize(400, 400);
+    ASSERT_EQ(dw.SetTransObject(&t), 1);
+    ASSERT_EQ(dw.Retrieve(), 2);
+    EXPECT_EQ(dw.rowHeightUnits(1), 400);
+    EXPECT_EQ(dw.rowHeightUnits(2), 100 + 5 * 60);
+    // An edit lays the rows out again; the reports keep their heights.
+    ASSERT_EQ(dw.SetItem(1, QStringLiteral("title"), Value("z")), 1);
+    EXPECT_EQ(dw.rowHeightUnits(2), 100 + 5 * 60);
+    // After the rows are read again, the heights are those of the new rows.
+    for (int k = 0; k < 7; ++k)
+        ASSERT_EQ(t.Execute(QStringLiteral("INSERT INTO line VALUES (1, 'n%1')").arg(k)), 0);
+    ASSERT_EQ(t.Execute(QStringLiteral("DELETE FROM line WHERE pid = 2 AND item <> 'b'")), 0);
+    ASSERT_EQ(dw.Retrieve(), 2);
+    EXPECT_EQ(dw.rowHeightUnits(1), 100 + 8 * 60);
+    EXPECT_EQ(dw.rowHeightUnits(2), 400);
+    t.Disconnect();
+}
+
+// Sales by month in two regions, grouped by region; the graph's Rows option
+// (range) decides which rows it takes.
+QString rangedGraph(int range)
+{
+    return QStringLiteral(R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+header(height=0 color="536870912" )
+detail(height=80 color="536870912" )
+table(column=(type=char(10) name=region dbname="t.region" )
+ column=(type=char(20) name=stime dbname="t.stime" )
+ column=(type=number name=samount dbname="t.samount" ) )
+group(level=1 header.height=0 trailer.height=0 by=("region" ) )
+graph(band=foreground height="1200" width="2400" graphtype="7" category="stime" values="sum(samount for graph)" series="" range=%1 x="0" y="0" name=gr_1 visible="1" )
+)SRD")
+        .arg(range);
+}
+
+TEST_F(DwControl, GraphTakesTheRowsOfItsRange)
+{
+    struct Case {
+        int range;
+        long currentRow;
+        QStringList categories;
+        QList<double> values;
+        const char *objectSum; // sum(samount for graph) as the graph sees it from the current row
+    };
+    const Case cases[] = {
+        {0, 1, {"jan", "feb"}, {15, 20}, "35"},
+        {1, 1, {"jan", "feb"}, {10, 20}, "30"},
+        {1, 3, {"jan"}, {5}, "5"},
+        {-2, 2, {"feb"}, {20}, "20"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.range);
+        DataWindow dw(nullptr, QStringLiteral("dw_graph"));
+        ASSERT_EQ(dw.Create(rangedGraph(c.range)), 1);
+        dw.ImportString(QStringLiteral("north\tjan\t10\nnorth\tfeb\t20\nsouth\tjan\t5\n"));
+        ASSERT_EQ(dw.SetRow(c.currentRow), 1);
+        const pb::DwGraphData d = dw.graphData(QStringLiteral("gr_1"));
+        EXPECT_EQ(d.categories, c.categories);
+        ASSERT_EQ(d.values.size(), 1);
+        EXPECT_EQ(d.values[0], c.values);
+        EXPECT_EQ(
+            dw.EvaluateFor(QStringLiteral("sum(samount for graph)"), c.currentRow, QStringLiteral("gr_1"))
+                .value.toString(),
+            QString::fromUtf8(c.objectSum));
+        // Outside an object `for graph` covers every row.
+        EXPECT_EQ(dw.EvaluateText(QStringLiteral("sum(samount for graph)"), c.currentRow), "35");
+    }
 }
 
 } // namespace

@@ -108,10 +108,20 @@ public:
             cache.insert(key, value);
     }
 
+    // The rows `for graph` and `for object` cover (an object's Rows option); every row when unset.
+    void setObjectRange(pb::RowRange r)
+    {
+        object_ = r;
+        hasObject_ = true;
+    }
+    pb::RowRange objectRange(int) const override { return hasObject_ ? object_ : pb::RowRange{1, rows_}; }
+
 private:
     QStringList names_;
     QHash<QString, QList<pb::Value>> columns_;
     int rows_ = 0;
+    pb::RowRange object_;
+    bool hasObject_ = false;
     int current_ = 0;
     QSet<int> newRows_;
     QList<int> starts_;

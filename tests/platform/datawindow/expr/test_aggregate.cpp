@@ -219,3 +219,28 @@ TEST(Sort, CompareValues)
         EXPECT_EQ((back > 0) - (back < 0), -c.sign);
     }
 }
+
+TEST(Aggregate, CrosstabGraphAndObjectRanges)
+{
+    MemoryContext ctx = makeList();
+    struct Case {
+        const char *expression;
+        int row;
+        const char *expected;
+    };
+    // A crosstab covers every row it shows; without an object, a graph or OLE
+    // object's range is every row too.
+    const Case everyRow[] = {{"sum(payamount for crosstab)", 1, "150"},
+                             {"sum(payamount for graph)", 1, "150"},
+                             {"count(id for object)", 4, "5"}};
+    for (const Case &c : everyRow)
+        EXPECT_EQ(eval(ctx, c.expression, c.row), c.expected) << c.expression;
+    // With a Rows option of rows 3-5, `for graph` and `for object` take those rows only.
+    ctx.setObjectRange({3, 5});
+    const Case objectRows[] = {
+        {"sum(payamount for graph)", 1, "120"},    {"count(id for object)", 1, "3"},
+        {"max(name for graph)", 1, "c"},           {"cumulativesum(payamount for graph)", 4, "70"},
+        {"sum(payamount for crosstab)", 1, "150"}, {"sum(payamount for all)", 1, "150"}};
+    for (const Case &c : objectRows)
+        EXPECT_EQ(eval(ctx, c.expression, c.row), c.expected) << c.expression;
+}

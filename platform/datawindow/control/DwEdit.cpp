@@ -1,0 +1,436 @@
+// The current item's edit: which columns take the focus, loading and placing
+// the line edit, converting and checking typed text before it is stored.
+#include "platform/datawindow/control/DataWindow.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/datawindow/control/DwControlUtil.h"
+#include "platform/datawindow/control/DwView.h"
+#include "platform/datawindow/expr/CodeTable.h"
+#include "platform/datawindow/expr/EditMask.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace pb
+{
+
+using dw::DwObject;
+using dwctl::colorOf;
+using dwctl::isYes;
+
+// ------------------------------------------------------------------ columns and editing
+
+const DwObject *DataWindow::columnObject(int column) const
+{
+    for (const ObjInfo &info : objects_)
+        if (info.column == column && info.band == QLatin1String("detail"))
+            return &model()->objects[info.index];
+    return nullptr;
+}
+
+const DwObject *DataWindow::columnObjectFor(int column, long row)
+{
+    if (rowsPerDetail_ <= 1)
+        return columnObject(column);
+    const int i = lineIndexOfRow(row);
+    const int place = i < 0 ? 1 : int(row - lineAt(i).row) + 1;
+    for (const ObjInfo &info : objects_)
+        if (info.column == column && info.band == QLatin1String("detail") && info.rowInDetail == place)
+            return &model()->objects[info.index];
+    return nullptr;
+}
+
+bool DataWindow::columnEditable(int column, long row)
+{
+    if (!model() || readOnly() || row < 1 || row > RowCount())
+        return false;
+    const DwObject *o = columnObjectFor(column, row);
+    if (!o)
+        return false;
+    const int tab = o->props.getInt(QStringLiteral("tabsequence"));
+    if (tab <= 0 || tab >= 32766)
+        return false;
+    const ObjInfo *info = infoOf(*o);
+    if (!info)
+        return false;
+    DwLook scratch;
+    const DwLook &l = lookOf(*info, row, scratch);
+    if (!l.num[DwLook::Visible] || l.num[DwLook::Protect])
+        return false;
+    return true;
+}
+
+QList<int> DataWindow::tabColumns()
+{
+    QList<QPair<int, int>> order;
+    for (const ObjInfo &info : objects_) {
+        if (info.column <= 0 || info.band != QLatin1String("detail"))
+            continue;
+        const int tab = model()->objects[info.index].props.getInt(QStringLiteral("tabsequence"));
+        if (tab > 0 && tab < 32766)
+            order.append({tab, info.column});
+    }
+    std::stable_sort(order.begin(), order.end());
+    QList<int> cols;
+    for (auto &p : order)
+        if (!cols.contains(p.second)) // n-up lines hold a copy of a column per row
+            cols.append(p.second);
+    return cols;
+}
+
+int DataWindow::SetColumn(const DwColumnRef &col)
+{
+    int c = col.number > 0 ? col.number : columnNumber(col.name);
+    if (c < 1 || !model() || c > model()->columns.size())
+        return -1;
+    const DwObject *o = columnObject(c);
+    if (!o)
+        return -1;
+    const int tab = o->props.getInt(QStringLiteral("tabsequence"));
+    if (tab <= 0 || tab >= 32766)
+        return -1;
+    if (c == currentColumn_)
+        return 1;
+    if (AcceptText() != 1)
+        return -1;
+    currentColumn_ = c;
+    fire(QStringLiteral("itemfocuschanged"), {Value(GetRow()), Value(GetColumnName())});
+    loadEditor();
+    return 1;
+}
+
+QString DataWindow::GetColumnName() const
+{
+    if (!model() || currentColumn_ < 1 || currentColumn_ > model()->columns.size())
+        return QString();
+    return model()->columns[currentColumn_ - 1].name;
+}
+
+bool DataWindow::editing() const
+{
+    return editor_ && editorActive_;
+}
+
+QLineEdit *DataWindow::editor() const
+{
+    return editor_;
+}
+
+QListWidget *DataWindow::dropDownList() const
+{
+    return dropList_;
+}
+
+QList<dw::CodeEntry> DataWindow::choicesOf(int column)
+{
+    QList<dw::CodeEntry> out;
+    const DwObject *o = columnObject(column);
+    if (!o)
+        return out;
+    if (o->props.has(QStringLiteral("dddw.name"))) {
+        DataWindowChild *child = nullptr;
+        if (GetChild(model()->columns[column - 1].name, &child) == 1 && child && child->model()) {
+            const QString dataCol = o->props.get(QStringLiteral("dddw.datacolumn"));
+            const QString dispCol = o->props.get(QStringLiteral("dddw.displaycolumn"));
+            for (long r = 1; r <= child->RowCount(); ++r)
+                out.append({child->GetItemString(r, dispCol), child->GetItemString(r, dataCol)});
+        }
+        return out;
+    }
+    const auto table = CodeTable::parse(model()->columns[column - 1].props.get(QStringLiteral("values")));
+    for (const auto &e : table.entries())
+        out.append({e.display, e.data});
+    return out;
+}
+
+QString DataWindow::editTextFor(long row, int column)
+{
+    const DwObject *o = columnObject(column);
+    const Value v = GetItem(row, column);
+    if (!o)
+        return v.toString();
+    const QString mask = o->props.get(QStringLiteral("editmask.mask"));
+    if (!mask.isEmpty())
+        return EditMask(mask, columnKindOf(model()->columns[column - 1].kind)).display(v);
+    if (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
+        isYes(o->props.get(QStringLiteral("edit.codetable"))) ||
+        o->props.has(QStringLiteral("ddlb.allowedit")))
+        return lookupDisplay(model()->columns[column - 1].name, row);
+    if (v.isNull())
+        return QString();
+    if (v.type() == Value::Type::DateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (v.type() == Value::Type::Date)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString();
+}
+
+void DataWindow::loadEditor()
+{
+    if (!view_)
+        return;
+    const long row = GetRow();
+    const int col = currentColumn_;
+    const DwObject *o = col > 0 ? columnObjectFor(col, row) : nullptr;
+    const bool plainEdit = o && !o->props.has(QStringLiteral("checkbox.on")) &&
+                           !o->props.has(QStringLiteral("radiobuttons.columns"));
+    if (!o || !plainEdit || !columnEditable(col, row)) {
+        if (editor_)
+            editor_->hide();
+        editorActive_ = false;
+        editRow_ = row;
+        editColumn_ = col;
+        editDirty_ = false;
+        return;
+    }
+    if (!editor_) {
+        editor_ = new QLineEdit(view_->viewport());
+        editor_->setFrame(false);
+        editor_->installEventFilter(view_);
+        QObject::connect(editor_, &QLineEdit::textEdited, editor_,
+                         [this](const QString &t) { editorTextEdited(t); });
+    }
+    loadingEditor_ = true;
+    editRow_ = row;
+    editColumn_ = col;
+    editDirty_ = false;
+    editor_->setFont(fontOf(o->props));
+    const int limit = o->props.getInt(QStringLiteral("edit.limit"));
+    editor_->setMaxLength(limit > 0 ? limit : 32767);
+    editor_->setEchoMode(isYes(o->props.get(QStringLiteral("edit.password"))) ? QLineEdit::Password
+                                                                              : QLineEdit::Normal);
+    const bool dropAllowsEdit = !(o->props.has(QStringLiteral("dddw.name")) &&
+                                  !isYes(o->props.get(QStringLiteral("dddw.allowedit")))) &&
+                                !(o->props.has(QStringLiteral("ddlb.limit")) &&
+                                  !isYes(o->props.get(QStringLiteral("ddlb.allowedit"))));
+    editor_->setReadOnly(isYes(o->props.get(QStringLiteral("edit.displayonly"))) || !dropAllowsEdit);
+    DwLook scratch;
+    const ObjInfo *info = infoOf(*o);
+    switch (info ? lookOf(*info, row, scratch).num[DwLook::Alignment] : 0) {
+    case 1:
+        editor_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case 2:
+        editor_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        break;
+    default:
+        editor_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    editor_->setText(editTextFor(row, col));
+    if (!o->props.get(QStringLiteral("edit.autoselect")).startsWith(QLatin1String("no"), Qt::CaseInsensitive))
+        editor_->selectAll();
+    loadingEditor_ = false;
+    editorActive_ = true;
+    placeEditor();
+    if (view_->hasFocus())
+        editor_->setFocus();
+}
+
+void DataWindow::placeEditor()
+{
+    if (!editor_ || !view_ || !editorActive_ || editRow_ < 1 || editRow_ > RowCount())
+        return;
+    const DwObject *o = columnObjectFor(editColumn_, editRow_);
+    int i = lineIndexOfRow(editRow_);
+    if (!o || i < 0)
+        return;
+    Line l = lineAt(i);
+    const int oy = headerPx() + l.y - view_->verticalScrollBar()->value();
+    QRect r = objectRect(*o, editRow_, -view_->horizontalScrollBar()->value(), oy);
+    if (isGrid())
+        r.setHeight(std::max(r.height(), l.h - (r.top() - oy) - 1));
+    editor_->setGeometry(r.adjusted(1, 1, -1, -1));
+    const int bodyBottom = view_->viewport()->height() - footerPx();
+    editor_->setVisible(r.bottom() > headerPx() && r.top() < bodyBottom);
+}
+
+void DataWindow::editorTextEdited(const QString &text)
+{
+    if (loadingEditor_)
+        return;
+    const DwObject *o = columnObject(editColumn_);
+    QString t = text;
+    if (o) {
+        const QString c = o->props.get(QStringLiteral("edit.case")).toLower();
+        if (c == QLatin1String("upper"))
+            t = t.toUpper();
+        else if (c == QLatin1String("lower"))
+            t = t.toLower();
+        if (t != text) {
+            const int pos = editor_->cursorPosition();
+            editor_->setText(t);
+            editor_->setCursorPosition(pos);
+        }
+    }
+    editDirty_ = true;
+    fire(QStringLiteral("editchanged"), {Value(editRow_), Value(GetColumnName()), Value(t)});
+}
+
+QString DataWindow::GetText() const
+{
+    if (!editor_ || editColumn_ < 1)
+        return QString();
+    auto *self = const_cast<DataWindow *>(this);
+    const QString text = editor_->text();
+    const DwObject *o = self->columnObject(editColumn_);
+    if (o && (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
+              isYes(o->props.get(QStringLiteral("edit.codetable"))))) {
+        for (const auto &c : self->choicesOf(editColumn_))
+            if (c.display == text)
+                return c.data;
+    }
+    return text;
+}
+
+int DataWindow::SetText(const QString &text)
+{
+    if (!editing())
+        return -1;
+    editor_->setText(text);
+    editDirty_ = true;
+    return 1;
+}
+
+bool DataWindow::convertData(int column, const QString &data, Value *out) const
+{
+    const auto &col = model()->columns[column - 1];
+    const QString t = data.trimmed();
+    if (t.isEmpty()) {
+        *out = col.kind == dw::ColKind::String ? Value(data) : Value();
+        return true;
+    }
+    switch (col.kind) {
+    case dw::ColKind::String:
+        *out = Value(data);
+        return col.size <= 0 || data.size() <= col.size;
+    case dw::ColKind::Number: {
+        bool ok = false;
+        double d = QString(t).remove(QLatin1Char(',')).toDouble(&ok);
+        *out = Value(d);
+        return ok && std::isfinite(d);
+    }
+    case dw::ColKind::Date:
+    case dw::ColKind::DateTime:
+    case dw::ColKind::Time: {
+        if (col.kind == dw::ColKind::Time) {
+            QTime tm = QTime::fromString(t, QStringLiteral("H:mm:ss"));
+            if (!tm.isValid())
+                tm = QTime::fromString(t, QStringLiteral("H:mm"));
+            *out = Value(tm);
+            return tm.isValid();
+        }
+        qint64 packed = 0;
+        bool hasTime = false;
+        if (!dw::DwData::parseDateTime(t, &packed, &hasTime))
+            return false;
+        const QDate d = QDate::fromJulianDay(packed / 86400000);
+        const QTime tm = QTime::fromMSecsSinceStartOfDay(int(packed % 86400000));
+        *out = col.kind == dw::ColKind::Date ? Value(d) : Value(QDateTime(d, tm));
+        return d.isValid();
+    }
+    }
+    return false;
+}
+
+int DataWindow::AcceptText()
+{
+    if (inAccept_)
+        return 1;
+    if (!editor_ || !editDirty_ || editColumn_ < 1 || editRow_ < 1 || editRow_ > RowCount())
+        return 1;
+    QString data = editor_->text();
+    const DwObject *o = columnObject(editColumn_);
+    bool ok = true;
+    if (o) {
+        const QString mask = o->props.get(QStringLiteral("editmask.mask"));
+        if (!mask.isEmpty()) {
+            EditMask em(mask, columnKindOf(model()->columns[editColumn_ - 1].kind));
+            Value v;
+            if (!em.parse(data, &v) && !em.parse(em.applyTyping(data), &v)) {
+                ok = false;
+            } else if (v.isNull()) {
+                data.clear();
+            } else if (v.type() == Value::Type::DateTime) {
+                data = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            } else if (v.type() == Value::Type::Date) {
+                data = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            } else {
+                data = v.toString();
+            }
+        } else if (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
+                   isYes(o->props.get(QStringLiteral("edit.codetable")))) {
+            bool found = false;
+            for (const auto &c : choicesOf(editColumn_))
+                if (c.display == data) {
+                    data = c.data;
+                    found = true;
+                    break;
+                }
+            const bool allowEdit = isYes(o->props.get(QStringLiteral("dddw.allowedit"))) ||
+                                   isYes(o->props.get(QStringLiteral("ddlb.allowedit")));
+            if (!found && !data.isEmpty() && !allowEdit &&
+                isYes(o->props.get(QStringLiteral("edit.codetable"))))
+                ok = false;
+        }
+    }
+    return acceptData(ok ? data : editor_->text(), ok) ? 1 : -1;
+}
+
+bool DataWindow::acceptData(const QString &data, bool convertible)
+{
+    const long row = editRow_;
+    const int col = editColumn_;
+    const QString dwo = model()->columns[col - 1].name;
+    inAccept_ = true;
+    struct Guard {
+        bool &b;
+        ~Guard() { b = false; }
+    } guard{inAccept_};
+    auto store = [&](const Value &v) {
+        editDirty_ = false;
+        DwEngine::SetItem(row, col, v);
+        if (!uniform_)
+            invalidateLayout();
+        repaint();
+        return true;
+    };
+    Value v;
+    const bool converted = convertible && convertData(col, data, &v);
+    QString message;
+    if (!converted || !validateItem(row, col, v, data, &message)) {
+        const long a = fire(QStringLiteral("itemerror"), {Value(row), Value(dwo), Value(data)});
+        if (a == 1)
+            return false;
+        if (a == 3) {
+            editDirty_ = false;
+            inAccept_ = false;
+            loadEditor();
+            return true;
+        }
+        // Accepting anyway goes past itemchanged; text that is no value of the
+        // column's type still cannot be stored.
+        if (a == 2)
+            return converted && store(v);
+        MessageBox(QString::fromUtf8("DataWindow 错误"),
+                   message.isEmpty() ? QString::fromUtf8("项目“%1”没有通过有效性检查。").arg(data) : message,
+                   Icon::StopSign);
+        return false;
+    }
+    const long a = fire(QStringLiteral("itemchanged"), {Value(row), Value(dwo), Value(data)});
+    if (a == 1)
+        return false;
+    if (a == 2) {
+        editDirty_ = false;
+        inAccept_ = false;
+        loadEditor();
+        return true;
+    }
+    return store(v);
+}
+
+} // namespace pb

@@ -1,0 +1,126 @@
+// The widget of the DataWindow control: paints through the control and hands
+// mouse and key events back to it.
+#include "platform/datawindow/control/DwView.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "platform/datawindow/control/DataWindow.h"
+
+namespace pb
+{
+
+DwView::DwView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Opaque as a whole, so that controls stacked under it (the lists of the
+    // other modules) are not painted for nothing.
+    setAutoFillBackground(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void DwView::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    if (dw_)
+        dw_->paintTo(p, viewport()->rect());
+}
+
+void DwView::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    if (dw_) {
+        dw_->updateScrollBars();
+        dw_->placeEditor();
+    }
+}
+
+void DwView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    if (dw_)
+        dw_->placeEditor();
+}
+
+void DwView::mousePressEvent(QMouseEvent *e)
+{
+    if (dw_)
+        dw_->mousePress(e);
+}
+
+void DwView::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (dw_)
+        dw_->mouseDouble(e);
+}
+
+void DwView::mouseMoveEvent(QMouseEvent *e)
+{
+    if (dw_)
+        dw_->mouseMove(e);
+}
+
+void DwView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (dw_)
+        dw_->mouseRelease(e);
+}
+
+void DwView::keyPressEvent(QKeyEvent *e)
+{
+    if (!dw_ || !dw_->keyPress(e))
+        QAbstractScrollArea::keyPressEvent(e);
+}
+
+void DwView::wheelEvent(QWheelEvent *e)
+{
+    // An answer of 1 to "other" keeps the wheel from scrolling the control.
+    if (dw_ && dw_->fire(QStringLiteral("other"), {Value(qint64(e->type()))}) == 1) {
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(e);
+}
+
+bool DwView::eventFilter(QObject *o, QEvent *e)
+{
+    if (dw_ && o == dw_->editor_.data() && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        switch (k->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F4:
+            return dw_->keyPress(k);
+        default:
+            break;
+        }
+    }
+    if (dw_ && o == dw_->dropList_.data() && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            dw_->pickFromDropDown(dw_->dropList_->currentRow());
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            dw_->dropList_->hide();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(o, e);
+}
+
+} // namespace pb
