@@ -1,0 +1,386 @@
+#include "tests/export/field/FieldFixture.h"
+
+#include "export/field/n_dwr_field.h"
+#include "export/field/w_sys.h"
+#include "export/writer/n_dwr_workbook.h"
+#include "platform/datawindow/DataStore.h"
+#include "platform/runtime/PowerObject.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using tallyra::test::FieldTest;
+
+namespace
+{
+
+// A control whose description answers come from a table; requests it was not
+// given an answer for get "!". Every request is recorded.
+class ScriptedField : public n_dwr_field
+{
+public:
+    QHash<QString, QString> answers;
+    mutable QStringList requests;
+
+    QString of_describe(const QString &as_expr) const override
+    {
+        if (requestorEngine() == nullptr)
+            return QStringLiteral("!");
+        requests << as_expr;
+        return answers.value(as_expr, QStringLiteral("!"));
+    }
+    // Bound to a store so the requestor kind is known.
+    explicit ScriptedField(pb::DataStore &ds, int32_t rows = 10)
+    {
+        of_register(&ds, nullptr, nullptr, 0, 0, 0, false);
+        is_dwo_name = QStringLiteral("c");
+        il_dw_row_count = rows;
+    }
+    using n_dwr_field::ii_column_display_type;
+    using n_dwr_field::il_cached_y2;
+    using n_dwr_field::is_expr_x2;
+    using n_dwr_field::of_get_column_display_type;
+};
+
+struct Parm : n_dwr_service_parm_base {
+};
+
+struct Band : n_dwr_band_base {
+    int32_t of_descr_bg_color() override { return 0; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- registration
+
+TEST(FieldRegister, DataStoreIsTakenAnyOtherObjectRefused)
+{
+    pb::DataStore ds;
+    auto book = std::shared_ptr<n_dwr_workbook>();
+    n_dwr_field f;
+    EXPECT_EQ(f.of_register(&ds, book, nullptr, 5, 6, 7, true), 1);
+    EXPECT_EQ(f.requestorKind(), n_dwr_field::RequestorKind::DataStore);
+    EXPECT_EQ(f.il_base_x, 5);
+    EXPECT_EQ(f.il_subband_y, 7);
+
+    pb::PowerObject other;
+    n_dwr_field g;
+    EXPECT_EQ(g.of_register(&other, nullptr, nullptr, 1, 2, 3, true), -1);
+    EXPECT_EQ(g.requestorKind(), n_dwr_field::RequestorKind::Other);
+    EXPECT_EQ(g.il_base_y, 2);
+    // Nothing of the DataWindow can be read through it.
+    EXPECT_EQ(g.of_describe("c.x"), "!");
+    EXPECT_EQ(g.of_describe_expr("c.x", 1), -1);
+    EXPECT_EQ(g.of_describe_str_expr("c.x", 1), "");
+    QString kept = "keep";
+    EXPECT_EQ(g.of_describe_expr("c.x", 1, kept), -1);
+    EXPECT_EQ(kept, "keep");
+    EXPECT_EQ(g.of_init("c", n_dwr_field::dt_text), -1);
+    EXPECT_EQ(g.of_register_dynamic(&other), -1);
+}
+
+// ---------------------------------------------------------------- description readers
+
+TEST(FieldDescribe, AnswerFormsAndTheEvaluationRequests)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString answer;
+        int32_t number;      // of_describe_expr
+        QString keptExpr;    // its as_prop_expr
+        QString escapedEval; // the evaluation request it sends, "" for none
+        QString plainEval;   // the two-argument of_describe_str_expr's request, "" for none
+    };
+    const QList<Case> cases = {
+        {"120", 120, "", "", ""},
+        {"\"Total\"", -1, "", "", ""},
+        {"!", -1, "", "", ""},
+        {"?", -1, "", "", ""},
+        {"", -1, "", "", ""},
+        {"\"0\tif(a='x',1,2)\"", 2, "if(a=~'x~',1,2)", "evaluate(\"if(a=~'x~',1,2)\", 7)",
+         "evaluate(\"if(a='x',1,2)\", 7)"},
+        // Only the first tab splits; the last character goes unlooked-at.
+        {"\"0\ta\tb)", 2, "a\tb", "evaluate(\"a\tb\", 7)", "evaluate(\"a\tb\", 7)"},
+        {"\"0\t", 2, "", "evaluate(\"\", 7)", "evaluate(\"\", 7)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        ScriptedField f(ds);
+        f.answers["c.p"] = c.answer;
+        if (!c.escapedEval.isEmpty())
+            f.answers[c.escapedEval] = "2";
+        const bool sameRequest = c.plainEval == c.escapedEval;
+        if (!c.plainEval.isEmpty() && !sameRequest)
+            f.answers[c.plainEval] = "two";
+        QString kept = "old";
+        EXPECT_EQ(f.of_describe_expr("c.p", 7, kept), c.number);
+        EXPECT_EQ(kept, c.keptExpr);
+        EXPECT_EQ(f.requests.value(1), c.escapedEval);
+        f.requests.clear();
+        const QString text = f.of_describe_str_expr("c.p", 7);
+        if (c.plainEval.isEmpty())
+            EXPECT_EQ(text, c.answer);
+        else
+            EXPECT_EQ(text, sameRequest ? "2" : "two");
+        EXPECT_EQ(f.requests.value(1), c.plainEval);
+    }
+}
+
+TEST(FieldDescribe, KeptExpressionIsEvaluatedUnchangedAndRowsWrittenPlainly)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    f.answers["c.p"] = "\"0\tif(a='x',1,2)\"";
+    QString kept;
+    f.of_describe_expr("c.p", 0, kept);
+    f.of_evaluate0(kept, -1);
+    f.of_evaluate_str0(kept, 12);
+    EXPECT_EQ(f.requests,
+              QStringList({"c.p", "evaluate(\"if(a=~'x~',1,2)\", 0)", "evaluate(\"if(a=~'x~',1,2)\", -1)",
+                           "evaluate(\"if(a=~'x~',1,2)\", 12)"}));
+}
+
+TEST(FieldDescribe, TextOfATextControlLosesItsQuotes)
+{
+    pb::DataStore ds;
+    const QList<QPair<QString, QString>> cases = {
+        {"\"Total\"", "Total"},
+        {"~~\"", "\""},
+        {"\"abc", "\"abc"},
+        {"\"", ""},
+        {"\"say ~\"hi~\"\"", "say \"hi\""},
+        {"\"0\tif(a=1,'x','y')\"", "0\tif(a=1,'x','y')"},
+    };
+    for (const auto &c : cases) {
+        ScriptedField f(ds);
+        f.answers["t.text"] = c.first;
+        f.of_init("t", n_dwr_field::dt_text);
+        EXPECT_EQ(f.is_text, c.second) << c.first.toStdString();
+        EXPECT_EQ(f.is_coltype, "s");
+        EXPECT_EQ(f.is_text_expr, c.second.contains('\t') ? c.second : QString());
+    }
+}
+
+// ---------------------------------------------------------------- types
+
+TEST(FieldTypes, TypeClassAndSize)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString coltype;
+        QString cls;
+        int16_t size;
+    };
+    const QList<Case> cases = {
+        {"Char(10)", "s", 10},
+        {"char (12)", "s", 12},
+        {"string", "s", 0},
+        {"decimal(2)", "n", 2},
+        {"decimal(10,2)", "n", 10},
+        {"number", "n", 0},
+        {"long", "n", 0},
+        {"ulong", "n", 0},
+        {"int", "n", 0},
+        {"real", "n", 0},
+        {"integer", "n", 0},
+        {"date", "d", 0},
+        {"datetime", "dt", 0},
+        {"timestamp", "dt", 0},
+        {"time", "t", 0},
+        {"blob", "-", 0},
+        {"!", "-", 0},
+        {"?", "-", 0},
+        {"", "-", 0},
+        // Cut short after "(": no size rather than a negative length.
+        {"char(", "s", 0},
+        {"char(40", "s", 0},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.answers["c.coltype"] = c.coltype;
+        EXPECT_EQ(f.of_get_item_coltype(), c.cls) << c.coltype.toStdString();
+        EXPECT_EQ(f.ii_colsize, c.size) << c.coltype.toStdString();
+    }
+}
+
+TEST(FieldTypes, DisplayTypeByEditStyle)
+{
+    pb::DataStore ds;
+    struct Case {
+        int16_t type;
+        QHash<QString, QString> answers;
+        int16_t display;
+    };
+    const QList<Case> cases = {
+        {1, {{"c.CheckBox.On", "Y"}, {"c.DDDW.Name", "d_x"}}, n_dwr_field::cdt_checkbox},
+        {1, {{"c.DDDW.Name", "d_x"}}, n_dwr_field::cdt_dddw},
+        {1, {{"c.DDLB.Required", "no"}}, n_dwr_field::cdt_ddlb},
+        {1, {{"c.RadioButtons.Columns", "2"}, {"c.Edit.CodeTable", "yes"}}, n_dwr_field::cdt_text},
+        {1, {{"c.RadioButtons.Columns", "0"}, {"c.Edit.CodeTable", "YES"}}, n_dwr_field::cdt_codetable},
+        {1, {{"c.CheckBox.On", "?"}}, n_dwr_field::cdt_text},
+        {2, {{"c.DDDW.Name", "d_x"}}, n_dwr_field::cdt_text},
+        {3, {}, n_dwr_field::cdt_text},
+        {4, {}, n_dwr_field::cdt_report},
+        {6, {}, n_dwr_field::cdt_text},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.answers = c.answers;
+        f.ii_dwo_type = c.type;
+        EXPECT_EQ(f.of_get_column_display_type(), c.display);
+    }
+}
+
+// ---------------------------------------------------------------- geometry
+
+TEST(FieldGeometry, ConstantEdgesAreReadOnceAndOffset)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    f.il_base_x = 50;
+    f.il_base_y = 1000;
+    f.il_subband_y = 200;
+    f.answers = {{"c.x", "100"}, {"c.width", "300"}, {"c.y", "260"}, {"c.height", "80"}};
+    EXPECT_EQ(f.of_get_x1(3), 150);
+    EXPECT_EQ(f.of_get_x1(), 150);
+    EXPECT_EQ(f.of_get_x2(1), 450);
+    EXPECT_EQ(f.is_expr_x2, "");
+    EXPECT_EQ(f.of_get_x2(), 450);
+    EXPECT_EQ(f.of_get_y1(1), 1060);
+    EXPECT_EQ(f.of_get_band_y1(), 60);
+    EXPECT_EQ(f.of_get_y1(), 1060);
+    EXPECT_EQ(f.of_get_y2(4), 1140);
+    EXPECT_EQ(f.of_get_y2(), 1140);
+    EXPECT_EQ(f.of_get_band_y2(), 140);
+    EXPECT_EQ(f.requests, QStringList({"c.x", "c.width", "c.y", "c.height"}));
+}
+
+TEST(FieldGeometry, ExpressionsAreWorkedOutPerRow)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    f.answers = {{"c.y", "\"10\tif(getrow()=2,40,10)\""},
+                 {"evaluate(\"if(getrow()=2,40,10)\", 1)", "10"},
+                 {"evaluate(\"if(getrow()=2,40,10)\", 2)", "40"},
+                 {"c.x", "5"},
+                 {"c.width", "\"1\tw\""},
+                 {"evaluate(\"w\", 1)", "100"},
+                 {"evaluate(\"w\", 2)", "200"}};
+    EXPECT_EQ(f.of_get_y1(1), 10);
+    EXPECT_EQ(f.of_get_y1(2), 40);
+    EXPECT_EQ(f.of_get_y1(), 10);
+    EXPECT_EQ(f.of_get_x2(1), 105);
+    EXPECT_EQ(f.of_get_x2(2), 205);
+    EXPECT_EQ(f.of_get_x2(), 105);
+    EXPECT_FALSE(f.is_expr_x2.isEmpty());
+    EXPECT_NE(f.is_expr_x2, "-");
+}
+
+TEST(FieldGeometry, RowsBeyondTheLastAreNotAskedFor)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 7);
+    f.ii_row_in_detail = 2;
+    f.answers = {{"c.y", "\"0\ty\""}, {"evaluate(\"y\", 7)", "30"}, {"c.visible", "1"}, {"c.x", "9"}};
+    EXPECT_EQ(f.of_get_y1(7), 0);
+    EXPECT_EQ(f.of_get_y2(7), 0);
+    EXPECT_EQ(f.of_get_visible(7), 0);
+    EXPECT_TRUE(f.requests.isEmpty());
+    EXPECT_EQ(f.of_get_x1(7), 9);
+    EXPECT_EQ(f.of_get_y1(6), 30);
+    EXPECT_EQ(f.requests, QStringList({"c.x", "c.y", "evaluate(\"y\", 7)"}));
+}
+
+TEST(FieldGeometry, VisibilityAnswers)
+{
+    pb::DataStore ds;
+    const QList<QPair<QString, int16_t>> cases = {{"1", 1}, {"0", 0}, {"", -1}, {"!", -1}};
+    for (const auto &c : cases) {
+        ScriptedField f(ds);
+        f.answers["c.visible"] = c.first;
+        EXPECT_EQ(f.of_get_visible(1), c.second) << c.first.toStdString();
+    }
+}
+
+TEST(FieldGeometry, NewSubBandMeasuresTopAndBottomAgain)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    f.answers = {{"c.y", "260"}, {"c.height", "60"}, {"c.x", "0"}};
+    EXPECT_EQ(f.of_get_y2(1), 320);
+    f.of_setsubbandy(200);
+    EXPECT_EQ(f.of_get_y1(), 60);
+    // The bottom follows the top into the sub-band: its height, not height + 200.
+    EXPECT_EQ(f.of_get_y2(), 120);
+    EXPECT_EQ(f.of_get_band_y2(), 120);
+}
+
+TEST(FieldGeometry, SetRectMovesTheCachedRectangle)
+{
+    pb::DataStore ds;
+    for (int32_t base : {0, 1000}) {
+        ScriptedField f(ds);
+        f.il_base_x = base;
+        f.answers = {{"c.x", "100"}, {"c.y", "40"}, {"c.width", "300"}, {"c.height", "60"}};
+        EXPECT_EQ(f.of_setrect(base + 120, 50, base + 400, 90), 1);
+        EXPECT_EQ(f.of_get_x1(), base + 120);
+        EXPECT_EQ(f.of_get_x1(2), base + 120);
+        EXPECT_EQ(f.of_get_x2(), base + 400);
+        EXPECT_EQ(f.of_get_x2(2), base + 400);
+        EXPECT_EQ(f.of_get_width(2), 280);
+        EXPECT_EQ(f.of_get_y1(), 50);
+        EXPECT_EQ(f.of_get_y2(), 90);
+        EXPECT_EQ(f.of_get_y2(2), 90);
+        EXPECT_EQ(f.of_get_height(2), 40);
+    }
+}
+
+TEST(FieldGeometry, HeightRules)
+{
+    pb::DataStore ds;
+    Parm parm;
+    Band grid;
+    grid.ii_dw_processing = 1;
+    grid.ii_band_type = 3;
+    struct Case {
+        int16_t type;
+        bool merge;
+        bool gridDetail;
+        int32_t expected;
+    };
+    // Row height 120 for row 3; top 20.
+    const QList<Case> cases = {
+        {1, true, true, 100}, {2, true, true, 100}, {3, true, true, 100},
+        {4, true, true, 80},  {1, false, true, 80}, {1, true, false, 80},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.ii_dwo_type = c.type;
+        parm.ib_enable_merge_cells = c.merge;
+        f.inv_parm = &parm;
+        Band header;
+        f.inv_parent_band = c.gridDetail ? &grid : &header;
+        f.answers = {{"c.height", "80"}, {"c.y", "20"}, {"evaluate('rowheight()', 3)", "120"}};
+        EXPECT_EQ(f.of_get_height(3), c.expected);
+        // A replacing rule is asked again every time.
+        EXPECT_EQ(f.of_get_height(3), c.expected);
+    }
+}
+
+TEST(FieldGeometry, AutosizedTextIsMeasuredInTheMeasuringWindow)
+{
+    w_sys::of_install();
+    auto book = std::make_shared<n_dwr_workbook>();
+    ASSERT_TRUE(book->ws);
+    w_sys *ws = qobject_cast<w_sys *>(book->ws.data());
+    ASSERT_TRUE(ws);
+    const int32_t one = ws->of_measure(2000, "short", "Arial", false, false, 400, 10);
+    const int32_t many = ws->of_measure(300, "a longer text that wraps over several lines in a narrow column",
+                                        "Arial", false, false, 400, 10);
+    const int32_t empty = ws->of_measure(300, "", "Arial", false, false, 400, 10);
+    EXPECT_GE(empty, 7);
+    EXPECT_GT(one, 7);
+    EXPECT_GT(many, one * 2);
+}
