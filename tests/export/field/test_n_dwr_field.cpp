@@ -384,3 +384,107 @@ TEST(FieldGeometry, AutosizedTextIsMeasuredInTheMeasuringWindow)
     EXPECT_GT(one, 7);
     EXPECT_GT(many, one * 2);
 }
+
+// ---------------------------------------------------------------- values
+
+namespace
+{
+
+void fillSample(pb::DataStore &ds)
+{
+    const QList<QList<pb::Value>> rows = {
+        {1, "a", 10.5, "1", QDate(2024, 3, 1)},
+        {2, "b", pb::Value(), pb::Value(), pb::Value()},
+        {3, pb::Value(), -4.25, "2", QDate(2024, 12, 31)},
+    };
+    for (const auto &r : rows) {
+        const long row = ds.InsertRow(0);
+        for (int c = 0; c < r.size(); ++c)
+            ds.SetItem(row, c + 1, r.at(c));
+    }
+}
+
+} // namespace
+
+TEST_F(FieldTest, ValuesByTypeAndDisplay)
+{
+    make(tallyra::test::sampleSyntax());
+    fillSample(*ds);
+    struct Case {
+        QString name;
+        int16_t type;
+        int32_t row;
+        pb::Value expected;
+    };
+    const QList<Case> cases = {
+        {"id", n_dwr_field::dt_column, 1, pb::Value(1.0)},
+        {"name", n_dwr_field::dt_column, 2, pb::Value("b")},
+        {"name", n_dwr_field::dt_column, 3, pb::Value()},
+        {"amount", n_dwr_field::dt_column, 1, pb::Value(10.5)},
+        // A null amount stays null: an empty cell, not 0.
+        {"amount", n_dwr_field::dt_column, 2, pb::Value()},
+        {"status", n_dwr_field::dt_column, 1, pb::Value("open")},
+        {"status", n_dwr_field::dt_column, 3, pb::Value("closed")},
+        {"status", n_dwr_field::dt_column, 2, pb::Value("")},
+        {"day", n_dwr_field::dt_column, 3, pb::Value(QDate(2024, 12, 31))},
+        {"c_label", n_dwr_field::dt_compute, 1, pb::Value("a!")},
+        {"c_total", n_dwr_field::dt_compute, 3, pb::Value(6.25)},
+        {"t_title", n_dwr_field::dt_text, 2, pb::Value("Total \"all\"")},
+        {"r_items", n_dwr_field::dt_report, 1, pb::Value("{r_items}")},
+        {"id", n_dwr_field::dt_column, 4, pb::Value()},
+        {"t_title", n_dwr_field::dt_text, 4, pb::Value()},
+        {"id", n_dwr_field::dt_line, 1, pb::Value()},
+    };
+    for (const Case &c : cases) {
+        auto f = field(c.name, c.type);
+        const pb::Value v = f->of_getvalue(c.row);
+        EXPECT_EQ(v, c.expected) << c.name.toStdString() << " row " << c.row << ": "
+                                 << v.toString().toStdString();
+    }
+}
+
+TEST_F(FieldTest, ValueOfTheSecondRowOfADetail)
+{
+    make(tallyra::test::sampleSyntax());
+    fillSample(*ds);
+    auto f = field("amount", n_dwr_field::dt_column);
+    f->ii_row_in_detail = 2;
+    EXPECT_EQ(f->of_getvalue(2), pb::Value(-4.25));
+    EXPECT_EQ(f->of_getvalue(3), pb::Value());
+}
+
+TEST_F(FieldTest, InitialisationFromTheDescription)
+{
+    make(tallyra::test::sampleSyntax());
+    auto id = field("id", n_dwr_field::dt_column);
+    EXPECT_EQ(id->is_coltype, "n");
+    auto name = field("name", n_dwr_field::dt_column);
+    EXPECT_EQ(name->is_coltype, "s");
+    EXPECT_EQ(name->ii_colsize, 20);
+    auto day = field("day", n_dwr_field::dt_column);
+    EXPECT_EQ(day->is_coltype, "d");
+    auto label = field("c_label", n_dwr_field::dt_compute);
+    EXPECT_EQ(label->is_coltype, "s");
+    auto report = field("r_items", n_dwr_field::dt_report);
+    EXPECT_EQ(report->is_coltype, "r");
+    EXPECT_FALSE(id->ib_autosize_height);
+}
+
+TEST_F(FieldTest, EdgesOfRealObjects)
+{
+    make(tallyra::test::sampleSyntax());
+    fillSample(*ds);
+    auto name = field("name", n_dwr_field::dt_column, 1000, 500);
+    EXPECT_EQ(name->of_get_x1(1), 1010);
+    EXPECT_EQ(name->of_get_x1(2), 1040);
+    EXPECT_EQ(name->of_get_y1(2), 540);
+    EXPECT_EQ(name->of_get_width(1), 200);
+    EXPECT_EQ(name->of_get_width(2), 250);
+    EXPECT_EQ(name->of_get_x2(2), 1290);
+    EXPECT_EQ(name->of_get_y2(2), 600);
+    EXPECT_EQ(name->of_get_visible(1), 1);
+    EXPECT_EQ(name->of_get_visible(3), 0);
+    auto id = field("id", n_dwr_field::dt_column, 0, 0, 200);
+    EXPECT_EQ(id->of_get_band_y1(), 60);
+    EXPECT_EQ(id->of_get_y2(), 120);
+}
