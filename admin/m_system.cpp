@@ -1,7 +1,12 @@
 #include "admin/m_system.h"
 
+#include "admin/data_maintenance.h"
 #include "admin/gfcheckgn.h"
 #include "admin/m_file.h"
+#include "admin/w_dict.h"
+#include "admin/w_operator.h"
+#include "admin/w_password.h"
+#include "admin/w_sysset.h"
 
 namespace admin
 {
@@ -48,6 +53,27 @@ m_system::m_system(MenuItem *bar) : MenuItem(QStringLiteral("m_system"), bar)
     m_0 = systemItem(this, "m_0", QStringLiteral("-"));
     m_quit = systemItem(this, "m_quit", QStringLiteral("退出(&Q)"));
     m_quit->setCommand([this] { closeParentWindow(m_quit); });
+
+    // The windows are response windows: each command ends when its window has closed.
+    m_sysset->setCommand([this] {
+        w_sysset w(m_sysset->ParentWindow());
+        pb::Open(&w);
+    });
+    m_dict->setCommand([] {
+        w_dict w;
+        pb::Open(&w);
+    });
+    m_operator->setCommand([] {
+        w_operator w;
+        pb::Open(&w);
+    });
+    m_password->setCommand([] {
+        w_password w;
+        pb::Open(&w);
+    });
+    m_initdata->setCommand([] { initData(); });
+    m_backup->setCommand([] { backupData(); });
+    m_restore->setCommand([] { restoreData(); });
 
     for (MenuItem *i : {m_operator, m_initdata, m_dict, m_backup, m_restore})
         guardByRight(i);

@@ -5,11 +5,10 @@
 namespace admin
 {
 
-// The system-management menu. Its items that open the settings, dictionary,
-// operators and password windows and run data initialisation, backup and
-// restore get their commands from the code that builds those windows and
-// commands (setCommand); until then they show greyed. The five gated items
-// check the operator's right again each time they are chosen.
+// The system-management menu: the settings, dictionary, operators and
+// password windows, data initialisation, backup and restore, and the exit.
+// The five gated items check the operator's right again each time they are
+// chosen.
 class m_system : public MenuItem
 {
     Q_OBJECT

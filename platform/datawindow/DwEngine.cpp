@@ -8,7 +8,7 @@
 
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/DwContext.h"
-#include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/PowerObject.h"
 

@@ -13,7 +13,7 @@
 #include "platform/datawindow/DwData.h"
 #include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/expr/Expression.h"
-#include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/Value.h"
 
 namespace pb

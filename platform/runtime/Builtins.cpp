@@ -1,7 +1,9 @@
 #include "platform/runtime/Builtins.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/runtime/DisplayFormat.h"
@@ -91,30 +93,13 @@ const QDate kNullDate(1900, 1, 1);
 
 QString String(const Value &value, const QString &format)
 {
-    switch (value.type()) {
-    case Value::Type::Null:
-        if (!format.isEmpty()) {
-            const QString n = formatNull(format);
-            if (!n.isEmpty())
-                return n;
-        }
-        return QString();
-    case Value::Type::Number:
-        return format.isEmpty() ? value.toString() : formatNumber(value.toDouble(), format);
-    case Value::Type::Date:
-        return format.isEmpty() ? value.toString()
-                                : formatDateTime(QDateTime(value.toDate(), QTime(0, 0)), format, true, false);
-    case Value::Type::Time:
-        return format.isEmpty() ? value.toString()
-                                : formatDateTime(QDateTime(kNullDate, value.toTime()), format, false, true);
-    case Value::Type::DateTime:
-        return format.isEmpty() ? value.toString() : formatDateTime(value.toDateTime(), format);
-    case Value::Type::String:
-        return format.isEmpty() ? value.toString() : formatTextMask(value.toString(), format);
-    case Value::Type::Boolean:
-        return value.toString();
+    if (value.isNull()) {
+        const QString n = format.isEmpty() ? QString() : formatValue(value, format).text;
+        return n.isEmpty() ? QString() : n;
     }
-    return QString();
+    if (format.isEmpty())
+        return value.toString();
+    return formatValue(value, format, kindOf(value)).text;
 }
 
 qint64 Len(const QString &s)
@@ -187,6 +172,7 @@ QString Fill(const QString &pattern, qint64 n)
 {
     if (n <= 0 || pattern.isEmpty())
         return QString(QLatin1String(""));
+    n = qMin(n, kMaxFill);
     QString out;
     out.reserve(n);
     while (out.size() < n)
@@ -197,7 +183,29 @@ QString Fill(const QString &pattern, qint64 n)
 
 QString Space(qint64 n)
 {
-    return n <= 0 ? QString(QLatin1String("")) : QString(n, QLatin1Char(' '));
+    return n <= 0 ? QString(QLatin1String("")) : QString(qMin(n, kMaxFill), QLatin1Char(' '));
+}
+
+QString WordCap(const QString &s)
+{
+    QString out = s.toLower();
+    bool start = true;
+    for (QChar &c : out) {
+        if (c.isLetter()) {
+            if (start)
+                c = c.toUpper();
+            start = false;
+        } else {
+            start = true;
+        }
+    }
+    return out;
+}
+
+bool Match(const QString &s, const QString &pattern)
+{
+    const QRegularExpression re(pattern);
+    return re.isValid() && re.match(s).hasMatch();
 }
 
 QString Replace(const QString &s, qint64 start, qint64 n, const QString &replacement)
@@ -342,6 +350,26 @@ double Ceiling(double x)
 {
     return std::ceil(x);
 }
+double Sqrt(double x)
+{
+    return x < 0 ? std::nan("") : std::sqrt(x);
+}
+double Exp(double x)
+{
+    return std::exp(x);
+}
+double Log(double x)
+{
+    return x <= 0 ? std::nan("") : std::log(x);
+}
+double LogTen(double x)
+{
+    return x <= 0 ? std::nan("") : std::log10(x);
+}
+double Pi(double x)
+{
+    return M_PI * x;
+}
 
 // ------------------------------------------------------- dates, times
 
@@ -354,7 +382,7 @@ QDate Date(const QString &s)
 QDate Date(int year, int month, int day)
 {
     const QDate d(year, month, day);
-    return d.isValid() ? d : kNullDate;
+    return d.isValid() && year >= 1 && year <= 9999 ? d : kNullDate;
 }
 
 QDate Date(const QDateTime &dt)
@@ -503,9 +531,14 @@ double num(const Value &v)
 {
     return v.isString() ? pb::Double(v.toString()) : v.toDouble();
 }
+// Whole numbers clamped to what a double holds exactly, so a wild argument
+// gives a wild answer rather than undefined behaviour.
 qint64 whole(const Value &v)
 {
-    return qint64(std::trunc(num(v)));
+    const double d = num(v);
+    if (std::isnan(d))
+        return 0;
+    return qint64(std::trunc(std::clamp(d, -9.0e15, 9.0e15)));
 }
 
 // A date argument: dates, date-times, or text read as a date.
@@ -556,17 +589,25 @@ Value Pos(const Value &s, const Value &search, const Value &start)
                                           : Value(pb::Pos(s.toString(), search.toString(), whole(start)));
 }
 
-Value Trim(const Value &s)
+Value Trim(const Value &s, const Value &all)
 {
-    return s.isNull() ? Value() : Value(pb::Trim(s.toString()));
+    return anyNull({&s, &all}) ? Value() : Value(pb::Trim(s.toString(), all.toBool()));
 }
-Value LeftTrim(const Value &s)
+Value LeftTrim(const Value &s, const Value &all)
 {
-    return s.isNull() ? Value() : Value(pb::LeftTrim(s.toString()));
+    return anyNull({&s, &all}) ? Value() : Value(pb::LeftTrim(s.toString(), all.toBool()));
 }
-Value RightTrim(const Value &s)
+Value RightTrim(const Value &s, const Value &all)
 {
-    return s.isNull() ? Value() : Value(pb::RightTrim(s.toString()));
+    return anyNull({&s, &all}) ? Value() : Value(pb::RightTrim(s.toString(), all.toBool()));
+}
+Value WordCap(const Value &s)
+{
+    return s.isNull() ? Value() : Value(pb::WordCap(s.toString()));
+}
+Value Match(const Value &s, const Value &pattern)
+{
+    return anyNull({&s, &pattern}) ? Value() : Value(pb::Match(s.toString(), pattern.toString()));
 }
 Value Upper(const Value &s)
 {
@@ -617,6 +658,15 @@ Value IsDate(const Value &s)
     if (s.type() == Value::Type::Date || s.type() == Value::Type::DateTime)
         return Value(true);
     return Value(pb::IsDate(s.toString()));
+}
+
+Value IsTime(const Value &s)
+{
+    if (s.isNull())
+        return Value();
+    if (s.type() == Value::Type::Time)
+        return Value(true);
+    return Value(pb::IsTime(s.toString()));
 }
 
 Value Long(const Value &v)
@@ -674,6 +724,44 @@ Value Sign(const Value &x)
 {
     return x.isNull() ? Value() : Value(pb::Sign(num(x)));
 }
+
+namespace
+{
+// A number answer; null for NaN (outside the function's domain).
+Value numberOrNull(double d)
+{
+    return std::isnan(d) ? Value() : Value(d);
+}
+} // namespace
+
+Value Int(const Value &x)
+{
+    return x.isNull() ? Value() : Value(pb::Int(num(x)));
+}
+Value Ceiling(const Value &x)
+{
+    return x.isNull() ? Value() : Value(pb::Ceiling(num(x)));
+}
+Value Sqrt(const Value &x)
+{
+    return x.isNull() ? Value() : numberOrNull(pb::Sqrt(num(x)));
+}
+Value Exp(const Value &x)
+{
+    return x.isNull() ? Value() : numberOrNull(pb::Exp(num(x)));
+}
+Value Log(const Value &x)
+{
+    return x.isNull() ? Value() : numberOrNull(pb::Log(num(x)));
+}
+Value LogTen(const Value &x)
+{
+    return x.isNull() ? Value() : numberOrNull(pb::LogTen(num(x)));
+}
+Value Pi(const Value &x)
+{
+    return x.isNull() ? Value() : Value(pb::Pi(num(x)));
+}
 Value Year(const Value &d)
 {
     return d.isNull() ? Value() : Value(dateOf(d).year());
@@ -702,18 +790,57 @@ Value Second(const Value &t)
 {
     return t.isNull() ? Value() : Value(timeOf(t).second());
 }
+Value DayName(const Value &d)
+{
+    return d.isNull() ? Value() : Value(pb::DayName(dateOf(d)));
+}
 Value Date(const Value &v)
 {
     return v.isNull() ? Value() : Value(dateOf(v));
+}
+Value Date(const Value &year, const Value &month, const Value &day)
+{
+    if (anyNull({&year, &month, &day}))
+        return Value();
+    auto part = [](const Value &v) { return int(std::clamp<qint64>(whole(v), -100000, 100000)); };
+    return Value(pb::Date(part(year), part(month), part(day)));
 }
 Value Time(const Value &v)
 {
     return v.isNull() ? Value() : Value(timeOf(v));
 }
+Value Time(const Value &hour, const Value &minute, const Value &second)
+{
+    if (anyNull({&hour, &minute, &second}))
+        return Value();
+    auto part = [](const Value &v) { return int(std::clamp<qint64>(whole(v), -100000, 100000)); };
+    return Value(pb::Time(part(hour), part(minute), part(second)));
+}
+Value DateTime(const Value &v)
+{
+    switch (v.type()) {
+    case Value::Type::Null:
+        return Value();
+    case Value::Type::DateTime:
+        return v;
+    case Value::Type::Date:
+        return Value(pb::DateTime(v.toDate()));
+    default:
+        return Value(pb::DateTime(v.toString()));
+    }
+}
+Value DateTime(const Value &d, const Value &t)
+{
+    return anyNull({&d, &t}) ? Value() : Value(pb::DateTime(dateOf(d), timeOf(t)));
+}
 
 Value RelativeDate(const Value &d, const Value &n)
 {
-    return anyNull({&d, &n}) ? Value() : Value(pb::RelativeDate(dateOf(d), whole(n)));
+    if (anyNull({&d, &n}))
+        return Value();
+    // Past the years a date can hold there is no date to answer.
+    const QDate r = pb::RelativeDate(dateOf(d), whole(n));
+    return r.isValid() && r.year() >= 1 && r.year() <= 9999 ? Value(r) : Value();
 }
 
 Value RelativeTime(const Value &t, const Value &n)
@@ -744,5 +871,89 @@ Value String(const Value &v, const Value &format)
 }
 
 } // namespace nullable
+
+// ------------------------------------------------------------- by name
+
+namespace
+{
+using A = const Value *;
+
+const Builtin kBuiltins[] = {
+    {"abs", 1, 1, [](A a, int) { return nullable::Abs(a[0]); }},
+    {"asc", 1, 1, [](A a, int) { return nullable::Asc(a[0]); }},
+    {"ceiling", 1, 1, [](A a, int) { return nullable::Ceiling(a[0]); }},
+    {"char", 1, 1, [](A a, int) { return nullable::Char(a[0]); }},
+    {"date", 1, 3,
+     [](A a, int n) { return n == 3 ? nullable::Date(a[0], a[1], a[2]) : nullable::Date(a[0]); }},
+    {"datetime", 1, 2,
+     [](A a, int n) { return n == 2 ? nullable::DateTime(a[0], a[1]) : nullable::DateTime(a[0]); }},
+    {"day", 1, 1, [](A a, int) { return nullable::Day(a[0]); }},
+    {"dayname", 1, 1, [](A a, int) { return nullable::DayName(a[0]); }},
+    {"daynumber", 1, 1, [](A a, int) { return nullable::DayNumber(a[0]); }},
+    {"daysafter", 2, 2, [](A a, int) { return nullable::DaysAfter(a[0], a[1]); }},
+    {"dec", 1, 1, [](A a, int) { return nullable::Double(a[0]); }},
+    {"double", 1, 1, [](A a, int) { return nullable::Double(a[0]); }},
+    {"exp", 1, 1, [](A a, int) { return nullable::Exp(a[0]); }},
+    {"fill", 2, 2, [](A a, int) { return nullable::Fill(a[0], a[1]); }},
+    {"hour", 1, 1, [](A a, int) { return nullable::Hour(a[0]); }},
+    {"int", 1, 1, [](A a, int) { return nullable::Int(a[0]); }},
+    {"integer", 1, 1, [](A a, int) { return nullable::Integer(a[0]); }},
+    {"isdate", 1, 1, [](A a, int) { return nullable::IsDate(a[0]); }},
+    {"isnull", 1, 1, [](A a, int) { return Value(a[0].isNull()); }},
+    {"isnumber", 1, 1, [](A a, int) { return nullable::IsNumber(a[0]); }},
+    {"istime", 1, 1, [](A a, int) { return nullable::IsTime(a[0]); }},
+    {"left", 2, 2, [](A a, int) { return nullable::Left(a[0], a[1]); }},
+    {"lefttrim", 1, 2, [](A a, int n) { return nullable::LeftTrim(a[0], n == 2 ? a[1] : Value(false)); }},
+    {"len", 1, 1, [](A a, int) { return nullable::Len(a[0]); }},
+    {"log", 1, 1, [](A a, int) { return nullable::Log(a[0]); }},
+    {"logten", 1, 1, [](A a, int) { return nullable::LogTen(a[0]); }},
+    {"long", 1, 1, [](A a, int) { return nullable::Long(a[0]); }},
+    {"lower", 1, 1, [](A a, int) { return nullable::Lower(a[0]); }},
+    {"match", 2, 2, [](A a, int) { return nullable::Match(a[0], a[1]); }},
+    {"mid", 2, 3,
+     [](A a, int n) { return n == 3 ? nullable::Mid(a[0], a[1], a[2]) : nullable::Mid(a[0], a[1]); }},
+    {"minute", 1, 1, [](A a, int) { return nullable::Minute(a[0]); }},
+    {"mod", 2, 2, [](A a, int) { return nullable::Mod(a[0], a[1]); }},
+    {"month", 1, 1, [](A a, int) { return nullable::Month(a[0]); }},
+    {"now", 0, 0, [](A, int) { return Value(Now()); }},
+    {"number", 1, 1, [](A a, int) { return nullable::Double(a[0]); }},
+    {"pi", 1, 1, [](A a, int) { return nullable::Pi(a[0]); }},
+    {"pos", 2, 3,
+     [](A a, int n) { return n == 3 ? nullable::Pos(a[0], a[1], a[2]) : nullable::Pos(a[0], a[1]); }},
+    {"real", 1, 1, [](A a, int) { return nullable::Double(a[0]); }},
+    {"relativedate", 2, 2, [](A a, int) { return nullable::RelativeDate(a[0], a[1]); }},
+    {"relativetime", 2, 2, [](A a, int) { return nullable::RelativeTime(a[0], a[1]); }},
+    {"replace", 4, 4, [](A a, int) { return nullable::Replace(a[0], a[1], a[2], a[3]); }},
+    {"right", 2, 2, [](A a, int) { return nullable::Right(a[0], a[1]); }},
+    {"righttrim", 1, 2, [](A a, int n) { return nullable::RightTrim(a[0], n == 2 ? a[1] : Value(false)); }},
+    {"round", 2, 2, [](A a, int) { return nullable::Round(a[0], a[1]); }},
+    {"second", 1, 1, [](A a, int) { return nullable::Second(a[0]); }},
+    {"secondsafter", 2, 2, [](A a, int) { return nullable::SecondsAfter(a[0], a[1]); }},
+    {"sign", 1, 1, [](A a, int) { return nullable::Sign(a[0]); }},
+    {"space", 1, 1, [](A a, int) { return nullable::Space(a[0]); }},
+    {"sqrt", 1, 1, [](A a, int) { return nullable::Sqrt(a[0]); }},
+    {"string", 1, 2,
+     [](A a, int n) { return n == 2 ? nullable::String(a[0], a[1]) : nullable::String(a[0], Value()); }},
+    {"time", 1, 3,
+     [](A a, int n) { return n == 3 ? nullable::Time(a[0], a[1], a[2]) : nullable::Time(a[0]); }},
+    {"today", 0, 0, [](A, int) { return Value(Today()); }},
+    {"trim", 1, 2, [](A a, int n) { return nullable::Trim(a[0], n == 2 ? a[1] : Value(false)); }},
+    {"truncate", 2, 2, [](A a, int) { return nullable::Truncate(a[0], a[1]); }},
+    {"upper", 1, 1, [](A a, int) { return nullable::Upper(a[0]); }},
+    {"wordcap", 1, 1, [](A a, int) { return nullable::WordCap(a[0]); }},
+    {"year", 1, 1, [](A a, int) { return nullable::Year(a[0]); }},
+};
+} // namespace
+
+const Builtin *findBuiltin(QStringView name)
+{
+    static const QHash<QString, const Builtin *> byName = [] {
+        QHash<QString, const Builtin *> h;
+        for (const Builtin &b : kBuiltins)
+            h.insert(QString::fromLatin1(b.name), &b);
+        return h;
+    }();
+    return byName.value(name.toString().toLower(), nullptr);
+}
 
 } // namespace pb

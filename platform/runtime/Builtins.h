@@ -22,11 +22,11 @@ namespace pb
 
 // ------------------------------------------------------------------ text
 
-// String of a value with a display format (see DisplayFormat.h). Without a
-// format: numbers plainly ("12", "12.5"), dates "yyyy-mm-dd", times
-// "hh:mm:ss", date-times "yyyy-mm-dd hh:mm:ss", booleans "true"/"false".
-// A null value gives a null QString (or the fourth section of a number
-// format when the format has one).
+// String of a value with a display format (see DisplayFormat.h), read by the
+// value's own type. Without a format: numbers plainly ("12", "12.5"), dates
+// "yyyy-mm-dd", times "hh:mm:ss", date-times "yyyy-mm-dd hh:mm:ss", booleans
+// "true"/"false". A null value gives a null QString, or the format's null
+// section when it has one.
 QString String(const Value &value, const QString &format = QString());
 
 qint64 Len(const QString &s);
@@ -54,9 +54,16 @@ QString RightTrim(const QString &s, bool removeAllSpaces = false);
 QString Upper(const QString &s);
 QString Lower(const QString &s);
 // n characters made of `pattern` repeated (cut short at the end); "" when
-// n <= 0 or the pattern is empty.
+// n <= 0 or the pattern is empty. Longer than kMaxFill characters is cut
+// there: no field shows more, and a wild count must not exhaust memory.
+inline constexpr qint64 kMaxFill = qint64(1) << 20;
 QString Fill(const QString &pattern, qint64 n);
 QString Space(qint64 n);
+// Every word's first letter in upper case, the rest in lower case.
+QString WordCap(const QString &s);
+// Whether `s` holds a match of the regular expression `pattern`; false for a
+// pattern that is no valid expression.
+bool Match(const QString &s, const QString &pattern);
 // `s` with `n` characters from `start` replaced by `replacement`. A start
 // beyond the end appends; n beyond the end replaces to the end. A start
 // below 1 answers `s` unchanged.
@@ -108,6 +115,14 @@ int Sign(double x);
 // Largest whole number not above x.
 double Int(double x);
 double Ceiling(double x);
+// NaN outside their domain (a negative square root, the logarithm of 0 or
+// less); the value forms below answer null there.
+double Sqrt(double x);
+double Exp(double x);
+double Log(double x);
+double LogTen(double x);
+// pi times x.
+double Pi(double x);
 
 // ------------------------------------------------------- dates, times
 
@@ -184,9 +199,11 @@ Value Mid(const Value &s, const Value &start);
 Value Mid(const Value &s, const Value &start, const Value &length);
 Value Pos(const Value &s, const Value &search);
 Value Pos(const Value &s, const Value &search, const Value &start);
-Value Trim(const Value &s);
-Value LeftTrim(const Value &s);
-Value RightTrim(const Value &s);
+Value Trim(const Value &s, const Value &removeAllSpaces = Value(false));
+Value LeftTrim(const Value &s, const Value &removeAllSpaces = Value(false));
+Value RightTrim(const Value &s, const Value &removeAllSpaces = Value(false));
+Value WordCap(const Value &s);
+Value Match(const Value &s, const Value &pattern);
 Value Upper(const Value &s);
 Value Lower(const Value &s);
 Value Fill(const Value &pattern, const Value &n);
@@ -196,6 +213,7 @@ Value Asc(const Value &s);
 Value Char(const Value &code);
 Value IsNumber(const Value &s);
 Value IsDate(const Value &s);
+Value IsTime(const Value &s);
 Value Long(const Value &v);
 Value Integer(const Value &v);
 Value Double(const Value &v);
@@ -206,6 +224,13 @@ Value Abs(const Value &x);
 Value Max(const Value &a, const Value &b);
 Value Min(const Value &a, const Value &b);
 Value Sign(const Value &x);
+Value Int(const Value &x);
+Value Ceiling(const Value &x);
+Value Sqrt(const Value &x);
+Value Exp(const Value &x);
+Value Log(const Value &x);
+Value LogTen(const Value &x);
+Value Pi(const Value &x);
 Value Year(const Value &d);
 Value Month(const Value &d);
 Value Day(const Value &d);
@@ -213,13 +238,29 @@ Value DayNumber(const Value &d);
 Value Hour(const Value &t);
 Value Minute(const Value &t);
 Value Second(const Value &t);
+Value DayName(const Value &d);
 Value Date(const Value &v);
+Value Date(const Value &year, const Value &month, const Value &day);
 Value Time(const Value &v);
+Value Time(const Value &hour, const Value &minute, const Value &second);
+Value DateTime(const Value &v);
+Value DateTime(const Value &d, const Value &t);
 Value RelativeDate(const Value &d, const Value &n);
 Value RelativeTime(const Value &t, const Value &n);
 Value DaysAfter(const Value &d1, const Value &d2);
 Value SecondsAfter(const Value &t1, const Value &t2);
 Value String(const Value &v, const Value &format);
 } // namespace nullable
+
+// The built-ins as expressions call them, by lower-case name: each takes its
+// arguments as values and answers as the value forms above do.
+struct Builtin {
+    const char *name;
+    int minArgs;
+    int maxArgs;
+    Value (*call)(const Value *args, int count);
+};
+// The built-in of that name, or nullptr.
+const Builtin *findBuiltin(QStringView name);
 
 } // namespace pb

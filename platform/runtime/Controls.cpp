@@ -870,7 +870,7 @@ void EditMaskControl::setSpin(bool on)
 QString EditMaskControl::Text() const
 {
     if (QLineEdit *e = lineEdit())
-        return formatTextMask(e->text(), mask_);
+        return formatText(Value(e->text()), mask_, ColumnKind::String);
     if (QDateTimeEdit *e = dateTimeEdit()) {
         const bool hasDate = type_ != MaskDataType::Time;
         const bool hasTime = type_ != MaskDataType::Date;

@@ -110,25 +110,19 @@ TEST(MainMenu, QtBarShowsThreeMenusAndGreysMissingCommands)
             shown << a->text();
     EXPECT_EQ(shown, (QStringList{"系统管理(&S) ", "常用工具(&T)", " 帮助(&H) "}));
 
-    // Separators draw as lines; items whose window does not exist yet are greyed.
+    // Separators draw as lines; every command of the bar has its window or
+    // command, and an item without one is greyed and can't be chosen.
     EXPECT_TRUE(bar.m_system->m_line2->action()->isSeparator());
-    struct Case {
-        MenuItem *item;
-        bool usable;
-    } cases[] = {
-        {bar.m_system->m_sysset, false},   {bar.m_system->m_dict, false},
-        {bar.m_system->m_operator, false}, {bar.m_system->m_password, false},
-        {bar.m_system->m_initdata, false}, {bar.m_system->m_backup, false},
-        {bar.m_system->m_restore, false},  {bar.m_system->m_quit, true},
-        {bar.m_tool->m_calculator, true},  {bar.m_tool->m_notepad, true},
-        {bar.m_help->m_contents, true},    {bar.m_help->m_about, true},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(c.item->action()->isEnabled(), c.usable) << c.item->ClassName().toStdString();
-        if (!c.usable) {
-            EXPECT_EQ(c.item->Click(), -1) << c.item->ClassName().toStdString();
-        }
-    }
+    for (MenuItem *i :
+         {bar.m_system->m_sysset, bar.m_system->m_dict, bar.m_system->m_operator, bar.m_system->m_password,
+          bar.m_system->m_initdata, bar.m_system->m_backup, bar.m_system->m_restore, bar.m_system->m_quit,
+          bar.m_tool->m_calculator, bar.m_tool->m_notepad, bar.m_help->m_contents, bar.m_help->m_about})
+        EXPECT_TRUE(i->action()->isEnabled()) << i->ClassName().toStdString();
+    auto *missing = new MenuItem(QStringLiteral("m_missing"), bar.m_system);
+    missing->setText(QStringLiteral("未完成"));
+    EXPECT_FALSE(missing->action()->isEnabled());
+    EXPECT_EQ(missing->Click(), -1);
+
     // A command installed later makes the item usable.
     int runs = 0;
     bar.m_system->m_sysset->setCommand([&] { ++runs; });

@@ -18,7 +18,7 @@
 #include "platform/datawindow/control/DwView.h"
 #include "platform/datawindow/expr/CodeTable.h"
 #include "platform/datawindow/expr/EditMask.h"
-#include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/Units.h"

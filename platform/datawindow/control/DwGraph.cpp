@@ -12,7 +12,7 @@
 
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
-#include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/Units.h"
 #include "platform/win/SysColor.h"
 

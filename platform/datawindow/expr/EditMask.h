@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/Value.h"
 
 #include <QList>

@@ -1,11 +1,10 @@
 #include "platform/datawindow/expr/ExprEval.h"
 
-#include "platform/datawindow/expr/Format.h"
 #include "platform/runtime/Builtins.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -28,28 +27,11 @@ bool parseNumber(const QString &text, double *out)
 
 // Whole numbers from doubles without overflow: out-of-range values are clamped
 // (and NaN gives 0), so a wild argument cannot make undefined behaviour.
-qint64 clampLong(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    constexpr double limit = 9.0e15;
-    return qint64(std::clamp(d, -limit, limit));
-}
-constexpr qint64 kMaxText = 1 << 20;
-
 int clampInt(double d)
 {
     if (std::isnan(d))
         return 0;
     return int(std::clamp(d, -2.0e9, 2.0e9));
-}
-
-// A date as a value when it is one a ledger can hold (years 1 to 9999), else null.
-Value validDate(const QDate &d)
-{
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
-        return Value();
-    return Value(d);
 }
 
 // Strings compare with case and leading blanks significant, trailing blanks not.
@@ -191,15 +173,6 @@ QString distinctKey(const QList<Value> &vals)
     return k;
 }
 
-const QStringList &dayNames()
-{
-    static const QStringList names = {QStringLiteral("Monday"),    QStringLiteral("Tuesday"),
-                                      QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                                      QStringLiteral("Friday"),    QStringLiteral("Saturday"),
-                                      QStringLiteral("Sunday")};
-    return names;
-}
-
 class Evaluator
 {
 public:
@@ -295,6 +268,13 @@ public:
 
 private:
     const ExprContext &ctx_;
+    // Answers of repeated calls (Node::repeated) already worked out, by row.
+    struct Repeat {
+        const Node *node;
+        int row;
+        Value value;
+    };
+    QVarLengthArray<Repeat, 4> repeats_;
 
     static bool number(const Value &v, double *out)
     {
@@ -333,6 +313,16 @@ private:
         }
     }
 
+    // An operand's value; a literal's without copying it (a filter compares
+    // every row with the same few constants).
+    const Value &operand(const Node &k, int row, Value &slot)
+    {
+        if (k.kind == Kind::Literal)
+            return k.value;
+        slot = eval(k, row);
+        return slot;
+    }
+
     Value binary(const Node &n, int row)
     {
         if (n.op == Op::And || n.op == Op::Or) {
@@ -347,8 +337,9 @@ private:
             const bool b = truthOf(eval(*n.kids[1], row));
             return failed ? Value() : Value(b);
         }
-        const Value a = eval(*n.kids[0], row);
-        const Value b = eval(*n.kids[1], row);
+        Value slotA, slotB;
+        const Value &a = operand(*n.kids[0], row, slotA);
+        const Value &b = operand(*n.kids[1], row, slotB);
         if (failed)
             return Value();
         switch (n.op) {
@@ -424,6 +415,27 @@ private:
     Value call(const Node &n, int row)
     {
         const QString &f = n.name;
+        // The run time's built-ins, found once when the expression was read.
+        if (n.builtin) {
+            if (n.repeated) {
+                for (const Repeat &r : repeats_)
+                    if (r.node == n.repeated && r.row == row)
+                        return r.value;
+            }
+            QVarLengthArray<Value, 4> args;
+            for (const auto &k : n.kids) {
+                args.append(eval(*k, row));
+                if (failed)
+                    return Value();
+            }
+            Value out = n.builtin->call(args.constData(), int(args.size()));
+            if (n.repeated) {
+                if (repeats_.size() >= 8) // aggregates move on from row to row
+                    repeats_.clear();
+                repeats_.append({n.repeated, row, out});
+            }
+            return out;
+        }
         // Functions of the row rather than of their arguments.
         if (f == u"getrow")
             return Value(row);
@@ -436,18 +448,16 @@ private:
         if (f == u"isrowmodified")
             return Value(ctx_.isRowModified(row));
 
-        QList<Value> args;
-        args.reserve(int(n.kids.size()));
+        QVarLengthArray<Value, 4> args;
         for (const auto &k : n.kids) {
-            args << eval(*k, row);
+            args.append(eval(*k, row));
             if (failed)
                 return Value();
         }
-
         if (Expression::engineFunctions().contains(f)) {
             ExprCall c;
             c.name = f;
-            c.args = args;
+            c.args = QList<Value>(args.cbegin(), args.cend());
             c.row = row;
             for (const auto &k : n.kids)
                 c.argNames << (k->kind == Kind::Column ? k->name : QString());
@@ -458,32 +468,6 @@ private:
             if (!err.isEmpty())
                 return fail(err);
             return out;
-        }
-
-        if (f == u"isnull")
-            return Value(args[0].isNull());
-        if (f == u"isnumber") {
-            double d;
-            return Value(args[0].isNumber() || (args[0].isString() && parseNumber(args[0].toString(), &d)));
-        }
-        if (f == u"isdate") {
-            const Value &v = args[0];
-            return Value(v.type() == Value::Type::Date || v.type() == Value::Type::DateTime ||
-                         (v.isString() && v.toDate().isValid()));
-        }
-        if (f == u"istime") {
-            const Value &v = args[0];
-            return Value(v.type() == Value::Type::Time ||
-                         (v.isString() && parseTime(v.toString()).isValid()));
-        }
-        if (f == u"today")
-            return Value(pb::Today());
-        if (f == u"now")
-            return Value(pb::Now());
-        if (f == u"pi") {
-            if (args[0].isNull())
-                return Value();
-            return Value(M_PI * args[0].toDouble());
         }
         if (f == u"max" || f == u"min") {
             // max(a, b, ...): nulls are passed over
@@ -496,328 +480,15 @@ private:
             }
             return best;
         }
-        // Every other function gives null when an argument is null.
-        for (const Value &v : args)
-            if (v.isNull())
-                return Value();
-
-        if (f == u"string") {
-            if (args.size() == 1)
-                return Value(args[0].toString());
-            return Value(formatText(args[0], args[1].toString(), kindOf(args[0])));
-        }
-        if (f == u"number" || f == u"dec" || f == u"real" || f == u"double")
-            return Value(toNumberLenient(args[0]));
-        if (f == u"long" || f == u"integer")
-            return Value(std::trunc(toNumberLenient(args[0])));
-        if (f == u"date")
-            return dateOf(args);
-        if (f == u"datetime")
-            return dateTimeOf(args);
-        if (f == u"time")
-            return timeOf(args);
-        if (f == u"year" || f == u"month" || f == u"day" || f == u"daynumber" || f == u"dayname") {
-            const QDate d = args[0].toDate();
-            if (!d.isValid())
-                return Value();
-            if (f == u"year")
-                return Value(d.year());
-            if (f == u"month")
-                return Value(d.month());
-            if (f == u"day")
-                return Value(d.day());
-            if (f == u"daynumber")
-                return Value(d.dayOfWeek() % 7 + 1); // Sunday is 1
-            return Value(dayNames().at(d.dayOfWeek() - 1));
-        }
-        if (f == u"hour" || f == u"minute" || f == u"second") {
-            const QTime t = timePart(args[0]);
-            if (!t.isValid())
-                return Value();
-            return Value(f == u"hour" ? t.hour() : (f == u"minute" ? t.minute() : t.second()));
-        }
-        if (f == u"daysafter") {
-            const QDate a = args[0].toDate(), b = args[1].toDate();
-            if (!a.isValid() || !b.isValid())
-                return Value();
-            return Value(double(a.daysTo(b)));
-        }
-        if (f == u"secondsafter") {
-            const QTime a = timePart(args[0]), b = timePart(args[1]);
-            if (!a.isValid() || !b.isValid())
-                return Value();
-            return Value(a.secsTo(b));
-        }
-        if (f == u"relativedate") {
-            const QDate d = args[0].toDate();
-            double n;
-            if (!d.isValid() || !number(args[1], &n))
-                return Value();
-            return validDate(d.addDays(clampLong(n)));
-        }
-        if (f == u"relativetime") {
-            const QTime t = timePart(args[0]);
-            double n;
-            if (!t.isValid() || !number(args[1], &n))
-                return Value();
-            const qint64 secs = t.msecsSinceStartOfDay() / 1000 + clampLong(n);
-            if (secs < 0 || secs >= 86400)
-                return Value(); // past midnight
-            return Value(QTime(0, 0).addSecs(int(secs)));
-        }
         if (f == u"rgb") {
+            for (const Value &v : args)
+                if (v.isNull())
+                    return Value();
             double r, g, b;
             if (!number(args[0], &r) || !number(args[1], &g) || !number(args[2], &b))
                 return fail(QStringLiteral("rgb needs numbers"));
             return Value(double(clampInt(r)) + 256.0 * clampInt(g) + 65536.0 * clampInt(b));
         }
-        if (isTextFunction(f))
-            return text(f, args);
-        return math(f, args);
-    }
-
-    static bool isTextFunction(const QString &f)
-    {
-        static const QSet<QString> names = {
-            QStringLiteral("mid"),      QStringLiteral("left"),      QStringLiteral("right"),
-            QStringLiteral("pos"),      QStringLiteral("len"),       QStringLiteral("trim"),
-            QStringLiteral("lefttrim"), QStringLiteral("righttrim"), QStringLiteral("upper"),
-            QStringLiteral("lower"),    QStringLiteral("wordcap"),   QStringLiteral("fill"),
-            QStringLiteral("space"),    QStringLiteral("replace"),   QStringLiteral("asc"),
-            QStringLiteral("char"),     QStringLiteral("match"),
-        };
-        return names.contains(f);
-    }
-
-    static double toNumberLenient(const Value &v)
-    {
-        double d = 0;
-        if (v.isNumber() || v.type() == Value::Type::Boolean)
-            return v.toDouble();
-        if (v.isString() && parseNumber(v.toString(), &d))
-            return d;
-        return 0; // text that is no number counts as 0
-    }
-
-    static QTime parseTime(const QString &s)
-    {
-        const QString t = s.trimmed();
-        for (const char *form : {"H:mm:ss", "H:mm:ss.zzz", "H:mm", "HH:mm:ss", "HH:mm"}) {
-            const QTime v = QTime::fromString(t, QString::fromLatin1(form));
-            if (v.isValid())
-                return v;
-        }
-        return QTime();
-    }
-
-    static QTime timePart(const Value &v)
-    {
-        switch (v.type()) {
-        case Value::Type::Time:
-            return v.toTime();
-        case Value::Type::DateTime:
-            return v.toDateTime().time();
-        case Value::Type::Date:
-            return QTime(0, 0);
-        case Value::Type::String: {
-            QTime t = parseTime(v.toString());
-            if (!t.isValid()) {
-                const QDateTime dt = v.toDateTime();
-                if (dt.isValid())
-                    t = dt.time();
-            }
-            return t;
-        }
-        default:
-            return QTime();
-        }
-    }
-
-    Value dateOf(const QList<Value> &args)
-    {
-        if (args.size() == 3) {
-            const QDate d(clampInt(args[0].toDouble()), clampInt(args[1].toDouble()),
-                          clampInt(args[2].toDouble()));
-            return validDate(d);
-        }
-        if (args.size() != 1)
-            return fail(QStringLiteral("wrong number of arguments for date"));
-        return validDate(args[0].toDate());
-    }
-
-    Value dateTimeOf(const QList<Value> &args)
-    {
-        if (args.size() == 2) {
-            const QDate d = args[0].toDate();
-            const QTime t = timePart(args[1]);
-            if (!d.isValid() || !t.isValid())
-                return Value();
-            return Value(QDateTime(d, t));
-        }
-        const Value &v = args[0];
-        if (v.type() == Value::Type::Date)
-            return Value(QDateTime(v.toDate(), QTime(0, 0)));
-        const QDateTime dt = v.toDateTime();
-        return dt.isValid() ? Value(dt) : Value();
-    }
-
-    Value timeOf(const QList<Value> &args)
-    {
-        if (args.size() == 3) {
-            const QTime t(clampInt(args[0].toDouble()), clampInt(args[1].toDouble()),
-                          clampInt(args[2].toDouble()));
-            return t.isValid() ? Value(t) : Value();
-        }
-        if (args.size() != 1)
-            return fail(QStringLiteral("wrong number of arguments for time"));
-        const QTime t = timePart(args[0]);
-        return t.isValid() ? Value(t) : Value();
-    }
-
-    Value text(const QString &f, const QList<Value> &args)
-    {
-        const QString s = args[0].toString();
-        auto intArg = [&](int i) { return clampLong(args[i].toDouble()); };
-        if (f == u"len")
-            return Value(s.size());
-        if (f == u"upper")
-            return Value(s.toUpper());
-        if (f == u"lower")
-            return Value(s.toLower());
-        if (f == u"trim") {
-            return Value(s.trimmed());
-        }
-        if (f == u"lefttrim") {
-            int i = 0;
-            while (i < s.size() && s[i].isSpace())
-                ++i;
-            return Value(s.mid(i));
-        }
-        if (f == u"righttrim") {
-            int n = s.size();
-            while (n > 0 && s[n - 1].isSpace())
-                --n;
-            return Value(s.left(n));
-        }
-        if (f == u"wordcap") {
-            QString out = s.toLower();
-            bool start = true;
-            for (QChar &c : out) {
-                if (c.isLetter()) {
-                    if (start)
-                        c = c.toUpper();
-                    start = false;
-                } else {
-                    start = true;
-                }
-            }
-            return Value(out);
-        }
-        if (f == u"left") {
-            const qint64 n = intArg(1);
-            return Value(n <= 0 ? QString() : s.left(qsizetype(n)));
-        }
-        if (f == u"right") {
-            const qint64 n = intArg(1);
-            return Value(n <= 0 ? QString() : s.right(qsizetype(n)));
-        }
-        if (f == u"mid") {
-            const qint64 start = intArg(1);
-            if (start < 1 || start > s.size())
-                return Value(QString());
-            if (args.size() == 3) {
-                const qint64 n = intArg(2);
-                if (n <= 0)
-                    return Value(QString());
-                return Value(s.mid(qsizetype(start - 1), qsizetype(n)));
-            }
-            return Value(s.mid(qsizetype(start - 1)));
-        }
-        if (f == u"pos") {
-            const QString t = args[1].toString();
-            qint64 start = args.size() == 3 ? intArg(2) : 1;
-            if (start < 1 || start > s.size() || t.isEmpty())
-                return Value(0);
-            return Value(int(s.indexOf(t, qsizetype(start - 1), Qt::CaseSensitive)) + 1);
-        }
-        if (f == u"fill") {
-            const qint64 n = intArg(1);
-            if (s.isEmpty() || n <= 0)
-                return Value(QString());
-            // A text longer than any field could show is cut, so a wild count cannot exhaust memory.
-            const qsizetype len = qsizetype(std::min<qint64>(n, kMaxText));
-            QString out;
-            out.reserve(len);
-            while (out.size() < len)
-                out += s;
-            return Value(out.left(len));
-        }
-        if (f == u"space") {
-            const qint64 n = clampLong(args[0].toDouble());
-            return Value(n <= 0 ? QString() : QString(qsizetype(std::min<qint64>(n, kMaxText)), u' '));
-        }
-        if (f == u"replace") {
-            // replace(s, start, n, new): n characters from start are replaced
-            qint64 start = intArg(1), n = intArg(2);
-            const QString repl = args[3].toString();
-            if (start < 1 || n < 0)
-                return Value(s);
-            if (start > s.size())
-                return Value(s + repl);
-            return Value(s.left(qsizetype(start - 1)) + repl + s.mid(qsizetype(start - 1 + n)));
-        }
-        if (f == u"asc")
-            return Value(s.isEmpty() ? 0 : int(s[0].unicode()));
-        if (f == u"char") {
-            const qint64 code = clampLong(args[0].toDouble());
-            if (code <= 0 || code > 0xffff)
-                return Value(QString());
-            return Value(QString(QChar(char16_t(code))));
-        }
-        if (f == u"match") {
-            const QRegularExpression re(args[1].toString());
-            if (!re.isValid())
-                return fail(QStringLiteral("bad pattern for match"));
-            return Value(re.match(s).hasMatch());
-        }
-        return fail(QStringLiteral("unknown function \"%1\"").arg(f));
-    }
-
-    Value math(const QString &f, const QList<Value> &args)
-    {
-        double x;
-        if (!number(args[0], &x))
-            return fail(QStringLiteral("%1 needs a number").arg(f));
-        double n = 0;
-        if (args.size() > 1 && !number(args[1], &n))
-            return fail(QStringLiteral("%1 needs a number").arg(f));
-        if (f == u"abs")
-            return Value(std::fabs(x));
-        if (f == u"ceiling")
-            return Value(std::ceil(x));
-        if (f == u"int")
-            return Value(std::floor(x));
-        if (f == u"sign")
-            return Value(x > 0 ? 1 : (x < 0 ? -1 : 0));
-        if (f == u"round")
-            return Value(roundHalfAway(x, clampInt(n)));
-        if (f == u"truncate") {
-            const double p = std::pow(10.0, std::clamp(clampInt(n), -15, 15));
-            return Value(std::trunc(x * p + (x < 0 ? -1e-9 : 1e-9)) / p);
-        }
-        if (f == u"mod") {
-            if (n == 0)
-                return Value();
-            return Value(std::fmod(x, n));
-        }
-        if (f == u"sqrt")
-            return x < 0 ? Value() : Value(std::sqrt(x));
-        if (f == u"exp")
-            return Value(std::exp(x));
-        if (f == u"log")
-            return x <= 0 ? Value() : Value(std::log(x));
-        if (f == u"logten")
-            return x <= 0 ? Value() : Value(std::log10(x));
         return fail(QStringLiteral("unknown function \"%1\"").arg(f));
     }
 

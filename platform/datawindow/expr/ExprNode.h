@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+namespace pb
+{
+struct Builtin;
+}
+
 namespace pb::expr
 {
 
@@ -56,6 +61,11 @@ struct Node {
     int level = 0;
     bool distinct = false;
     bool hasElse = false;
+    const Builtin *builtin = nullptr; // a call of one of the run time's built-ins
+    // A built-in call written more than once with the same columns and
+    // constants ("string(t,'...') >= a and string(t,'...') <= b"): all copies
+    // point at the first, whose answer for a row is worked out once.
+    const Node *repeated = nullptr;
     std::vector<std::unique_ptr<Node>> kids;
     std::vector<CaseArm> arms;
 };

@@ -1,5 +1,7 @@
 #include "platform/datawindow/expr/Expression.h"
 
+#include "platform/runtime/Builtins.h"
+
 #include "platform/datawindow/expr/ExprEval.h"
 #include "platform/datawindow/expr/ExprNode.h"
 
@@ -44,41 +46,14 @@ struct Arity {
     int max;
 };
 
-const QHash<QString, Arity> &builtinFunctions()
+// The functions only expressions have (the rest are the run time's built-ins),
+// with the number of arguments they take.
+const QHash<QString, Arity> &expressionFunctions()
 {
     static const QHash<QString, Arity> table = {
-        {QStringLiteral("abs"), {1, 1}},          {QStringLiteral("ceiling"), {1, 1}},
-        {QStringLiteral("int"), {1, 1}},          {QStringLiteral("truncate"), {2, 2}},
-        {QStringLiteral("round"), {2, 2}},        {QStringLiteral("sign"), {1, 1}},
-        {QStringLiteral("mod"), {2, 2}},          {QStringLiteral("sqrt"), {1, 1}},
-        {QStringLiteral("exp"), {1, 1}},          {QStringLiteral("log"), {1, 1}},
-        {QStringLiteral("logten"), {1, 1}},       {QStringLiteral("pi"), {1, 1}},
-        {QStringLiteral("rgb"), {3, 3}},          {QStringLiteral("getrow"), {0, 0}},
-        {QStringLiteral("currentrow"), {0, 0}},   {QStringLiteral("rowcount"), {0, 0}},
-        {QStringLiteral("isrownew"), {0, 0}},     {QStringLiteral("isrowmodified"), {0, 0}},
-        {QStringLiteral("isnull"), {1, 1}},       {QStringLiteral("isnumber"), {1, 1}},
-        {QStringLiteral("isdate"), {1, 1}},       {QStringLiteral("istime"), {1, 1}},
-        {QStringLiteral("string"), {1, 2}},       {QStringLiteral("number"), {1, 1}},
-        {QStringLiteral("long"), {1, 1}},         {QStringLiteral("integer"), {1, 1}},
-        {QStringLiteral("dec"), {1, 1}},          {QStringLiteral("real"), {1, 1}},
-        {QStringLiteral("double"), {1, 1}},       {QStringLiteral("date"), {1, 3}},
-        {QStringLiteral("datetime"), {1, 2}},     {QStringLiteral("time"), {1, 3}},
-        {QStringLiteral("today"), {0, 0}},        {QStringLiteral("now"), {0, 0}},
-        {QStringLiteral("year"), {1, 1}},         {QStringLiteral("month"), {1, 1}},
-        {QStringLiteral("day"), {1, 1}},          {QStringLiteral("hour"), {1, 1}},
-        {QStringLiteral("minute"), {1, 1}},       {QStringLiteral("second"), {1, 1}},
-        {QStringLiteral("daynumber"), {1, 1}},    {QStringLiteral("dayname"), {1, 1}},
-        {QStringLiteral("daysafter"), {2, 2}},    {QStringLiteral("secondsafter"), {2, 2}},
-        {QStringLiteral("relativedate"), {2, 2}}, {QStringLiteral("relativetime"), {2, 2}},
-        {QStringLiteral("mid"), {2, 3}},          {QStringLiteral("left"), {2, 2}},
-        {QStringLiteral("right"), {2, 2}},        {QStringLiteral("pos"), {2, 3}},
-        {QStringLiteral("len"), {1, 1}},          {QStringLiteral("trim"), {1, 1}},
-        {QStringLiteral("lefttrim"), {1, 1}},     {QStringLiteral("righttrim"), {1, 1}},
-        {QStringLiteral("upper"), {1, 1}},        {QStringLiteral("lower"), {1, 1}},
-        {QStringLiteral("wordcap"), {1, 1}},      {QStringLiteral("fill"), {2, 2}},
-        {QStringLiteral("space"), {1, 1}},        {QStringLiteral("replace"), {4, 4}},
-        {QStringLiteral("asc"), {1, 1}},          {QStringLiteral("char"), {1, 1}},
-        {QStringLiteral("match"), {2, 2}},
+        {QStringLiteral("rgb"), {3, 3}},        {QStringLiteral("getrow"), {0, 0}},
+        {QStringLiteral("currentrow"), {0, 0}}, {QStringLiteral("rowcount"), {0, 0}},
+        {QStringLiteral("isrownew"), {0, 0}},   {QStringLiteral("isrowmodified"), {0, 0}},
     };
     return table;
 }
@@ -644,18 +619,19 @@ private:
             return parseCase();
         if (aggregateNames().contains(name))
             return parseAggregate(name);
-        const auto &builtins = builtinFunctions();
         auto n = make(Kind::Call);
         n->name = name;
         const bool engine = Expression::engineFunctions().contains(name);
-        if (!engine && !builtins.contains(name)) {
+        n->builtin = engine ? nullptr : findBuiltin(name);
+        const auto own = expressionFunctions().constFind(name);
+        if (!engine && !n->builtin && own == expressionFunctions().cend()) {
             fail(QStringLiteral("unknown function \"%1\"").arg(name));
             return nullptr;
         }
         if (!parseArgs(n.get()))
             return nullptr;
         if (!engine) {
-            const Arity a = builtins.value(name);
+            const Arity a = n->builtin ? Arity{n->builtin->minArgs, n->builtin->maxArgs} : own.value();
             const int count = int(n->kids.size());
             if (count < a.min || count > a.max) {
                 fail(QStringLiteral("wrong number of arguments for %1").arg(name));
@@ -831,6 +807,54 @@ void walk(const Node *n, const std::function<void(const Node &)> &f)
 
 } // namespace
 
+// The text of a call whose arguments are only columns of the row and
+// constants, as a key for finding the same call again; empty for others.
+QString simpleCallKey(const Node &n)
+{
+    if (n.kind != Kind::Call || !n.builtin || n.kids.empty())
+        return QString();
+    QString key = n.name + u'(';
+    for (const auto &k : n.kids) {
+        if (k->kind == Kind::Column && k->rowOffset == 0)
+            key += QStringLiteral("c:") + k->name;
+        else if (k->kind == Kind::Literal)
+            key += QStringLiteral("l:%1:").arg(int(k->value.type())) + k->value.toString();
+        else
+            return QString();
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+void collectCalls(Node *n, QHash<QString, QList<Node *>> &calls)
+{
+    if (!n)
+        return;
+    const QString key = simpleCallKey(*n);
+    if (!key.isEmpty())
+        calls[key].append(n);
+    for (auto &k : n->kids)
+        collectCalls(k.get(), calls);
+    for (expr::CaseArm &arm : n->arms) {
+        for (expr::CaseTest &t : arm.tests) {
+            collectCalls(t.a.get(), calls);
+            collectCalls(t.b.get(), calls);
+        }
+        collectCalls(arm.result.get(), calls);
+    }
+}
+
+// Links the copies of a call written more than once (see Node::repeated).
+void markRepeatedCalls(Node *root)
+{
+    QHash<QString, QList<Node *>> calls;
+    collectCalls(root, calls);
+    for (const QList<Node *> &same : std::as_const(calls))
+        if (same.size() > 1)
+            for (Node *n : same)
+                n->repeated = same.first();
+}
+
 struct ExprBuilder {
     static std::shared_ptr<const Expression> build(const QString &text, std::unique_ptr<Node> root)
     {
@@ -860,6 +884,7 @@ std::shared_ptr<const Expression> Expression::parse(const QString &text, QString
     }
     if (error)
         error->clear();
+    markRepeatedCalls(root.get());
     return ExprBuilder::build(text, std::move(root));
 }
 

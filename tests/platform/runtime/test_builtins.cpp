@@ -256,3 +256,67 @@ TEST(Builtins, NullablePropagatesNull)
     SetNull(s);
     EXPECT_TRUE(IsNull(s));
 }
+
+TEST(Builtins, WildCountsAreCutNotFatal)
+{
+    EXPECT_EQ(Fill(QStringLiteral("ab"), 1000000000000LL).size(), kMaxFill);
+    EXPECT_EQ(Space(5000000000000000LL).size(), kMaxFill);
+    EXPECT_EQ(nullable::Len(nullable::Fill(Value("ab"), Value(1e300))), Value(double(kMaxFill)));
+}
+
+TEST(Builtins, DatesOutsideTheCalendarAnswerAsTheFourGl)
+{
+    EXPECT_EQ(Date(2023, 2, 29), QDate(1900, 1, 1));
+    EXPECT_EQ(Date(10000, 1, 1), QDate(1900, 1, 1));
+    EXPECT_EQ(Date(0, 1, 1), QDate(1900, 1, 1));
+    EXPECT_EQ(nullable::Date(Value(1e300), Value(1), Value(1)), Value(QDate(1900, 1, 1)));
+    // Past the last date there is none to answer.
+    EXPECT_TRUE(nullable::RelativeDate(Value(QDate(9999, 12, 31)), Value(1)).isNull());
+    EXPECT_EQ(nullable::RelativeDate(Value(QDate(2024, 2, 28)), Value(2)), Value(QDate(2024, 3, 1)));
+}
+
+TEST(Builtins, MathOutsideItsDomainIsNull)
+{
+    EXPECT_TRUE(nullable::Sqrt(Value(-1)).isNull());
+    EXPECT_TRUE(nullable::Log(Value(0)).isNull());
+    EXPECT_TRUE(nullable::LogTen(Value(-5)).isNull());
+    EXPECT_EQ(nullable::Sqrt(Value(9)), Value(3));
+    EXPECT_EQ(nullable::LogTen(Value(1000)), Value(3));
+    EXPECT_EQ(WordCap(QStringLiteral("hello wORLD-x")), QStringLiteral("Hello World-X"));
+    EXPECT_TRUE(Match(QStringLiteral("A12"), QStringLiteral("^[A-Z][0-9]+$")));
+    EXPECT_FALSE(Match(QStringLiteral("A12"), QStringLiteral("([")));
+}
+
+TEST(Builtins, ByNameTable)
+{
+    struct C {
+        const char *name;
+        std::vector<Value> args;
+        Value expected;
+    };
+    const std::vector<C> cases = {
+        {"mid", {Value("hello"), Value(2), Value(3)}, Value("ell")},
+        {"MID", {Value("hello"), Value(2)}, Value("ello")},
+        {"trim", {Value("\t a \t")}, Value("\t a \t")},
+        {"trim", {Value("\t a \t"), Value(true)}, Value("a")},
+        {"string", {Value(3), Value("[currency]")}, Value(QStringLiteral("¥3.00"))},
+        {"string", {Value(), Value("0;0;0;'无'")}, Value(QStringLiteral("无"))},
+        {"round", {Value(2.675), Value(2)}, Value(2.68)},
+        {"left", {Value(), Value(2)}, Value()},
+        {"isnull", {Value()}, Value(true)},
+        {"date", {Value(2024), Value(2), Value(29)}, Value(QDate(2024, 2, 29))},
+        {"datetime",
+         {Value(QDate(2024, 3, 1)), Value(QTime(10, 20, 30))},
+         Value(QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30)))},
+    };
+    for (const C &c : cases) {
+        const Builtin *b = findBuiltin(QString::fromLatin1(c.name));
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_GE(int(c.args.size()), b->minArgs) << c.name;
+        EXPECT_LE(int(c.args.size()), b->maxArgs) << c.name;
+        EXPECT_EQ(b->call(c.args.data(), int(c.args.size())), c.expected)
+            << c.name << " gave " << b->call(c.args.data(), int(c.args.size())).toString().toStdString();
+    }
+    EXPECT_EQ(findBuiltin(u"nosuchfunction"), nullptr);
+    EXPECT_EQ(findBuiltin(u"getrow"), nullptr); // a function of the DataWindow's rows, not of the run time
+}

@@ -5,7 +5,7 @@
 
 using namespace pb;
 
-TEST(DisplayFormat, Numbers)
+TEST(StringFormat, Numbers)
 {
     const struct {
         double v;
@@ -47,14 +47,14 @@ TEST(DisplayFormat, Numbers)
             << c.v << " with " << c.format;
 }
 
-TEST(DisplayFormat, NullSectionAndNullValues)
+TEST(StringFormat, NullSectionAndNullValues)
 {
     EXPECT_EQ(String(Value(), "#,##0;-#,##0;0;\"无\""), QString::fromUtf8("无"));
     EXPECT_TRUE(String(Value(), "#,##0").isNull());
     EXPECT_TRUE(String(Value()).isNull());
 }
 
-TEST(DisplayFormat, DatesAndTimes)
+TEST(StringFormat, DatesAndTimes)
 {
     const QDateTime dt(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
     const struct {
@@ -86,7 +86,7 @@ TEST(DisplayFormat, DatesAndTimes)
     EXPECT_EQ(String(Value(QDate(2024, 3, 5))), "2024-03-05");
 }
 
-TEST(DisplayFormat, RegionalFormsCanChange)
+TEST(StringFormat, RegionalFormsCanChange)
 {
     const RegionalFormats old = regionalFormats();
     RegionalFormats r;
@@ -96,11 +96,84 @@ TEST(DisplayFormat, RegionalFormsCanChange)
     setRegionalFormats(old);
 }
 
-TEST(DisplayFormat, TextsAndPlainValues)
+TEST(StringFormat, TextsAndPlainValues)
 {
     EXPECT_EQ(String(Value("13912345678"), "@@@-@@@@-@@@@"), "139-1234-5678");
     EXPECT_EQ(String(Value("abc"), "#,##0"), "abc");
     EXPECT_EQ(String(Value(12.5)), "12.5");
     EXPECT_EQ(String(Value(5)), "5");
     EXPECT_EQ(String(Value(true)), "true");
+}
+
+TEST(StringFormat, ParsedOnceAndAgainAfterARegionalChange)
+{
+    const auto first = ParsedFormat::of(QStringLiteral("[shortdate] [time]"));
+    ParsedFormat::of(QStringLiteral("#,##0.00")); // another format between
+    EXPECT_EQ(ParsedFormat::of(QStringLiteral("[shortdate] [time]")), first);
+
+    const RegionalFormats old = regionalFormats();
+    RegionalFormats r = old;
+    r.time = QStringLiteral("hh:mm");
+    setRegionalFormats(r);
+    const auto again = ParsedFormat::of(QStringLiteral("[shortdate] [time]"));
+    EXPECT_NE(again, first);
+    EXPECT_EQ(String(Value(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), "[shortdate] [time]"),
+              "2024-03-05 14:07");
+    setRegionalFormats(old);
+    EXPECT_EQ(String(Value(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), "[shortdate] [time]"),
+              "2024-03-05 14:07:09");
+}
+
+TEST(StringFormat, TokensForTheWorkbook)
+{
+    using K = FormatToken::Kind;
+    const auto money = ParsedFormat::of(QStringLiteral("#,##0.00;[red](#,##0.00);'-'"));
+    ASSERT_EQ(money->sections().size(), 3);
+    const FormatSection &pos = money->sections()[0];
+    EXPECT_TRUE(pos.layout.grouping);
+    EXPECT_EQ(pos.layout.minInt, 1);
+    EXPECT_EQ(pos.layout.maxFrac, 2);
+    EXPECT_EQ(pos.layout.minFrac, 2);
+    const FormatSection &neg = money->sections()[1];
+    EXPECT_TRUE(neg.hasColor);
+    EXPECT_EQ(neg.color, 255);
+    ASSERT_FALSE(neg.number.isEmpty());
+    EXPECT_EQ(neg.number.first().kind, K::Literal);
+    EXPECT_EQ(neg.number.first().text, "(");
+    ASSERT_EQ(money->sections()[2].number.size(), 1);
+    EXPECT_EQ(money->sections()[2].number[0].text, "-"); // quotes resolved
+
+    // The regional names are expanded in the tokens; minutes are told from months.
+    const auto stamp = ParsedFormat::of(QStringLiteral("[shortdate] hh:mm"));
+    QList<K> kinds;
+    for (const FormatToken &t : stamp->sections()[0].date)
+        if (t.kind != K::Literal)
+            kinds << t.kind;
+    EXPECT_EQ(kinds, (QList<K>{K::Year, K::Month, K::Day, K::Hour, K::Minute}));
+
+    // "[currency]" brings the regional money format's own text.
+    const auto currency = ParsedFormat::of(QStringLiteral("[currency]"));
+    ASSERT_EQ(currency->sections().size(), 2);
+    EXPECT_EQ(currency->sections()[0].number.first().text, QStringLiteral("¥"));
+}
+
+TEST(StringFormat, DecidedForms)
+{
+    // Each answer below is the one both the run time and the DataWindow give.
+    const struct {
+        Value v;
+        const char *format, *out;
+    } cases[] = {
+        {Value(3), "[currency]", "¥3.00"},
+        {Value(-1234.5), "[currency]", "¥-1,234.50"},
+        {Value(1e16), "0", "10000000000000000"},
+        {Value(1e15 + 0.5), "0", "1000000000000001"},
+        {Value("abcdef"), "@@-@@", "ab-cd"},
+        {Value("abc"), "!@@", "!ab"},
+        {Value("12"), "0.00", "12"},
+        {Value(true), "0", "1"},
+        {Value(1.5), "0.0??", "1.5  "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(String(c.v, QString::fromUtf8(c.format)), QString::fromUtf8(c.out)) << c.format;
 }

@@ -1,5 +1,7 @@
 #include "MemoryContext.h"
 
+#include "platform/runtime/Builtins.h"
+
 #include "platform/datawindow/expr/Expression.h"
 
 #include <gtest/gtest.h>
@@ -314,7 +316,7 @@ TEST(Expression, DateFunctions)
     runCases({
         {"date('2024-03-01')", 1, "D:2024-03-01"},
         {"date(2024, 2, 29)", 1, "D:2024-02-29"},
-        {"date('2023-02-29')", 1, "null"},
+        {"date('2023-02-29')", 1, "D:1900-01-01"}, // the 4GL's answer for a date that does not exist
         {"date(dealtime)", 5, "D:2024-03-05"},
         {"year(date('2024-03-01'))", 1, "N:2024"},
         {"month(dealtime)", 1, "N:3"},
@@ -333,7 +335,7 @@ TEST(Expression, DateFunctions)
         {"isdate('2024-02-30')", 1, "B:false"},
         {"isdate('2024-02-29')", 1, "B:true"},
         {"relativedate(date('2024-03-01'), 1e300)", 1, "null"},
-        {"date(1e300, 1, 1)", 1, "null"},
+        {"date(1e300, 1, 1)", 1, "D:1900-01-01"},
     });
 }
 
@@ -555,4 +557,43 @@ TEST(Expression, OneParseServesManyRows)
     for (int r = 1; r <= 5; ++r)
         got << e->evaluate(ctx, r).value.toString();
     EXPECT_EQ(got, (QStringList{"11", "20", "31", "40", "51"}));
+}
+
+TEST(Expression, ACallWrittenTwiceAnswersForEachRow)
+{
+    MemoryContext ctx = makeList();
+    // The same call on both sides: worked out once per row, yet right on every row.
+    auto twice = Expression::parse(QStringLiteral("string(qty, '0') + '/' + string(qty, '0')"));
+    ASSERT_TRUE(twice);
+    auto once = Expression::parse(QStringLiteral("string(qty, '0')"));
+    ASSERT_TRUE(once);
+    for (int row = 1; row <= ctx.rowCount(); ++row) {
+        const Value one = once->evaluate(ctx, row).value;
+        const Value both = twice->evaluate(ctx, row).value;
+        if (one.isNull())
+            EXPECT_TRUE(both.isNull()) << row;
+        else
+            EXPECT_EQ(both.toString(), one.toString() + u'/' + one.toString()) << row;
+    }
+    // Inside an aggregate the rows change under the same evaluation.
+    auto sum =
+        Expression::parse(QStringLiteral("sum(len(string(qty, '0')) + len(string(qty, '0')) for all)"));
+    ASSERT_TRUE(sum);
+    double expected = 0;
+    for (int row = 1; row <= ctx.rowCount(); ++row)
+        expected += 2 * once->evaluate(ctx, row).value.toString().size();
+    EXPECT_EQ(sum->evaluate(ctx, 1).value.toDouble(), expected);
+}
+
+TEST(Expression, TodayAndNowReadTheRunTimesClock)
+{
+    MemoryContext ctx = makeList();
+    pb::setNowForTesting(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+    auto e =
+        Expression::parse(QStringLiteral("string(today(), 'yyyy-mm-dd') + ' ' + string(now(), 'hh:mm:ss')"));
+    ASSERT_TRUE(e);
+    const pb::ExprResult r = e->evaluate(ctx, 1);
+    pb::setNowForTesting(QDateTime());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.value.toString(), QStringLiteral("2023-12-31 23:59:58"));
 }

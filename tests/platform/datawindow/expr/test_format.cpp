@@ -2,7 +2,7 @@
 
 #include "platform/datawindow/expr/CodeTable.h"
 #include "platform/datawindow/expr/EditMask.h"
-#include "platform/datawindow/expr/Format.h"
+#include "platform/runtime/DisplayFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ void check(const std::vector<FormatCase> &cases)
 
 } // namespace
 
-TEST(DisplayFormat, Numbers)
+TEST(ColumnFormat, Numbers)
 {
     check({
         {1234.5, "#,##0.00", ColumnKind::Number, "1,234.50"},
@@ -72,7 +72,7 @@ TEST(DisplayFormat, Numbers)
     });
 }
 
-TEST(DisplayFormat, NumberSectionsAndColours)
+TEST(ColumnFormat, NumberSectionsAndColours)
 {
     const char *four = "#,##0.00;(#,##0.00);'-';'null'";
     check({
@@ -96,7 +96,7 @@ TEST(DisplayFormat, NumberSectionsAndColours)
     });
 }
 
-TEST(DisplayFormat, DatesAndTimes)
+TEST(ColumnFormat, DatesAndTimes)
 {
     check({
         {kDate, "yyyy-mm-dd", ColumnKind::Date, "2024-03-01"},
@@ -130,14 +130,15 @@ TEST(DisplayFormat, DatesAndTimes)
     });
 }
 
-TEST(DisplayFormat, Text)
+TEST(ColumnFormat, Text)
 {
     check({
         {"abcd", "@@@@", ColumnKind::String, "abcd"},
         {"1234567890", "(@@@) @@@-@@@@", ColumnKind::String, "(123) 456-7890"},
-        {"abc", "!!!", ColumnKind::String, "ABC"},
+        {"abc", "!!!", ColumnKind::String, "abc"}, // only "@" stands for a character
+        {"abc", "!@@", ColumnKind::String, "!ab"},
         {"ab", "@@@@", ColumnKind::String, "ab  "},
-        {"abcdef", "@@-@@", ColumnKind::String, "ab-cdef"}, // nothing typed is lost
+        {"abcdef", "@@-@@", ColumnKind::String, "ab-cd"}, // the format's shape, not the text's length
         {"abc", "[general]", ColumnKind::String, "abc"},
         {"abc", "", ColumnKind::String, "abc"},
         {"12", "#,##0.00", ColumnKind::String, "12"}, // a text column keeps its text
@@ -147,24 +148,24 @@ TEST(DisplayFormat, Text)
     });
 }
 
-TEST(DisplayFormat, RegionalNamesFollowTheSettings)
+TEST(ColumnFormat, RegionalNamesFollowTheSettings)
 {
-    const pb::DisplaySettings saved = pb::displaySettings();
-    pb::DisplaySettings s;
+    const pb::RegionalFormats saved = pb::regionalFormats();
+    pb::RegionalFormats s;
     s.shortDate = QStringLiteral("dd.mm.yyyy");
     s.time = QStringLiteral("hh:mm");
     s.currency = QStringLiteral("$#,##0.00;($#,##0.00)");
-    pb::setDisplaySettings(s);
+    pb::setRegionalFormats(s);
     check({
         {kDateTime, "[shortdate] [time]", ColumnKind::DateTime, "01.03.2024 09:05"},
         {kDate, "[general]", ColumnKind::Date, "01.03.2024"},
         {-3, "[currency]", ColumnKind::Number, "($3.00)"},
     });
-    pb::setDisplaySettings(saved);
+    pb::setRegionalFormats(saved);
     EXPECT_EQ(pb::formatText(kDate, QStringLiteral("[shortdate]")), QStringLiteral("2024-03-01"));
 }
 
-TEST(DisplayFormat, RoundHalfAway)
+TEST(ColumnFormat, RoundHalfAway)
 {
     struct C {
         double x;
@@ -179,7 +180,7 @@ TEST(DisplayFormat, RoundHalfAway)
                                      {1234.5678, -2, 1200},
                                      {0.125, 2, 0.13},
                                      {1e15 + 0.5, 0, 1e15 + 1}}) {
-        EXPECT_DOUBLE_EQ(pb::roundHalfAway(c.x, c.decimals), c.expected) << c.x << " @" << c.decimals;
+        EXPECT_DOUBLE_EQ(pb::roundHalfAwayFromZero(c.x, c.decimals), c.expected) << c.x << " @" << c.decimals;
     }
 }
 
@@ -322,7 +323,10 @@ TEST(CodeTable, ParseAndLookUpBothWays)
         EXPECT_EQ(got, c.entries) << c.values;
         // What is written back reads back the same.
         const pb::CodeTable again = pb::CodeTable::parse(t.toSource());
-        EXPECT_EQ(again.entries().size(), t.entries().size()) << c.values;
+        QList<QPair<QString, QString>> back;
+        for (const auto &e : again.entries())
+            back.append({e.display, e.data});
+        EXPECT_EQ(back, c.entries) << c.values << " written as " << t.toSource().toStdString();
     }
 
     const pb::CodeTable sex = pb::CodeTable::parse(QStringLiteral("男~t1/女~t2/"));

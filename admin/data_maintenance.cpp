@@ -1,0 +1,289 @@
+#include "admin/data_maintenance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "app/gf_setodbc_access.h"
+#include "app/globals.h"
+#include "app/ledger_schema.h"
+#include "app/tallyra.h"
+#include "ledger/SaveTransaction.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace admin
+{
+
+namespace
+{
+
+const QString kTitle = QStringLiteral("提示信息");
+const QString kFilter = QStringLiteral("数据文件 (*.wbp),*.wbp");
+
+QString appName()
+{
+    return gapp ? gapp->AppName() : QStringLiteral("tallyra");
+}
+
+bool confirm(const QString &text)
+{
+    return pb::MessageBox(kTitle, text, pb::Icon::Exclamation, pb::Buttons::YesNo, 1) == 1;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// Copies the SQLite database `source` into the file `target` (which may be
+// empty) with the backup interface: page by page under a read lock, so the
+// copy is the last committed state even while another connection writes.
+bool copyDatabase(const QString &source, const QString &target, QString *error)
+{
+    sqlite3 *src = nullptr;
+    sqlite3 *dst = nullptr;
+    auto fail = [&](sqlite3 *db, const QString &fallback) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : fallback;
+        sqlite3_close(src);
+        sqlite3_close(dst);
+        return false;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        return fail(src, QStringLiteral("无法打开帐本文件。"));
+    sqlite3_busy_timeout(src, 5000);
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail(dst, QStringLiteral("无法写入目标文件。"));
+    sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+    if (!b)
+        return fail(dst, QString());
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(src);
+        sqlite3_close(dst);
+        return false;
+    }
+    sqlite3_close(src);
+    if (sqlite3_close(dst) != SQLITE_OK)
+        return fail(dst, QStringLiteral("无法写入目标文件。"));
+    return true;
+}
+
+// A new empty file in `folder` for a copy under construction; "" on failure.
+QString scratchFile(const QString &folder, const QString &pattern, QString *error)
+{
+    QTemporaryFile tmp(QDir(folder).filePath(pattern));
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) {
+        if (error)
+            *error = tmp.errorString();
+        return QString();
+    }
+    const QString path = tmp.fileName();
+    tmp.close();
+    return path;
+}
+
+// Puts `from` in place of `to` in one step; the file keeps the access
+// rights of the file it replaces (a new one: readable by all, as usual).
+bool renameOver(const QString &from, const QString &to, QString *error)
+{
+    QFile::setPermissions(from, QFileInfo::exists(to) ? QFile::permissions(to)
+                                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// Keeps the file at `live` also as `kept` (a second name for the same file
+// where the file system allows, else a copy).
+bool keepOldFile(const QString &live, const QString &kept, QString *error)
+{
+    QFile::remove(kept);
+    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) == 0)
+        return true;
+    QFile in(live);
+    if (in.copy(kept))
+        return true;
+    if (error)
+        *error = in.errorString();
+    return false;
+}
+
+} // namespace
+
+QString ledgerFilePath()
+{
+    if (gscurdir.isEmpty())
+        return ledgerDatabasePath();
+    return gscurdir + QStringLiteral("dat/") + appName() + QStringLiteral(".wdf");
+}
+
+QString defaultBackupName(const QDate &today)
+{
+    return appName() + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".wbp");
+}
+
+bool backupLedger(const QString &source, const QString &target, QString *error)
+{
+    if (samePath(source, target)) {
+        if (error)
+            *error = QStringLiteral("不能备份到正在使用的帐本文件。");
+        return false;
+    }
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), error);
+    if (scratch.isEmpty())
+        return false;
+    if (!copyDatabase(source, scratch, error) || !renameOver(scratch, target, error)) {
+        QFile::remove(scratch);
+        return false;
+    }
+    return true;
+}
+
+bool restoreLedger(const QString &backup, const QString &live, QString *error)
+{
+    auto failWith = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (samePath(backup, live))
+        return failWith(QStringLiteral("所选文件就是正在使用的帐本。"));
+    QString detail;
+    const LedgerFileState state = checkLedgerFile(backup, &detail);
+    if (state != LedgerFileState::Ok && state != LedgerFileState::ReadOnly) {
+        QString reason = QStringLiteral("所选文件不是本软件的帐本数据。");
+        if (!detail.isEmpty())
+            reason += QLatin1Char('\n') + detail;
+        return failWith(reason);
+    }
+
+    // The copy is made and checked beside the live file first, so the swap
+    // itself is one rename on the same file system.
+    const QString folder = QFileInfo(live).absolutePath();
+    QString why;
+    const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &why);
+    if (scratch.isEmpty())
+        return failWith(why);
+    if (!copyDatabase(backup, scratch, &why) || checkLedgerFile(scratch, &detail) != LedgerFileState::Ok) {
+        QFile::remove(scratch);
+        return failWith(why.isEmpty() ? detail : why);
+    }
+
+    pb::Transaction &tr = pb::sqlca();
+    const bool wasConnected = tr.isConnected();
+    if (wasConnected && tr.Disconnect() != 0) {
+        QFile::remove(scratch);
+        const QString reason = tr.SQLErrText;
+        tr.Connect();
+        return failWith(reason);
+    }
+    auto reconnect = [&]() { return !wasConnected || (tr.Connect() == 0 && tr.SQLCode == 0); };
+
+    const QString kept = live + QStringLiteral(".bak");
+    if (!keepOldFile(live, kept, &why) || !renameOver(scratch, live, &why)) {
+        QFile::remove(scratch);
+        reconnect();
+        return failWith(why);
+    }
+    if (!reconnect()) {
+        const QString reason = tr.SQLErrText;
+        // The old ledger goes back in place, and the program works on it again.
+        renameOver(kept, live, nullptr);
+        keepOldFile(live, kept, nullptr);
+        if (wasConnected)
+            tr.Connect();
+        return failWith(reason.isEmpty() ? QStringLiteral("无法连接恢复后的帐本。") : reason);
+    }
+    return true;
+}
+
+int initData()
+{
+    if (!confirm(QStringLiteral("数据初始化，将把所有业务数据清除，是否继续？")))
+        return 0;
+    static const char *const statements[] = {
+        "DELETE FROM Client",
+        // The order states and "全部" are fixed rows that sales and the query
+        // forms rely on: they stay.
+        "DELETE FROM DictDetail WHERE Class <> 'status' AND Class <> 'All'",
+        "DELETE FROM Operators where Opname <> 'Admin' and Opname <> '全部'",
+        // Rights of operators that no longer exist.
+        "DELETE FROM Purview WHERE OperID NOT IN (SELECT ID FROM Operators)",
+        "DELETE FROM Purchase",
+        "DELETE FROM RecentItem",
+        "DELETE FROM Sale",
+        "DELETE FROM Staging",
+    };
+    ledger::SaveTransaction st(pb::sqlca());
+    for (const char *sql : statements)
+        if (!st.exec(QString::fromUtf8(sql)))
+            break;
+    if (!st.commit()) {
+        st.showFailure(QStringLiteral("数据初始化失败 !"));
+        return -1;
+    }
+    pb::MessageBox(kTitle, QStringLiteral("数据初始化完成,请重新登录软件!"));
+    return 1;
+}
+
+int backupData()
+{
+    QString path = defaultBackupName(QDate::currentDate());
+    QString name;
+    if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
+        return 0;
+    if (QFileInfo::exists(path) && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
+        return 0;
+    QString error;
+    if (!backupLedger(ledgerFilePath(), path, &error)) {
+        pb::MessageBox(kTitle, QStringLiteral("备份失败\n") + error, pb::Icon::StopSign);
+        return -1;
+    }
+    pb::MessageBox(kTitle, QStringLiteral("备份成功"));
+    return 1;
+}
+
+int restoreData()
+{
+    QString path;
+    QString name;
+    if (pb::GetFileOpenName(QStringLiteral("恢复备份"), path, name, QStringLiteral("wbp"), kFilter) != 1)
+        return 0;
+    if (!QFileInfo::exists(path))
+        return 0;
+    if (!confirm(QStringLiteral("恢复备份，将把数据恢复为之前备份的数据，是否继续？")))
+        return 0;
+    QString error;
+    if (!restoreLedger(path, ledgerFilePath(), &error)) {
+        pb::MessageBox(kTitle, QStringLiteral("恢复失败\n") + error, pb::Icon::StopSign);
+        return -1;
+    }
+    pb::MessageBox(kTitle, QStringLiteral("恢复成功！"));
+    return 1;
+}
+
+} // namespace admin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/Window.h"
+
+namespace admin
+{
+
+// The operators and their rights, kept by the administrator. The list on the
+// left shows the operators; the form on the right the current one's name,
+// its auto-login setting and a tick per grantable function. A save writes
+// the operator row and replaces its rights in one checked transaction.
+// Names are unique (the save finds its row again by name), and "Admin" can
+// neither be renamed nor deleted. A response window.
+class w_operator : public pb::Window
+{
+    Q_OBJECT
+public:
+    w_operator();
+
+    pb::DataWindow *dw_1;
+    pb::StaticText *st_2;
+    pb::CommandButton *cb_add;
+    pb::CommandButton *cb_del;
+    pb::CommandButton *cb_save;
+    pb::CommandButton *cb_exit;
+    pb::StaticText *st_1;
+    pb::SingleLineEdit *sle_opname;
+    pb::CheckBox *cbx_2;
+    pb::CheckBox *cbx_1;
+    pb::DataWindow *dw_2;
+    pb::DataWindow *dw_purview;
+
+    // The operator the form shows (null for an empty row of "增加", 0 while
+    // a new operator is entered).
+    std::optional<long> ilid = 0L;
+    // The list row to bring back after a reload (0: none).
+    long ilrow = 0;
+    // A save inserts instead of updating.
+    bool ibnew = false;
+    // A reload of the list after a save is running.
+    bool ibsave = false;
+
+    void cb_add_clicked();
+    // 1 saved, -1 refused or failed.
+    int cb_save_clicked();
+    // 1 deleted, 0 nothing to do or declined, -1 refused or failed.
+    int cb_del_clicked();
+
+    // The handlers of the lists and of "全选".
+    void dw_1_rowfocuschanged(long currentrow);
+    void dw_1_retrieveend();
+    void dw_2_clicked(long row, const QString &dwo);
+    void cbx_1_clicked();
+
+private:
+    void ue_open();
+    // Ticks "全选" when every function is ticked (none in an empty grid).
+    void showAllTicked();
+};
+
+} // namespace admin

@@ -1,0 +1,32 @@
+#include "admin/window_setup.h"
+
+#include "platform/runtime/Window.h"
+
+namespace admin
+{
+
+void makeResponseWindow(pb::Window &w, const QString &className, const QString &title, qint64 backColor,
+                        int width, int height)
+{
+    w.setClassName(className);
+    w.setWindowType(pb::Window::WindowType::Response);
+    w.setTitle(title);
+    w.setCenter(true);
+    w.setTitleBar(true);
+    w.setControlMenu(true);
+    w.setMinBox(false);
+    w.setMaxBox(false);
+    w.setResizable(false);
+    w.setBackColor(backColor);
+    w.Resize(width, height);
+}
+
+void onEvent(pb::PowerObject *object, const QString &name, std::function<void()> handler)
+{
+    object->setEvent(name, [handler = std::move(handler)](const pb::EventArgs &) {
+        handler();
+        return 0L;
+    });
+}
+
+} // namespace admin

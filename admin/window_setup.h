@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace pb
+{
+class PowerObject;
+class Window;
+} // namespace pb
+
+namespace admin
+{
+
+// The frame of the administration windows: a response window centred on the
+// screen, with a title bar and a close box, no minimise or maximise box, of
+// fixed size (PBU) on the given background colour.
+void makeResponseWindow(pb::Window &w, const QString &className, const QString &title, qint64 backColor,
+                        int width, int height);
+
+// Runs `handler` for the event `name` of `object` (the event answers 0).
+void onEvent(pb::PowerObject *object, const QString &name, std::function<void()> handler);
+
+} // namespace admin

@@ -1,0 +1,266 @@
+// The code dictionary window: classes per edition, codes of new entries,
+// saves and deletes that are checked, entries in use kept.
+#include <gtest/gtest.h>
+
+#include "admin/w_dict.h"
+#include "tests/admin/AdminTest.h"
+
+namespace
+{
+
+using tallyra::test::AdminTest;
+using tallyra::test::texts;
+
+class DictTest : public AdminTest
+{
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        gsversion = QStringLiteral("1");
+        execLedger(QStringLiteral(
+            "INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (100, 'pname', 1, '苹果'), "
+            "(101, 'pname', 2, '香蕉'), (102, 'pname', 3, '橙子'), (200, 'supplier', 1, '果园')"));
+    }
+    std::unique_ptr<admin::w_dict> open()
+    {
+        auto w = std::make_unique<admin::w_dict>();
+        w->TriggerEvent(QStringLiteral("open"));
+        return w;
+    }
+    void choose(admin::w_dict &w, const QString &caption)
+    {
+        w.ddlb_1->SelectItem(caption);
+        w.ddlb_1_selectionchanged();
+    }
+    QList<long> codes(admin::w_dict &w)
+    {
+        QList<long> r;
+        for (long row = 1; row <= w.dw_list->RowCount(); ++row)
+            r << long(w.dw_list->GetItemNumber(row, "dcode"));
+        return r;
+    }
+};
+
+TEST_F(DictTest, ClassesFollowTheEdition)
+{
+    struct Case {
+        const char *edition;
+        QStringList captions;
+    } cases[] = {
+        {"1", {"商品名称", "供应商", "订单状态", "运送方式", "经手人", "备注", "客户名称", "收货人"}},
+        {"2",
+         {"商品名称", "供应商", "订单状态", "运送方式", "物流公司", "经手人", "备注", "买家会员名",
+          "收货人"}},
+        {"3", {"商品名称", "供应商", "订单状态", "运送方式", "经手人", "备注", "收货人"}},
+    };
+    for (const Case &c : cases) {
+        gsversion = QString::fromLatin1(c.edition);
+        auto w = open();
+        QStringList shown;
+        for (int i = 1; i <= w->ddlb_1->TotalItems(); ++i)
+            shown << w->ddlb_1->Text(i);
+        EXPECT_EQ(shown, c.captions) << c.edition;
+        EXPECT_EQ(w->ddlb_1->Text(), QStringLiteral("商品名称"));
+        EXPECT_EQ(w->isclass, QStringLiteral("pname"));
+        EXPECT_EQ(w->dw_list->RowCount(), 3);
+    }
+    gsversion = QStringLiteral("2");
+    auto w = open();
+    choose(*w, QStringLiteral("买家会员名"));
+    EXPECT_EQ(w->isclass, QStringLiteral("username"));
+    choose(*w, QStringLiteral("物流公司"));
+    EXPECT_EQ(w->isclass, QStringLiteral("deliverycmp"));
+}
+
+TEST_F(DictTest, OrderStatesAreShownButClosed)
+{
+    auto w = open();
+    choose(*w, QStringLiteral("订单状态"));
+    EXPECT_EQ(w->isclass, QStringLiteral("status"));
+    EXPECT_EQ(w->dw_list->RowCount(), 3);
+    EXPECT_FALSE(w->cb_add->Enabled());
+    EXPECT_FALSE(w->cb_del->Enabled());
+    EXPECT_FALSE(w->cb_save->Enabled());
+    choose(*w, QStringLiteral("供应商"));
+    EXPECT_TRUE(w->cb_add->Enabled() && w->cb_del->Enabled() && w->cb_save->Enabled());
+    EXPECT_EQ(w->dw_list->RowCount(), 1);
+}
+
+TEST_F(DictTest, NewCodesFollowTheLargestCode)
+{
+    auto w = open();
+    EXPECT_EQ(w->cb_add_clicked(), 4);
+    EXPECT_EQ(w->cb_add_clicked(), 5);
+    EXPECT_EQ(codes(*w), (QList<long>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(w->dw_list->IsSelected(4));
+    EXPECT_TRUE(w->dw_list->IsSelected(5));
+    EXPECT_EQ(w->dw_list->GetRow(), 5);
+    EXPECT_EQ(w->dw_list->GetItemString(5, "class"), QStringLiteral("pname"));
+    EXPECT_EQ(w->dw_list->GetColumnName(), QStringLiteral("dname"));
+
+    // Code 2 deleted: the next entry gets 4, not a second 3.
+    pb::ScopedMessageBoxAnswers boxes({1});
+    auto w2 = open();
+    w2->dw_list->SetRow(2);
+    ASSERT_EQ(w2->cb_del_clicked(), 1);
+    EXPECT_EQ(codes(*w2), (QList<long>{1, 3}));
+    const long row = w2->cb_add_clicked();
+    EXPECT_EQ(w2->dw_list->GetItemNumber(row, "dcode"), 4);
+}
+
+TEST_F(DictTest, EntriesAreAddedRenamedAndSaved)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    const long row = w->cb_add_clicked();
+    w->dw_list->SetItem(row, "dname", pb::Value(QStringLiteral("葡萄")));
+    w->dw_list->SetItem(row, "referred", pb::Value(QStringLiteral("葡萄")));
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(one(QStringLiteral(
+                  "SELECT Class || '|' || DCode || '|' || Referred FROM DictDetail WHERE DName = '葡萄'")),
+              QStringLiteral("pname|4|葡萄"));
+    // The saved row has its id at once, so it can be renamed and deleted
+    // without reading the list again.
+    const QString id = one(QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '葡萄'"));
+    EXPECT_EQ(QString::number(w->dw_list->GetItem(row, "id").toLong()), id);
+
+    w->dw_list->SetItem(row, "dname", pb::Value(QStringLiteral("提子")));
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT DName FROM DictDetail WHERE ID = ") + id), QStringLiteral("提子"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE Class = 'pname'")),
+              QStringLiteral("4"));
+
+    // Saving with nothing changed reports success.
+    boxes.clear();
+    EXPECT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+}
+
+TEST_F(DictTest, EmptyReservedAndOverlongValuesAreRefused)
+{
+    const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
+    struct Case {
+        const char *column;
+        QString value;
+        QString reason;
+    } cases[] = {
+        {"dname", QString(), QStringLiteral("内容不能为空")},
+        {"dname", QStringLiteral("   "), QStringLiteral("内容不能为空")},
+        {"dname", QStringLiteral("全部"), QStringLiteral("“全部”是保留的名称")},
+        {"dname", QString(201, u'长'), QStringLiteral("内容不能超过200个字符")},
+        {"referred", QString(11, u'短'), QStringLiteral("简称不能超过10个字符")},
+        {"dzjm", QString(21, u'z'), QStringLiteral("助记码不能超过20个字符")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        pb::ScopedMessageBoxAnswers boxes;
+        auto w = open();
+        // A good new row first: it must not be saved either.
+        const long good = w->cb_add_clicked();
+        w->dw_list->SetItem(good, "dname", pb::Value(QStringLiteral("葡萄")));
+        const long bad = w->cb_add_clicked();
+        w->dw_list->SetItem(bad, "dname", pb::Value(QStringLiteral("西瓜")));
+        w->dw_list->SetItem(bad, c.column, c.value.isNull() ? pb::Value() : pb::Value(c.value));
+        EXPECT_EQ(w->cb_save_clicked(), -1);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败!\n")));
+        EXPECT_TRUE(boxes.last().text.contains(c.reason)) << boxes.last().text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
+        // The list keeps the changes for a correction.
+        EXPECT_EQ(w->dw_list->RowCount(), 5);
+    }
+}
+
+TEST_F(DictTest, AFailingStatementRollsTheSaveBack)
+{
+    refuse(QStringLiteral("no_melon"), QStringLiteral("INSERT ON DictDetail"),
+           QStringLiteral("NEW.DName = '西瓜'"));
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    w->dw_list->SetItem(1, "dname", pb::Value(QStringLiteral("红苹果")));
+    w->dw_list->SetItem(w->cb_add_clicked(), "dname", pb::Value(QStringLiteral("葡萄")));
+    w->dw_list->SetItem(w->cb_add_clicked(), "dname", pb::Value(QStringLiteral("西瓜")));
+    EXPECT_EQ(w->cb_save_clicked(), -1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败!\n")));
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("拒绝写入")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DName FROM DictDetail WHERE Class = 'pname' ORDER BY DCode")),
+              (QStringList{"苹果", "香蕉", "橙子"}));
+    // Corrected, the same list saves.
+    w->dw_list->SetItem(5, "dname", pb::Value(QStringLiteral("哈密瓜")));
+    boxes.clear();
+    EXPECT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT DName FROM DictDetail WHERE Class = 'pname' ORDER BY DCode")),
+              (QStringList{"红苹果", "香蕉", "橙子", "葡萄", "哈密瓜"}));
+}
+
+TEST_F(DictTest, EntriesInUseAreNotDeleted)
+{
+    struct Case {
+        const char *use;
+        const char *caption;
+        long row;
+    } cases[] = {
+        {"INSERT INTO Sale (ID, PName) VALUES (1, 101)", "商品名称", 2},
+        {"INSERT INTO Purchase (ID, PName) VALUES (1, 102)", "商品名称", 3},
+        {"INSERT INTO RecentItem (pID, col1) VALUES (100, '200')", "商品名称", 1},
+        {"INSERT INTO Purchase (ID, PName, Supplier) VALUES (2, NULL, '200')", "供应商", 1},
+        {"INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (300, 'username', 1, '小王');"
+         "INSERT INTO Client (ID, Username) VALUES (1, 300)",
+         "客户名称", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.use);
+        execLedger(QString::fromUtf8(c.use));
+        auto w = open();
+        choose(*w, QString::fromUtf8(c.caption));
+        const QString before = rows(QStringLiteral("SELECT ID FROM DictDetail ORDER BY ID")).join(u',');
+        w->dw_list->SetRow(c.row);
+        pb::ScopedMessageBoxAnswers boxes({1, 1});
+        EXPECT_EQ(w->cb_del_clicked(), -1);
+        EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("正在使用中，不能删除!")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM DictDetail ORDER BY ID")).join(u','), before);
+    }
+    // An entry nothing uses goes.
+    execLedger(QStringLiteral("DELETE FROM Sale; DELETE FROM Purchase; DELETE FROM RecentItem"));
+    auto w = open();
+    w->dw_list->SetRow(2);
+    pb::ScopedMessageBoxAnswers boxes({1});
+    EXPECT_EQ(w->cb_del_clicked(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("确定要删除 <香蕉> ?"));
+    EXPECT_EQ(boxes.last().defaultButton, 2);
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE ID = 101")), QStringLiteral("0"));
+}
+
+TEST_F(DictTest, DeleteWithoutNameOrAnswerDoesNothing)
+{
+    pb::ScopedMessageBoxAnswers boxes({2});
+    auto w = open();
+    w->dw_list->SetRow(1);
+    EXPECT_EQ(w->cb_del_clicked(), 0); // Cancel
+    EXPECT_EQ(boxes.count(), 1);
+    const long row = w->cb_add_clicked(); // no name: nothing asked
+    w->dw_list->SetRow(row);
+    EXPECT_EQ(w->cb_del_clicked(), 0);
+    EXPECT_EQ(boxes.count(), 1);
+    // An empty list has no current row.
+    choose(*w, QStringLiteral("备注"));
+    ASSERT_EQ(w->dw_list->RowCount(), 0);
+    EXPECT_EQ(w->cb_del_clicked(), 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail")), QStringLiteral("8"));
+}
+
+TEST_F(DictTest, AFailingDeleteIsReported)
+{
+    refuse(QStringLiteral("keep"), QStringLiteral("DELETE ON DictDetail"));
+    pb::ScopedMessageBoxAnswers boxes({1});
+    auto w = open();
+    w->dw_list->SetRow(1);
+    EXPECT_EQ(w->cb_del_clicked(), -1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("删除失败!\n")));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE ID = 100")), QStringLiteral("1"));
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// Data initialisation, backup and restore of the ledger.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "admin/data_maintenance.h"
+#include "app/ledger_schema.h"
+#include "platform/runtime/Dialogs.h"
+#include "tests/admin/AdminTest.h"
+
+namespace
+{
+
+using tallyra::test::AdminTest;
+using tallyra::test::texts;
+
+class MaintenanceTest : public AdminTest
+{
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        execLedger(QStringLiteral(
+            "INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (100, 'pname', 1, '苹果');"
+            "INSERT INTO Client (ID, Username) VALUES (1, 100);"
+            "INSERT INTO Purchase (ID, PName) VALUES (1, 100);"
+            "INSERT INTO Sale (ID, PName, Status) VALUES (1, 100, '74');"
+            "INSERT INTO staging (saleid, payamount) VALUES (1, 5);"
+            "INSERT INTO RecentItem (pID) VALUES (100);"
+            "INSERT INTO Operators (ID, OpName) VALUES (5, '收银员');"
+            "INSERT INTO Purview (OperID, FuncId, Flag) VALUES (5, 1, 1), (5, 7, 1)"));
+    }
+    QString count(const char *table) const
+    {
+        return one(QStringLiteral("SELECT Count(*) FROM %1").arg(QString::fromLatin1(table)));
+    }
+    // A sale added through the program's connection and committed.
+    void addSale(int id)
+    {
+        ASSERT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (?, 100)"), {id}),
+                  0);
+        ASSERT_EQ(pb::sqlca().Commit(), 0);
+    }
+    QString saleIds() const { return rows(QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u','); }
+    // The connection works on the file at the ledger's path.
+    QString saleIdsThroughSqlca()
+    {
+        QStringList ids;
+        auto cur = pb::sqlca().Declare(QStringLiteral("SELECT ID FROM Sale ORDER BY ID"));
+        if (!cur)
+            return QStringLiteral("<no cursor>");
+        QList<pb::Value> row;
+        while (cur->Fetch(row))
+            ids << QString::number(row.first().toLong());
+        pb::sqlca().Rollback();
+        return ids.join(u',');
+    }
+    QString backupPath(const QString &name = QStringLiteral("b.wbp")) const
+    {
+        return QDir(shop->path()).filePath(name);
+    }
+};
+
+TEST_F(MaintenanceTest, BackupNameIsTheAppNameAndTheDate)
+{
+    EXPECT_EQ(admin::defaultBackupName(QDate(2024, 3, 5)), QStringLiteral("tallyra2024-03-05.wbp"));
+    EXPECT_EQ(admin::defaultBackupName(QDate(2025, 12, 31)), QStringLiteral("tallyra2025-12-31.wbp"));
+}
+
+TEST_F(MaintenanceTest, InitialisationEmptiesTheBusinessTablesAndKeepsTheFixedRows)
+{
+    const QStringList config = rows(QStringLiteral("SELECT * FROM Config ORDER BY F_Key"));
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(admin::initData(), 1);
+    EXPECT_EQ(texts(boxes), (QStringList{QStringLiteral("数据初始化，将把所有业务数据清除，是否继续？"),
+                                         QStringLiteral("数据初始化完成,请重新登录软件!")}));
+    EXPECT_EQ(boxes.shown().first().icon, pb::Icon::Exclamation);
+    EXPECT_EQ(boxes.shown().first().buttons, pb::Buttons::YesNo);
+    for (const char *t : {"Client", "Purchase", "Sale", "staging", "RecentItem"})
+        EXPECT_EQ(count(t), QStringLiteral("0")) << t;
+    EXPECT_EQ(rows(QStringLiteral("SELECT OpName FROM Operators ORDER BY ID")),
+              (QStringList{"Admin", "全部"}));
+    // The order states and "全部" stay, so sales and the query forms still work.
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM DictDetail ORDER BY ID")),
+              (QStringList{"1", "74", "75", "76"}));
+    // The rights of the deleted operator go; Admin's stay.
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Purview WHERE OperID = 5")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Purview WHERE OperID = 1")), QStringLiteral("8"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM Config ORDER BY F_Key")), config);
+    // A new sale can be entered right after.
+    addSale(1);
+    EXPECT_EQ(saleIds(), QStringLiteral("1"));
+}
+
+TEST_F(MaintenanceTest, InitialisationDeclinedOrFailingChangesNothing)
+{
+    const QString before = saleIds() + count("Client") + count("Operators") + count("DictDetail");
+    {
+        pb::ScopedMessageBoxAnswers boxes({2});
+        EXPECT_EQ(admin::initData(), 0);
+        EXPECT_EQ(boxes.count(), 1);
+    }
+    // The sixth table refuses: the five deletes before it are taken back.
+    refuse(QStringLiteral("keep_sales"), QStringLiteral("DELETE ON Sale"));
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(admin::initData(), -1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("数据初始化失败 !\n")));
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("拒绝写入")));
+    EXPECT_EQ(saleIds() + count("Client") + count("Operators") + count("DictDetail"), before);
+}
+
+TEST_F(MaintenanceTest, BackupIsAConsistentCopyAlsoWithATransactionOpen)
+{
+    // An insert of the program's own connection, not yet committed.
+    ASSERT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (2, 100)")), 0);
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+    EXPECT_EQ(checkLedgerFile(backupPath()), LedgerFileState::Ok);
+    EXPECT_EQ(tallyra::test::queryLedger(backupPath(), QStringLiteral("SELECT ID FROM Sale")),
+              QStringList{"1"});
+    // The open transaction goes on undisturbed.
+    ASSERT_EQ(pb::sqlca().Commit(), 0);
+    EXPECT_EQ(saleIds(), QStringLiteral("1,2"));
+    // No scratch file is left beside the backup.
+    EXPECT_EQ(QDir(shop->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.wbp"});
+}
+
+TEST_F(MaintenanceTest, BackupNeverTargetsTheLiveLedger)
+{
+    const QByteArray before = [&] {
+        QFile f(ledger());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QString error;
+    EXPECT_FALSE(admin::backupLedger(ledger(), ledger(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(admin::backupLedger(
+        ledger(), QDir(shop->path()).filePath(QStringLiteral("dat/../dat/tallyra.wdf")), &error));
+    QFile f(ledger());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(MaintenanceTest, BackupCommandAsksBeforeReplacingAndReportsFailures)
+{
+    QFile old(backupPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old backup");
+    old.close();
+
+    pb::ScopedFileDialogAnswers dialogs;
+    pb::ScopedMessageBoxAnswers boxes({2}); // "No" to replacing
+    dialogs.push({1, backupPath()});
+    EXPECT_EQ(admin::backupData(), 0);
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.shown().first().title, QStringLiteral("备份数据"));
+    EXPECT_EQ(dialogs.shown().first().pathname, admin::defaultBackupName(QDate::currentDate()));
+    EXPECT_EQ(dialogs.shown().first().extension, QStringLiteral("wbp"));
+    EXPECT_EQ(dialogs.shown().first().filter, QStringLiteral("数据文件 (*.wbp),*.wbp"));
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("文件已存在，是否覆盖原有文件？")});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old backup"));
+    old.close();
+
+    boxes.clear();
+    boxes.push(1);
+    dialogs.push({1, backupPath()});
+    EXPECT_EQ(admin::backupData(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("备份成功"));
+    EXPECT_EQ(checkLedgerFile(backupPath()), LedgerFileState::Ok);
+
+    // A folder that does not exist: the failure is said, with its reason.
+    boxes.clear();
+    dialogs.push({1, backupPath(QStringLiteral("nowhere/x.wbp"))});
+    EXPECT_EQ(admin::backupData(), -1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("备份失败\n")));
+    EXPECT_GT(boxes.last().text.size(), QStringLiteral("备份失败\n").size());
+
+    // Cancelled: nothing at all.
+    boxes.clear();
+    EXPECT_EQ(admin::backupData(), 0);
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(MaintenanceTest, RestoreRoundTrip)
+{
+    pb::ScopedFileDialogAnswers dialogs;
+    pb::ScopedMessageBoxAnswers boxes;
+    dialogs.push({1, backupPath()});
+    ASSERT_EQ(admin::backupData(), 1);
+    addSale(2);
+    const QFileDevice::Permissions rights =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(ledger(), rights));
+    ASSERT_EQ(saleIds(), QStringLiteral("1,2"));
+
+    boxes.clear();
+    dialogs.push({1, backupPath()});
+    ASSERT_EQ(admin::restoreData(), 1);
+    EXPECT_EQ(texts(boxes), (QStringList{QStringLiteral("恢复备份，将把数据恢复为之前备份的数据，是否继续？"),
+                                         QStringLiteral("恢复成功！")}));
+    EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("恢复备份"));
+    // The sale added after the backup is gone, and the connection works on
+    // the restored ledger.
+    EXPECT_EQ(saleIds(), QStringLiteral("1"));
+    ASSERT_TRUE(pb::sqlca().isConnected());
+    EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1"));
+    // The restored ledger keeps the access rights the ledger had.
+    const QFileDevice::Permissions shown = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(ledger()) & shown, rights);
+    addSale(3);
+    EXPECT_EQ(saleIds(), QStringLiteral("1,3"));
+    // The ledger as it was before the restore is kept beside it.
+    EXPECT_EQ(tallyra::test::queryLedger(ledger() + QStringLiteral(".bak"),
+                                         QStringLiteral("SELECT ID FROM Sale ORDER BY ID")),
+              (QStringList{"1", "2"}));
+}
+
+TEST_F(MaintenanceTest, RestoreRefusesWhatIsNotALedger)
+{
+    // A text file, and a database without the ledger's tables.
+    QFile text(backupPath(QStringLiteral("text.wbp")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database at all, just some words in a file");
+    text.close();
+    const QString other = backupPath(QStringLiteral("other.wbp"));
+    {
+        QString error;
+        ASSERT_TRUE(admin::backupLedger(ledger(), other, &error));
+        tallyra::test::queryLedger(other, QStringLiteral("SELECT 1")); // readable
+    }
+    execLedger(QStringLiteral("ATTACH '%1' AS o; DROP TABLE o.Sale; DETACH o").arg(other));
+    addSale(2);
+    const QString before = saleIds();
+
+    for (const QString &path : {text.fileName(), other}) {
+        SCOPED_TRACE(path.toStdString());
+        pb::ScopedFileDialogAnswers dialogs({{1, path}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(admin::restoreData(), -1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n所选文件不是本软件的帐本数据。")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(saleIds(), before);
+        EXPECT_TRUE(pb::sqlca().isConnected());
+        EXPECT_EQ(saleIdsThroughSqlca(), before);
+    }
+    // The live ledger itself is no backup to restore.
+    QString error;
+    EXPECT_FALSE(admin::restoreLedger(ledger(), ledger(), &error));
+    EXPECT_EQ(saleIds(), before);
+}
+
+TEST_F(MaintenanceTest, RestoreDeclinedOrMissingFileDoesNothing)
+{
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error));
+    addSale(2);
+    {
+        pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+        pb::ScopedMessageBoxAnswers boxes({2});
+        EXPECT_EQ(admin::restoreData(), 0);
+        EXPECT_EQ(boxes.count(), 1);
+    }
+    {
+        pb::ScopedFileDialogAnswers dialogs({{1, backupPath(QStringLiteral("gone.wbp"))}});
+        pb::ScopedMessageBoxAnswers boxes;
+        EXPECT_EQ(admin::restoreData(), 0);
+        EXPECT_EQ(boxes.count(), 0);
+    }
+    EXPECT_EQ(saleIds(), QStringLiteral("1,2"));
+}
+
+TEST_F(MaintenanceTest, ARestoreThatCannotReconnectPutsTheOldLedgerBack)
+{
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error));
+    addSale(2);
+    // The data source can't be reached once the connection is closed.
+    pb::Transaction &tr = pb::sqlca();
+    const QString parm = tr.DBParm;
+    tr.DBParm = QStringLiteral("ConnectString='DSN=no_such_source;UID=;PWD='");
+    EXPECT_FALSE(admin::restoreLedger(backupPath(), ledger(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    tr.DBParm = parm;
+    EXPECT_EQ(saleIds(), QStringLiteral("1,2"));
+    EXPECT_EQ(checkLedgerFile(ledger()), LedgerFileState::Ok);
+    if (!tr.isConnected()) {
+        ASSERT_EQ(tr.Connect(), 0);
+    }
+    EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+}
+
+} // namespace

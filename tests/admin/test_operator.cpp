@@ -1,0 +1,290 @@
+// The operators window: the form follows the current operator, the rights
+// grid, and saves and deletes that are checked statement by statement.
+#include <gtest/gtest.h>
+
+#include "admin/w_operator.h"
+#include "tests/admin/AdminTest.h"
+
+namespace
+{
+
+using tallyra::test::AdminTest;
+using tallyra::test::texts;
+
+class OperatorTest : public AdminTest
+{
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        w = std::make_unique<admin::w_operator>();
+        w->TriggerEvent(QStringLiteral("open"));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        AdminTest::TearDown();
+    }
+
+    QList<int> ticks() const
+    {
+        QList<int> r;
+        for (long row = 1; row <= w->dw_2->RowCount(); ++row)
+            r << int(w->dw_2->GetItemNumber(row, "f_sel"));
+        return r;
+    }
+    void tick(long row) { w->dw_2_clicked(row, QStringLiteral("f_sel")); }
+    // Enters a new operator with the given ticks and saves it.
+    int addOperator(const QString &name, std::initializer_list<long> funcs, bool autologin = false)
+    {
+        w->cb_add_clicked();
+        w->sle_opname->setText(name);
+        w->cbx_2->setChecked(autologin);
+        for (long f : funcs)
+            tick(f);
+        return w->cb_save_clicked();
+    }
+    long operatorCount() const { return one(QStringLiteral("SELECT Count(*) FROM Operators")).toLong(); }
+
+    std::unique_ptr<admin::w_operator> w;
+};
+
+TEST_F(OperatorTest, OpenShowsAdminWithEveryFunctionTickedAndLocked)
+{
+    ASSERT_EQ(w->dw_1->RowCount(), 1); // "全部" is no operator
+    EXPECT_EQ(w->sle_opname->Text(), QStringLiteral("Admin"));
+    EXPECT_FALSE(w->sle_opname->Enabled());
+    EXPECT_FALSE(w->cb_del->Enabled());
+    EXPECT_TRUE(w->cbx_1->Checked());
+    EXPECT_FALSE(w->cbx_1->Enabled());
+    EXPECT_EQ(ticks(), QList<int>(8, 1));
+    EXPECT_EQ(w->ilid, 1L);
+    // The administrator's ticks can't be changed by clicks.
+    tick(2);
+    EXPECT_EQ(ticks(), QList<int>(8, 1));
+}
+
+TEST_F(OperatorTest, NewOperatorIsSavedWithItsRightsAndShownAgain)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(addOperator(QStringLiteral("  收银员 "), {1, 3}, true), 1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+
+    const QString id = one(QStringLiteral("SELECT ID FROM Operators WHERE OpName = '收银员'"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(one(QStringLiteral("SELECT OpName || '|' || AutoLogin || '|' || Flag || '|' || "
+                                 "Coalesce(OpPassword, '') FROM Operators WHERE ID = ") +
+                  id),
+              QStringLiteral("收银员|1|0|"));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT FuncId, Flag FROM Purview WHERE OperID = %1 ORDER BY FuncId").arg(id)),
+        (QStringList{"1|1", "3|1"}));
+
+    // The re-read list makes the entered row current and shows it.
+    EXPECT_FALSE(w->ibnew);
+    EXPECT_EQ(w->dw_1->RowCount(), 2);
+    EXPECT_EQ(w->dw_1->GetRow(), 2);
+    EXPECT_TRUE(w->dw_1->IsSelected(2));
+    EXPECT_EQ(w->sle_opname->Text(), QStringLiteral("收银员"));
+    EXPECT_TRUE(w->cb_del->Enabled());
+    EXPECT_EQ(ticks(), (QList<int>{1, 0, 1, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(w->cbx_1->Checked());
+}
+
+TEST_F(OperatorTest, GridTicksFollowClicksAndSelectAll)
+{
+    w->cb_add_clicked();
+    EXPECT_EQ(ticks(), QList<int>(8, 0));
+    // Only the tick cell counts.
+    w->dw_2_clicked(1, QStringLiteral("funcname"));
+    w->dw_2_clicked(1, QStringLiteral("f_sel_t"));
+    EXPECT_EQ(ticks(), QList<int>(8, 0));
+    for (long r = 1; r <= 7; ++r)
+        tick(r);
+    EXPECT_FALSE(w->cbx_1->Checked());
+    tick(8); // the last unticked one
+    EXPECT_TRUE(w->cbx_1->Checked());
+    tick(4);
+    EXPECT_FALSE(w->cbx_1->Checked());
+
+    w->cbx_1->setChecked(true);
+    w->cbx_1_clicked();
+    EXPECT_EQ(ticks(), QList<int>(8, 1));
+    w->cbx_1->setChecked(false);
+    w->cbx_1_clicked();
+    EXPECT_EQ(ticks(), QList<int>(8, 0));
+}
+
+TEST_F(OperatorTest, ChoosingAnOperatorLoadsItsRights)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(addOperator(QStringLiteral("甲"), {2, 6, 8}), 1);
+    ASSERT_EQ(addOperator(QStringLiteral("乙"), {}), 1);
+    ASSERT_EQ(w->dw_1->RowCount(), 3);
+
+    w->dw_1->SetRow(2);
+    EXPECT_EQ(w->sle_opname->Text(), QStringLiteral("甲"));
+    EXPECT_EQ(ticks(), (QList<int>{0, 1, 0, 0, 0, 1, 0, 1}));
+    w->dw_1->SetRow(3);
+    EXPECT_EQ(w->sle_opname->Text(), QStringLiteral("乙"));
+    EXPECT_EQ(ticks(), QList<int>(8, 0));
+    EXPECT_FALSE(w->cbx_1->Checked());
+
+    // While a save reloads the list, a change of row does nothing.
+    w->ibsave = true;
+    w->dw_1->SetRow(2);
+    EXPECT_EQ(w->sle_opname->Text(), QStringLiteral("乙"));
+    w->ibsave = false;
+}
+
+TEST_F(OperatorTest, RenameKeepsTheRowAndReplacesTheRights)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(addOperator(QStringLiteral("甲"), {1, 2}), 1);
+    const QString id = one(QStringLiteral("SELECT ID FROM Operators WHERE OpName = '甲'"));
+    w->sle_opname->setText(QStringLiteral("丙"));
+    tick(1);
+    tick(5);
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT OpName FROM Operators WHERE ID = ") + id), QStringLiteral("丙"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT FuncId FROM Purview WHERE OperID = %1 ORDER BY FuncId").arg(id)),
+              (QStringList{"2", "5"}));
+    EXPECT_EQ(operatorCount(), 3);
+}
+
+TEST_F(OperatorTest, NamesThatAreEmptyTakenOrTooLongAreRefused)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(addOperator(QStringLiteral("收银员"), {1}), 1);
+    const long before = operatorCount();
+    const QString purview = rows(QStringLiteral("SELECT * FROM Purview ORDER BY OperID, FuncId")).join(u';');
+    struct Case {
+        QString name;
+        QString message; // the start of the message shown
+    } cases[] = {
+        {QStringLiteral("   "), QStringLiteral("请录入操作员!")},
+        {QStringLiteral("Admin"), QStringLiteral("保存数据失败!\n操作员 <Admin> 已存在")},
+        {QStringLiteral("admin"), QStringLiteral("保存数据失败!\n操作员 <admin> 已存在")},
+        {QStringLiteral("全部"), QStringLiteral("保存数据失败!\n操作员 <全部> 已存在")},
+        {QStringLiteral(" 收银员"), QStringLiteral("保存数据失败!\n操作员 <收银员> 已存在")},
+        {QString(51, u'长'), QStringLiteral("保存数据失败!\n操作员名称不能超过50个字符")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        boxes.clear();
+        w->cb_add_clicked();
+        w->sle_opname->setText(c.name);
+        tick(2);
+        EXPECT_EQ(w->cb_save_clicked(), -1);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(c.message)) << boxes.last().text.toStdString();
+        // Nothing written; the entry stays for a correction.
+        EXPECT_EQ(operatorCount(), before);
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM Purview ORDER BY OperID, FuncId")).join(u';'), purview);
+        EXPECT_TRUE(w->ibnew);
+        EXPECT_EQ(w->sle_opname->Text(), c.name);
+    }
+    // Renaming an operator to a name another one holds is refused too.
+    w->ibnew = false;
+    w->dw_1->SetRow(1);
+    w->dw_1->SetRow(2);
+    ASSERT_EQ(w->sle_opname->Text(), QStringLiteral("收银员"));
+    w->sle_opname->setText(QStringLiteral("Admin"));
+    boxes.clear();
+    EXPECT_EQ(w->cb_save_clicked(), -1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败!\n操作员 <Admin> 已存在")));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = '收银员'")),
+              QStringLiteral("1"));
+}
+
+TEST_F(OperatorTest, AFailingStatementRollsTheWholeSaveBack)
+{
+    // The rights of the new operator can't be written: the operator row
+    // that was inserted before goes too, and no success is reported.
+    refuse(QStringLiteral("no_rights"), QStringLiteral("INSERT ON Purview"));
+    pb::ScopedMessageBoxAnswers boxes;
+    const long before = operatorCount();
+    EXPECT_EQ(addOperator(QStringLiteral("收银员"), {1, 2}), -1);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败!\n")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("拒绝写入")));
+    EXPECT_EQ(operatorCount(), before);
+    EXPECT_TRUE(w->ibnew);
+    EXPECT_EQ(w->ilid, 0L);
+
+    // Once the cause is gone, saving again works.
+    execLedger(QStringLiteral("DROP TRIGGER no_rights"));
+    boxes.clear();
+    EXPECT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(operatorCount(), before + 1);
+
+    // A failing update of an existing operator's row: its rights stay too.
+    const QString id = one(QStringLiteral("SELECT ID FROM Operators WHERE OpName = '收银员'"));
+    refuse(QStringLiteral("no_update"), QStringLiteral("UPDATE ON Operators"));
+    w->sle_opname->setText(QStringLiteral("收银员2"));
+    tick(7);
+    boxes.clear();
+    EXPECT_EQ(w->cb_save_clicked(), -1);
+    EXPECT_EQ(one(QStringLiteral("SELECT OpName FROM Operators WHERE ID = ") + id), QStringLiteral("收银员"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT FuncId FROM Purview WHERE OperID = %1 ORDER BY FuncId").arg(id)),
+              (QStringList{"1", "2"}));
+}
+
+TEST_F(OperatorTest, DeleteAsksThenRemovesTheOperatorAndItsRights)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(addOperator(QStringLiteral("收银员"), {1, 2}), 1);
+    const QString id = one(QStringLiteral("SELECT ID FROM Operators WHERE OpName = '收银员'"));
+    ASSERT_EQ(w->dw_1->GetRow(), 2);
+
+    boxes.clear();
+    boxes.push(2); // Cancel
+    EXPECT_EQ(w->cb_del_clicked(), 0);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("确定要删除操作员 <收银员> ?"));
+    EXPECT_EQ(boxes.last().icon, pb::Icon::Question);
+    EXPECT_EQ(boxes.last().buttons, pb::Buttons::OKCancel);
+    EXPECT_EQ(boxes.last().defaultButton, 2);
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE ID = ") + id), QStringLiteral("1"));
+
+    boxes.push(1);
+    EXPECT_EQ(w->cb_del_clicked(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE ID = ") + id), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Purview WHERE OperID = ") + id), QStringLiteral("0"));
+    // The first operator is shown again.
+    EXPECT_EQ(w->dw_1->RowCount(), 1);
+    EXPECT_EQ(w->sle_opname->Text(), QStringLiteral("Admin"));
+}
+
+TEST_F(OperatorTest, AdminAndEmptyRowsAreNeverDeleted)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    // After "增加" the button is enabled whatever row is current.
+    w->cb_add_clicked();
+    ASSERT_TRUE(w->cb_del->Enabled());
+    // The empty row: nothing asked, nothing deleted.
+    w->dw_1->SetRow(2);
+    EXPECT_EQ(w->cb_del_clicked(), 0);
+    EXPECT_EQ(boxes.count(), 0);
+    // "Admin": refused with a message, before any question.
+    w->dw_1->SetRow(1);
+    EXPECT_EQ(w->cb_del_clicked(), -1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("系统管理员 Admin 不能删除!")});
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = 'Admin'")),
+              QStringLiteral("1"));
+}
+
+TEST_F(OperatorTest, AddTwiceStoresOneOperator)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    w->cb_add_clicked();
+    w->cb_add_clicked();
+    EXPECT_EQ(w->dw_1->RowCount(), 3);
+    EXPECT_EQ(w->ilrow, 3);
+    w->sle_opname->setText(QStringLiteral("甲"));
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(w->dw_1->RowCount(), 2);
+    EXPECT_EQ(operatorCount(), 3);
+}
+
+} // namespace

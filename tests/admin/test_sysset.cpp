@@ -1,0 +1,157 @@
+// The settings window: what it shows, a save in one checked transaction,
+// and the main window's title and unit cell following at once.
+#include <gtest/gtest.h>
+
+#include "admin/w_sysset.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "tests/admin/AdminTest.h"
+
+namespace
+{
+
+using tallyra::test::AdminTest;
+using tallyra::test::texts;
+
+// Stands in for the main window: a title and the status bar d_status_bar.
+class FakeMain : public pb::Window
+{
+public:
+    FakeMain()
+    {
+        bar = new pb::DataWindow(this, QStringLiteral("dw_status_bar"));
+        bar->SetDataObject(QStringLiteral("d_status_bar"));
+        bar->InsertRow(0);
+        setTitle(QStringLiteral("旧标题"));
+    }
+    QString unit() { return bar->Describe(QStringLiteral("st_3.Text")); }
+    pb::DataWindow *bar;
+};
+
+class SyssetTest : public AdminTest
+{
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        gsversion = QStringLiteral("1");
+        gscompany = QStringLiteral("我的小店");
+        gspayway = QStringLiteral("0");
+    }
+    std::unique_ptr<admin::w_sysset> open()
+    {
+        auto w = std::make_unique<admin::w_sysset>(&main);
+        w->TriggerEvent(QStringLiteral("open"));
+        return w;
+    }
+    QStringList config() const
+    {
+        return rows(QStringLiteral("SELECT F_Key || '=' || F_Val FROM Config ORDER BY F_Key"));
+    }
+    FakeMain main;
+};
+
+TEST_F(SyssetTest, OpenShowsTheGlobals)
+{
+    struct Case {
+        const char *version, *company, *payway;
+        int item;
+        const char *isversion;
+        bool ticked;
+    } cases[] = {
+        {"1", "我的小店", "0", 1, "1", false},
+        {"2", "网店", "1", 2, "2", true},
+        {"3", "", "x", 0, "", false},
+    };
+    for (const Case &c : cases) {
+        gsversion = QString::fromUtf8(c.version);
+        gscompany = QString::fromUtf8(c.company);
+        gspayway = QString::fromUtf8(c.payway);
+        auto w = open();
+        EXPECT_EQ(w->ddlb_version->selectedIndex(), c.item) << c.version;
+        EXPECT_EQ(w->isversion, QString::fromUtf8(c.isversion));
+        EXPECT_EQ(w->sle_company->Text(), QString::fromUtf8(c.company));
+        EXPECT_EQ(w->cbx_payway->Checked(), c.ticked);
+    }
+}
+
+TEST_F(SyssetTest, SaveWritesTheRowsThenTheGlobalsAndTheMainWindow)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    w->ddlb_version->SelectItem(2);
+    w->ddlb_version->TriggerEvent(QStringLiteral("selectionchanged"), {pb::Value(2)});
+    w->sle_company->setText(QStringLiteral("  张三's 网店 "));
+    w->cbx_payway->setChecked(true);
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功 !")});
+    EXPECT_EQ(config(), (QStringList{"Company=张三's 网店", "Payway=1", "Version=2"}));
+    EXPECT_EQ(gsversion, QStringLiteral("2"));
+    EXPECT_EQ(gscompany, QStringLiteral("张三's 网店"));
+    EXPECT_EQ(gspayway, QStringLiteral("1"));
+    EXPECT_EQ(main.Title(), QStringLiteral("张三's 网店－帐本软件"));
+    EXPECT_EQ(main.unit(), QStringLiteral("单位:张三's 网店"));
+    EXPECT_FALSE(w->isOpen());
+
+    // Opened again, it shows what was saved.
+    auto again = open();
+    EXPECT_EQ(again->ddlb_version->selectedIndex(), 2);
+    EXPECT_EQ(again->sle_company->Text(), QStringLiteral("张三's 网店"));
+    EXPECT_TRUE(again->cbx_payway->Checked());
+}
+
+TEST_F(SyssetTest, AMissingRowIsWrittenNotJustReported)
+{
+    execLedger(QStringLiteral("DELETE FROM Config WHERE F_Key = 'Company'"));
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    w->sle_company->setText(QStringLiteral("新店"));
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(config(), (QStringList{"Company=新店", "Payway=0", "Version=1"}));
+}
+
+TEST_F(SyssetTest, AFailingUpdateChangesNothing)
+{
+    for (const char *key : {"Version", "Company", "Payway"}) {
+        SCOPED_TRACE(key);
+        refuse(QStringLiteral("no_config"), QStringLiteral("UPDATE ON Config"),
+               QStringLiteral("OLD.F_Key = '%1'").arg(QString::fromLatin1(key)));
+        const QStringList before = config();
+        pb::ScopedMessageBoxAnswers boxes;
+        auto w = open();
+        w->ddlb_version->TriggerEvent(QStringLiteral("selectionchanged"), {pb::Value(2)});
+        w->sle_company->setText(QStringLiteral("别的店"));
+        w->cbx_payway->setChecked(true);
+        EXPECT_EQ(w->cb_save_clicked(), -1);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败 !\n")));
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("拒绝写入")));
+        EXPECT_EQ(config(), before);
+        EXPECT_EQ(gsversion, QStringLiteral("1"));
+        EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
+        EXPECT_EQ(gspayway, QStringLiteral("0"));
+        EXPECT_EQ(main.Title(), QStringLiteral("旧标题"));
+        EXPECT_EQ(w->sle_company->Text(), QStringLiteral("别的店"));
+        execLedger(QStringLiteral("DROP TRIGGER no_config"));
+    }
+}
+
+TEST_F(SyssetTest, AnOverlongNameIsRefused)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    w->sle_company->setText(QString(256, u'店'));
+    EXPECT_EQ(w->cb_save_clicked(), -1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败 !\n公司名称不能超过255个字符")));
+    EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
+}
+
+TEST_F(SyssetTest, CancelStoresNothing)
+{
+    auto w = open();
+    w->sle_company->setText(QStringLiteral("别的店"));
+    w->cb_exit->Click();
+    EXPECT_EQ(config(), (QStringList{"Company=我的小店", "Payway=0", "Version=1"}));
+    EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
+}
+
+} // namespace
