@@ -5,6 +5,7 @@
 #include "export/format/n_dwr_currency.h"
 #include "export/format/n_dwr_string.h"
 #include "export/writer/n_dwr_format.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/win/Registry.h"
 
 namespace
@@ -76,11 +77,26 @@ QString n_dwr_field::of_change_format(QString &as_format, const QString &as_type
         return as_format;
     }
     QString format = as_format.toLower();
+    // A text picture has no workbook form: the cell shows the value as it is.
     if (format.contains(QLatin1Char('@')))
         format = QStringLiteral("[general]");
 
+    // Sections as the run time's format engine cuts them: a ";" inside quotes
+    // or brackets stays in its section.
     QStringList sections;
-    if (lnv_string.of_parsetoarray(format, QStringLiteral(";"), sections).value_or(0) > 0) {
+    if (!format.trimmed().isEmpty()) {
+        if (format.trimmed() == QLatin1String("[currency]")) {
+            sections << format;
+        } else {
+            const auto parsed = pb::ParsedFormat::of(format);
+            for (const pb::FormatSection &section : parsed->sections())
+                sections << section.source;
+            // A ";" at the end adds no section.
+            if (sections.size() > 1 && sections.last().isEmpty())
+                sections.removeLast();
+        }
+    }
+    if (!sections.isEmpty()) {
         const int keep = as_type == QLatin1String("n") ? 3 : 1;
         while (sections.size() > keep)
             sections.removeLast();
@@ -89,6 +105,7 @@ QString n_dwr_field::of_change_format(QString &as_format, const QString &as_type
             sections[i] =
                 replace(sections[i], QStringLiteral("[currency]"), is_system_currency_format_parts.value(i));
         }
+        // Empty sections drop out together with their ";".
         QString joined;
         lnv_string.of_arraytostring(sections, QStringLiteral(";"), joined);
         format = joined;

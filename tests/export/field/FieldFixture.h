@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QStringList>
+
 #include <memory>
 
 namespace tallyra::test
@@ -23,6 +26,35 @@ protected:
 
     std::unique_ptr<pb::DataStore> ds;
 };
+
+// A control whose description answers come from a table; requests it was not
+// given an answer for get "!". Every request is recorded.
+class ScriptedField : public n_dwr_field
+{
+public:
+    QHash<QString, QString> answers;
+    mutable QStringList requests;
+
+    QString of_describe(const QString &as_expr) const override
+    {
+        if (requestorEngine() == nullptr)
+            return QStringLiteral("!");
+        requests << as_expr;
+        return answers.value(as_expr, QStringLiteral("!"));
+    }
+    // Bound to a store so the requestor kind is known.
+    explicit ScriptedField(pb::DataStore &ds, int32_t rows = 10)
+    {
+        of_register(&ds, nullptr, nullptr, 0, 0, 0, false);
+        is_dwo_name = QStringLiteral("c");
+        il_dw_row_count = rows;
+    }
+    using n_dwr_field::ii_column_display_type;
+    using n_dwr_field::il_cached_y2;
+    using n_dwr_field::is_expr_x2;
+    using n_dwr_field::of_get_column_display_type;
+};
+
 
 // The source text of a small freeform DataWindow: columns id (long), name
 // char(20), amount decimal(2), status char(10) with a code table, day date;

@@ -16,34 +16,6 @@ using tallyra::test::FieldTest;
 namespace
 {
 
-// A control whose description answers come from a table; requests it was not
-// given an answer for get "!". Every request is recorded.
-class ScriptedField : public n_dwr_field
-{
-public:
-    QHash<QString, QString> answers;
-    mutable QStringList requests;
-
-    QString of_describe(const QString &as_expr) const override
-    {
-        if (requestorEngine() == nullptr)
-            return QStringLiteral("!");
-        requests << as_expr;
-        return answers.value(as_expr, QStringLiteral("!"));
-    }
-    // Bound to a store so the requestor kind is known.
-    explicit ScriptedField(pb::DataStore &ds, int32_t rows = 10)
-    {
-        of_register(&ds, nullptr, nullptr, 0, 0, 0, false);
-        is_dwo_name = QStringLiteral("c");
-        il_dw_row_count = rows;
-    }
-    using n_dwr_field::ii_column_display_type;
-    using n_dwr_field::il_cached_y2;
-    using n_dwr_field::is_expr_x2;
-    using n_dwr_field::of_get_column_display_type;
-};
-
 struct Parm : n_dwr_service_parm_base {
 };
 
@@ -107,7 +79,7 @@ TEST(FieldDescribe, AnswerFormsAndTheEvaluationRequests)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
-        ScriptedField f(ds);
+        tallyra::test::ScriptedField f(ds);
         f.answers["c.p"] = c.answer;
         if (!c.escapedEval.isEmpty())
             f.answers[c.escapedEval] = "2";
@@ -131,7 +103,7 @@ TEST(FieldDescribe, AnswerFormsAndTheEvaluationRequests)
 TEST(FieldDescribe, KeptExpressionIsEvaluatedUnchangedAndRowsWrittenPlainly)
 {
     pb::DataStore ds;
-    ScriptedField f(ds);
+    tallyra::test::ScriptedField f(ds);
     f.answers["c.p"] = "\"0\tif(a='x',1,2)\"";
     QString kept;
     f.of_describe_expr("c.p", 0, kept);
@@ -154,7 +126,7 @@ TEST(FieldDescribe, TextOfATextControlLosesItsQuotes)
         {"\"0\tif(a=1,'x','y')\"", "0\tif(a=1,'x','y')"},
     };
     for (const auto &c : cases) {
-        ScriptedField f(ds);
+        tallyra::test::ScriptedField f(ds);
         f.answers["t.text"] = c.first;
         f.of_init("t", n_dwr_field::dt_text);
         EXPECT_EQ(f.is_text, c.second) << c.first.toStdString();
@@ -198,7 +170,7 @@ TEST(FieldTypes, TypeClassAndSize)
         {"char(40", "s", 0},
     };
     for (const Case &c : cases) {
-        ScriptedField f(ds);
+        tallyra::test::ScriptedField f(ds);
         f.answers["c.coltype"] = c.coltype;
         EXPECT_EQ(f.of_get_item_coltype(), c.cls) << c.coltype.toStdString();
         EXPECT_EQ(f.ii_colsize, c.size) << c.coltype.toStdString();
@@ -226,7 +198,7 @@ TEST(FieldTypes, DisplayTypeByEditStyle)
         {6, {}, n_dwr_field::cdt_text},
     };
     for (const Case &c : cases) {
-        ScriptedField f(ds);
+        tallyra::test::ScriptedField f(ds);
         f.answers = c.answers;
         f.ii_dwo_type = c.type;
         EXPECT_EQ(f.of_get_column_display_type(), c.display);
@@ -238,7 +210,7 @@ TEST(FieldTypes, DisplayTypeByEditStyle)
 TEST(FieldGeometry, ConstantEdgesAreReadOnceAndOffset)
 {
     pb::DataStore ds;
-    ScriptedField f(ds);
+    tallyra::test::ScriptedField f(ds);
     f.il_base_x = 50;
     f.il_base_y = 1000;
     f.il_subband_y = 200;
@@ -260,7 +232,7 @@ TEST(FieldGeometry, ConstantEdgesAreReadOnceAndOffset)
 TEST(FieldGeometry, ExpressionsAreWorkedOutPerRow)
 {
     pb::DataStore ds;
-    ScriptedField f(ds);
+    tallyra::test::ScriptedField f(ds);
     f.answers = {{"c.y", "\"10\tif(getrow()=2,40,10)\""},
                  {"evaluate(\"if(getrow()=2,40,10)\", 1)", "10"},
                  {"evaluate(\"if(getrow()=2,40,10)\", 2)", "40"},
@@ -281,7 +253,7 @@ TEST(FieldGeometry, ExpressionsAreWorkedOutPerRow)
 TEST(FieldGeometry, RowsBeyondTheLastAreNotAskedFor)
 {
     pb::DataStore ds;
-    ScriptedField f(ds, 7);
+    tallyra::test::ScriptedField f(ds, 7);
     f.ii_row_in_detail = 2;
     f.answers = {{"c.y", "\"0\ty\""}, {"evaluate(\"y\", 7)", "30"}, {"c.visible", "1"}, {"c.x", "9"}};
     EXPECT_EQ(f.of_get_y1(7), 0);
@@ -298,7 +270,7 @@ TEST(FieldGeometry, VisibilityAnswers)
     pb::DataStore ds;
     const QList<QPair<QString, int16_t>> cases = {{"1", 1}, {"0", 0}, {"", -1}, {"!", -1}};
     for (const auto &c : cases) {
-        ScriptedField f(ds);
+        tallyra::test::ScriptedField f(ds);
         f.answers["c.visible"] = c.first;
         EXPECT_EQ(f.of_get_visible(1), c.second) << c.first.toStdString();
     }
@@ -307,7 +279,7 @@ TEST(FieldGeometry, VisibilityAnswers)
 TEST(FieldGeometry, NewSubBandMeasuresTopAndBottomAgain)
 {
     pb::DataStore ds;
-    ScriptedField f(ds);
+    tallyra::test::ScriptedField f(ds);
     f.answers = {{"c.y", "260"}, {"c.height", "60"}, {"c.x", "0"}};
     EXPECT_EQ(f.of_get_y2(1), 320);
     f.of_setsubbandy(200);
@@ -321,7 +293,7 @@ TEST(FieldGeometry, SetRectMovesTheCachedRectangle)
 {
     pb::DataStore ds;
     for (int32_t base : {0, 1000}) {
-        ScriptedField f(ds);
+        tallyra::test::ScriptedField f(ds);
         f.il_base_x = base;
         f.answers = {{"c.x", "100"}, {"c.y", "40"}, {"c.width", "300"}, {"c.height", "60"}};
         EXPECT_EQ(f.of_setrect(base + 120, 50, base + 400, 90), 1);
@@ -356,7 +328,7 @@ TEST(FieldGeometry, HeightRules)
         {4, true, true, 80},  {1, false, true, 80}, {1, true, false, 80},
     };
     for (const Case &c : cases) {
-        ScriptedField f(ds);
+        tallyra::test::ScriptedField f(ds);
         f.ii_dwo_type = c.type;
         parm.ib_enable_merge_cells = c.merge;
         f.inv_parm = &parm;

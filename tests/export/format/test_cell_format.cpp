@@ -1,0 +1,335 @@
+// A control's cell format read from its description: property checks,
+// alignment, colours, fonts, regional money and number formats.
+#include "export/field/n_dwr_field.h"
+#include "export/format/n_dwr_currency.h"
+#include "export/writer/n_dwr_format.h"
+#include "platform/datawindow/DataStore.h"
+#include "platform/win/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/export/field/FieldFixture.h"
+
+using tallyra::test::ScriptedField;
+
+namespace
+{
+
+// A format that records what its setters were given.
+class RecordingFormat : public n_dwr_format
+{
+public:
+    QStringList calls;
+    void setnumformat(uint32_t, const QString &v) override { calls << "num " + v; }
+    void setfontname(uint32_t, const QString &v) override { calls << "face " + v; }
+    void setfontsize(uint32_t, int32_t v) override { calls << QString("size %1").arg(v); }
+    void setfontitalic(uint32_t, int32_t v) override { calls << QString("italic %1").arg(v); }
+    void setfontunderline(uint32_t, int32_t v) override { calls << QString("underline %1").arg(v); }
+    void setfontweight(uint32_t, int32_t v) override { calls << QString("weight %1").arg(v); }
+    void sethalign(uint32_t, int32_t v) override { calls << QString("halign %1").arg(v); }
+    void setfgcolor(uint32_t, uint32_t v) override { calls << QString("fg %1").arg(v); }
+    void setbgcolor(uint32_t, uint32_t v) override { calls << QString("bg %1").arg(v); }
+    void setrotation(uint32_t, int32_t v) override { calls << QString("rotation %1").arg(v); }
+    void destroyformat(uint32_t) override {}
+};
+
+struct Band : n_dwr_band_base {
+    int32_t colour = 0;
+    int asked = 0;
+    int32_t of_descr_bg_color() override
+    {
+        ++asked;
+        return colour;
+    }
+};
+
+const QString kInternational = "HKEY_CURRENT_USER\\Control Panel\\International";
+
+} // namespace
+
+// ---------------------------------------------------------------- property check
+
+TEST(CellFormatProperty, AnswersSplitIntoValueAndExpression)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString name;
+        QString request;
+        QString answer;
+        int16_t result;
+        QString value;
+        bool flag;
+        QString expr;
+    };
+    const QList<Case> cases = {
+        {"Font.Face", "c.Font.Face", "Arial", 1, "Arial", false, "old"},
+        {"::Datawindow.Color", "Datawindow.Color", "255", 1, "255", false, "old"},
+        {"Color", "c.Color", "\"0\tif(x>0,1,0)\"", 1, "0", true, "if(x>0,1,0)"},
+        {"Color", "c.Color", "\"5\t   \"", 1, "5", false, "   "},
+        {"Color", "c.Color", "\tabc", 1, "", true, "abc"},
+        {"Color", "c.Color", "\"1\ta\tb\"", 1, "1", true, "a\tb"},
+        {"Color", "c.Color", "\"quoted\"", 1, "\"quoted\"", false, "old"},
+        {"Color", "c.Color", "!", -1, "keep", false, "old"},
+        {"Color", "c.Color", "?", -1, "keep", false, "old"},
+        {"Color", "c.Color", "", -1, "keep", false, "old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        ScriptedField f(ds);
+        f.answers[c.request] = c.answer;
+        bool flag = false;
+        QString expr = "old", value = "keep";
+        EXPECT_EQ(f.of_check_property(c.name, flag, expr, value), c.result);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(expr, c.expr);
+        EXPECT_EQ(f.requests, QStringList{c.request});
+    }
+    n_dwr_field unbound;
+    bool flag = false;
+    QString expr, value = "keep";
+    EXPECT_EQ(unbound.of_check_property("Color", flag, expr, value), -1);
+    EXPECT_EQ(value, "keep");
+}
+
+// ---------------------------------------------------------------- alignment
+
+TEST(CellFormatAlignment, NumbersAndWords)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString answer;
+        QString coltype;
+        int32_t number;
+        QString word;
+    };
+    const QList<Case> cases = {
+        {"0", "n", 0, "left"},      {"1", "s", 1, "right"}, {"2", "n", 2, "center"},
+        {"3", "s", 3, "justified"}, {"!", "n", 1, "right"}, {"!", "s", 0, "left"},
+        {"!", "d", 0, "left"},      {"x", "n", 0, "right"}, {"\"1\tif(a,0,2)\"", "s", 1, "right"},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.answers["c.alignment"] = c.answer;
+        f.is_coltype = c.coltype;
+        EXPECT_EQ(f.of_descr_alignment2(), c.number) << c.answer.toStdString();
+        EXPECT_EQ(f.of_descr_alignment(), c.word) << c.answer.toStdString();
+    }
+}
+
+TEST(CellFormatAlignment, ExpressionIsEvaluatedAtTheRowTheCellShows)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 10);
+    f.answers = {{"c.alignment", "\"1\tif(a=\"x\",0,2)\""}, {"evaluate(\"if(a=\"x\",0,2)\", 11)", " 2 "}};
+    EXPECT_EQ(f.of_descr_alignment2(), 1);
+    EXPECT_TRUE(f.ib_alignment_expr);
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    f.ii_row_in_detail = 2;
+    EXPECT_EQ(f.of_eval_alignment(10), -1);
+    EXPECT_TRUE(format->calls.isEmpty());
+    f.il_dw_row_count = 11;
+    EXPECT_EQ(f.of_eval_alignment(10), 1);
+    EXPECT_EQ(format->calls, QStringList{"halign 2"});
+}
+
+// ---------------------------------------------------------------- colours
+
+TEST(CellFormatColours, TextAndBackground)
+{
+    pb::DataStore ds;
+    struct Case {
+        bool bandBg;
+        QHash<QString, QString> answers;
+        int32_t bandColour;
+        int32_t fg;
+        int32_t bg;
+        bool bgExpr;
+        int bandAsked;
+    };
+    const QHash<QString, QString> dwColour = {{"Datawindow.Color", "12632256"}};
+    auto with = [&](QHash<QString, QString> a) {
+        a.insert(dwColour);
+        return a;
+    };
+    const QList<Case> cases = {
+        {false, with({{"c.Color", "255"}}), 0, 255, 1073741824, false, 0},
+        {false, with({{"c.Background.Mode", "1"}, {"c.Background.Color", "255"}}), 0, 0, 1073741824, false,
+         0},
+        {false, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "536870912"}}), 0, 0, 536870912,
+         false, 0},
+        {false, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "\"255\tif(a,1,2)\""}}), 0, 0, 255,
+         true, 0},
+        {true, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "16777215"}}), 5, 0, 16777215, false,
+         0},
+        {true, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "536870912"}}), 5, 0, 5, false, 1},
+        {true, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "\"536870912\tif(a,1,2)\""}}), 5, 0,
+         536870912, true, 0},
+        {true, with({{"c.Background.Mode", "1"}, {"c.Background.Color", "255"}}), 553648127, 0, 12632256,
+         false, 1},
+        {true, with({{"c.Background.Mode", "0"}}), 5, 0, 12632256, false, 1},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(i++);
+        ScriptedField f(ds);
+        f.answers = c.answers;
+        Band band;
+        band.colour = c.bandColour;
+        f.of_setparentband(&band);
+        f.of_use_band_bg(c.bandBg);
+        EXPECT_EQ(f.of_descr_color2(), c.fg);
+        EXPECT_EQ(f.of_descr_bg_color2(), c.bg);
+        EXPECT_EQ(f.ib_bg_color_expr, c.bgExpr);
+        EXPECT_EQ(band.asked, c.bandAsked);
+    }
+}
+
+TEST(CellFormatColours, ExpressionsPerRow)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 10);
+    f.is_color_expr = "c1";
+    f.is_bg_color_expr = "c2";
+    f.answers = {{"evaluate(\"c1\", 11)", "255"}, {"evaluate(\"c2\", 11)", "!"}};
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    f.ii_row_in_detail = 2;
+    EXPECT_EQ(f.of_eval_color(10), -1);
+    f.il_dw_row_count = 11;
+    EXPECT_EQ(f.of_eval_color(10), 1);
+    EXPECT_EQ(f.of_eval_bg_color(10), 1);
+    EXPECT_EQ(format->calls, QStringList({"fg 255", "bg 0"}));
+}
+
+// ---------------------------------------------------------------- fonts
+
+TEST(CellFormatFont, DescribedFont)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString property;
+        QString answer;
+        QString result; // what the reader gives, as text
+    };
+    const QList<Case> cases = {
+        {"Font.Face", "!", "Arial"},
+        {"Font.Face", "宋体", "宋体"},
+        {"Font.Height", "-10", "10"},
+        {"Font.Height", "12", "12"},
+        {"Font.Height", "abc", "10"},
+        {"Font.Height", "!", "10"},
+        {"font.weight", "700", "700/1"},
+        {"font.weight", "800", "800/0"},
+        {"font.weight", "-700", "700/1"},
+        {"font.weight", "!", "400/0"},
+        {"Font.Italic", "Yes", "1"},
+        {"Font.Italic", "YES", "1"},
+        {"Font.Italic", "1", "1"},
+        {"Font.Italic", "0", "0"},
+        {"Font.Italic", "no", "0"},
+        {"Font.Italic", "true", "0"},
+        {"font.underline", "yes", "1"},
+        {"font.underline", "0", "0"},
+        {"font.underline", "!", "0"},
+        // The rotation is handed on in tenths of a degree.
+        {"font.escapement", "900", "900"},
+        {"font.escapement", "2700", "2700"},
+        {"font.escapement", "-450", "-450"},
+        {"font.escapement", "x", "0"},
+        {"font.escapement", "!", "0"},
+        {"Font.Charset", "134", "134"},
+        {"Font.Charset", "!", "0"},
+        {"Font.Family", "2", "2"},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.answers["c." + c.property] = c.answer;
+        QString got;
+        if (c.property == "Font.Face")
+            got = f.of_descr_font_face();
+        else if (c.property == "Font.Height")
+            got = QString::number(f.of_descr_font_height());
+        else if (c.property == "font.weight")
+            got = QString("%1/%2").arg(f.of_descr_font_weight2()).arg(f.of_descr_font_weight() ? 1 : 0);
+        else if (c.property == "Font.Italic")
+            got = f.of_descr_font_italic() ? "1" : "0";
+        else if (c.property == "font.underline")
+            got = QString::number(f.of_descr_font_underline());
+        else if (c.property == "font.escapement")
+            got = QString::number(f.of_descr_font_escapement());
+        else if (c.property == "Font.Charset")
+            got = QString::number(f.of_descr_font_charset());
+        else
+            got = QString::number(f.of_descr_font_family());
+        EXPECT_EQ(got, c.result) << c.property.toStdString() << " " << c.answer.toStdString();
+    }
+}
+
+TEST(CellFormatFont, ExpressionsPerRow)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 3);
+    f.is_font_face_expr = "face";
+    f.is_font_height_expr = "h";
+    f.is_font_weight_expr = "w";
+    f.is_font_italic_expr = "i";
+    f.is_font_underline_expr = "u";
+    f.is_font_escapement_expr = "e";
+    f.answers = {{"evaluate(\"face\", 1)", "   "},     {"evaluate(\"h\", 1)", "-12"},
+                 {"evaluate(\"w\", 1)", "bold"},       {"evaluate(\"i\", 1)", "Yes"},
+                 {"evaluate(\"u\", 1)", "0"},          {"evaluate(\"e\", 1)", "900"},
+                 {"evaluate(\"face\", 2)", " Tahoma "}};
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    EXPECT_EQ(f.of_eval_font_face(1), -1);
+    EXPECT_EQ(f.of_eval_font_height(1), 1);
+    EXPECT_EQ(f.of_eval_font_weight(1), 1);
+    EXPECT_EQ(f.of_eval_font_italic(1), 1);
+    EXPECT_EQ(f.of_eval_font_underline(1), 1);
+    EXPECT_EQ(f.of_eval_font_escapement(1), 1);
+    EXPECT_EQ(f.of_eval_font_face(2), 1);
+    EXPECT_EQ(f.of_eval_font_height(4), -1);
+    EXPECT_EQ(format->calls, QStringList({"size 12", "weight 400", "italic 1", "underline 0", "rotation 900",
+                                          "face Tahoma"}));
+}
+
+// ---------------------------------------------------------------- regional money
+
+TEST(CellFormatCurrency, FromRegionalValues)
+{
+    struct Case {
+        QString symbol, positive, negative, separator, grouping;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"$", "0", "0", ",", "3;0", "$#,##0.00;($#,##0.00)"},
+        {"€", "3", "8", ".", "3;0", "#.##0.00 €;-#.##0.00 €"},
+        {"kr", "3", "8", " ", "3", "# ##0.00 kr;-# ##0.00 kr"},
+        {"din.", "3", "8", ",", "3;0", "#,##0.00 din.;-#,##0.00 din."},
+        {"$", "0", "0", ",", "3;2;0", "$#,##0.00;($#,##0.00)"},
+        {"$", "0", "0", ",", "0", "$#0.00;($#0.00)"},
+        {"$", "0", "0", ",", "", "$#0.00;($#0.00)"},
+        {"$", "0", "0", ",", "2", "$#,#0.00;($#,#0.00)"},
+        {"$", "4", "16", ",", "3;0", "$#,##0.00;-$#,##0.00"},
+        {"$", "03", "3 ", ",", "3;0", "$#,##0.00;-$#,##0.00"},
+        {"¥", "1", "15", ",", "3;0", "#,##0.00¥;(#,##0.00 ¥)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(n_dwr_currency::of_build(c.symbol, c.positive, c.negative, c.separator, c.grouping),
+                  c.expected)
+            << c.expected.toStdString();
+}
+
+TEST(CellFormatCurrency, ReadFromTheRegionalSettings)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sCurrency", "€"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "iCurrency", "3"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "iNegCurr", "8"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sMonThousandSep", "."), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sMonGrouping", "3;0"), 1);
+    EXPECT_EQ(f.of_get_system_currency_format(), "#.##0.00 €;-#.##0.00 €");
+}
