@@ -13,10 +13,8 @@ QString finish(CheckValueStatus *status, CheckValueStatus s, const QString &resu
     return result;
 }
 
-} // namespace
-
-QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                      CheckValueStatus *status)
+QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
+                   CheckValueStatus *status, bool digitsAreIds)
 {
     if (pname.isEmpty())
         return finish(status, CheckValueStatus::Empty, {});
@@ -25,7 +23,7 @@ QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const
 
     // Digits are taken as an id; a name made of digits alone is never looked up
     // by name nor added.
-    if (pb::IsNumber(pname)) {
+    if (digitsAreIds && pb::IsNumber(pname)) {
         const auto lid = static_cast<qint32>(pb::Long(pname));
         const auto row = tr.SelectInto(QStringLiteral("SELECT 1 FROM DictDetail WHERE Class = ? AND ID = ?"),
                                        {pb::Value(pclass), pb::Value(lid)});
@@ -76,4 +74,18 @@ QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const
     if (pdw)
         pdw(pclass);
     return finish(status, CheckValueStatus::Added, QString::number(row->first().toLong()));
+}
+
+} // namespace
+
+QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
+                      CheckValueStatus *status)
+{
+    return checkValue(pdw, pclass, pname, status, true);
+}
+
+QString gf_checkvalue_name(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
+                           CheckValueStatus *status)
+{
+    return checkValue(pdw, pclass, pname, status, false);
 }

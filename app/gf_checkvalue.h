@@ -25,3 +25,9 @@ enum class CheckValueStatus {
 // the dictionary when the class has no such name. Neither commits nor rolls back.
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                       CheckValueStatus *status = nullptr);
+
+// The same for values that are always names, never ids (what an order report
+// holds: a member name or an item title may be made of digits alone). The
+// value is looked up by name and added when missing, whatever its characters.
+QString gf_checkvalue_name(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
+                           CheckValueStatus *status = nullptr);

@@ -3,7 +3,9 @@
 #include "app/w_login.h"
 #include "ledger/w_client.h"
 #include "ledger/w_purchase.h"
+#include "ledger/w_import_taobao.h"
 #include "mainwin/w_main.h"
+#include "platform/runtime/Message.h"
 #include "platform/runtime/Window.h"
 #include "query/w_query_analyse.h"
 #include "query/w_query_client.h"
@@ -53,8 +55,16 @@ void wireWindows()
     wire("w_query_analyse", openQuery<query::w_query_analyse>);
     wire("w_query_client", openQuery<query::w_query_client>);
 
-    // The sale editor and the order import join here as they are built;
-    // until then their commands say they are missing.
+    // The order import answers nothing: it has the main window read its lists
+    // itself after an import.
+    wire("w_import_taobao", [](const QString &) {
+        ledger::w_import_taobao w;
+        pb::Open(&w);
+        return pb::Message().StringParm.value_or(QString());
+    });
+
+    // The sale editor joins here when it is built; until then its commands
+    // say it is missing.
 }
 
 } // namespace tallyra

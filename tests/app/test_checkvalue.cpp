@@ -166,4 +166,49 @@ TEST_F(CheckValue, FailedInsertIsReportedNotSwallowed)
     EXPECT_EQ(status, CheckValueStatus::NoSuchId);
 }
 
+TEST_F(CheckValue, NameOnlyModeTakesDigitsAsNames)
+{
+    // The same values as the id mode's table: digits are now looked up by name.
+    struct Case {
+        QString pclass;
+        QString pname;
+        CheckValueStatus status;
+        QString result; // "" for a new entry (checked by its name)
+    };
+    const Case cases[] = {
+        {"pname", "", CheckValueStatus::Empty, ""},
+        {"pname", "42", CheckValueStatus::Added, ""},  // an id in the other mode: here a new name
+        {"pname", "42", CheckValueStatus::Found, "*"}, // and found by name the next time
+        {"supplier", "2024", CheckValueStatus::Added, ""},
+        {"pname", "Oolong", CheckValueStatus::Found, "42"},
+        {"supplier", "Acme", CheckValueStatus::Found, "50"},
+    };
+    QString firstAdded;
+    for (const Case &c : cases) {
+        CheckValueStatus status{};
+        const QString got = gf_checkvalue_name(refresher(), c.pclass, c.pname, &status);
+        EXPECT_EQ(status, c.status) << c.pclass.toStdString() << "/" << c.pname.toStdString();
+        if (c.status == CheckValueStatus::Added) {
+            ASSERT_FALSE(got.isEmpty());
+            EXPECT_NE(got, c.pname);
+            auto row = pb::sqlca().SelectInto(
+                QStringLiteral("SELECT Class, DName FROM DictDetail WHERE ID = ?"), {pb::Value(got.toInt())});
+            ASSERT_TRUE(row.has_value());
+            EXPECT_EQ(row->at(0).toString(), c.pclass);
+            EXPECT_EQ(row->at(1).toString(), c.pname);
+            if (firstAdded.isEmpty())
+                firstAdded = got;
+        } else if (c.result == QLatin1String("*")) {
+            EXPECT_EQ(got, firstAdded);
+        } else {
+            EXPECT_EQ(got, c.result);
+        }
+    }
+    // The id mode keeps taking digits as ids.
+    CheckValueStatus status{};
+    EXPECT_EQ(gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("42"), &status),
+              QStringLiteral("42"));
+    EXPECT_EQ(status, CheckValueStatus::Found);
+}
+
 } // namespace

@@ -1,0 +1,480 @@
+#include "ledger/of_import_orders.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+
+#include "app/gf_checkvalue.h"
+#include "ledger/SaveTransaction.h"
+#include "platform/datawindow/DwEngine.h"
+#include "platform/db/Transaction.h"
+
+namespace ledger
+{
+
+namespace
+{
+
+const QString kTradeDone = QStringLiteral("交易成功");
+const QString kShipped = QStringLiteral("卖家已发货，等待买家确认");
+const QString kPhoneOrder = QStringLiteral("手机订单");
+
+// A text item as the run takes it: null or blanks only are the empty text,
+// anything else stays exactly as it was loaded.
+QString textOf(pb::DwEngine &rows, long row, const char *column)
+{
+    const QString s = rows.GetItemString(row, column);
+    return s.trimmed().isEmpty() ? QString() : s;
+}
+
+// A number item: null or below 0 is 0.
+double numberOf(pb::DwEngine &rows, long row, const char *column)
+{
+    const pb::Value v = rows.GetItem(row, column);
+    if (v.isNull())
+        return 0.0;
+    const double d = v.toDouble();
+    return d > 0.0 ? d : 0.0;
+}
+
+// Order numbers compare as the ledger's text columns do: without regard to the
+// case of ASCII letters.
+QString foldKey(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return out;
+}
+
+struct KnownSale {
+    qint64 id = 0;
+    qint64 clientId = 0;
+};
+
+// The run's reads and dictionary look-ups, each checked: a read that fails
+// ends the run with the database's reason like a failed write. What the run
+// looks up again and again (the order numbers, buyers and names of the list,
+// the products with purchases) is read once at the start, in one pass over
+// each table, and kept up to date with the run's own writes: the ledger has
+// no index on these columns, and a pass per order would cost seconds.
+class Run
+{
+public:
+    Run(const ImportOptions &o, SaveTransaction &s) : opt(o), save(s), tr(pb::sqlca()) {}
+
+    bool failed(const QString &why)
+    {
+        return save.refuse(why.isEmpty() ? QStringLiteral("数据库未说明原因。") : why);
+    }
+
+    // Rows of `sql` (which ends in "IN (%1)"), for `values` a few hundred at
+    // a time.
+    bool readIn(const QString &sql, const QStringList &values,
+                const std::function<void(const QList<pb::Value> &)> &take)
+    {
+        constexpr qsizetype kChunk = 500;
+        for (qsizetype from = 0; from < values.size(); from += kChunk) {
+            const QStringList part = values.mid(from, kChunk);
+            QStringList marks;
+            QList<pb::Value> params;
+            for (const QString &v : part) {
+                marks << QStringLiteral("?");
+                params << pb::Value(v);
+            }
+            if (!read(sql.arg(marks.join(QLatin1Char(','))), params, take))
+                return false;
+        }
+        return true;
+    }
+
+    bool read(const QString &sql, const QList<pb::Value> &params,
+              const std::function<void(const QList<pb::Value> &)> &take)
+    {
+        if (!save.ok())
+            return false;
+        auto cursor = tr.Declare(sql, params);
+        if (!cursor)
+            return failed(tr.SQLErrText);
+        QList<pb::Value> row;
+        while (cursor->Fetch(row))
+            take(row);
+        if (tr.SQLCode == -1)
+            return failed(tr.SQLErrText);
+        cursor->Close();
+        return true;
+    }
+
+    // The largest id of a table plus one (1 for an empty table); read once,
+    // then counted on, since only this run writes in its transaction.
+    qint64 nextId(const char *table)
+    {
+        const QString name = QLatin1String(table);
+        auto it = lastIds.find(name);
+        if (it == lastIds.end()) {
+            const auto row = tr.SelectInto(QStringLiteral("SELECT MAX(ID) FROM %1").arg(name));
+            if (!row && tr.SQLCode == -1) {
+                failed(tr.SQLErrText);
+                return 0;
+            }
+            const qint64 last = row && !row->isEmpty() && !row->first().isNull() ? row->first().toLong() : 0;
+            it = lastIds.insert(name, std::max<qint64>(last, 0));
+        }
+        return ++it.value();
+    }
+
+    static QString nameKey(const QString &cls, const QString &name)
+    {
+        return foldKey(cls) + QChar(u'\x1f') + foldKey(name);
+    }
+
+    // The dictionary key of a name of `cls`: found, or added on the run's
+    // transaction. Report values are names, digits included.
+    QString key(const QString &cls, const QString &name)
+    {
+        if (name.isEmpty() || !save.ok())
+            return {};
+        const QString memo = nameKey(cls, name);
+        if (const auto it = keys.constFind(memo); it != keys.constEnd())
+            return it.value();
+        CheckValueStatus status{};
+        const QString id = gf_checkvalue_name({}, cls, name, &status);
+        if (status == CheckValueStatus::Failed) {
+            failed(tr.SQLErrText);
+            return {};
+        }
+        keys.insert(memo, id);
+        return id;
+    }
+
+    static QString buyerKey(const QString &memberKey, const QString &alipay)
+    {
+        return memberKey + QChar(u'\x1f') + foldKey(alipay);
+    }
+
+    // What the ledger holds of the list: its sales by order number, the
+    // clients with the list's Alipay accounts, the entries of the classes the
+    // import fills, and the products with purchases.
+    bool readLedger(const QStringList &orderNos, const QStringList &alipays)
+    {
+        const bool ok =
+            readIn(QStringLiteral("SELECT ID, OrderNo, ClientID FROM Sale WHERE OrderNo IN (%1) ORDER BY ID"),
+                   orderNos,
+                   [this](const QList<pb::Value> &row) {
+                       // Several sales of one number (left by older imports): the first is the order's.
+                       const QString k = foldKey(row.value(1).toString());
+                       if (!sales.contains(k))
+                           sales.insert(k, KnownSale{row.value(0).toLong(),
+                                                     row.value(2).isNull() ? 0 : row.value(2).toLong()});
+                   }) &&
+            readIn(QStringLiteral("SELECT ID, Username, Alipay FROM Client WHERE Alipay IN (%1) ORDER BY ID"),
+                   alipays,
+                   [this](const QList<pb::Value> &row) {
+                       if (row.value(1).isNull())
+                           return; // no member key ever equals a missing one
+                       const pb::Value &u = row.value(1);
+                       const QString member = u.isString() ? u.toString() : QString::number(u.toLong());
+                       const QString k = buyerKey(member, row.value(2).toString());
+                       if (!buyers.contains(k))
+                           buyers.insert(k, row.value(0).toLong());
+                   }) &&
+            readIn(QStringLiteral("SELECT ID, Class, DName FROM DictDetail WHERE Class IN (%1) ORDER BY ID"),
+                   {QStringLiteral("username"), QStringLiteral("consignee"), QStringLiteral("pname"),
+                    QStringLiteral("status"), QStringLiteral("shippingmethod"), QStringLiteral("deliverycmp"),
+                    QStringLiteral("remark")},
+                   [this](const QList<pb::Value> &row) {
+                       if (row.value(2).isNull() || row.value(2).toString().isEmpty())
+                           return;
+                       const QString k = nameKey(row.value(1).toString(), row.value(2).toString());
+                       if (!keys.contains(k))
+                           keys.insert(k, QString::number(row.value(0).toLong()));
+                   });
+        if (!ok || !opt.placeholderPurchase)
+            return ok;
+        return read(
+            QStringLiteral("SELECT DISTINCT PName FROM Purchase WHERE PName IS NOT NULL"), {},
+            [this](const QList<pb::Value> &row) { productsWithPurchases.insert(row.value(0).toLong()); });
+    }
+
+    const ImportOptions &opt;
+    SaveTransaction &save;
+    pb::Transaction &tr;
+    QHash<QString, qint64> lastIds;     // table -> largest id so far
+    QHash<QString, QString> keys;       // class and name -> dictionary key
+    QHash<QString, KnownSale> sales;    // order number -> its sale
+    QHash<QString, qint64> buyers;      // member key and Alipay -> client id
+    QSet<qint64> productsWithPurchases; // product keys that have a purchase
+};
+
+// One accepted order of the list, cleaned.
+struct Order {
+    QString orderNo, member, alipay, consignee, address, tel, phone;
+    QString comments, shipping, title, deliveryNo, carrier, remark, state;
+    QDateTime payTime;
+    double qty = 0, amount = 0, price = 0;
+    QString phoneOrder;
+};
+
+// The ledger's widths; SQLite keeps longer text without a word, so the run
+// refuses it as the ledger's database would.
+struct Width {
+    QString Order::*field;
+    int max;
+    const char16_t *title;
+};
+const Width kWidths[] = {
+    {&Order::orderNo, 30, u"订单编号"},
+    {&Order::alipay, 100, u"买家支付宝"},
+    {&Order::address, 255, u"收货人地址"},
+    {&Order::tel, 20, u"联系电话"},
+    {&Order::phone, 20, u"联系手机"},
+    {&Order::comments, 200, u"买家留言"},
+    {&Order::deliveryNo, 20, u"物流单号"},
+    // Names go into the dictionary.
+    {&Order::member, 255, u"买家会员名"},
+    {&Order::consignee, 255, u"收货人姓名"},
+    {&Order::shipping, 255, u"运送方式"},
+    {&Order::title, 255, u"宝贝标题"},
+    {&Order::carrier, 255, u"物流公司"},
+    {&Order::remark, 255, u"订单备注"},
+};
+
+// Reads and checks one accepted row; "" when it can be imported, else why not.
+QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o)
+{
+    const QString rawNo = textOf(rows, r, "f_ddbh");
+    // Two marks before the number and one after it: a field of fewer than
+    // four characters holds no number.
+    if (rawNo.size() < 4)
+        return rawNo.isEmpty() ? QStringLiteral("第 %1 行没有订单编号。").arg(r)
+                               : QStringLiteral("第 %1 行的订单编号“%2”太短，去掉前后的标记后没有编号。")
+                                     .arg(r)
+                                     .arg(rawNo);
+    o.orderNo = rawNo.mid(2, rawNo.size() - 3);
+    o.member = textOf(rows, r, "f_hym");
+    o.alipay = textOf(rows, r, "f_alipay");
+    o.consignee = textOf(rows, r, "f_shrxm");
+    o.address = textOf(rows, r, "f_shrdz");
+    o.tel = textOf(rows, r, "f_lxdh").mid(1);
+    o.phone = textOf(rows, r, "f_lxsj").mid(1);
+    o.comments = textOf(rows, r, "f_mjly");
+    o.shipping = textOf(rows, r, "f_ysfs");
+    const QDateTime paid = rows.GetItemDateTime(r, "f_fksj");
+    if (paid.isValid()) {
+        const QTime t = paid.time();
+        o.payTime = QDateTime(paid.date(), QTime(t.hour(), t.minute(), t.second()));
+    } else {
+        o.payTime = QDateTime(opt.today, QTime(0, 0, 0));
+    }
+    o.title = textOf(rows, r, "f_bbbt");
+    if (o.title.isEmpty())
+        return QStringLiteral("第 %1 行（订单 %2）没有宝贝标题，无法确定商品。").arg(r).arg(o.orderNo);
+    o.qty = numberOf(rows, r, "f_zsl");
+    o.amount = numberOf(rows, r, "f_sjzfje");
+    o.price = o.qty > 0 ? std::round(o.amount / o.qty * 100.0) / 100.0 : 0.0;
+    o.phoneOrder =
+        rows.GetItemString(r, "f_sfsjdd") == kPhoneOrder ? QStringLiteral("1") : QStringLiteral("0");
+    o.deliveryNo = textOf(rows, r, "f_wldh");
+    o.carrier = textOf(rows, r, "f_wlgs");
+    o.remark = textOf(rows, r, "f_ddbz");
+    for (const Width &w : kWidths)
+        if ((o.*w.field).size() > w.max)
+            return QStringLiteral("第 %1 行（订单 %2）的%3超过 %4 个字符。")
+                .arg(r)
+                .arg(o.orderNo.left(30))
+                .arg(QString::fromUtf16(w.title))
+                .arg(w.max);
+    return {};
+}
+
+// The client of the order: the sale's own client when the order is being
+// written again, else the buyer known by member name and Alipay account, else
+// a new client. Details are written over only when the box says so. 0 on failure.
+qint64 clientOf(Run &run, const Order &o, const QString &memberKey, const QString &consigneeKey,
+                const KnownSale *known)
+{
+    SaveTransaction &save = run.save;
+    const bool overwrite = run.opt.overwrite;
+    const QString buyer = Run::buyerKey(memberKey, o.alipay);
+    if (known && known->clientId > 0) {
+        if (!save.exec(
+                QStringLiteral("UPDATE Client SET Username = ?, Alipay = ?, Consignee = ?, Address = ?, "
+                               "Tel = ?, Phone = ? WHERE ID = ?"),
+                {pb::Value(memberKey), pb::Value(o.alipay), pb::Value(consigneeKey), pb::Value(o.address),
+                 pb::Value(o.tel), pb::Value(o.phone), pb::Value(known->clientId)}))
+            return 0;
+        if (save.rows() > 0) {
+            run.buyers.insert(buyer, known->clientId);
+            return known->clientId;
+        }
+        // The sale's client is gone: the order finds its buyer as a new one would.
+    }
+
+    qint64 id = run.buyers.value(buyer, 0);
+    if (id > 0) {
+        if (overwrite &&
+            !save.exec(QStringLiteral(
+                           "UPDATE Client SET Consignee = ?, Address = ?, Tel = ?, Phone = ? WHERE ID = ?"),
+                       {pb::Value(consigneeKey), pb::Value(o.address), pb::Value(o.tel), pb::Value(o.phone),
+                        pb::Value(id)}))
+            return 0;
+        run.buyers.insert(buyer, id);
+        return id;
+    }
+
+    id = run.nextId("Client");
+    if (!save.ok() ||
+        !save.exec(
+            QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Alipay, Consignee, Address, Tel, "
+                           "Phone) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {pb::Value(id), pb::Value(QStringLiteral("1")), pb::Value(memberKey), pb::Value(o.alipay),
+             pb::Value(consigneeKey), pb::Value(o.address), pb::Value(o.tel), pb::Value(o.phone)}))
+        return 0;
+    run.buyers.insert(buyer, id);
+    return id;
+}
+
+// A product without any purchase gets one, so that the stock and profit
+// lists, which list products through their purchases, show it.
+bool placeholderPurchase(Run &run, qint64 product)
+{
+    if (run.productsWithPurchases.contains(product))
+        return true;
+    {
+        const qint64 id = run.nextId("Purchase");
+        if (!run.save.ok() ||
+            !run.save.exec(
+                QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
+                               "Supplier, PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {pb::Value(id), pb::Value(QDateTime(QDate(run.opt.today.year(), 1, 1), QTime(0, 0, 0))),
+                 pb::Value(product), pb::Value(100.0), pb::Value(0.0), pb::Value(0.0),
+                 pb::Value(QStringLiteral("1")), pb::Value(QString()), pb::Value(run.opt.preparedBy),
+                 pb::Value(QStringLiteral("自动生成"))}))
+            return false;
+    }
+    run.productsWithPurchases.insert(product);
+    return true;
+}
+
+} // namespace
+
+bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTransaction &save,
+                      ImportCounts &counts)
+{
+    counts = ImportCounts{};
+    Run run(options, save);
+    const long n = rows.RowCount();
+
+    // The order numbers and Alipay accounts of the list, for one look at the ledger.
+    QStringList numbers;
+    QStringList alipays;
+    for (long r = 1; r <= n; ++r) {
+        const QString state = rows.GetItemString(r, "f_ddzt");
+        if (state != kTradeDone && state != kShipped)
+            continue;
+        const QString rawNo = textOf(rows, r, "f_ddbh");
+        if (rawNo.size() >= 4)
+            numbers << rawNo.mid(2, rawNo.size() - 3);
+        alipays << textOf(rows, r, "f_alipay");
+    }
+    numbers.removeDuplicates();
+    alipays.removeDuplicates();
+    if (!run.readLedger(numbers, alipays))
+        return false;
+
+    for (long r = 1; r <= n && save.ok(); ++r) {
+        // Exactly the two states; an empty state or one with extra blanks is none of them.
+        const QString state = rows.GetItemString(r, "f_ddzt");
+        if (state != kTradeDone && state != kShipped) {
+            ++counts.ignored;
+            continue;
+        }
+        Order o;
+        o.state = state;
+        if (const QString why = readOrder(rows, r, options, o); !why.isEmpty())
+            return save.refuse(why);
+
+        const QString orderKey = foldKey(o.orderNo);
+        const auto knownIt = run.sales.constFind(orderKey);
+        const KnownSale *known = knownIt != run.sales.constEnd() ? &knownIt.value() : nullptr;
+        if (known && !options.overwrite) {
+            ++counts.skipped;
+            continue;
+        }
+
+        const QString memberKey = run.key(QStringLiteral("username"), o.member);
+        const QString consigneeKey = run.key(QStringLiteral("consignee"), o.consignee);
+        if (!save.ok())
+            return false;
+        const qint64 clientId = clientOf(run, o, memberKey, consigneeKey, known);
+        if (!save.ok())
+            return false;
+
+        const QString productKey = run.key(QStringLiteral("pname"), o.title);
+        const QString stateKey = run.key(QStringLiteral("status"), o.state);
+        const QString shippingKey = run.key(QStringLiteral("shippingmethod"), o.shipping);
+        const QString carrierKey = run.key(QStringLiteral("deliverycmp"), o.carrier);
+        const QString remarkKey = run.key(QStringLiteral("remark"), o.remark);
+        if (!save.ok())
+            return false;
+        const qint64 product = productKey.toLongLong();
+        if (product <= 0)
+            return save.refuse(QStringLiteral("第 %1 行的宝贝标题“%2”无法登记为商品。").arg(r).arg(o.title));
+        if (options.placeholderPurchase && !placeholderPurchase(run, product))
+            return false;
+
+        const QList<pb::Value> values{pb::Value(o.orderNo),    pb::Value(clientId),
+                                      pb::Value(stateKey),     pb::Value(o.comments),
+                                      pb::Value(shippingKey),  pb::Value(o.payTime),
+                                      pb::Value(product),      pb::Value(o.qty),
+                                      pb::Value(o.price),      pb::Value(o.amount),
+                                      pb::Value(o.deliveryNo), pb::Value(carrierKey),
+                                      pb::Value(o.phoneOrder), pb::Value(options.preparedBy),
+                                      pb::Value(remarkKey)};
+        if (known) {
+            QList<pb::Value> params = values;
+            params << pb::Value(known->id);
+            if (!save.exec(
+                    QStringLiteral("UPDATE Sale SET OrderNo = ?, ClientID = ?, Status = ?, Comments = ?, "
+                                   "ShippingMethod = ?, PayTime = ?, PName = ?, Qty = ?, Price = ?, "
+                                   "Amount = ?, DeliveryNo = ?, DeliveryCmp = ?, isPhoneOrder = ?, "
+                                   "PreparedBy = ?, Remark = ? WHERE ID = ?"),
+                    params, true))
+                return false;
+            run.sales[orderKey].clientId = clientId;
+            ++counts.overwritten;
+            continue;
+        }
+        const qint64 id = run.nextId("Sale");
+        QList<pb::Value> params{pb::Value(id)};
+        params << values;
+        if (!save.ok() ||
+            !save.exec(
+                QStringLiteral("INSERT INTO Sale (ID, OrderNo, ClientID, Status, Comments, ShippingMethod, "
+                               "PayTime, PName, Qty, Price, Amount, DeliveryNo, DeliveryCmp, isPhoneOrder, "
+                               "PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                params))
+            return false;
+        run.sales.insert(orderKey, KnownSale{id, clientId});
+        ++counts.added;
+    }
+    return save.ok() && save.commit();
+}
+
+QString importCountText(const ImportCounts &counts)
+{
+    QString text = QStringLiteral("已导入 %1 条订单记录!").arg(counts.added);
+    if (counts.overwritten > 0 || counts.skipped > 0)
+        text += QStringLiteral("\n已有的订单：覆盖 %1 条，跳过 %2 条。")
+                    .arg(counts.overwritten)
+                    .arg(counts.skipped);
+    if (counts.ignored > 0)
+        text += QStringLiteral("\n另有 %1 条订单的状态不是“交易成功”或“卖家已发货，等待买家确认”，未导入。")
+                    .arg(counts.ignored);
+    return text;
+}
+
+} // namespace ledger

@@ -1,0 +1,160 @@
+#include "ledger/w_import_taobao.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "app/globals.h"
+#include "ledger/SaveTransaction.h"
+#include "ledger/of_import_orders.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace ledger
+{
+
+namespace
+{
+
+const QString kFace = QStringLiteral("微软雅黑");
+const qint64 kWindowText = 33554432;
+const qint64 kButtonFace = 67108864;
+
+template <class C> C *styled(C *c, int x, int y, int w, int h)
+{
+    c->setGeometry(x, y, w, h);
+    c->setFont(kFace, 10, 400);
+    c->setTextColor(kWindowText);
+    c->setBackColor(kButtonFace);
+    return c;
+}
+
+// Why a report could not be loaded, in the user's words; "" when it loaded.
+QString loadFailure(long rc, const QString &name)
+{
+    switch (rc) {
+    case -1:
+        return QStringLiteral("文件“%1”中没有订单记录（第 2 行起为空）。").arg(name);
+    case -2:
+        return QStringLiteral("文件“%1”是空文件。").arg(name);
+    case -4:
+        return QStringLiteral("文件“%1”不是文本格式的订单报表，请选择从淘宝导出的 CSV 文件。").arg(name);
+    case -5:
+        return QStringLiteral("无法打开文件“%1”。").arg(name);
+    case -7:
+        return QStringLiteral("读取文件“%1”时出错。").arg(name);
+    case -8:
+        return QStringLiteral("文件“%1”不是 CSV 文件（*.csv）。").arg(name);
+    default:
+        return rc < 0 ? QStringLiteral("无法读取文件“%1”（错误 %2）。").arg(name).arg(rc) : QString();
+    }
+}
+
+// The main window, told by its event: every open window that reads its lists
+// again on "ue_AfterAdd" (there is one, the main window).
+void afterAdd()
+{
+    for (pb::Window *w : pb::openWindows())
+        if (w->hasEvent(QStringLiteral("ue_AfterAdd")))
+            w->TriggerEvent(QStringLiteral("ue_AfterAdd"));
+}
+
+} // namespace
+
+w_import_taobao::w_import_taobao()
+{
+    setClassName(QStringLiteral("w_import_taobao"));
+    setWindowType(WindowType::Response);
+    setTitle(QStringLiteral("导入淘宝记录"));
+    setCenter(true);
+    setTitleBar(true);
+    setControlMenu(true);
+    setMinBox(false);
+    setMaxBox(false);
+    setResizable(false);
+    setBackColor(kButtonFace);
+    Resize(3442, 1784);
+
+    cbx_2 = styled(new pb::CheckBox(this, QStringLiteral("cbx_2"),
+                                    QStringLiteral("无进货记录时，自动生成单价为 0 的进货记录")),
+                   855, 104, 1285, 96);
+    cbx_2->setChecked(true);
+    cbx_1 = styled(new pb::CheckBox(this, QStringLiteral("cbx_1"), QStringLiteral("存在相同记录时覆盖")), 855,
+                   12, 745, 96);
+    cbx_1->setChecked(true);
+
+    cb_import = styled(new pb::CommandButton(this, QStringLiteral("cb_import"), QStringLiteral("导入(&I)")),
+                       3008, 44, 375, 120);
+    cb_import->setTabOrder(20);
+    cb_import->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        wf_import();
+        return 0L;
+    });
+
+    p_1 = new pb::Picture(this, QStringLiteral("p_1"));
+    p_1->setGeometry(55, 40, 640, 140);
+    p_1->setOriginalSize(true);
+    p_1->setPictureName(QStringLiteral("src\\taobao_logo.png"));
+
+    cb_open = styled(new pb::CommandButton(this, QStringLiteral("cb_open"), QStringLiteral("打开(&O)")), 2551,
+                     44, 375, 120);
+    cb_open->setTabOrder(20);
+    cb_open->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        wf_open();
+        return 0L;
+    });
+    // Enter clicks neither: an import starts only by its own button.
+    for (pb::CommandButton *b : {cb_import, cb_open}) {
+        b->button()->setAutoDefault(false);
+        b->button()->setDefault(false);
+    }
+
+    dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
+    dw_1->setGeometry(18, 220, 3378, 1444);
+    dw_1->setHScrollBar(true);
+    dw_1->setVScrollBar(true);
+    dw_1->SetDataObject(QStringLiteral("d_sale_import"));
+    dw_1->setTabOrder(10);
+
+    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
+        dw_1->Modify(QStringLiteral("datawindow.readonly=yes"));
+        return 0L;
+    });
+}
+
+void w_import_taobao::wf_open()
+{
+    QString path;
+    QString name;
+    if (pb::GetFileOpenName(QStringLiteral("选择文件"), path, name, QStringLiteral("csv"),
+                            QStringLiteral("CSV文件(*.csv),*.csv")) != 1)
+        return;
+    // Lines 2 to 1000: the header line is no order, and a report holds 999 at most.
+    const long rc = dw_1->ImportFile(path, 2, 1000, 1, 32);
+    if (const QString why = loadFailure(rc, name.isEmpty() ? QFileInfo(path).fileName() : name);
+        !why.isEmpty())
+        pb::MessageBox(QStringLiteral("提示信息"), why, pb::Icon::Exclamation);
+}
+
+void w_import_taobao::wf_import()
+{
+    if (dw_1->RowCount() == 0) {
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有可导入的数据!"));
+        return;
+    }
+    ImportOptions options;
+    options.overwrite = cbx_1->Checked();
+    options.placeholderPurchase = cbx_2->Checked();
+    options.preparedBy = gsopname;
+    ImportCounts counts;
+    SaveTransaction save(pb::sqlca());
+    if (!of_import_orders(*dw_1, options, save, counts)) {
+        save.showFailure();
+        return;
+    }
+    pb::MessageBox(QStringLiteral("提示信息"), importCountText(counts));
+    afterAdd();
+    pb::Close(this);
+}
+
+} // namespace ledger

@@ -1,0 +1,681 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+#include "app/globals.h"
+#include "ledger/w_import_taobao.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/MessageBox.h"
+#include "tests/app/AppFixture.h"
+
+namespace
+{
+
+// One line of a marketplace order report, by the report's field positions.
+struct Order {
+    QString no = QStringLiteral("=\"1000000001\"");
+    QString member = QStringLiteral("买家甲");
+    QString alipay = QStringLiteral("jia@example.com");
+    QString paid = QStringLiteral("10.00");
+    QString state = QStringLiteral("交易成功");
+    QString message;
+    QString consignee = QStringLiteral("张三");
+    QString address = QStringLiteral("浙江省杭州市西湖区文三路 1 号");
+    QString shipping = QStringLiteral("快递");
+    QString tel = QStringLiteral("'0571-88886666");
+    QString mobile = QStringLiteral("'13800138000");
+    QString payTime = QStringLiteral("2026-03-01 10:20:30");
+    QString title = QStringLiteral("云南普洱茶叶礼盒");
+    QString tracking = QStringLiteral("SF100");
+    QString carrier = QStringLiteral("顺丰速运");
+    QString remark;
+    QString qty = QStringLiteral("1");
+    QString phoneMark = QStringLiteral("手机订单");
+
+    QStringList fields() const
+    {
+        QStringList f(32);
+        f[0] = no;
+        f[1] = member;
+        f[2] = alipay;
+        f[3] = paid;
+        f[4] = QStringLiteral("0.00");
+        f[5] = QStringLiteral("0");
+        f[6] = paid;
+        f[7] = QStringLiteral("0");
+        f[8] = paid;
+        f[9] = QStringLiteral("0");
+        f[10] = state;
+        f[11] = message;
+        f[12] = consignee;
+        f[13] = address;
+        f[14] = shipping;
+        f[15] = tel;
+        f[16] = mobile;
+        f[17] = QStringLiteral("2026-03-01 09:00:00");
+        f[18] = payTime;
+        f[19] = title;
+        f[20] = QStringLiteral("1");
+        f[21] = tracking;
+        f[22] = carrier;
+        f[23] = remark;
+        f[24] = qty;
+        f[25] = QStringLiteral("12345");
+        f[26] = QStringLiteral("小店");
+        f[27] = QString();
+        f[28] = QStringLiteral("0");
+        f[29] = QStringLiteral("0");
+        f[30] = QString();
+        f[31] = phoneMark;
+        return f;
+    }
+};
+
+// Order number n with the report's marks around it.
+QString marked(long n)
+{
+    return QStringLiteral("=\"%1\"").arg(n);
+}
+
+QString csvField(const QString &f)
+{
+    QString q = f;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString csvLine(const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &f : fields)
+        out << csvField(f);
+    return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+QString report(const QList<Order> &orders)
+{
+    QString text = csvLine(QStringList{QStringLiteral("订单编号"), QStringLiteral("买家会员名")});
+    for (const Order &o : orders)
+        text += csvLine(o.fields());
+    return text;
+}
+
+enum class Enc { Gb18030, Utf8, Utf8Bom, Utf16Bom };
+
+QByteArray encode(const QString &text, Enc enc)
+{
+    switch (enc) {
+    case Enc::Gb18030: {
+        QStringEncoder e("GB18030");
+        return e.encode(text);
+    }
+    case Enc::Utf8:
+        return text.toUtf8();
+    case Enc::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Enc::Utf16Bom: {
+        QStringEncoder e(QStringEncoder::Utf16LE);
+        return QByteArray("\xFF\xFE") + QByteArray(e.encode(text));
+    }
+    }
+    return {};
+}
+
+long count(const QString &sql, const QList<pb::Value> &params = {})
+{
+    const auto row = pb::sqlca().SelectInto(sql, params);
+    return row ? long(row->first().toLong()) : -1;
+}
+
+QList<pb::Value> rowOf(const QString &sql, const QList<pb::Value> &params = {})
+{
+    const auto row = pb::sqlca().SelectInto(sql, params);
+    return row ? *row : QList<pb::Value>{};
+}
+
+// The display name of a dictionary key.
+QString dname(const pb::Value &key)
+{
+    const auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT DName FROM DictDetail WHERE ID = ?"),
+                                            {pb::Value(key.toString().toLongLong())});
+    return row ? row->first().toString() : QStringLiteral("<none>");
+}
+
+class ImportTest : public tallyra::test::LedgerTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerTest::SetUp();
+        gsopname = QStringLiteral("Admin");
+    }
+
+    // Writes a report file into the shop folder; its full path.
+    QString writeReport(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(shop->path()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString writeReport(const QList<Order> &orders, Enc enc = Enc::Gb18030,
+                        const QString &name = "orders.csv")
+    {
+        return writeReport(name, encode(report(orders), enc));
+    }
+
+    // Opens the import window as the main window's command does; `act` works
+    // in it while it is open.
+    void withWindow(const std::function<void(ledger::w_import_taobao &)> &act)
+    {
+        pb::ScopedModalHandler modal([&](pb::Window &w) { act(static_cast<ledger::w_import_taobao &>(w)); });
+        ledger::w_import_taobao w;
+        pb::Open(&w);
+    }
+
+    // "打开(&O)" with the file chosen in the dialog.
+    static void load(ledger::w_import_taobao &w, const QString &path)
+    {
+        pb::ScopedFileDialogAnswers files({{1, path}});
+        w.cb_open->Click();
+    }
+
+    // Loads the reports and imports them with the boxes as given; the message
+    // boxes shown.
+    QList<pb::MessageBoxRequest> import(const QStringList &paths, bool overwrite = true,
+                                        bool placeholder = true)
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        withWindow([&](ledger::w_import_taobao &w) {
+            for (const QString &p : paths)
+                load(w, p);
+            w.cbx_1->setChecked(overwrite);
+            w.cbx_2->setChecked(placeholder);
+            w.cb_import->Click();
+        });
+        return boxes.shown();
+    }
+
+    // A main window stand-in that counts the lists' re-reads.
+    struct MainStub {
+        pb::Window window;
+        int afterAdd = 0;
+        MainStub()
+        {
+            window.setEvent(QStringLiteral("ue_afteradd"), [this](const pb::EventArgs &) {
+                ++afterAdd;
+                return 0L;
+            });
+            pb::Open(&window);
+        }
+        ~MainStub() { pb::Close(&window); }
+    };
+};
+
+TEST_F(ImportTest, WindowOpensEmptyWithBothBoxesTickedAndReadOnly)
+{
+    withWindow([](ledger::w_import_taobao &w) {
+        EXPECT_EQ(w.Title(), QStringLiteral("导入淘宝记录"));
+        EXPECT_TRUE(w.isResponse());
+        EXPECT_TRUE(w.cbx_1->Checked());
+        EXPECT_TRUE(w.cbx_2->Checked());
+        EXPECT_EQ(w.cbx_1->Text(), QStringLiteral("存在相同记录时覆盖"));
+        EXPECT_EQ(w.cb_import->Text(), QStringLiteral("导入(&I)"));
+        EXPECT_EQ(w.cb_open->Text(), QStringLiteral("打开(&O)"));
+        EXPECT_EQ(w.dw_1->RowCount(), 0);
+        EXPECT_EQ(w.dw_1->Describe(QStringLiteral("datawindow.readonly")), QStringLiteral("yes"));
+        EXPECT_EQ(w.dw_1->Describe(QStringLiteral("datawindow.column.count")), QStringLiteral("32"));
+        EXPECT_EQ(w.p_1->setPictureName(QStringLiteral("src\\taobao_logo.png")), 1);
+    });
+}
+
+TEST_F(ImportTest, ReportsOfEveryEncodingLoadAlike)
+{
+    Order tricky;
+    tricky.message = QStringLiteral("第一行\r\n第二行, 带逗号 \"加急\"");
+    tricky.qty = QStringLiteral("两件"); // no number: the cell stays empty
+    const QList<Order> orders{Order{}, tricky};
+    for (Enc enc : {Enc::Gb18030, Enc::Utf8, Enc::Utf8Bom, Enc::Utf16Bom}) {
+        SCOPED_TRACE(int(enc));
+        const QString path = writeReport(orders, enc);
+        pb::ScopedMessageBoxAnswers boxes;
+        withWindow([&](ledger::w_import_taobao &w) {
+            load(w, path);
+            ASSERT_EQ(w.dw_1->RowCount(), 2);
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddbh"), QStringLiteral("=\"1000000001\""));
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_hym"), QStringLiteral("买家甲"));
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddzt"), QStringLiteral("交易成功"));
+            EXPECT_EQ(w.dw_1->GetItemNumber(1, "f_sjzfje"), 10.0);
+            EXPECT_EQ(w.dw_1->GetItemDateTime(1, "f_fksj"), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_sfsjdd"), QStringLiteral("手机订单"));
+            EXPECT_EQ(w.dw_1->GetItemString(2, "f_mjly"), tricky.message);
+            EXPECT_TRUE(w.dw_1->GetItem(2, "f_zsl").isNull());
+            EXPECT_EQ(w.dw_1->GetItemString(2, "f_sfsjdd"),
+                      QStringLiteral("手机订单")); // after the line break
+        });
+        EXPECT_EQ(boxes.count(), 0);
+    }
+}
+
+TEST_F(ImportTest, LinesTwoToOneThousandAreLoadedAndReportsGather)
+{
+    QList<Order> many;
+    for (int i = 1; i <= 1200; ++i) {
+        Order o;
+        o.no = marked(2000000000 + i);
+        many << o;
+    }
+    const QString big = writeReport(many, Enc::Gb18030, QStringLiteral("big.csv"));
+
+    // A line of 35 fields and a line of 20: the first 32 fields count, missing ones are empty.
+    Order wide;
+    wide.no = marked(3000000001);
+    QStringList wideFields = wide.fields();
+    wideFields << QStringLiteral("x33") << QStringLiteral("x34") << QStringLiteral("x35");
+    Order narrow;
+    narrow.no = marked(3000000002);
+    const QStringList narrowFields = narrow.fields().mid(0, 20);
+    const QString odd = writeReport(
+        QStringLiteral("odd.csv"),
+        encode(csvLine({QStringLiteral("h")}) + csvLine(wideFields) + csvLine(narrowFields), Enc::Utf8));
+
+    pb::ScopedMessageBoxAnswers boxes;
+    withWindow([&](ledger::w_import_taobao &w) {
+        load(w, big);
+        EXPECT_EQ(w.dw_1->RowCount(), 999);
+        EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddbh"), marked(2000000001));   // line 1 is the header
+        EXPECT_EQ(w.dw_1->GetItemString(999, "f_ddbh"), marked(2000000999)); // line 1000
+        load(w, odd);
+        ASSERT_EQ(w.dw_1->RowCount(), 1001);
+        EXPECT_EQ(w.dw_1->GetItemString(1000, "f_sfsjdd"), QStringLiteral("手机订单"));
+        EXPECT_EQ(w.dw_1->GetItemString(1001, "f_bbbt"), QStringLiteral("云南普洱茶叶礼盒"));
+        EXPECT_EQ(w.dw_1->GetItemString(1001, "f_wldh"), QString());
+        // A cancelled dialog adds nothing.
+        pb::ScopedFileDialogAnswers cancel({{0, QString()}});
+        w.cb_open->Click();
+        EXPECT_EQ(w.dw_1->RowCount(), 1001);
+        ASSERT_EQ(cancel.count(), 1);
+        EXPECT_EQ(cancel.shown().first().title, QStringLiteral("选择文件"));
+        EXPECT_EQ(cancel.shown().first().extension, QStringLiteral("csv"));
+        EXPECT_EQ(cancel.shown().first().filter, QStringLiteral("CSV文件(*.csv),*.csv"));
+    });
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
+{
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QString says;
+    };
+    const Case cases[] = {
+        {QStringLiteral("empty.csv"), QByteArray(), QStringLiteral("空文件")},
+        {QStringLiteral("header.csv"), encode(csvLine({QStringLiteral("订单编号")}), Enc::Gb18030),
+         QStringLiteral("没有订单记录")},
+        {QStringLiteral("picture.csv"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24),
+         QStringLiteral("不是文本格式")},
+        {QStringLiteral("orders.xls"), encode(report({Order{}}), Enc::Utf8), QStringLiteral("不是 CSV 文件")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = writeReport(c.name, c.bytes);
+        pb::ScopedMessageBoxAnswers boxes;
+        withWindow([&](ledger::w_import_taobao &w) {
+            load(w, path);
+            EXPECT_EQ(w.dw_1->RowCount(), 0);
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+        EXPECT_TRUE(boxes.last().text.contains(c.says)) << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.last().text.contains(c.name));
+    }
+}
+
+TEST_F(ImportTest, EmptyListWritesNothingAndStaysOpen)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    bool open = false;
+    withWindow([&](ledger::w_import_taobao &w) {
+        w.cb_import->Click();
+        open = w.isOpen();
+    });
+    EXPECT_TRUE(open);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("没有可导入的数据!"));
+}
+
+TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
+{
+    Order first; // 13 characters of order number: two marks, ten digits, one mark
+    first.no = QStringLiteral("=\"1234567890\"");
+    first.qty = QStringLiteral("3");
+    first.paid = QStringLiteral("99.50");
+    first.message = QStringLiteral("别放辣, \"谢谢\"'); DROP TABLE Sale; --");
+    first.remark = QStringLiteral("送礼");
+    Order second; // same product, another state, no quantity, no payment time
+    second.no = marked(1234567891);
+    second.state = QStringLiteral("卖家已发货，等待买家确认");
+    second.qty = QString();
+    second.paid = QStringLiteral("20");
+    second.payTime = QString();
+    second.phoneMark = QString();
+    second.tel = QString();
+    QList<Order> orders{first, second};
+    for (const char *state : {"等待买家付款", "交易成功 ", "交易关闭", ""}) {
+        Order other;
+        other.no = marked(1234567800 + orders.size());
+        other.state = QString::fromUtf8(state);
+        orders << other;
+    }
+    const QString path = writeReport(orders);
+
+    MainStub main;
+    const QDate today = QDate::currentDate();
+    const auto boxes = import({path});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().title, QStringLiteral("提示信息"));
+    EXPECT_TRUE(boxes.first().text.startsWith(QStringLiteral("已导入 2 条订单记录!")))
+        << boxes.first().text.toStdString();
+    EXPECT_TRUE(boxes.first().text.contains(QStringLiteral("另有 4 条")));
+    EXPECT_EQ(main.afterAdd, 1);
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 2);
+    const auto s1 =
+        rowOf(QStringLiteral("SELECT OrderNo, ClientID, Status, Comments, ShippingMethod, PayTime, PName, "
+                             "Qty, Price, Amount, DeliveryNo, DeliveryCmp, isPhoneOrder, PreparedBy, "
+                             "Remark FROM Sale WHERE ID = 1"));
+    ASSERT_EQ(s1.size(), 15);
+    EXPECT_EQ(s1[0].toString(), QStringLiteral("1234567890"));
+    EXPECT_EQ(dname(s1[2]), QStringLiteral("交易成功"));
+    EXPECT_EQ(s1[3].toString(), first.message); // stored as typed, quotes and all
+    EXPECT_EQ(dname(s1[4]), QStringLiteral("快递"));
+    EXPECT_EQ(s1[5].toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
+    EXPECT_EQ(dname(s1[6]), QStringLiteral("云南普洱茶叶礼盒"));
+    EXPECT_DOUBLE_EQ(s1[7].toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(s1[8].toDouble(), 33.17); // 99.50 / 3, rounded
+    EXPECT_DOUBLE_EQ(s1[9].toDouble(), 99.5);
+    EXPECT_EQ(s1[10].toString(), QStringLiteral("SF100"));
+    EXPECT_EQ(dname(s1[11]), QStringLiteral("顺丰速运"));
+    EXPECT_EQ(s1[12].toString(), QStringLiteral("1"));
+    EXPECT_EQ(s1[13].toString(), QStringLiteral("Admin"));
+    EXPECT_EQ(dname(s1[14]), QStringLiteral("送礼"));
+
+    const auto s2 =
+        rowOf(QStringLiteral("SELECT Qty, Price, Amount, PayTime, isPhoneOrder, Status, ClientID, Remark "
+                             "FROM Sale WHERE ID = 2"));
+    ASSERT_EQ(s2.size(), 8);
+    EXPECT_DOUBLE_EQ(s2[0].toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(s2[1].toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(s2[2].toDouble(), 20.0); // the amount is kept
+    EXPECT_EQ(s2[3].toDateTime(), QDateTime(today, QTime(0, 0, 0)));
+    EXPECT_EQ(s2[4].toString(), QStringLiteral("0"));
+    EXPECT_EQ(dname(s2[5]), QStringLiteral("卖家已发货，等待买家确认"));
+    EXPECT_EQ(s2[6].toLong(), s1[1].toLong()); // one buyer, one client
+    EXPECT_EQ(s2[7].toString(), QString());
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 1);
+    const auto c =
+        rowOf(QStringLiteral("SELECT ClientClass, Username, Alipay, Consignee, Address, Tel, Phone "
+                             "FROM Client WHERE ID = ?"),
+              {s1[1]});
+    ASSERT_EQ(c.size(), 7);
+    EXPECT_EQ(c[0].toString(), QStringLiteral("1"));
+    EXPECT_EQ(dname(c[1]), QStringLiteral("买家甲"));
+    EXPECT_EQ(c[2].toString(), QStringLiteral("jia@example.com"));
+    EXPECT_EQ(dname(c[3]), QStringLiteral("张三"));
+    EXPECT_EQ(c[4].toString(), first.address);
+    EXPECT_EQ(c[5].toString(), QString()); // the second order's (empty) telephone is the latest
+    EXPECT_EQ(c[6].toString(), QStringLiteral("13800138000")); // the mark dropped
+
+    // One placeholder purchase for the product, however many orders it has.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Purchase")), 1);
+    const auto p =
+        rowOf(QStringLiteral("SELECT DealTime, PName, Qty, Price, Amount, Ispay, Supplier, PreparedBy, "
+                             "Remark FROM Purchase"));
+    ASSERT_EQ(p.size(), 9);
+    EXPECT_EQ(p[0].toDateTime(), QDateTime(QDate(today.year(), 1, 1), QTime(0, 0, 0)));
+    EXPECT_EQ(p[1].toLong(), s1[6].toLong());
+    EXPECT_DOUBLE_EQ(p[2].toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(p[3].toDouble(), 0.0);
+    EXPECT_EQ(p[5].toString(), QStringLiteral("1"));
+    EXPECT_EQ(p[6].toString(), QString());
+    EXPECT_EQ(p[7].toString(), QStringLiteral("Admin"));
+    EXPECT_EQ(p[8].toString(), QStringLiteral("自动生成"));
+    // The product's short name is the title's last five characters.
+    EXPECT_EQ(
+        rowOf(QStringLiteral("SELECT Referred FROM DictDetail WHERE ID = ?"), {p[1]}).value(0).toString(),
+        QStringLiteral("洱茶叶礼盒"));
+    // Committed: another connection sees the sales.
+    EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
+              QStringList{QStringLiteral("2")});
+}
+
+TEST_F(ImportTest, PlaceholderPurchaseOnlyForProductsWithoutPurchasesAndWhenAsked)
+{
+    struct Case {
+        bool boxTicked;
+        bool productBought;
+        long purchasesAfter;
+    };
+    const Case cases[] = {{true, false, 1}, {true, true, 1}, {false, false, 0}, {false, true, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boxTicked << c.productBought);
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM Sale"));
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM Purchase"));
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM Client"));
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM DictDetail WHERE ID NOT IN (1, 74, 75, 76)"));
+        if (c.productBought) {
+            pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) "
+                                               "VALUES (500, 'pname', 1, '云南普洱茶叶礼盒', '洱茶叶礼盒')"));
+            pb::sqlca().Execute(QStringLiteral("INSERT INTO Purchase (ID, PName, Qty, Price, Amount) "
+                                               "VALUES (1, 500, 5, 8, 40)"));
+        }
+        pb::sqlca().Commit();
+        Order a, b;
+        b.no = marked(1000000002);
+        import({writeReport({a, b})}, true, c.boxTicked);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Purchase")), c.purchasesAfter);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 2);
+    }
+}
+
+TEST_F(ImportTest, ImportingAgainOverwritesOrSkipsButNeverDoubles)
+{
+    // Two orders of one buyer and one of another.
+    Order a1, a2, b;
+    a2.no = marked(1000000002);
+    b.no = marked(1000000003);
+    b.member = QStringLiteral("买家乙");
+    b.alipay = QStringLiteral("yi@example.com");
+    const QString path = writeReport({a1, a2, b});
+    const auto firstRun = import({path});
+    ASSERT_EQ(firstRun.size(), 1);
+    EXPECT_EQ(firstRun.first().text, QStringLiteral("已导入 3 条订单记录!"));
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 2);
+    const long dictionary = count(QStringLiteral("SELECT COUNT(*) FROM DictDetail"));
+
+    // The same orders as the marketplace reports them later: more paid, a new address.
+    Order a1b = a1, a2b = a2, bb = b;
+    for (Order *o : {&a1b, &a2b, &bb}) {
+        o->paid = QStringLiteral("12.00");
+        o->address = QStringLiteral("上海市浦东新区");
+    }
+    const QString later = writeReport({a1b, a2b, bb}, Enc::Utf8Bom, QStringLiteral("later.csv"));
+
+    struct Case {
+        bool overwrite;
+        QString says;
+        double amount;
+        QString address;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("已导入 0 条订单记录!\n已有的订单：覆盖 0 条，跳过 3 条。"), 10.0, a1.address},
+        {true, QStringLiteral("已导入 0 条订单记录!\n已有的订单：覆盖 3 条，跳过 0 条。"), 12.0,
+         QStringLiteral("上海市浦东新区")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.overwrite);
+        const auto boxes = import({later}, c.overwrite);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first().text, c.says);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 3);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Purchase")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail")), dictionary);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE Amount = ?"), {pb::Value(c.amount)}),
+                  3);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT COUNT(*) FROM Client WHERE Address = ?"), {pb::Value(c.address)}),
+            2);
+        // Each sale still refers to its buyer's client.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT ClientID) FROM Sale")), 2);
+    }
+
+    // One report loaded twice in one run: each order once.
+    pb::sqlca().Execute(QStringLiteral("DELETE FROM Sale"));
+    pb::sqlca().Commit();
+    for (bool overwrite : {false, true}) {
+        const auto boxes = import({path, path}, overwrite);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 3);
+    }
+}
+
+TEST_F(ImportTest, DigitsOnlyNamesAreNamesNotIds)
+{
+    Order o;
+    o.member = QStringLiteral("74"); // also the id of an order state
+    o.title = QStringLiteral("2024");
+    o.remark = QStringLiteral("888");
+    import({writeReport({o})});
+    const auto sale = rowOf(QStringLiteral("SELECT ClientID, PName, Remark FROM Sale"));
+    ASSERT_EQ(sale.size(), 3);
+    EXPECT_EQ(dname(sale[1]), QStringLiteral("2024"));
+    EXPECT_EQ(dname(sale[2]), QStringLiteral("888"));
+    const auto client = rowOf(QStringLiteral("SELECT Username FROM Client WHERE ID = ?"), {sale[0]});
+    ASSERT_EQ(client.size(), 1);
+    EXPECT_NE(client[0].toString().toLongLong(), 74);
+    EXPECT_EQ(dname(client[0]), QStringLiteral("74"));
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE Class = 'username' AND DName = '74'")),
+        1);
+}
+
+TEST_F(ImportTest, FailureAnywhereUndoesTheWholeRunAndKeepsTheWindow)
+{
+    // A ledger that refuses one sale (made straight on the file).
+    pb::sqlca().Commit();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(shop->ledgerPath()).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON Sale WHEN NEW.OrderNo = '1000000099' "
+                           "BEGIN SELECT RAISE(ABORT, 'sale refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const long dictionary = count(QStringLiteral("SELECT COUNT(*) FROM DictDetail"));
+
+    Order good1, good2;
+    good2.no = marked(1000000003);
+    good2.member = QStringLiteral("买家乙");
+    good2.title = QStringLiteral("新品绿茶");
+    struct Case {
+        QString name;
+        Order bad;
+        QString says;
+    };
+    Order refused;
+    refused.no = marked(1000000099);
+    refused.title = QStringLiteral("另一款红茶");
+    Order noTitle;
+    noTitle.no = marked(1000000002);
+    noTitle.title = QStringLiteral("   ");
+    Order shortNo;
+    shortNo.no = QStringLiteral("=\"\"");
+    Order longMessage;
+    longMessage.no = marked(1000000002);
+    longMessage.message = QString(201, QChar(u'好'));
+    Order longTitle;
+    longTitle.no = marked(1000000002);
+    longTitle.title = QString(256, QChar(u'茶'));
+    const Case cases[] = {
+        {QStringLiteral("database refuses"), refused, QStringLiteral("sale refused")},
+        {QStringLiteral("no title"), noTitle, QStringLiteral("第 2 行（订单 1000000002）没有宝贝标题")},
+        {QStringLiteral("short order number"), shortNo, QStringLiteral("第 2 行的订单编号")},
+        {QStringLiteral("long message"), longMessage,
+         QStringLiteral("第 2 行（订单 1000000002）的买家留言超过 200 个字符")},
+        {QStringLiteral("long title"), longTitle, QStringLiteral("宝贝标题超过 255 个字符")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = writeReport({good1, c.bad, good2});
+        MainStub main;
+        pb::ScopedMessageBoxAnswers boxes;
+        bool open = false;
+        long rows = 0;
+        withWindow([&](ledger::w_import_taobao &w) {
+            load(w, path);
+            w.cb_import->Click();
+            open = w.isOpen();
+            rows = w.dw_1->RowCount();
+        });
+        EXPECT_TRUE(open);
+        EXPECT_EQ(rows, 3);
+        EXPECT_EQ(main.afterAdd, 0);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")));
+        EXPECT_TRUE(boxes.last().text.contains(c.says)) << boxes.last().text.toStdString();
+        for (const char *table : {"Sale", "Client", "Purchase"})
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail")), dictionary);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ImportTest, KnownBuyerKeepsTheirClientAndGetsTheReportsDetailsOnlyWhenTicked)
+{
+    // A client entered by hand: the same member name and Alipay account (its letters in other case).
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) "
+                                       "VALUES (900, 'username', 1, '买家甲')"));
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Alipay, Address) "
+                                       "VALUES (7, '1', 900, 'JIA@example.com', '旧地址')"));
+    pb::sqlca().Commit();
+    struct Case {
+        bool overwrite;
+        long no;
+        QString address;
+    };
+    const Case cases[] = {{false, 1000000001, QStringLiteral("旧地址")},
+                          {true, 1000000002, QStringLiteral("新地址")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.overwrite);
+        Order o;
+        o.no = marked(c.no);
+        o.address = QStringLiteral("新地址");
+        import({writeReport({o})}, c.overwrite);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT ClientID FROM Sale WHERE OrderNo = ?"),
+                        {pb::Value(QString::number(c.no))}),
+                  7);
+        EXPECT_EQ(rowOf(QStringLiteral("SELECT Address FROM Client WHERE ID = 7")).value(0).toString(),
+                  c.address);
+    }
+}
+
+} // namespace
