@@ -333,3 +333,128 @@ TEST(CellFormatCurrency, ReadFromTheRegionalSettings)
     ASSERT_EQ(pb::RegistrySet(kInternational, "sMonGrouping", "3;0"), 1);
     EXPECT_EQ(f.of_get_system_currency_format(), "#.##0.00 €;-#.##0.00 €");
 }
+
+// ---------------------------------------------------------------- number formats
+
+namespace
+{
+
+// The regional values pinned to the forms a system without settings gives,
+// unless the test names another.
+class NumberFormats : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QList<QPair<const char *, QString>> pinned = {
+            {"sShortDate", "dd.MM.yyyy"}, {"sLongDate", "dd MMMM yyyy"}, {"sTimeFormat", "HH:mm"},
+            {"sCurrency", "$"},           {"iCurrency", "0"},            {"iNegCurr", "0"},
+            {"sMonThousandSep", ","},     {"sMonGrouping", "3;0"}};
+        for (const auto &p : pinned)
+            regional(p.first, p.second);
+        n_dwr_field::of_reset_system_formats();
+    }
+    void TearDown() override { n_dwr_field::of_reset_system_formats(); }
+    static void regional(const char *name, const QString &value)
+    {
+        ASSERT_EQ(pb::RegistrySet(kInternational, name, value), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(NumberFormats, DisplayFormatsBecomeWorkbookFormats)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString format;
+        QString coltype; // also the control's type class
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"[General]", "n", "General"},
+        {"[General]", "s", "General"},
+        {"[General]", "d", "dd.MM.yyyy"},
+        {"[General]", "dt", "dd.MM.yyyy"},
+        {"[SHORTDATE] [Time]", "dt", "dd.MM.yyyy HH:mm"},
+        {"[longdate]", "d", "dd MMMM yyyy"},
+        {"[date]", "d", "dd.MM.yyyy"},
+        {"#,##0.00;(#,##0.00);'-';'null'", "n", "#,##0.00;(#,##0.00);\"-\""},
+        {"dd/mm/yyyy;'none'", "d", "dd/mm/yyyy"},
+        {"@@@@", "s", "General"},
+        {"[currency]", "n", "$#,##0.00"},
+        {"[currency];[currency]", "n", "$#,##0.00;($#,##0.00)"},
+        {"[Currency];[RED][Currency];0", "n", "$#,##0.00;[red]($#,##0.00);0"},
+        {"#,##0 'EUR'", "n", "#,##0 \"eur\""},
+        {"0;;0.0", "n", "0;0.0"},
+        {";#,##0", "n", "#,##0"},
+        {"#,##0.00;", "n", "#,##0.00"},
+        {"", "n", ""},
+        {"   ", "n", "   "},
+        // A ";" inside quotes belongs to its section.
+        {"0 'a;b';0", "n", "0 \"a;b\";0"},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.is_coltype = c.coltype;
+        QString format = c.format;
+        EXPECT_EQ(f.of_change_format(format, c.coltype), c.expected) << c.format.toStdString();
+        EXPECT_EQ(format, c.expected) << "the caller's text holds the result";
+    }
+}
+
+TEST_F(NumberFormats, RegionalTimeAndLargeTexts)
+{
+    regional("sTimeFormat", "h:mm:ss tt");
+    pb::DataStore ds;
+    ScriptedField t(ds);
+    t.is_coltype = "t";
+    QString format = "[General]";
+    EXPECT_EQ(t.of_change_format(format, "t"), "h:mm:ss AM/PM");
+
+    ScriptedField large(ds);
+    large.is_coltype = "s";
+    large.ii_colsize = 300;
+    format = "[General]";
+    EXPECT_EQ(large.of_change_format(format, "s"), "General");
+    large.ib_use_general_for_large_cols = false;
+    format = "@@@";
+    EXPECT_EQ(large.of_change_format(format, "s"), "");
+
+    ScriptedField compute(ds);
+    compute.ii_dwo_type = n_dwr_field::dt_compute;
+    compute.is_coltype = "s";
+    format = "#,##0";
+    EXPECT_EQ(compute.of_change_format(format, "s"), "General");
+}
+
+TEST_F(NumberFormats, RegionalValuesAreReadOncePerRun)
+{
+    regional("sShortDate", "yyyy/MM/dd");
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    f.is_coltype = "d";
+    QString format = "[date]";
+    EXPECT_EQ(f.of_change_format(format, "d"), "yyyy/MM/dd");
+    regional("sShortDate", "dd-MM-yy");
+    format = "[date]";
+    EXPECT_EQ(f.of_change_format(format, "d"), "yyyy/MM/dd");
+}
+
+TEST_F(NumberFormats, ExpressionFormatPerRow)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 2);
+    f.is_coltype = "n";
+    f.answers = {{"c.Format", "\"#,##0\tif(a,'0.00','')\""},
+                 {"evaluate(\"if(a,'0.00','')\", 1)", "0.00"},
+                 {"evaluate(\"if(a,'0.00','')\", 2)", ""}};
+    EXPECT_EQ(f.of_descr_numformat(), "#,##0");
+    EXPECT_TRUE(f.ib_format_expr);
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    EXPECT_EQ(f.of_eval_numformat(1), 1);
+    EXPECT_EQ(f.of_eval_numformat(2), 1);
+    EXPECT_EQ(f.of_eval_numformat(3), -1);
+    EXPECT_EQ(format->calls, QStringList({"num 0.00", "num General"}));
+}
