@@ -3,12 +3,19 @@
 #include "export/field/n_dwr_field.h"
 #include "export/format/n_dwr_currency.h"
 #include "export/writer/n_dwr_format.h"
+#include "export/writer/n_dwr_workbook.h"
+#include "export/writer/n_dwr_worksheet.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/win/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/export/field/FieldFixture.h"
+#include "tests/support/XlsReader.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 using tallyra::test::ScriptedField;
 
@@ -347,8 +354,9 @@ protected:
     void SetUp() override
     {
         const QList<QPair<const char *, QString>> pinned = {
-            {"sShortDate", "dd.MM.yyyy"}, {"sLongDate", "dd MMMM yyyy"}, {"sTimeFormat", "HH:mm"},
-            {"sCurrency", "$"},           {"iCurrency", "0"},            {"iNegCurr", "0"},
+            {"sShortDate", "dd.MM.yyyy"}, {"sLongDate", "dd MMMM yyyy"},
+            {"sTimeFormat", "HH:mm"},     {"sCurrency", "$"},
+            {"iCurrency", "0"},           {"iNegCurr", "0"},
             {"sMonThousandSep", ","},     {"sMonGrouping", "3;0"}};
         for (const auto &p : pinned)
             regional(p.first, p.second);
@@ -457,4 +465,89 @@ TEST_F(NumberFormats, ExpressionFormatPerRow)
     EXPECT_EQ(f.of_eval_numformat(2), 1);
     EXPECT_EQ(f.of_eval_numformat(3), -1);
     EXPECT_EQ(format->calls, QStringList({"num 0.00", "num General"}));
+}
+
+// ---------------------------------------------------------------- read back from a workbook
+
+TEST_F(NumberFormats, CellsCarryTheLookOfTheirControls)
+{
+    pb::DataStore ds;
+    QString error;
+    ASSERT_EQ(ds.Create(tallyra::test::sampleSyntax(), &error), 1) << error.toStdString();
+    const QList<QList<pb::Value>> rows = {{1, "a", 10.5, "1"}, {2, "b", -4.25, "2"}};
+    for (const auto &r : rows) {
+        const long row = ds.InsertRow(0);
+        for (int c = 0; c < r.size(); ++c)
+            ds.SetItem(row, c + 1, r.at(c));
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("look.xls");
+    {
+        auto book = std::make_shared<n_dwr_workbook>();
+        ASSERT_EQ(book->of_create("97", path, true), 0);
+        auto sheet = book->of_addworksheet("Sheet1");
+        ASSERT_TRUE(sheet);
+        const QList<QPair<QString, int16_t>> controls = {{"t_title", n_dwr_field::dt_text},
+                                                         {"id", n_dwr_field::dt_column},
+                                                         {"amount", n_dwr_field::dt_column}};
+        int32_t x = 0;
+        for (const auto &c : controls) {
+            n_dwr_field f;
+            ASSERT_EQ(f.of_register(&ds, book, nullptr, 0, 0, 0, false), 1);
+            ASSERT_EQ(f.of_init(c.first, c.second), 1);
+            for (int32_t r = 1; r <= 2; ++r) {
+                const pb::Value v = f.of_getvalue(r);
+                const int32_t y = r * 100;
+                if (v.isNumber())
+                    sheet->of_create_cell(x, x + 300, y, y + 80, v.toDouble(), f.of_get_format(r), 0);
+                else
+                    sheet->of_create_cell(x, x + 300, y, y + 80, v.toString(), f.of_get_format(r), 0);
+            }
+            x += 400;
+        }
+        sheet->updatey(sheet->handle);
+        sheet->updatex(sheet->handle);
+        sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true);
+        ASSERT_EQ(book->save(book->handle), 1);
+    }
+
+    QString readError;
+    const QJsonObject dump = tallyra::test::dumpWorkbook(path, &readError);
+    ASSERT_FALSE(dump.isEmpty()) << readError.toStdString();
+    QHash<QString, QJsonObject> byValue;
+    for (const QJsonValue &c : dump["sheets"].toArray().at(0).toObject()["cells"].toArray()) {
+        const QJsonObject cell = c.toObject();
+        const QJsonValue v = cell["value"];
+        byValue[v.isString() ? v.toString() : QString::number(v.toDouble())] = cell;
+    }
+
+    const QJsonObject title = byValue.value("Total \"all\"");
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_EQ(title["font"].toString(), "Arial");
+    EXPECT_EQ(title["size"].toDouble(), 12.0);
+    EXPECT_EQ(title["weight"].toInt(), 700);
+    EXPECT_TRUE(title["italic"].toBool());
+    EXPECT_EQ(title["halign"].toInt(), 2);
+    EXPECT_EQ(title["wrap"].toInt(), 1);
+    EXPECT_EQ(title["rotation"].toInt(), 90);
+
+    const QJsonObject id = byValue.value("2");
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(id["font"].toString(), "Tahoma");
+    EXPECT_EQ(id["size"].toDouble(), 10.0);
+    EXPECT_EQ(id["halign"].toInt(), 3); // right, in the file's numbering
+    EXPECT_EQ(id["format"].toString(), "General");
+    EXPECT_EQ(id["font_colour"].toString(), "FF0000");
+    EXPECT_EQ(id["fill"].toString(), "FFFFFF");
+    EXPECT_EQ(id["border"].toArray().at(0).toInt(), 1);
+
+    // The text colour is an expression: red for the negative amount only.
+    const QJsonObject positive = byValue.value("10.5"), negative = byValue.value("-4.25");
+    ASSERT_FALSE(positive.isEmpty());
+    ASSERT_FALSE(negative.isEmpty());
+    EXPECT_EQ(positive["format"].toString(), "#,##0.00");
+    EXPECT_EQ(negative["format"].toString(), "#,##0.00");
+    EXPECT_EQ(positive["font_colour"].toString(), "000000");
+    EXPECT_EQ(negative["font_colour"].toString(), "FF0000");
 }
