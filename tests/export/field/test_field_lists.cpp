@@ -1,16 +1,21 @@
 // Every object of the five exportable lists, loaded from a small ledger: the
 // control object gives what the list shows and where it shows it.
 #include "export/field/n_dwr_field.h"
+#include "export/writer/n_dwr_workbook.h"
+#include "export/writer/n_dwr_worksheet.h"
 
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
 
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "tests/app/AppFixture.h"
+#include "tests/support/XlsReader.h"
 
 namespace
 {
@@ -179,6 +184,74 @@ TEST_F(FieldLists, EveryObjectGivesWhatTheListShowsWhereItShowsIt)
         EXPECT_GT(lookups, 0);
         if (list != "d_client") {
             EXPECT_GT(totals, 0);
+        }
+    }
+}
+
+TEST_F(FieldLists, CellsOfEveryListCarryTheLookOfTheirObjects)
+{
+    n_dwr_service_parm_base parm;
+    for (const QString list : {"d_sale", "d_purchase", "d_stock", "d_analyse", "d_client"}) {
+        SCOPED_TRACE(list.toStdString());
+        pb::DataStore ds;
+        open(ds, list);
+        if (HasFatalFailure())
+            return;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(list + ".xls");
+        // The look each object's row-1 cell must have, by its column in the sheet.
+        QList<QJsonObject> expected;
+        {
+            auto book = std::make_shared<n_dwr_workbook>();
+            ASSERT_EQ(book->of_create("97", path, true), 0);
+            auto sheet = book->of_addworksheet("Sheet1");
+            ASSERT_TRUE(sheet);
+            int32_t x = 0;
+            for (const QString &name : ds.Describe("DataWindow.Objects").split('\t')) {
+                const int16_t type = typeCode(ds.Describe(name + ".type"));
+                if (type == 0 || type == n_dwr_field::dt_report)
+                    continue;
+                Band band;
+                n_dwr_field f;
+                f.inv_parm = &parm;
+                f.of_setparentband(&band);
+                ASSERT_EQ(f.of_register(&ds, book, nullptr, 0, 0, 0, false), 1);
+                ASSERT_EQ(f.of_init(name, type), 1);
+                // A marker text in every cell, so that each lands as a text cell of its own.
+                sheet->of_create_cell(x, x + 300, 0, 80, name, f.of_get_format(1), 0);
+                x += 300;
+                const int align = ds.Describe(name + ".alignment").toInt();
+                expected << QJsonObject{{"name", name},
+                                        {"font", ds.Describe(name + ".font.face")},
+                                        {"size", std::abs(ds.Describe(name + ".font.height").toInt())},
+                                        {"weight", ds.Describe(name + ".font.weight").toInt()},
+                                        // left, right, centre as the file numbers them
+                                        {"halign", align == 1   ? 3
+                                                   : align == 2 ? 2
+                                                                : 1}};
+            }
+            sheet->updatey(sheet->handle);
+            sheet->updatex(sheet->handle);
+            sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true);
+            ASSERT_EQ(book->save(book->handle), 1);
+        }
+        QString readError;
+        const QJsonObject dump = tallyra::test::dumpWorkbook(path, &readError);
+        ASSERT_FALSE(dump.isEmpty()) << readError.toStdString();
+        QHash<QString, QJsonObject> byName;
+        for (const QJsonValue &c : dump["sheets"].toArray().at(0).toObject()["cells"].toArray())
+            byName[c.toObject()["value"].toString()] = c.toObject();
+        ASSERT_GT(expected.size(), 5);
+        for (const QJsonObject &e : expected) {
+            const QJsonObject cell = byName.value(e["name"].toString());
+            SCOPED_TRACE(e["name"].toString().toStdString());
+            ASSERT_FALSE(cell.isEmpty());
+            EXPECT_EQ(cell["font"].toString(), e["font"].toString());
+            EXPECT_EQ(cell["size"].toDouble(), e["size"].toInt());
+            EXPECT_EQ(cell["weight"].toInt(), e["weight"].toInt());
+            EXPECT_EQ(cell["halign"].toInt(), e["halign"].toInt());
+            // Every list is a grid: cells without a border of their own get the grid's lines.
+            EXPECT_NE(cell["border"].toArray().at(0).toInt(), 0);
         }
     }
 }
