@@ -1,9 +1,11 @@
 #include "tests/export/field/FieldFixture.h"
 
 #include "export/field/n_dwr_field.h"
+#include "export/field/v_ad2uri_rurizo.h"
 #include "export/field/w_sys.h"
 #include "export/writer/n_dwr_workbook.h"
 #include "platform/datawindow/DataStore.h"
+#include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/PowerObject.h"
 
 #include <QHash>
@@ -459,4 +461,28 @@ TEST_F(FieldTest, EdgesOfRealObjects)
     auto id = field("id", n_dwr_field::dt_column, 0, 0, 200);
     EXPECT_EQ(id->of_get_band_y1(), 60);
     EXPECT_EQ(id->of_get_y2(), 120);
+}
+
+// ---------------------------------------------------------------- sort holder window
+
+TEST(SortHolderWindow, HoldsBothSortObjects)
+{
+    v_ad2uri_rurizo w;
+    ASSERT_EQ(w.controls().size(), 2);
+    EXPECT_EQ(w.controls().at(0), w.dw_2.data());
+    EXPECT_EQ(w.controls().at(1), w.dw_1.data());
+    EXPECT_EQ(w.dw_2->DataObject(), "v_er2udo_rodova_duda_s");
+    // The text-keyed store sorts its rows by a text key of up to 200 characters.
+    const QString key(200, QChar('z'));
+    ASSERT_EQ(w.dw_2->InsertRow(0), 1);
+    ASSERT_EQ(w.dw_2->InsertRow(0), 2);
+    w.dw_2->SetItem(1, "index", pb::Value(1));
+    w.dw_2->SetItem(1, "sort_key", pb::Value(key));
+    w.dw_2->SetItem(2, "index", pb::Value(2));
+    w.dw_2->SetItem(2, "sort_key", pb::Value("b"));
+    ASSERT_EQ(w.dw_2->SetSort("sort_key a"), 1);
+    ASSERT_EQ(w.dw_2->Sort(), 1);
+    EXPECT_EQ(w.dw_2->GetItemNumber(1, "index"), 2);
+    EXPECT_EQ(w.dw_2->GetItemString(2, "sort_key"), key);
+    EXPECT_FALSE(w.isOpen());
 }
