@@ -49,12 +49,12 @@ public:
         is_dwo_name = QStringLiteral("c");
         il_dw_row_count = rows;
     }
+    using n_dwr_field::ib_disable_lookup_display;
     using n_dwr_field::ii_column_display_type;
     using n_dwr_field::il_cached_y2;
     using n_dwr_field::is_expr_x2;
     using n_dwr_field::of_get_column_display_type;
 };
-
 
 // The source text of a small freeform DataWindow: columns id (long), name
 // char(20), amount decimal(2), status char(10) with a code table, day date;

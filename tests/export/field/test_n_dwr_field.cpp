@@ -486,3 +486,53 @@ TEST(SortHolderWindow, HoldsBothSortObjects)
     EXPECT_EQ(w.dw_2->GetItemString(2, "sort_key"), key);
     EXPECT_FALSE(w.isOpen());
 }
+
+// ---------------------------------------------------------------- initialisation of columns
+
+TEST(FieldInit, ASecondControlOfAColumnShowsTheStoredCode)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString id;
+        QString columnName;
+        bool disabled;
+    };
+    const QList<Case> cases = {{"3", "c", false}, {"3", "c_copy_source", true}, {"!", "x", false}};
+    for (const Case &c : cases) {
+        tallyra::test::ScriptedField f(ds);
+        f.answers = {{"c.id", c.id}, {"#3.name", c.columnName}, {"c.coltype", "long"}};
+        EXPECT_EQ(f.of_init("c", n_dwr_field::dt_column), 1);
+        EXPECT_EQ(f.ib_disable_lookup_display, c.disabled) << c.columnName.toStdString();
+        EXPECT_EQ(f.is_coltype, "n");
+        EXPECT_EQ(f.requests.contains("#3.name"), c.id == "3");
+    }
+}
+
+// ---------------------------------------------------------------- text extents
+
+TEST(TextExtent, OneLineInAGivenFont)
+{
+    w_sys::of_install();
+    auto book = std::make_shared<n_dwr_workbook>();
+    pb::DataStore ds;
+    n_dwr_field f;
+    ASSERT_EQ(f.of_register(&ds, book, nullptr, 0, 0, 0, false), 1);
+    const int32_t height = f.get_row_height_font("Wg", "Arial", false, 0, 400, 10, true);
+    EXPECT_GT(height, 7);
+    EXPECT_EQ(f.get_row_height_font("Wg", "Arial", false, 0, 400, -10, true), height);
+    // One line, however long the text.
+    EXPECT_EQ(f.get_row_height_font(QString(200, 'W'), "Arial", false, 0, 400, 10, true), height);
+    EXPECT_GT(f.get_row_height_font("Wg", "Arial", false, 0, 400, 20, true), height);
+    const int32_t shortWidth = f.get_row_height_font("ab", "Arial", false, 0, 400, 10, false);
+    const int32_t longWidth = f.get_row_height_font("abababab", "Arial", false, 0, 400, 10, false);
+    EXPECT_GT(shortWidth, 7);
+    EXPECT_GT(longWidth, shortWidth * 2);
+    EXPECT_EQ(f.get_row_height_font("", "Arial", false, 0, 400, 10, false), 7);
+
+    w_sys *ws = qobject_cast<w_sys *>(book->ws.data());
+    ASSERT_TRUE(ws);
+    za_ra2zaz_uvorozo service;
+    int16_t h = -5, w = -5;
+    EXPECT_EQ(service.f_gettextsize(nullptr, "ab", "Arial", 10, false, false, false, h, w), -1);
+    EXPECT_EQ(h, -5);
+}
