@@ -7,6 +7,7 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/PowerObject.h"
+#include "platform/runtime/Units.h"
 
 #include <QHash>
 #include <QStringList>
@@ -535,4 +536,35 @@ TEST(TextExtent, OneLineInAGivenFont)
     int16_t h = -5, w = -5;
     EXPECT_EQ(service.f_gettextsize(nullptr, "ab", "Arial", 10, false, false, false, h, w), -1);
     EXPECT_EQ(h, -5);
+}
+
+TEST(FieldGeometry, AutosizedTextInPixelUnitsIsMeasuredAtItsLayoutWidth)
+{
+    pb::setLogicalDpiForTesting(96);
+    EXPECT_EQ(w_sys::toLayoutUnitsX(100, 0), 100);
+    EXPECT_EQ(w_sys::toLayoutUnitsX(100, 1), 457);
+    EXPECT_EQ(w_sys::toLayoutUnitsX(1000, 2), 439);
+    EXPECT_EQ(w_sys::fromLayoutUnitsY(400, 1), 100);
+    EXPECT_EQ(w_sys::fromLayoutUnitsY(400, 2), 1042);
+    EXPECT_EQ(w_sys::fromLayoutUnitsY(400, 3), 2646);
+
+    w_sys::of_install();
+    auto book = std::make_shared<n_dwr_workbook>();
+    w_sys *ws = qobject_cast<w_sys *>(book->ws.data());
+    ASSERT_TRUE(ws);
+    pb::DataStore ds;
+    tallyra::test::ScriptedField f(ds);
+    f.inv_book = book;
+    n_dwr_service_parm_base parm;
+    f.inv_parm = &parm;
+    f.ii_dwo_type = n_dwr_field::dt_text;
+    f.ib_autosize_height = true;
+    f.is_text = "several words that wrap in a column of sixty pixels";
+    f.answers = {{"c.height", "20"}, {"c.width", "60"}, {"Datawindow.Units", "1"}};
+    const int32_t atLayoutWidth = w_sys::fromLayoutUnitsY(
+        ws->of_measure(w_sys::toLayoutUnitsX(60, 1), f.is_text, "Arial", false, false, 400, 10), 1);
+    const int32_t unconverted = ws->of_measure(60, f.is_text, "Arial", false, false, 400, 10);
+    EXPECT_EQ(f.of_get_height(1), atLayoutWidth);
+    EXPECT_LT(atLayoutWidth, unconverted);
+    pb::setLogicalDpiForTesting(0);
 }
