@@ -204,7 +204,8 @@ void MenuItem::sync()
     if (!action_)
         return;
     // The 4GL draws "&&" as "&" and "&x" as a mnemonic, as Qt does.
-    action_->setText(text_);
+    // A separator is a line only: styles draw a separator's text beside it.
+    action_->setText(isSeparator() ? QString() : text_);
     action_->setSeparator(isSeparator());
     action_->setVisible(visible_);
     action_->setEnabled(effectiveEnabled());

@@ -1,9 +1,14 @@
 #include "admin/w_about.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
 #include "platform/runtime/Run.h"
+#include "platform/runtime/Units.h"
+
+#include <algorithm>
 
 namespace admin
 {
@@ -28,6 +33,74 @@ pb::StaticText *aboutText(w_about *w, const char *name, const QString &text, int
 }
 
 } // namespace
+
+QString w_about::verticalText(const QString &text)
+{
+    // Chinese reads top to bottom one character a line; a Latin word (or a
+    // number) keeps its letters together on a line of its own; blanks make
+    // one empty line.
+    QStringList lines;
+    QString word;
+    bool gap = false;
+    auto flushWord = [&] {
+        if (!word.isEmpty())
+            lines << word;
+        word.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            flushWord();
+            gap = !lines.isEmpty();
+            continue;
+        }
+        if (gap) {
+            lines << QString();
+            gap = false;
+        }
+        if (c.unicode() < 0x2E80) {
+            word += c;
+            continue;
+        }
+        flushWord();
+        lines << QString(c);
+    }
+    flushWord();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void w_about::layoutWelcome()
+{
+    const QString name = QStringLiteral("f_company_t");
+    const QString text = dw_1->Describe(name + QStringLiteral(".Text"));
+    if (text.isEmpty() || text == u"!")
+        return;
+    const QString lines = verticalText(text);
+    // The whole strip's width, less a margin, holds the widest line; the
+    // face's size shrinks only when the Latin word would not fit even so.
+    const int width = dw_1->Width() - 80;
+    const int boxHeight = dw_1->Describe(name + QStringLiteral(".Height")).toInt();
+    int size = -dw_1->Describe(name + QStringLiteral(".Font.Height")).toInt();
+    if (size <= 0)
+        size = 26;
+    QFont font(dw_1->Describe(name + QStringLiteral(".Font.Face")));
+    for (; size > 12; --size) {
+        font.setPointSize(size);
+        const QFontMetrics fm(font);
+        int widest = 0;
+        for (const QString &l : lines.split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(l));
+        const int tall = fm.lineSpacing() * int(lines.count(QLatin1Char('\n')) + 1);
+        if (pb::xPixelsToUnits(widest) + 20 <= width && pb::yPixelsToUnits(tall) <= boxHeight)
+            break;
+    }
+    QString escaped = lines;
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("~n"));
+    escaped.replace(QLatin1Char('\''), QStringLiteral("~'"));
+    dw_1->Modify(QStringLiteral("%1.Text='%2' %1.X='40' %1.Width='%3' %1.Alignment='2' %1.Font.Height='-%4'")
+                     .arg(name, escaped)
+                     .arg(width)
+                     .arg(size));
+}
 
 QString w_about::makerSite()
 {
@@ -57,6 +130,7 @@ w_about::w_about()
     dw_1->setBorder(false);
     if (dw_1->SetDataObject(QStringLiteral("d_about")) == 1)
         dw_1->InsertRow(0);
+    layoutWelcome();
     dw_1->setTabOrder(10);
 
     st_1 = aboutText(this, "st_1", QStringLiteral("Quenmar店铺帐本软件    V 2.1"), 96, 88, 11);

@@ -31,6 +31,14 @@ public:
 
     // The address behind the maker's link.
     static QString makerSite();
+
+    // A text laid out to read downwards: one Chinese character a line, a
+    // Latin word whole on its own line, blanks as one empty line.
+    static QString verticalText(const QString &text);
+
+private:
+    // Lays the strip's welcome text out downwards so that all of it shows.
+    void layoutWelcome();
 };
 
 } // namespace admin

@@ -36,9 +36,10 @@ std::function<void()> &haltHandler()
     return h;
 }
 
-void info(const QString &text)
+// The program cannot start: an error, with the stop icon.
+void failure(const QString &text)
 {
-    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
+    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
 }
 
 } // namespace
@@ -89,7 +90,7 @@ int f_init(const QString &papp)
 {
     guextfunset.reset();
     if (!gfcreateextfun(guextfunset)) {
-        info(QStringLiteral("不能建立应用程序扩展环境!"));
+        failure(QStringLiteral("不能建立应用程序扩展环境!"));
         haltProgram();
         return -1;
     }
@@ -98,7 +99,7 @@ int f_init(const QString &papp)
     guextfunset->uf_getcurrentdirectory(250, gscurdir);
     gscurdir = pb::Trim(gscurdir);
     if (gscurdir.isEmpty()) {
-        info(QStringLiteral("无法取得当前路径!"));
+        failure(QStringLiteral("无法取得当前路径!"));
         haltProgram();
         return -1;
     }

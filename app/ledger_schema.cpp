@@ -304,7 +304,12 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         text = QStringLiteral("无法打开帐本数据文件 %1 ！").arg(file);
         break;
     }
-    if (!detail.isEmpty())
-        text += QStringLiteral("\r\n(%1)").arg(detail);
-    return text;
+    return text + detailLine(detail);
+}
+
+QString detailLine(const QString &detail)
+{
+    if (detail.trimmed().isEmpty())
+        return QString();
+    return QStringLiteral("\r\n\r\n详细信息：") + detail.trimmed();
 }

@@ -33,5 +33,10 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail = nullptr);
 // a file already exists at `path`.
 bool createLedgerFile(const QString &path, QString *error = nullptr);
 
-// The message shown to the user for a ledger file in `state` (not for Ok).
+// The database's own explanation of a failure (often English) as the last
+// line of a message, after a Chinese label; "" for none.
+QString detailLine(const QString &detail);
+
+// The message shown to the user for a ledger file in `state` (not for Ok);
+// the database's explanation, when there is one, follows on its own line.
 QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail = {});

@@ -1,6 +1,7 @@
 #include "app/tallyra.h"
 
 #include "app/f_init.h"
+#include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
@@ -18,6 +19,12 @@ void info(const QString &text)
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
 }
 
+// The program cannot start: an error, with the stop icon.
+void failure(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
+}
+
 // A missing ledger is created; one that is not a ledger (or cannot be written)
 // is reported and left as it is. True when the program can go on.
 bool prepareLedger(const QString &path)
@@ -30,10 +37,10 @@ bool prepareLedger(const QString &path)
         QString error;
         if (createLedgerFile(path, &error))
             return true;
-        info(QStringLiteral("建立帐本数据文件失败：") + error);
+        failure(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
         return false;
     }
-    info(ledgerFileMessage(state, path, detail));
+    failure(ledgerFileMessage(state, path, detail));
     return false;
 }
 
@@ -73,9 +80,12 @@ uint16_t tallyra::getsystemdirectory(QString &, uint16_t)
 void tallyra::open(const QString &)
 {
     startedWindow_ = false;
+    startFailed_ = false;
     if (f_init(AppName()) < 0) {
-        if (haltRequested())
+        if (haltRequested()) {
+            startFailed_ = true;
             return;
+        }
         if (gif_activeapp(productTitle()) < 0) {
             info(QStringLiteral("Quenmar店铺帐本软件已经运行! 请按 Alt+Tab 键  ") + QStringLiteral("\r\n") +
                  QStringLiteral("切换至\"") + productTitle() + QStringLiteral("\" !"));
@@ -88,11 +98,14 @@ void tallyra::open(const QString &)
     gapp = this;
     gskind = QStringLiteral("ACS");
     if (gf_setodbc_access() < 0) {
-        info(QStringLiteral("注册数据失败，请与软件供应商联系！"));
+        failure(QStringLiteral("注册数据失败，请与软件供应商联系！"));
+        startFailed_ = true;
         return;
     }
-    if (!prepareLedger(ledgerDatabasePath()))
+    if (!prepareLedger(ledgerDatabasePath())) {
+        startFailed_ = true;
         return;
+    }
 
     // The login window lives as long as the application object: the main window
     // finds it by w_login::instance() and closes it.
@@ -102,10 +115,28 @@ void tallyra::open(const QString &)
     startedWindow_ = pb::IsValid(w_login::instance());
 }
 
+int tallyra::run(const QString &commandline)
+{
+    const int code = pb::Application::run(commandline);
+    return code != 0 ? code : exitCode();
+}
+
+w_login *tallyra::loginWindow() const
+{
+    return login_.data();
+}
+
+int tallyra::exitCode() const
+{
+    const bool loginFailed = login_ && login_->connectionFailed();
+    return startFailed_ || loginFailed ? 1 : 0;
+}
+
 void tallyra::close()
 {
     if (gbconnect)
         pb::sqlca().Disconnect();
+    gf_ledger_forget();
 }
 
 } // namespace appobject

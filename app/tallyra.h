@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +26,12 @@ public:
     void open(const QString &commandline);
     void close();
 
+    // Runs the program (open event, windows, close event) and answers the
+    // process's exit code: 0, or 1 when the program could not start (start-up
+    // failed, or the login could not reach the ledger).
+    int run(const QString &commandline = QString());
+    int exitCode() const;
+
     // The Windows system folder has no counterpart here: answers 0, buffer untouched.
     uint16_t getsystemdirectory(QString &lpbuffer, uint16_t usize);
 
@@ -32,11 +39,12 @@ public:
     // program has something to run; false when start-up ended the program.
     bool startedWindow() const { return startedWindow_; }
 
-    w_login *loginWindow() const { return login_; }
+    w_login *loginWindow() const;
 
 private:
     bool startedWindow_ = false;
-    w_login *login_ = nullptr;
+    bool startFailed_ = false;
+    QPointer<w_login> login_;
 };
 
 } // namespace appobject

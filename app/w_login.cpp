@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include "app/gf_ledger_still_there.h"
 #include "app/gfpassexpress.h"
 #include "app/globals.h"
+#include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
 #include "platform/db/Transaction.h"
@@ -189,12 +191,16 @@ void w_login::ue_open()
     tr.DBParm = QStringLiteral("ConnectString='DSN=") + appName + QStringLiteral("_db;UID=;PWD=") +
                 connectPassword() + QStringLiteral("'");
     tr.Connect();
-    if (tr.SQLCode != 0) {
-        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("连接数据错误：") + tr.SQLErrText,
-                       pb::Icon::Information);
+    connectionFailed_ = tr.SQLCode != 0;
+    if (connectionFailed_) {
+        pb::MessageBox(QStringLiteral("提示信息"),
+                       QStringLiteral("连接数据错误：无法连接帐本数据库。") + detailLine(tr.SQLErrText),
+                       pb::Icon::StopSign);
         return;
     }
     gbconnect = true;
+    // Writes later check that the file at the path is still this one.
+    gf_ledger_remember();
     cb_ok->setEnabled(true);
 
     // Failures of the list are not reported: it keeps what was fetched.

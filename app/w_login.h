@@ -42,10 +42,14 @@ public:
     // Wrong passwords typed since the window opened.
     int iitimes = 0;
 
+    // The last opening could not connect to the ledger.
+    bool connectionFailed() const { return connectionFailed_; }
+
     // Base-256 digits of al_1, lowest first, as characters; "" below 1.
     static QString f_toc(int32_t al_1);
 
 private:
+    bool connectionFailed_ = false;
     void ue_open();
     void cb_ok_clicked();
 };

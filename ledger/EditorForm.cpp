@@ -1,7 +1,12 @@
 #include "ledger/EditorForm.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "mainwin/w_main.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/MessageBox.h"
 
 namespace ledger
 {
@@ -23,6 +28,24 @@ QString itemText(pb::DwEngine &form, long row, const QString &column)
         return {};
     const QString text = v.toString();
     return isBlank(text) ? QString() : text;
+}
+
+std::optional<double> typedNumber(const QString &data)
+{
+    const QString t = QString(data).remove(u',').trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return pb::Dec(t);
+}
+
+bool exceedsLimit(double value, double limit)
+{
+    return value - limit > 1e-9 * std::max(1.0, std::abs(limit));
+}
+
+void hint(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text);
 }
 
 void afterAdd()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace pb
 {
 class DataWindow;
@@ -25,6 +27,17 @@ QString itemText(pb::DwEngine &form, long row, const QString &column);
 
 // True for text that is empty or spaces only.
 bool isBlank(const QString &text);
+
+// A number typed into a field as the form reads it ("1,000" included);
+// nullopt when nothing was typed.
+std::optional<double> typedNumber(const QString &data);
+
+// True when `value` is above `limit` by more than the rounding of adding
+// decimal amounts in binary (0.1 + 0.2 is not above 0.3).
+bool exceedsLimit(double value, double limit);
+
+// A hint to the user in the editors' wording: "提示信息", OK only.
+void hint(const QString &text);
 
 // Tells the main window that a record was saved, so it reads its lists
 // again ("ue_afteradd"); nothing when it is not open.

@@ -110,6 +110,28 @@ DropDownRefresher RecordEditor::savingRefresher()
 void RecordEditor::showSaveFailure(const SaveTransaction &save)
 {
     save.showFailure();
+    refillRefreshedLists();
+}
+
+bool RecordEditor::finishSave(SaveTransaction &save, const std::function<void()> &nextRecord)
+{
+    if (!save.commit()) {
+        showSaveFailure(save);
+        return false;
+    }
+    if (isNew()) {
+        dw_1->Reset();
+        nextRecord();
+        afterAdd();
+    } else {
+        afterAdd();
+        pb::Close(this);
+    }
+    return true;
+}
+
+void RecordEditor::refillRefreshedLists()
+{
     // The entries those lists gained went with the rollback.
     const DropDownRefresher refresh = dropDownRefresher(*dw_1);
     for (const QString &column : std::as_const(refreshed_))

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "app/gf_checkvalue.h"
 #include "platform/runtime/Window.h"
 
@@ -59,6 +61,14 @@ protected:
     // fills again the lists that the rolled-back look-ups refreshed. The form
     // keeps what the user entered.
     void showSaveFailure(const SaveTransaction &save);
+    // The last step of a save: commits; a failure is shown (the form keeps
+    // what was typed) and answers false. After a commit the main window reads
+    // its lists again, and a new record's editor takes a fresh row from
+    // `nextRecord` (after Reset) while a change's editor closes.
+    bool finishSave(SaveTransaction &save, const std::function<void()> &nextRecord);
+    // Fills again the lists that this save's look-ups refreshed: after a
+    // refusal or failure their new entries went with the rollback.
+    void refillRefreshedLists();
     // The first step of every save: puts the text being typed into the form
     // and answers the row to save; 0 when the form refused the typed value
     // (it has kept the focus there) or holds no row (the user is told there

@@ -25,20 +25,6 @@ QDateTime today()
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
-// A typed number as the form reads it ("1,000" included); nullopt for no value.
-std::optional<double> typedNumber(const QString &data)
-{
-    const QString t = QString(data).remove(u',').trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return pb::Dec(t);
-}
-
-void hint(const QString &text)
-{
-    pb::MessageBox(QStringLiteral("提示信息"), text);
-}
-
 } // namespace
 
 w_purchase::w_purchase()
@@ -110,10 +96,10 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
         return factor.isNull() ? pb::Value() : pb::Value(factor.toDouble() * typed);
     };
     if (column == u"qty") {
-        const auto qty = typedNumber(data);
+        const auto qty = ledger::typedNumber(data);
         if (!qty || *qty == 0) {
             dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(0));
-            hint(QStringLiteral("数量不能为空或0 !"));
+            ledger::hint(QStringLiteral("数量不能为空或0 !"));
             return 1;
         }
         dw_1->SetItem(row, QStringLiteral("amount"),
@@ -121,10 +107,10 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
         return 0;
     }
     if (column == u"price") {
-        const auto price = typedNumber(data);
+        const auto price = ledger::typedNumber(data);
         if (!price || *price < 0) {
             dw_1->SetItem(row, QStringLiteral("price"), pb::Value(0));
-            hint(QStringLiteral("单价不能为空或负数 !"));
+            ledger::hint(QStringLiteral("单价不能为空或负数 !"));
             return 1;
         }
         dw_1->SetItem(row, QStringLiteral("amount"),
@@ -162,7 +148,7 @@ void w_purchase::cb_save_clicked()
     QString remark = text("remark");
 
     if (product.isEmpty()) {
-        hint(QStringLiteral("商品名称不能为空 !"));
+        ledger::hint(QStringLiteral("商品名称不能为空 !"));
         return;
     }
 
@@ -200,17 +186,5 @@ void w_purchase::cb_save_clicked()
     }
     if (save.ok())
         ledger::rememberRecent(save, pid, ledger::RecentPair::Purchase, supplier, price);
-    if (!save.commit()) {
-        showSaveFailure(save);
-        return;
-    }
-
-    if (isNew()) {
-        dw_1->Reset();
-        newRow(false);
-        ledger::afterAdd();
-    } else {
-        ledger::afterAdd();
-        pb::Close(this);
-    }
+    finishSave(save, [this] { newRow(false); });
 }

@@ -1,5 +1,8 @@
 #include "mainwin/w_main.h"
 
+#include <algorithm>
+
+#include <QAbstractScrollArea>
 #include <QDate>
 #include <QEvent>
 #include <QFrame>
@@ -14,11 +17,13 @@
 #include "admin/m_main.h"
 #include "app/day_range.h"
 #include "app/get_token.h"
+#include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
 #include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "mainwin/gf_getmonthlastday.h"
+#include "mainwin/w_help.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
@@ -91,6 +96,55 @@ const QString kPieSelect = QStringLiteral("SELECT DictDetail.Referred AS SName, 
                                           "FROM Sale,DictDetail  WHERE Sale.PName = DictDetail.ID");
 const QString kPieGroup = QStringLiteral(" GROUP BY DictDetail.Referred");
 
+// In a grid, a column that is hidden takes no room and shows no header: its
+// header (the text above it) hides too, and whatever lies to its right in
+// any band moves left by the column's slot.
+void collapseHiddenColumns(pb::DataWindow *dw)
+{
+    struct Object {
+        QString name, band, type;
+        int x, width;
+        bool visible;
+    };
+    QList<Object> objects;
+    const QStringList names =
+        dw->Describe(QStringLiteral("DataWindow.Objects")).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+    for (const QString &n : names) {
+        bool ok = false;
+        const int x = dw->Describe(n + QStringLiteral(".X")).toInt(&ok);
+        if (!ok)
+            continue; // lines and objects placed by expression stay where they are
+        objects.append({n, dw->Describe(n + QStringLiteral(".Band")),
+                        dw->Describe(n + QStringLiteral(".Type")), x,
+                        dw->Describe(n + QStringLiteral(".Width")).toInt(),
+                        dw->Describe(n + QStringLiteral(".Visible")) != u"0"});
+    }
+    // Right to left, so that each slot is measured where the design put it.
+    std::sort(objects.begin(), objects.end(), [](const Object &a, const Object &b) { return a.x > b.x; });
+    QString mod;
+    for (const Object &column : objects) {
+        if (column.band != u"detail" || column.type != u"column" || column.visible)
+            continue;
+        int next = -1;
+        for (const Object &o : objects)
+            if (o.band == u"detail" && o.x > column.x && (next < 0 || o.x < next))
+                next = o.x;
+        const int slot = next > 0 ? next - column.x : column.width;
+        for (Object &o : objects) {
+            if (o.band == u"header" && o.x == column.x && o.visible) {
+                o.visible = false;
+                mod += o.name + QStringLiteral(".Visible='0' ");
+            }
+        }
+        for (Object &o : objects)
+            if (o.x > column.x)
+                o.x -= slot;
+    }
+    for (const Object &o : objects)
+        mod += QStringLiteral("%1.X='%2' ").arg(o.name).arg(o.x);
+    dw->Modify(mod);
+}
+
 void show(pb::Control *c, bool on)
 {
     if (c)
@@ -103,17 +157,25 @@ void show(pb::Control *c, bool on)
 w_main::w_main(QObject *parent) : pb::Window(new QMainWindow, parent)
 {
     theMainWindow() = this;
+    // Help pages open in the program's own help window, which goes with us.
+    pb::setHelpViewer(&w_help::showPage);
+    connect(this, &pb::Window::closed, this, [] {
+        if (w_help *help = w_help::instance(); pb::IsValid(help))
+            pb::Close(help);
+    });
     setTitle(QStringLiteral("Quenmar店铺帐本软件"));
     setCenter(true);
     setBackColor(134217739);
-    setWindowState(WindowState::Maximized);
 
     menu_ = new admin::m_main(this);
     if (auto *mw = qobject_cast<QMainWindow *>(widget()))
         mw->setMenuBar(menu_->menuBar(mw));
 
     createControls();
+    // The designed size is the size it returns to from maximised; sizing a
+    // window clears its maximised state, so the state comes after.
     Resize(3232, 1996);
+    setWindowState(WindowState::Maximized);
 
     // The controls' constructor scripts run once every control exists; the
     // list bar's comes first, so the first module switch finds the toolbar empty.
@@ -418,6 +480,8 @@ void w_main::createControls()
         dw_report_clicked();
         return 0L;
     });
+    // The amount tip goes when the pointer leaves the chart.
+    dw_report->view()->viewport()->installEventFilter(this);
 
     st_4 = new pb::StaticText(this, QStringLiteral("st_4"),
                               QStringLiteral("点击销售月份，可显示对应月份的金额占比"));
@@ -598,6 +662,9 @@ void w_main::wf_button(const QString &ps_button)
     if (ps_button == u"刷新") {
         if (!dw)
             return;
+        // A ledger deleted or replaced under us would still show its old rows.
+        if (!gf_ledger_still_there())
+            return;
         if (ilfuncno != 5)
             wf_retrieve_dddw(dw);
         dw->Retrieve();
@@ -690,6 +757,8 @@ void w_main::wf_delete()
         QStringLiteral("%1 %2 <%3> ?").arg(QString::fromUtf16(m->deletePrefix)).arg(row).arg(name);
     if (pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return;
+    if (!gf_ledger_still_there())
+        return;
 
     QStringList statements;
     switch (m->no) {
@@ -734,8 +803,28 @@ void w_main::wf_delete()
     readAgain({dw, dw_stock, dw_analyse, dw_report});
 }
 
+bool w_main::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool chart = dw_report && watched == dw_report->view()->viewport();
+    if ((chart && event->type() == QEvent::Leave) ||
+        (watched == widget() && event->type() == QEvent::WindowDeactivate))
+        hideChartTip();
+    return pb::Window::eventFilter(watched, event);
+}
+
+void w_main::hideChartTip()
+{
+    if (!st_help)
+        return;
+    st_help->setVisible(false);
+    // Back on the same column, the tip is placed afresh.
+    ii_datapoint = 0;
+    ii_aseries = 0;
+}
+
 void w_main::uo_listbar_selectionchanged(int n)
 {
+    hideChartTip();
     pb::Control *front = nullptr;
     switch (n) {
     case 1:
@@ -1060,6 +1149,7 @@ void w_main::ue_open()
               "deliveryno_t.Text = '采购单号'", "comments_t.Text = '客户备注'", "deliverycmp.Visible = '0'",
               "isphoneorder.Visible = '0'", "consignee.Visible = '0'", "client_phone.Visible = '0'"})
             dw_sale->Modify(QString::fromUtf8(m));
+        collapseHiddenColumns(dw_sale);
     }
     bindList(dw_sale);
     bindList(dw_purchase);
@@ -1116,6 +1206,8 @@ void w_main::ue_afteradd()
 void w_main::wf_layout(int lwidth, int lheight)
 {
     SetRedraw(false);
+    // A tip placed for the old layout would float over something else.
+    hideChartTip();
 
     ln_1->setPoints(0, 8, lwidth, 8);
     uo_listbar->Move(3, 8);
@@ -1153,6 +1245,10 @@ void w_main::wf_layout(int lwidth, int lheight)
     st_alarm1->Move(dwwidth - 260, uo_toolbar->Y() + 40);
     sle_alarm->Move(st_alarm1->X() + st_alarm1->Width() + 6, st_alarm1->Y() - 8);
     st_alarm2->Move(sle_alarm->X() + sle_alarm->Width() + 6, st_alarm1->Y());
+    // The range box and the stock alarm lie over the toolbar's trailing end:
+    // the items that would go under them go into the chevron instead.
+    const int covered = std::min(st_mess->X(), st_alarm1->X()) - 20;
+    uo_toolbar->setReservedEnd(uo_toolbar->X() + uo_toolbar->Width() - covered);
 
     dw_status_bar->setGeometry(-3, dwy + dwheight + 6, lwidth + 24, dw_status_bar->Height());
 

@@ -164,7 +164,12 @@ public:
     // A click on the chart: the pie of the month clicked, or of all sales.
     void dw_report_clicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Takes the chart's amount tip away (pointer gone, module or size changed).
+    void hideChartTip();
     void createControls();
     void listbarConstructor();
     void toolbarConstructor();

@@ -4,6 +4,7 @@
 #include "ledger/w_client.h"
 #include "ledger/w_purchase.h"
 #include "ledger/w_import_taobao.h"
+#include "ledger/w_sale.h"
 #include "mainwin/w_main.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Window.h"
@@ -45,6 +46,7 @@ void wireWindows()
     });
 
     // The record editors: a fresh window each time.
+    wire("w_sale", &w_sale::open);
     wire("w_purchase", &w_purchase::open);
     wire("w_client", &w_client::open);
 
@@ -62,9 +64,6 @@ void wireWindows()
         pb::Open(&w);
         return pb::Message().StringParm.value_or(QString());
     });
-
-    // The sale editor joins here when it is built; until then its commands
-    // say it is missing.
 }
 
 } // namespace tallyra

@@ -89,6 +89,9 @@ public:
     virtual void mouseenter();
     virtual void mouseleave();
     long mousemove(quint32 flags, int xpos, int ypos) override;
+    long lbuttondown(quint32 flags, int xpos, int ypos) override;
+    // Selects the button that was pressed when the release comes over it,
+    // whatever moves came before (none, one or many).
     long lbuttonup(quint32 flags, int xpos, int ypos) override;
 
     // Resizes in layout units and places the arrows at once, also while the
@@ -162,6 +165,9 @@ private:
     // The capture flag says we hold it but another window has taken it.
     bool captureLost() const;
     void startScroll(int direction);
+    // The button under a point of the bar (layout units), -1 for none, the
+    // arrows' bands and outside the bar.
+    qint32 buttonAt(int xpos, int ypos);
     void stopScroll();
 
     qint32 lv_imagelistsmall = 0;
@@ -173,6 +179,8 @@ private:
     // Bumped whenever buttons are added or cleared; a scroll stops when it changes.
     quint64 generation_ = 0;
     quint64 scrollGeneration_ = 0;
+    // The button a left press went down on (-1 none) until its release; 0 no press.
+    qint32 pressIndex_ = 0;
     int scrollDirection_ = 0; // 1 down (buttons move up), -1 up
     QTimer scrollTimer_;
 };

@@ -1,5 +1,7 @@
 #include "controls/listbar/u_cst_buttonlistbar.h"
 
+#include <utility>
+
 #include "platform/gdi/Window.h"
 #include "platform/runtime/Units.h"
 
@@ -31,10 +33,42 @@ long u_cst_buttonlistbar::mousemove(quint32, int xpos, int ypos)
     return 0;
 }
 
-long u_cst_buttonlistbar::lbuttonup(quint32, int, int)
+qint32 u_cst_buttonlistbar::buttonAt(int xpos, int ypos)
 {
-    if (il_index > 0)
-        of_selectbutton(il_index);
+    if (xpos < 0 || ypos < 0 || xpos > Width() || ypos > Height() || ypos < uo_scrolldown->Height() ||
+        ypos > uo_scrolldown->Y())
+        return -1;
+    return of_indexfrompoint(xpos, ypos);
+}
+
+long u_cst_buttonlistbar::lbuttondown(quint32, int xpos, int ypos)
+{
+    // A pointer that arrived in one move (a tap, a tablet, a remote desktop)
+    // has only taken the capture so far: the press itself finds the button.
+    if (captureLost()) {
+        ib_mousecaptured = false;
+        of_mouseleave();
+    }
+    if (!of_ismousecaptured()) {
+        of_capturemouse();
+        mouseenter();
+    }
+    pressIndex_ = buttonAt(xpos, ypos);
+    if (pressIndex_ != il_index)
+        of_mouseover(pressIndex_);
+    return 0;
+}
+
+long u_cst_buttonlistbar::lbuttonup(quint32, int xpos, int ypos)
+{
+    // After a press on the bar, the button pressed is selected when the
+    // release comes over it too; a release without a press goes by the hover.
+    const qint32 pressed = std::exchange(pressIndex_, 0);
+    qint32 target = il_index;
+    if (pressed != 0)
+        target = buttonAt(xpos, ypos) == pressed ? pressed : 0;
+    if (target > 0)
+        of_selectbutton(target);
     return 0;
 }
 

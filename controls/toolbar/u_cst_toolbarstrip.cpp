@@ -1,5 +1,7 @@
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QMetaObject>
 
@@ -685,8 +687,17 @@ long u_cst_toolbarstrip::resize(quint32, int, int)
 int u_cst_toolbarstrip::of_getwidth() const
 {
     if (il_currentorientation == horizontal)
-        return Width() - uo_toolbarchevron->Width();
+        return Width() - reservedEnd_ - uo_toolbarchevron->Width();
     return Width();
+}
+
+void u_cst_toolbarstrip::setReservedEnd(int units)
+{
+    units = std::clamp(units, 0, std::max(0, Width()));
+    if (units == reservedEnd_)
+        return;
+    reservedEnd_ = units;
+    updateAndRepaint();
 }
 
 int u_cst_toolbarstrip::of_getheight() const

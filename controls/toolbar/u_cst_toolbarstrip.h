@@ -171,12 +171,22 @@ public:
     int of_updatepointsleft();
     int of_updatepointsright();
 
+    // A band at the trailing end (layout units) that other controls cover:
+    // items do not go there but into the chevron, which stands before it.
+    void setReservedEnd(int units);
+    int reservedEnd() const { return reservedEnd_; }
+
     // The colour of a name under a theme (the strip's colour table).
     static qint32 colorOf(qint32 theme, const QString &as_color);
     // Control height (horizontal) or width (vertical) for a picture size; 0 when none.
     static int sizeForPictures(qint32 orientation, qint32 size);
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
+    // Empties the tip's area, which also takes a showing tip away.
+    void dropTip();
     int of_getwidth() const;
     int of_getheight() const;
     bool of_isinobject(qint32 xpos, qint32 ypos) const;
@@ -195,4 +205,5 @@ private:
     void postMouseLeave();
 
     pb::HIMAGELIST lists_[4] = {0, 0, 0, 0};
+    int reservedEnd_ = 0;
 };

@@ -83,7 +83,8 @@ void u_cst_toolbarstrip::setStateColors(toolbaritem &item, qint32 index) const
 void u_cst_toolbarstrip::placeChevron()
 {
     u_cst_toolbarchevron *c = uo_toolbarchevron;
-    const int w = Width(), h = Height();
+    const int h = Height();
+    const int w = il_currentorientation == horizontal ? Width() - reservedEnd_ : Width();
     if (il_currentorientation == horizontal) {
         const int ch = ib_displayborder ? h - 10 : h - 8;
         c->Resize(c->Width(), ch);
@@ -160,7 +161,8 @@ int u_cst_toolbarstrip::of_updatepointsright()
 {
     Pass p;
     const int before = int(uo_toolbarchevron->itoolbaritems.size());
-    runRightPass(p, pb::xUnitsToPixels(Width()) - 2, before);
+    const int end = il_currentorientation == horizontal ? Width() - reservedEnd_ : Width();
+    runRightPass(p, pb::xUnitsToPixels(end) - 2, before);
     if (p.lb_somehidden && il_currentorientation == horizontal && !ib_lefthidden) {
         // The chevron is about to show at the trailing end: lay the right
         // group out again in front of it instead of under it.

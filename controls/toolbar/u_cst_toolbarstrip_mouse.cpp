@@ -2,6 +2,9 @@
 #include "controls/toolbar/ToolbarMouse.h"
 #include "controls/toolbar/u_cst_toolbarchevron.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
+
+#include <QEvent>
+
 #include "platform/gdi/Window.h"
 #include "platform/runtime/Units.h"
 
@@ -87,6 +90,8 @@ long u_cst_toolbarstrip::mousemove(quint32 flags, int xpos, int ypos)
         il_currentorientation == horizontal && !uo_toolbarchevron->isHidden() ? of_getwidth() : Width();
     const bool outside = xpos < 0 || ypos < 0 || xpos > room || ypos > Height() || of_isinobject(xpos, ypos);
     if (outside) {
+        // The strip holds the mouse, so no leave notice comes: the tip goes now.
+        dropTip();
         if (ib_selected) {
             ib_mouseleave = true;
             updateAndRepaint();
@@ -135,8 +140,28 @@ void u_cst_toolbarstrip::mouseenter(qint32, qint32)
     pb::TrackMouseEvent(&tme);
 }
 
+void u_cst_toolbarstrip::dropTip()
+{
+    if (il_id > 0)
+        inv_tooltip.of_updatetiprect(this, il_id, 0, 0, 0, 0);
+}
+
+bool u_cst_toolbarstrip::event(QEvent *e)
+{
+    // A window that loses focus, or a strip that hides, keeps no hover and no tip.
+    if ((e->type() == QEvent::WindowDeactivate || e->type() == QEvent::Hide) && !ib_mousedown) {
+        dropTip();
+        if (of_ismousecaptured())
+            of_releasemouse();
+        if (il_index != 0 || ib_mouseover)
+            mouseleave();
+    }
+    return u_cst_canvas::event(e);
+}
+
 void u_cst_toolbarstrip::mouseleave()
 {
+    dropTip();
     ib_mousecaptured = false;
     ib_mouseover = false;
     if (!ib_mousedown)

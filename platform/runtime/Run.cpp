@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 
 namespace pb
@@ -25,6 +26,19 @@ HelpFileMapper &helpSlot()
 {
     static HelpFileMapper m;
     return m;
+}
+
+HelpViewer &viewerSlot()
+{
+    static HelpViewer v;
+    return v;
+}
+
+// The program name a help page resolves to when the program shows its help itself.
+const QString &viewerProgram()
+{
+    static const QString name = QStringLiteral("help-viewer");
+    return name;
 }
 
 QString firstOnPath(const QStringList &names)
@@ -68,8 +82,7 @@ QStringList editorPrograms()
     return {QStringLiteral("gedit"),    QStringLiteral("gnome-text-editor"),
             QStringLiteral("mousepad"), QStringLiteral("kate"),
             QStringLiteral("kwrite"),   QStringLiteral("pluma"),
-            QStringLiteral("xed"),      QStringLiteral("featherpad"),
-            QStringLiteral("xdg-open")};
+            QStringLiteral("xed"),      QStringLiteral("featherpad")};
 }
 
 QStringList systemInfoPrograms()
@@ -82,6 +95,16 @@ QStringList systemInfoPrograms()
 void setHelpFileMapper(HelpFileMapper mapper)
 {
     helpSlot() = std::move(mapper);
+}
+
+void setHelpViewer(HelpViewer viewer)
+{
+    viewerSlot() = std::move(viewer);
+}
+
+bool hasHelpViewer()
+{
+    return bool(viewerSlot());
 }
 
 QString mapHelpFile(const QString &chmName)
@@ -102,11 +125,14 @@ QString mapHelpFile(const QString &chmName)
     if (!n.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive))
         return toLocalPath(n);
     // Our help is the HTML folder "help" under the start folder; a topic
-    // is a page there (".htm" also found as ".html").
+    // is a page there (".htm" also found as ".html"). The pages compiled
+    // into the program serve when the folder has none, but only the
+    // program's own viewer can show those.
+    const bool compiledIn = hasHelpViewer();
     if (!topic.isEmpty() && !topic.contains(QLatin1String(".."))) {
         for (const QString &t : {topic, topic + QLatin1Char('l')}) {
             const QString page = findResource(QStringLiteral("help/") + t);
-            if (!page.isEmpty() && !page.startsWith(QLatin1Char(':')))
+            if (!page.isEmpty() && (compiledIn || !page.startsWith(QLatin1Char(':'))))
                 return page;
         }
     }
@@ -114,7 +140,9 @@ QString mapHelpFile(const QString &chmName)
     if (QFileInfo::exists(local))
         return local;
     // A shop folder without its own copy uses the pages delivered with the
-    // program: beside it, or one level up where the build puts them.
+    // program: inside it, beside it, or one level up where the build puts them.
+    if (compiledIn && QFileInfo::exists(QStringLiteral(":/help/index.html")))
+        return QStringLiteral(":/help/index.html");
     const QDir programDir(QCoreApplication::applicationDirPath());
     for (const QString &rel : {QStringLiteral("help/index.html"), QStringLiteral("../help/index.html")}) {
         const QString page = QDir::cleanPath(programDir.filePath(rel));
@@ -136,8 +164,10 @@ std::optional<RunTarget> resolveRunCommand(const QString &command)
     if (key == QLatin1String("calc")) {
         program = firstOnPath(calculatorPrograms());
     } else if (key == QLatin1String("notepad")) {
-        program = firstOnPath(editorPrograms());
         args = localArguments(rest);
+        // Without an editor, a file can still go to the desktop's opener.
+        program =
+            firstOnPath(args.isEmpty() ? editorPrograms() : editorPrograms() << QStringLiteral("xdg-open"));
     } else if (key == QLatin1String("msinfo32")) {
         program = firstOnPath(systemInfoPrograms());
     } else if (key == QLatin1String("hh")) {
@@ -146,7 +176,7 @@ std::optional<RunTarget> resolveRunCommand(const QString &command)
         const QString page = mapHelpFile(rest.join(QLatin1Char(' ')));
         if (page.isEmpty() || !QFileInfo(page).isFile())
             return std::nullopt;
-        program = firstOnPath({QStringLiteral("xdg-open")});
+        program = hasHelpViewer() ? viewerProgram() : firstOnPath({QStringLiteral("xdg-open")});
         args = {page};
     } else {
         QString exe = words.first();
@@ -161,14 +191,53 @@ std::optional<RunTarget> resolveRunCommand(const QString &command)
     return RunTarget{program, args};
 }
 
+QString runFailureMessage(const QString &command)
+{
+    const QStringList words = QProcess::splitCommand(command.trimmed());
+    if (words.isEmpty())
+        return QString();
+    const QString key = commandKey(words.first());
+    auto none = [](const QString &what, const QStringList &tried) {
+        return QStringLiteral("没有找到%1，无法打开。\r\n请安装以下程序之一：%2")
+            .arg(what, tried.join(QStringLiteral("、")));
+    };
+    if (key == QLatin1String("calc"))
+        return none(QStringLiteral("计算器程序"), calculatorPrograms());
+    if (key == QLatin1String("notepad"))
+        return none(QStringLiteral("文本编辑器程序"), editorPrograms());
+    if (key == QLatin1String("msinfo32"))
+        return none(QStringLiteral("系统信息程序"), systemInfoPrograms());
+    if (key == QLatin1String("hh")) {
+        const QString page = words.size() > 1 ? mapHelpFile(words.mid(1).join(QLatin1Char(' '))) : QString();
+        if (page.isEmpty() || !QFileInfo(page).isFile())
+            return QStringLiteral("找不到帮助文件%1。")
+                .arg(page.isEmpty() ? QString() : QStringLiteral(" ") + QDir::toNativeSeparators(page));
+        return QStringLiteral("没有可以显示帮助的程序，无法打开帮助。\r\n请安装网页浏览器（xdg-open）。");
+    }
+    // Any other program fails silently, as the run time's Run does.
+    return QString();
+}
+
 int Run(const QString &command)
 {
     const std::optional<RunTarget> t = resolveRunCommand(command);
-    if (!t)
-        return -1;
-    if (RunHandler h = runSlot())
-        return h(t->program, t->arguments);
-    return QProcess::startDetached(t->program, t->arguments) ? 1 : -1;
+    int result = -1;
+    if (t) {
+        if (RunHandler h = runSlot())
+            return h(t->program, t->arguments);
+        if (t->program == viewerProgram())
+            result = viewerSlot() && viewerSlot()(t->arguments.value(0)) ? 1 : -1;
+        else
+            result = QProcess::startDetached(t->program, t->arguments) ? 1 : -1;
+    }
+    if (result == 1)
+        return 1;
+    // Found but not started (or the viewer refused): name the program.
+    const QString why = t ? QStringLiteral("无法启动程序 %1。").arg(QDir::toNativeSeparators(t->program))
+                          : runFailureMessage(command);
+    if (!why.isEmpty())
+        MessageBox(QStringLiteral("提示信息"), why, Icon::Exclamation);
+    return -1;
 }
 
 void setRunHandler(RunHandler handler)

@@ -11,15 +11,28 @@ namespace pb
 
 // Starts a program the way the 4GL's Run does, mapped onto this system:
 //   "calc.exe"         -> a calculator found on PATH
-//   "notepad.exe [f]"  -> a text editor (the file argument passed on)
+//   "notepad.exe [f]"  -> a text editor (the file argument passed on; with
+//                         one and no editor, the desktop's opener)
 //   "msinfo32.exe"     -> a system-information tool
-//   "hh <file.chm>"    -> the HTML help opened in the browser (xdg-open),
-//                         the help file name mapped by the help table below
+//   "hh <file.chm>"    -> the HTML help: in the program's own help viewer
+//                         when one is set (setHelpViewer), else in the
+//                         browser (xdg-open); the help file name mapped by
+//                         the help table below
 //   anything else      -> the program of that name on PATH, arguments as given
 // The command is split into words (double quotes group); nothing goes
 // through a shell. The program starts detached. Answers 1 when it started,
-// -1 when no program could be found or started (and then nothing happens).
+// -1 when no program could be found or started. Then, for the mapped
+// commands (and any program found but not started), a message box names
+// what is missing (runFailureMessage); other commands fail silently.
 int Run(const QString &command);
+// The message Run shows when `command` finds nothing to start; "" for none.
+QString runFailureMessage(const QString &command);
+
+// The program's own help viewer: shows a help page (a file or a resource
+// path) and answers whether it could. Null: help goes to the browser.
+using HelpViewer = std::function<bool(const QString &page)>;
+void setHelpViewer(HelpViewer viewer);
+bool hasHelpViewer();
 
 // What a command resolves to: the program (full path) and its arguments.
 struct RunTarget {
@@ -39,8 +52,9 @@ QStringList systemInfoPrograms();
 // or "<folder>help_.chm::topic.htm" for one page) turned into the local HTML
 // page to open. The default maps any ".chm" name to "help/index.html" under
 // the start folder, or to the topic's page in "help/" when it exists (".htm"
-// is also found as ".html"); the program may install its own mapping. A null
-// mapper restores the default.
+// is also found as ".html"); with a help viewer set, pages compiled into the
+// program (":/help/...") serve when the start folder has none. The program
+// may install its own mapping. A null mapper restores the default.
 using HelpFileMapper = std::function<QString(const QString &chmName)>;
 void setHelpFileMapper(HelpFileMapper mapper);
 QString mapHelpFile(const QString &chmName);

@@ -30,6 +30,14 @@ public:
             owner_->userClose();
     }
 
+    // A closed window stays hidden: only Open shows it again.
+    void setVisible(bool visible) override
+    {
+        if (visible && owner_ && !owner_->isOpen())
+            return;
+        QDialog::setVisible(visible);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
@@ -102,13 +110,23 @@ Window::~Window()
 
 QString Window::Title() const
 {
-    return widget_ ? widget_->windowTitle() : QString();
+    if (!widget_)
+        return QString();
+    const QString t = widget_->windowTitle();
+    return t == blankTitle() ? QString() : t;
+}
+
+QString Window::blankTitle()
+{
+    return QStringLiteral(" ");
 }
 
 void Window::setTitle(const QString &title)
 {
+    // An empty title would make the platform show the program's name in the
+    // title bar instead; a blank one shows nothing, as the window asks.
     if (widget_)
-        widget_->setWindowTitle(title);
+        widget_->setWindowTitle(title.isEmpty() ? blankTitle() : title);
 }
 
 void Window::setVisible(bool visible)
@@ -309,6 +327,20 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == widget_) {
         switch (event->type()) {
+        case QEvent::Show:
+            // A widget we did not make cannot refuse a show: a closed
+            // window that something shows is hidden again at once.
+            if (!open_) {
+                QPointer<QWidget> w = widget_;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, w] {
+                        if (w && !open_)
+                            w->hide();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
         case QEvent::Close:
             // The close box: run the 4GL close unless it is ours already.
             if (open_ && !closing_) {

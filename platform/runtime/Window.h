@@ -56,7 +56,10 @@ public:
     bool isResponse() const { return type_ == WindowType::Response; }
 
     QString Title() const;
+    // An empty title shows an empty title bar (never the program's name).
     void setTitle(const QString &title);
+    // What the title bar of a window with an empty title is given.
+    static QString blankTitle();
 
     // Whether the window shows when it is open (true by default); while open,
     // also shows or hides it.

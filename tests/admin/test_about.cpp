@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 
 #include "platform/datawindow/control/DwView.h"
@@ -14,6 +16,7 @@
 #include "admin/m_main.h"
 #include "admin/w_about.h"
 #include "platform/runtime/Run.h"
+#include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 
 namespace
@@ -37,8 +40,25 @@ TEST(AboutBox, OpensFromTheHelpMenuAndOnlyOkCloses)
         // The picture strip with the welcome text over it.
         EXPECT_EQ(about->dw_1->DataObject(), QStringLiteral("d_about"));
         EXPECT_EQ(about->dw_1->RowCount(), 1);
-        EXPECT_EQ(about->dw_1->Describe(QStringLiteral("f_company_t.text")),
-                  QStringLiteral("欢迎使用   Quenmar软件"));
+        // The welcome text reads downwards and shows whole: the Latin word
+        // on a line of its own, every line within the text's box.
+        const QString welcome = about->dw_1->Describe(QStringLiteral("f_company_t.text"));
+        EXPECT_EQ(QString(welcome).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+                  QStringLiteral("欢迎使用Quenmar软件"));
+        EXPECT_TRUE(welcome.split(QLatin1Char('\n')).contains(QStringLiteral("Quenmar")));
+        {
+            QFont font(about->dw_1->Describe(QStringLiteral("f_company_t.font.face")));
+            font.setPointSize(-about->dw_1->Describe(QStringLiteral("f_company_t.font.height")).toInt());
+            const QFontMetrics fm(font);
+            const int boxWidth =
+                pb::xUnitsToPixels(about->dw_1->Describe(QStringLiteral("f_company_t.width")).toInt());
+            const int boxHeight =
+                pb::yUnitsToPixels(about->dw_1->Describe(QStringLiteral("f_company_t.height")).toInt());
+            for (const QString &line : welcome.split(QLatin1Char('\n')))
+                EXPECT_LE(fm.horizontalAdvance(line), boxWidth) << line.toStdString();
+            EXPECT_LE(fm.lineSpacing() * int(welcome.count(QLatin1Char('\n')) + 1), boxHeight + 4);
+            EXPECT_GE(font.pointSize(), 14) << "still a large face";
+        }
         EXPECT_TRUE(about->dw_1->view()->isVisible());
         {
             // The picture fills the strip: its light blue shows at the bottom left.
@@ -65,6 +85,20 @@ TEST(AboutBox, OpensFromTheHelpMenuAndOnlyOkCloses)
     EXPECT_EQ(bar.m_help->m_about->Click(), 1);
     EXPECT_EQ(modal.count(), 1);
     EXPECT_TRUE(checked);
+}
+
+TEST(AboutBox, VerticalTextKeepsLatinWordsWhole)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"欢迎使用   Quenmar软件", "欢\n迎\n使\n用\n\nQuenmar\n软\n件"},
+        {"V2.1版", "V2.1\n版"},
+        {"  前后  ", "前\n后"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(admin::w_about::verticalText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(AboutBox, SystemInformationButtonRunsTheTool)

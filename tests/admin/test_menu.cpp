@@ -113,6 +113,10 @@ TEST(MainMenu, QtBarShowsThreeMenusAndGreysMissingCommands)
     // Separators draw as lines; every command of the bar has its window or
     // command, and an item without one is greyed and can't be chosen.
     EXPECT_TRUE(bar.m_system->m_line2->action()->isSeparator());
+    for (MenuItem *line : {bar.m_system->m_line2, bar.m_system->m_0}) {
+        EXPECT_EQ(line->Text(), QStringLiteral("-"));
+        EXPECT_TRUE(line->action()->text().isEmpty()) << "a separator draws no \"-\" beside its line";
+    }
     for (MenuItem *i :
          {bar.m_system->m_sysset, bar.m_system->m_dict, bar.m_system->m_operator, bar.m_system->m_password,
           bar.m_system->m_initdata, bar.m_system->m_backup, bar.m_system->m_restore, bar.m_system->m_quit,

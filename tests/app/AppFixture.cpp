@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
@@ -47,6 +48,7 @@ void disconnectSqlca()
     if (pb::sqlca().isConnected())
         pb::sqlca().Disconnect();
     gbconnect = false;
+    gf_ledger_forget();
 }
 
 void LedgerTest::SetUp()
@@ -57,6 +59,8 @@ void LedgerTest::SetUp()
     QString error;
     ASSERT_TRUE(createLedgerFile(shop->ledgerPath(), &error)) << error.toStdString();
     ASSERT_EQ(connectSqlca(), 0) << pb::sqlca().SQLErrText.toStdString();
+    // As the login does once connected.
+    gf_ledger_remember();
 }
 
 void LedgerTest::TearDown()

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QWindow>
 
 #include "app/gfpassexpress.h"
 #include "app/globals.h"
@@ -100,6 +101,28 @@ TEST_F(Login, OpensConnectedWithTheOperatorsWhoMayLogIn)
     EXPECT_EQ(window.dw_1->DataObject(), QStringLiteral("d_login"));
     EXPECT_EQ(window.dw_1->RowCount(), 1);
     EXPECT_NE(window.dw_1->Describe(QStringLiteral("DataWindow.Objects")).indexOf(QStringLiteral("p_")), -1);
+}
+
+TEST_F(Login, FrameHasATitleBarWithNeitherTitleNorControlBoxes)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(pb::Open(&window), 1);
+    QWidget *w = window.widget();
+    const Qt::WindowFlags f = w->windowFlags();
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog) << "a popup window";
+    EXPECT_TRUE(f & Qt::CustomizeWindowHint) << "the frame is the window's own choice";
+    EXPECT_TRUE(f & Qt::WindowTitleHint);
+    for (Qt::WindowType off :
+         {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint, Qt::FramelessWindowHint})
+        EXPECT_FALSE(f & off) << std::hex << int(off);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "not resizable";
+    // The title bar shows nothing: an empty title would make the platform
+    // put the program's name there.
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_TRUE(w->windowHandle()->title().trimmed().isEmpty());
+    EXPECT_FALSE(w->windowHandle()->title().isEmpty());
+    EXPECT_EQ(window.Title(), QString());
 }
 
 TEST_F(Login, RightPasswordsLogIn)
@@ -229,6 +252,11 @@ TEST_F(Login, ConnectionFailureKeepsOkDisabled)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("连接数据错误：")));
+    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+    // Chinese first; the driver's own words only on the last line, labelled.
+    const QStringList lines = boxes.last().text.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("详细信息："))) << lines.last().toStdString();
+    EXPECT_TRUE(window.connectionFailed());
     // The connect password never shows.
     EXPECT_FALSE(boxes.last().text.contains(connectPassword()));
     EXPECT_FALSE(gbconnect);

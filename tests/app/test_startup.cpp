@@ -157,9 +157,31 @@ TEST_F(Startup, BadLedgerIsReportedAndLeftAlone)
     EXPECT_EQ(w_login::instance(), nullptr);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("不是本软件的帐本数据文件")))
         << boxes.last().text.toStdString();
+    // The message reads in Chinese; the driver's English words, when there
+    // are any, come last on a line of their own behind a Chinese label.
+    const QStringList lines = boxes.last().text.split(QStringLiteral("\r\n"));
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_FALSE(lines[i].contains(QStringLiteral("database"))) << lines[i].toStdString();
+    EXPECT_FALSE(boxes.last().text.endsWith(QStringLiteral(")")));
+    if (boxes.last().text.contains(QStringLiteral("database")))
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("详细信息："))) << lines.last().toStdString();
+    EXPECT_EQ(app.exitCode(), 1) << "a failed start ends the process with an error code";
     EXPECT_EQ(fileBytes(shop.ledgerPath()), QByteArray("this is not a ledger at all"));
+}
+
+TEST_F(Startup, FailedStartsRunToANonZeroExitCode)
+{
+    QDir().mkpath(QStringLiteral("dat"));
+    QFile f(shop.ledgerPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("SQLite format 3 but not really");
+    f.close();
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(app.run(), 1);
+    EXPECT_EQ(boxes.count(), 1);
 }
 
 TEST_F(Startup, RegistrationFailureEndsWithItsMessage)
@@ -174,7 +196,8 @@ TEST_F(Startup, RegistrationFailureEndsWithItsMessage)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
     EXPECT_EQ(boxes.last().text, QStringLiteral("注册数据失败，请与软件供应商联系！"));
-    EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
+    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+    EXPECT_EQ(app.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(shop.ledgerPath()));
 }
 
@@ -202,6 +225,8 @@ TEST_F(Startup, InitFailuresStopTheProgram)
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
         EXPECT_EQ(boxes.last().text, c.message);
+        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        EXPECT_EQ(app.exitCode(), 1);
         EXPECT_FALSE(QFile::exists(shop.ledgerPath()));
     }
 }

@@ -1,10 +1,13 @@
 // The chart module: the floating amount over a column, the click that
 // narrows the pie to a month, and the month-end function behind it.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QMap>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "controls/listbar/u_cst_buttonlistbar.h"
@@ -208,4 +211,134 @@ TEST_F(ChartTest, MonthTextThatIsNoMonthShowsThePieOfAllSales)
     w.dw_report_clicked();
     EXPECT_NEAR(pieTotal(), 126.567, 1e-9);
     EXPECT_EQ(w.dw_pie->Describe(QStringLiteral("gr_1.Title")), QStringLiteral("销售金额占比"));
+}
+
+namespace
+{
+
+// Thirteen months of sales (May 2025 to May 2026) besides the fixture's.
+class YearChartTest : public ChartTest
+{
+protected:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        pb::Transaction &t = pb::sqlca();
+        for (int m = 0; m < 13; ++m) {
+            const QDate day = QDate(2025, 5, 10).addMonths(m);
+            t.Execute(
+                QStringLiteral("INSERT INTO Sale (OrderNo, PName, Amount, PayTime) VALUES (?, 501, ?, ?)"),
+                {pb::Value(QStringLiteral("m%1").arg(m)), pb::Value(qint64(10 + m)),
+                 pb::Value(day.toString(QStringLiteral("yyyy-MM-dd 10:00:00")))});
+        }
+        t.Commit();
+        window->dw_report->Retrieve();
+    }
+
+    // Where each category label is written: its first and last pixel
+    // column along the label row, by category number.
+    QMap<int, std::pair<int, int>> labelExtents()
+    {
+        QMap<int, std::pair<int, int>> out;
+        const QSize size = viewport()->size();
+        auto categoryAt = [this](int x, int y) {
+            int series = 0, dp = 0;
+            return window->dw_report->ObjectAtPoint(QStringLiteral("gr_1"), QPoint(x, y), series, dp) ==
+                           pb::GrObjectType::TypeCategory
+                       ? dp
+                       : 0;
+        };
+        // The label row: the lowest line where the first label is hit.
+        int row = -1;
+        for (int y = size.height() - 1; y > size.height() / 2 && row < 0; y -= 2)
+            for (int x = 0; x < size.width() / 3 && row < 0; x += 3)
+                if (categoryAt(x, y) > 0)
+                    row = y;
+        for (int x = 0; row >= 0 && x < size.width(); ++x) {
+            const int dp = categoryAt(x, row);
+            if (dp <= 0)
+                continue;
+            auto it = out.find(dp);
+            if (it == out.end())
+                out.insert(dp, {x, x});
+            else
+                *it = {std::min(it->first, x), std::max(it->second, x)};
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(YearChartTest, MonthLabelsNeverRunIntoEachOtherAtAnyWidth)
+{
+    w_main &w = *window;
+    ASSERT_GE(w.dw_report->CategoryCount(QStringLiteral("gr_1")), 14);
+    const QFontMetrics fm(QFont(QStringLiteral("微软雅黑"), 9));
+    for (int width : {1366, 900, 640, 2600}) {
+        SCOPED_TRACE(width);
+        w.widget()->resize(width, 768);
+        QApplication::processEvents();
+        const QMap<int, std::pair<int, int>> labels = labelExtents();
+        ASSERT_GE(labels.size(), 2) << "some months are always named";
+        EXPECT_TRUE(labels.contains(1)) << "the first month is always named";
+        int lastRight = -1;
+        for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+            const auto [left, right] = it.value();
+            EXPECT_GT(left, lastRight + 2) << "label " << it.key() << " runs into the one before";
+            // The whole text: never cut to the width of its column.
+            const QString text = w.dw_report->CategoryName(QStringLiteral("gr_1"), it.key());
+            EXPECT_GE(right - left + 1, fm.horizontalAdvance(text) * 3 / 4) << it.key();
+            lastRight = right;
+        }
+        if (width == 2600) {
+            EXPECT_EQ(labels.size(), w.dw_report->CategoryCount(QStringLiteral("gr_1")))
+                << "with room enough every month is named";
+        }
+    }
+}
+
+TEST_F(ChartTest, TheAmountTipGoesWithThePointerTheModuleTheSizeAndTheFocus)
+{
+    w_main &w = *window;
+    const auto onMay = pointOver(categoryOf(QStringLiteral("2026年05月")));
+    ASSERT_TRUE(onMay);
+    struct Case {
+        const char *name;
+        std::function<void()> away;
+    };
+    const Case cases[] = {
+        {"the pointer leaves the chart",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(viewport(), &leave);
+         }},
+        {"another module", [&] { w.uo_listbar->of_selectbutton(qint32(1)); }},
+        {"the window is resized",
+         [&] {
+             w.widget()->resize(w.widget()->width() - 100, w.widget()->height());
+             QApplication::processEvents();
+         }},
+        {"the window loses focus",
+         [&] {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(w.widget(), &deactivate);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.uo_listbar->of_selectbutton(qint32(5));
+        const auto at = pointOver(categoryOf(QStringLiteral("2026年05月")));
+        ASSERT_TRUE(at);
+        move(*at);
+        ASSERT_TRUE(w.st_help->Visible());
+        c.away();
+        EXPECT_FALSE(w.st_help->Visible());
+        // Back on the same column, the tip shows again.
+        w.uo_listbar->of_selectbutton(qint32(5));
+        const auto again = pointOver(categoryOf(QStringLiteral("2026年05月")));
+        ASSERT_TRUE(again);
+        move(*again);
+        EXPECT_TRUE(w.st_help->Visible());
+    }
 }

@@ -1,7 +1,11 @@
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/ledger_schema.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -175,4 +179,57 @@ TEST_F(DeleteTest, ModulesWithoutRecordsToDeleteAskNothing)
     }
     EXPECT_EQ(countOf(QStringLiteral("SELECT count(*) FROM Purchase")), 2);
     EXPECT_EQ(countOf(QStringLiteral("SELECT count(*) FROM Sale")), 2);
+}
+
+TEST_F(DeleteTest, ALedgerGoneOrReplacedUnderTheProgramIsReportedAndNothingIsWritten)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> change;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"deleted", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, "已不存在"},
+        {"moved away",
+         [](const QString &path) { ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved"))); },
+         "已不存在"},
+        {"replaced by another ledger",
+         [](const QString &path) {
+             const QString other = path + QStringLiteral(".other");
+             QString error;
+             ASSERT_TRUE(createLedgerFile(other, &error)) << error.toStdString();
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(other, path));
+         },
+         "替换"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh ledger for each case.
+        TearDown();
+        SetUp();
+        seed();
+        pb::DataWindow *dw = openOn(2, 1);
+        ASSERT_EQ(dw->RowCount(), 2);
+        {
+            pb::ScopedMessageBoxAnswers boxes;
+            window->wf_button(QStringLiteral("刷新"));
+            EXPECT_EQ(boxes.count(), 0) << "the ledger is where it was";
+        }
+        c.change(shop->ledgerPath());
+        for (const char *command : {"刷新", "删除"}) {
+            SCOPED_TRACE(command);
+            pb::ScopedMessageBoxAnswers boxes({1, 1});
+            window->wf_button(QString::fromUtf8(command));
+            ASSERT_GE(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+            EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.says)))
+                << boxes.last().text.toStdString();
+            EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("tallyra.wdf")));
+        }
+        EXPECT_EQ(countOf(QStringLiteral("SELECT count(*) FROM Purchase WHERE ID = 1")), 1)
+            << "nothing deleted";
+        EXPECT_EQ(dw->RowCount(), 2);
+        window.reset();
+    }
 }

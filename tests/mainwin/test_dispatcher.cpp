@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "admin/m_system.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "mainwin/w_help.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/runtime/Controls.h"
@@ -413,6 +416,7 @@ TEST_F(MainTest, WiringKnowsEveryCommandDialogAndRefusesOtherNames)
     for (const QString &name : w_main::dialogNames()) {
         SCOPED_TRACE(name.toStdString());
         const w_main::DialogOpener wired = w_main::dialogOpener(name);
+        EXPECT_TRUE(wired) << "every command's dialog is wired";
         EXPECT_TRUE(w_main::setDialogOpener(name, wired));
     }
     for (const char *name : {"w_sales", "W_SALE ", "w_query", ""}) {
@@ -440,4 +444,34 @@ TEST_F(MainTest, CommandWhoseDialogIsNotWiredSaysSo)
     w.dw_client->TriggerEvent(QStringLiteral("doubleclicked"),
                               {pb::Value(0L), pb::Value(0L), pb::Value(1L), pb::Value(QString())});
     EXPECT_EQ(boxes.count(), 1);
+}
+
+TEST_F(MainTest, HelpOpensTheGuideInTheProgramsOwnWindowWithoutABrowser)
+{
+    // No help folder in the shop and no browser: the guide compiled into
+    // the program shows in its help window.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray("/nonexistent"));
+    pb::ScopedMessageBoxAnswers boxes;
+    w_main &w = open();
+    w.TriggerEvent(QStringLiteral("ue_help"));
+    qputenv("PATH", path);
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+    w_help *help = w_help::instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(pb::IsValid(help));
+    EXPECT_TRUE(help->widget()->isVisible());
+    EXPECT_EQ(help->page(), QStringLiteral(":/help/index.html"));
+    EXPECT_TRUE(help->browser()->toPlainText().contains(QStringLiteral("销售记录")));
+    // A link of the guide leads to its page (links are relative to the page).
+    help->browser()->setSource(help->browser()->source().resolved(QUrl(QStringLiteral("sales.html"))));
+    EXPECT_EQ(help->page(), QStringLiteral(":/help/sales.html"));
+    EXPECT_FALSE(help->browser()->toPlainText().trimmed().isEmpty());
+    // Asking again brings the same window back to the guide's first page.
+    w.TriggerEvent(QStringLiteral("ue_help"));
+    EXPECT_EQ(w_help::instance(), help);
+    EXPECT_EQ(help->page(), QStringLiteral(":/help/index.html"));
+    // The help window goes with the main window.
+    pb::Close(&w);
+    EXPECT_FALSE(pb::IsValid(help));
 }

@@ -73,6 +73,15 @@ QString listText(const QString &v)
     return t;
 }
 
+// The font of the axis texts (category labels and values).
+QFont axisFont()
+{
+    dw::DwProps small;
+    small.set(QStringLiteral("font.face"), QStringLiteral("微软雅黑"));
+    small.set(QStringLiteral("font.height"), QStringLiteral("-9"));
+    return DataWindow::fontOf(small);
+}
+
 QString niceNumber(double v)
 {
     return formatText(Value(v), QStringLiteral("[general]"), ColumnKind::Number);
@@ -254,7 +263,7 @@ DataWindow::GraphGeom DataWindow::graphGeometry(const DwObject &o, const QRect &
     g.bars = QList<QList<QRect>>(ns);
     for (int c = 0; c < nc; ++c) {
         const int x = g.plot.left() + c * slot + (slot - barW) / 2;
-        g.categoryLabels.append(QRect(g.plot.left() + c * slot, g.plot.bottom() + 4, slot, 20));
+        g.categoryLabels.append(QRect());
         double base = 0;
         for (int s = 0; s < ns; ++s) {
             const double v = std::max(0.0, d.values[s].value(c));
@@ -263,6 +272,28 @@ DataWindow::GraphGeom DataWindow::graphGeometry(const DwObject &o, const QRect &
             g.bars[s].append(QRect(x, y1, barW, std::max(0, y0 - y1)));
             base += v;
         }
+    }
+    // Category labels keep their whole text: when they are wider than a
+    // column's slot, only every n-th one is written (the first always), so
+    // that no two run into each other; a label is hit where it is written.
+    const QFontMetrics fm(axisFont());
+    int widest = 0;
+    for (const QString &c : d.categories)
+        widest = std::max(widest, fm.horizontalAdvance(c));
+    const int gap = 10;
+    int every = 1;
+    if (slot > 0)
+        every = std::max(1, (widest + gap + slot - 1) / slot);
+    int lastRight = r.left() - gap;
+    for (int c = 0; c < nc; c += every) {
+        const int w = fm.horizontalAdvance(d.categories[c]);
+        QRect label(g.plot.left() + c * slot + slot / 2 - w / 2, g.plot.bottom() + 4, w, 20);
+        if (label.right() > r.right())
+            label.moveRight(r.right());
+        if (label.left() < lastRight + gap)
+            continue;
+        g.categoryLabels[c] = label;
+        lastRight = label.right();
     }
     return g;
 }
@@ -285,10 +316,7 @@ void DataWindow::paintGraph(QPainter &p, const DwObject &o, const QRect &r)
     p.setPen(Qt::black);
     p.setFont(fontOf(titleFont));
     p.drawText(g.title, Qt::AlignCenter, propertyValue(o.props.get(QStringLiteral("title")), 1));
-    dw::DwProps small;
-    small.set(QStringLiteral("font.face"), QStringLiteral("微软雅黑"));
-    small.set(QStringLiteral("font.height"), QStringLiteral("-9"));
-    p.setFont(fontOf(small));
+    p.setFont(axisFont());
     const int nc = int(d.categories.size());
 
     if (g.type == 13 || g.type == 17) {
@@ -338,7 +366,8 @@ void DataWindow::paintGraph(QPainter &p, const DwObject &o, const QRect &r)
     p.drawLine(g.plot.bottomLeft(), g.plot.bottomRight());
     p.drawLine(g.plot.bottomLeft(), g.plot.topLeft());
     for (int c = 0; c < nc; ++c)
-        p.drawText(g.categoryLabels[c], Qt::AlignHCenter | Qt::AlignTop, d.categories[c]);
+        if (!g.categoryLabels[c].isEmpty())
+            p.drawText(g.categoryLabels[c], Qt::AlignHCenter | Qt::AlignTop, d.categories[c]);
     const QString catLabel = o.props.get(QStringLiteral("category.label"));
     if (!catLabel.isEmpty())
         p.drawText(QRect(g.plot.left(), g.plot.bottom() + 24, g.plot.width(), 20), Qt::AlignCenter, catLabel);

@@ -161,7 +161,8 @@ TEST_F(ListbarSelection, HoverFollowsTheMouse)
     EXPECT_EQ(pb::GetCapture(), pb::Handle(&bar));
     EXPECT_EQ(bar.il_index, 0) << "and finds no button yet";
     bar.lbuttonup(0, 0, 0);
-    EXPECT_EQ(bar.il_selected, 0) << "a click before the second move selects nothing";
+    EXPECT_EQ(bar.il_selected, 0)
+        << "a release with no press and no button under the pointer selects nothing";
 
     moveOver(2);
     EXPECT_EQ(bar.il_index, 2);
@@ -323,4 +324,57 @@ TEST_F(ListbarSelection, QtMouseEventsDriveTheSameStateMachine)
     send(QEvent::MouseMove, QPoint(bar.width() + 5, inside.y()), Qt::NoButton, Qt::NoButton);
     EXPECT_FALSE(bar.of_ismousecaptured());
     EXPECT_EQ(bar.il_index, 0);
+}
+
+TEST_F(ListbarSelection, APressAndReleaseSelectWhateverMovesCameBefore)
+{
+    auto send = [this](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), bar.mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&bar, &e);
+    };
+    auto inside = [this](int pos) {
+        const QList<point> &o = bar.ist_buttons[pos - 1].ast_point;
+        return QPoint((o[0].px + o[1].px) / 2, (o[0].py + o[3].py) / 2);
+    };
+    struct Case {
+        const char *name;
+        int moves; // moves onto the button before the press
+        int button;
+    };
+    const Case cases[] = {{"no move at all (a tap)", 0, 3}, {"one move", 1, 2}, {"two moves", 2, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        raised.clear();
+        for (int i = 0; i < c.moves; ++i)
+            send(QEvent::MouseMove, inside(c.button), Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, inside(c.button), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, inside(c.button), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(bar.il_selected, c.button);
+        ASSERT_EQ(raised.size(), 2u);
+        EXPECT_EQ(raised[1].newindex, c.button);
+        // The same click again still acts (and selects the same button).
+        raised.clear();
+        send(QEvent::MouseButtonPress, inside(c.button), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, inside(c.button), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(raised.size(), 2u);
+        // Away from the bar between cases.
+        send(QEvent::MouseMove, QPoint(bar.width() + 5, 5), Qt::NoButton, Qt::NoButton);
+    }
+}
+
+TEST_F(ListbarSelection, AReleaseOverAnotherButtonThanThePressSelectsNothing)
+{
+    auto send = [this](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), bar.mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&bar, &e);
+    };
+    auto inside = [this](int pos) {
+        const QList<point> &o = bar.ist_buttons[pos - 1].ast_point;
+        return QPoint((o[0].px + o[1].px) / 2, (o[0].py + o[3].py) / 2);
+    };
+    send(QEvent::MouseButtonPress, inside(2), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, inside(3), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, inside(3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(raised.empty());
+    EXPECT_EQ(bar.il_selected, 0);
 }

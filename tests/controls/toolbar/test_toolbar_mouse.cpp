@@ -234,3 +234,37 @@ TEST(ToolbarMouse, RestingPointerShowsTheHoveredItemsTip)
     QCoreApplication::sendEvent(s.strip, &help);
     EXPECT_FALSE(tip->isVisible());
 }
+
+TEST(ToolbarMouse, TheTipGoesWhenThePointerLeavesOrTheWindowLosesFocus)
+{
+    // The strip holds the mouse while the pointer is over it, so no leave
+    // notice reaches it: its own moves and the window's deactivation decide.
+    struct Case {
+        const char *name;
+        std::function<void(Strip &)> away;
+    };
+    const Case cases[] = {
+        {"a move past the strip's end", [](Strip &s) { run(s, {MoveOut}); }},
+        {"a move above the strip", [](Strip &s) { s.move(13, -5); }},
+        {"the window loses focus",
+         [](Strip &s) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(s.strip, &deactivate);
+         }},
+        {"the strip hides", [](Strip &s) { s.strip->hide(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Strip s;
+        run(s, {MoveA});
+        QHelpEvent help(QEvent::ToolTip, QPoint(13, 13), s.strip->mapToGlobal(QPoint(13, 13)));
+        QCoreApplication::sendEvent(s.strip, &help);
+        QWidget *tip = s.strip->inv_tooltip.tipWindow();
+        ASSERT_TRUE(tip && tip->isVisible());
+        c.away(s);
+        EXPECT_FALSE(tip->isVisible());
+        // A late tooltip request for the old place shows nothing either.
+        QCoreApplication::sendEvent(s.strip, &help);
+        EXPECT_FALSE(tip->isVisible());
+    }
+}

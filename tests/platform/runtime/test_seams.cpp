@@ -10,6 +10,7 @@
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Run.h"
@@ -141,17 +142,60 @@ TEST_F(FakePath, ProgramTableMapsTheWindowsCommands)
     (void)calc;
 }
 
-TEST_F(FakePath, MissingProgramsDoNothing)
+TEST_F(FakePath, MissingProgramsStartNothingAndSaySo)
 {
     ScopedRunRecorder run;
-    EXPECT_EQ(pb::Run("calc.exe"), -1);
-    EXPECT_EQ(pb::Run("msinfo32.exe"), -1);
-    EXPECT_EQ(pb::Run("hh help_ty.chm"), -1); // no viewer, no page
-    EXPECT_EQ(pb::Run(""), -1);
-    EXPECT_EQ(pb::Run("no-such-program --x"), -1);
+    pb::ScopedMessageBoxAnswers boxes;
+    tool("xdg-open"); // an opener alone is no editor
+    struct Case {
+        const char *command;
+        const char *says; // null: silent
+    };
+    const Case cases[] = {
+        {"calc.exe", "计算器程序"},
+        {"notepad.exe", "文本编辑器程序"},
+        {"msinfo32.exe", "系统信息程序"},
+        {"hh help_ty.chm", "找不到帮助文件"}, // the page is missing
+        {"", nullptr},
+        {"no-such-program --x", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        boxes.clear();
+        EXPECT_EQ(pb::Run(QString::fromUtf8(c.command)), -1);
+        if (!c.says) {
+            EXPECT_EQ(boxes.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.says))) << boxes.last().text.toStdString();
+        EXPECT_EQ(boxes.last().icon, pb::Icon::Exclamation);
+    }
+    // The message names the programs looked for.
+    EXPECT_TRUE(pb::runFailureMessage("calc.exe").contains("gnome-calculator"));
     EXPECT_TRUE(run.started().isEmpty());
-    tool("xdg-open");
-    EXPECT_EQ(pb::Run("hh help_ty.chm"), -1); // viewer, but the page is missing
+    // With a file, the desktop's opener stands in for the editor.
+    EXPECT_EQ(pb::Run("notepad.exe readme.txt"), 1);
+    ASSERT_EQ(run.started().size(), 1);
+    EXPECT_TRUE(run.started()[0].program.endsWith("xdg-open"));
+}
+
+TEST_F(FakePath, TheProgramsHelpViewerShowsHelpWithoutABrowser)
+{
+    QDir(dir.path()).mkpath("help");
+    QFile page(dir.filePath("help/index.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    QStringList shown;
+    setHelpViewer([&](const QString &p) {
+        shown << p;
+        return true;
+    });
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(pb::Run("hh help_ty.chm"), 1); // no xdg-open on the path
+    setHelpViewer({});
+    EXPECT_EQ(shown, QStringList({StartDirectory() + "help/index.html"}));
+    EXPECT_EQ(boxes.count(), 0);
 }
 
 TEST_F(FakePath, HelpTopicsMapToPages)
@@ -189,8 +233,10 @@ TEST_F(FakePath, HelpMapperAndNoShell)
     f.close();
     setHelpFileMapper([page](const QString &chm) { return chm == "help_ty.chm" ? page : QString(); });
     ScopedRunRecorder run;
+    pb::ScopedMessageBoxAnswers boxes;
     EXPECT_EQ(pb::Run("hh help_ty.chm"), 1);
     EXPECT_EQ(pb::Run("hh other.chm"), -1);
+    EXPECT_EQ(boxes.count(), 1) << "a help file that maps to nothing is reported";
     ASSERT_EQ(run.started().size(), 1);
     EXPECT_EQ(run.started()[0].arguments, QStringList({page}));
     // Shell syntax is no syntax here: the words go to the program as they are.

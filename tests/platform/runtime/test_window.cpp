@@ -283,3 +283,39 @@ TEST(Window, DisabledStaticTextKeepsItsColour)
     EXPECT_EQ(p.color(QPalette::Disabled, QPalette::WindowText),
               p.color(QPalette::Active, QPalette::WindowText));
 }
+
+TEST(WindowLifetime, AClosedWindowNeverShowsAgainByAStrayShow)
+{
+    struct Case {
+        const char *name;
+        bool adopted; // a widget of its own (a main window) or the window's dialog
+    };
+    for (const Case &c : {Case{"dialog", false}, Case{"adopted main window", true}}) {
+        SCOPED_TRACE(c.name);
+        pb::Window w(c.adopted ? new QMainWindow : nullptr);
+        ASSERT_EQ(pb::Open(&w), 1);
+        ASSERT_TRUE(w.widget()->isVisible());
+        ASSERT_EQ(pb::Close(&w), 1);
+        ASSERT_FALSE(w.widget()->isVisible());
+
+        w.widget()->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.widget()->isVisible()) << "show()";
+        w.widget()->setVisible(true);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.widget()->isVisible()) << "setVisible(true)";
+        w.setVisible(true);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.widget()->isVisible()) << "the window's own visibility switch";
+        w.widget()->raise();
+        w.widget()->activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.widget()->isVisible()) << "raise and activate";
+        EXPECT_FALSE(pb::IsValid(&w));
+
+        // Opening it again is no stray show.
+        ASSERT_EQ(pb::Open(&w), 1);
+        EXPECT_TRUE(w.widget()->isVisible());
+        pb::Close(&w);
+    }
+}

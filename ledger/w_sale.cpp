@@ -1,0 +1,430 @@
+#include "ledger/w_sale.h"
+
+#include <QDateTime>
+
+#include "app/globals.h"
+#include "ledger/DropDowns.h"
+#include "ledger/EditorForm.h"
+#include "ledger/RecentItem.h"
+#include "ledger/SaveTransaction.h"
+#include "ledger/w_staging.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/MessageBox.h"
+
+namespace
+{
+
+// Form size in PBU; the buttons stand where the editor has always had them.
+constexpr int kFormWidth = 2555;
+constexpr int kFormHeight = 1300;
+constexpr int kStagingX = 768;
+constexpr int kSaveX = 1289;
+constexpr int kQuitX = 1801;
+
+// The order states the editor knows by their dictionary ids.
+constexpr qint32 kUnpaid = 74;
+constexpr qint32 kInstalments = 75;
+constexpr qint32 kPaidInFull = 76;
+
+// A sale not paid yet carries this payment time.
+const QDateTime kNotPaid(QDate(1900, 1, 1), QTime(0, 0, 1));
+
+QDateTime today()
+{
+    return QDateTime(pb::Today(), QTime(0, 0));
+}
+
+bool instalmentsOn()
+{
+    return gspayway == u"1";
+}
+
+// The free texts the save writes as typed, with what the ledger's column
+// holds at most and the name the user knows them by.
+struct TextLimit {
+    const char *column;
+    int max;
+    const char16_t *label;
+};
+const TextLimit kTextLimits[] = {
+    {"orderno", 30, u"订单编号"},
+    {"deliveryno", 20, u"物流单号"},
+    {"comments", 200, u"买家留言"},
+};
+
+} // namespace
+
+w_sale::w_sale()
+    : RecordEditor(QStringLiteral("w_sale"), QStringLiteral("卖出记录"), QStringLiteral("d_sale_m"),
+                   kFormWidth, kFormHeight)
+{
+    const int buttonsY = cb_save->Y();
+    cb_staging = new pb::CommandButton(this, QStringLiteral("cb_staging"), QStringLiteral("分期(&F)"));
+    cb_staging->setFont(QStringLiteral("微软雅黑"), 10);
+    cb_staging->setTabOrder(30);
+    cb_staging->setVisible(false);
+    cb_staging->setEnabled(false);
+    cb_staging->setGeometry(kStagingX, buttonsY, cb_save->Width(), cb_save->Height());
+    cb_save->setGeometry(kSaveX, buttonsY, cb_save->Width(), cb_save->Height());
+    cb_quit->setGeometry(kQuitX, buttonsY, cb_quit->Width(), cb_quit->Height());
+
+    dw_1->setEvent(QStringLiteral("itemchanged"), [this](const pb::EventArgs &args) {
+        return dw_1_itemchanged(long(args.value(0).toLong()), args.value(2).toString());
+    });
+    dw_1->setEvent(QStringLiteral("retrieveend"), [this](const pb::EventArgs &) {
+        dw_1_retrieveend();
+        return 0L;
+    });
+    cb_staging->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
+        cb_staging_clicked();
+        return 0L;
+    });
+}
+
+QString w_sale::open(const QString &parm)
+{
+    return openModal<w_sale>(parm);
+}
+
+void w_sale::wf_retrieve_dddw(pb::DataWindow *pdw)
+{
+    static const QStringList classes{QStringLiteral("pname"),      QStringLiteral("handled"),
+                                     QStringLiteral("username"),   QStringLiteral("remark"),
+                                     QStringLiteral("status"),     QStringLiteral("shippingmethod"),
+                                     QStringLiteral("deliverycmp")};
+    ledger::fillDropDowns(*pdw, ledger::classesNamed(classes));
+}
+
+QString w_sale::nextSequence(const QString &largest)
+{
+    QString digits = largest;
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        digits = QStringLiteral("0");
+    // Add 1 digit by digit, so no length of number overflows.
+    int i = int(digits.size()) - 1;
+    for (; i >= 0; --i) {
+        if (digits[i] != u'9') {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            break;
+        }
+        digits[i] = u'0';
+    }
+    if (i < 0)
+        digits.prepend(u'1');
+    return digits.rightJustified(3, u'0');
+}
+
+std::optional<QString> w_sale::nextOrderNo(const QDate &day, QString *error)
+{
+    const QString dayText = day.toString(QStringLiteral("yyyyMMdd"));
+    pb::Transaction &tr = pb::sqlca();
+    auto cursor = tr.Declare(QStringLiteral("SELECT OrderNo FROM Sale WHERE OrderNo LIKE ?"),
+                             {pb::Value(dayText + u'%')});
+    if (!cursor) {
+        if (error)
+            *error = tr.SQLErrText;
+        return std::nullopt;
+    }
+    // The largest number after the day's digits, compared as a number (so
+    // "1000" comes after "999"); numbers with other characters do not count.
+    QString largest;
+    auto isLarger = [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() > b.size() : a > b;
+    };
+    QList<pb::Value> row;
+    while (cursor->Fetch(row)) {
+        if (row.isEmpty() || row.first().isNull())
+            continue;
+        const QString orderNo = row.first().toString();
+        if (!orderNo.startsWith(dayText))
+            continue;
+        QString seq = orderNo.mid(dayText.size());
+        if (seq.isEmpty() ||
+            !std::all_of(seq.begin(), seq.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        while (seq.size() > 1 && seq.front() == u'0')
+            seq.remove(0, 1);
+        if (largest.isEmpty() || isLarger(seq, largest))
+            largest = seq;
+    }
+    const bool failed = tr.SQLCode == -1;
+    const QString reason = tr.SQLErrText;
+    cursor->Close();
+    if (failed) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    }
+    return dayText + (largest.isEmpty() ? QStringLiteral("001") : nextSequence(largest));
+}
+
+void w_sale::ue_open()
+{
+    const QString parm = pb::Message().stringParm();
+    wf_retrieve_dddw(dw_1);
+    dw_1->SetTransObject(&pb::sqlca());
+    const bool fresh = takeMode(parm);
+    if (fresh)
+        newRow(true);
+    else
+        dw_1->Retrieve({pb::Value(recordId(parm))});
+
+    if (gsversion == u"1") {
+        setTitle(QStringLiteral("销售记录"));
+        dw_1->Modify(QStringLiteral("orderno_t.Text = '送货单号：' client_t.Text = '客户：' "
+                                    "deliveryno_t.Text = '送货日期：' comments_t.Text = '客户备注：'"));
+        dw_1->Modify(
+            QStringLiteral("handled.visible = '1' handled_t.visible = '1' deliverycmp_t.visible = '0'"));
+    }
+    if (gsversion == u"2")
+        setTitle(QStringLiteral("卖出记录"));
+
+    if (instalmentsOn()) {
+        if (!fresh)
+            cb_staging->setVisible(true);
+        dw_1->Modify(QStringLiteral("paid_t.Visible = '1' paid.Visible = '1' unpaid_t.Visible = '1' "
+                                    "unpaid.Visible = '1' comments_t.Visible = '0' comments.Visible = '0' "));
+    }
+}
+
+void w_sale::newRow(bool opening)
+{
+    const long row = dw_1->InsertRow(0);
+    QString reason;
+    const auto orderNo = nextOrderNo(pb::Today(), &reason);
+    if (orderNo)
+        dw_1->SetItem(row, QStringLiteral("orderno"), pb::Value(*orderNo));
+    dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
+    dw_1->SetItem(row, QStringLiteral("price"), pb::Value(0));
+    dw_1->SetItem(row, QStringLiteral("amount"), pb::Value(0));
+    if (opening) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value(0));
+        dw_1->SetItem(row, QStringLiteral("paid"), pb::Value(0));
+    }
+    if (instalmentsOn()) {
+        // Not paid yet: the day only, as the form holds it.
+        dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(QDateTime(kNotPaid.date(), QTime(0, 0))));
+        dw_1->SetItem(row, QStringLiteral("status"), pb::Value(QStringLiteral("未付款")));
+    } else {
+        dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(today()));
+        dw_1->SetItem(row, QStringLiteral("status"), pb::Value(QStringLiteral("交易成功")));
+    }
+    dw_1->SetItem(row, QStringLiteral("preparedby"), pb::Value(gsopname));
+    dw_1->SetColumn(QStringLiteral("pname"));
+    // A number proposed twice would give two sales the same order number: the
+    // field stays empty for the user to fill in.
+    if (!orderNo)
+        ledger::hint(QStringLiteral("无法生成订单编号，请手工填写。\n") + reason);
+}
+
+void w_sale::setUnpaid(long row, const pb::Value &total)
+{
+    if (total.isNull()) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value());
+        return;
+    }
+    const pb::Value paid = dw_1->GetItem(row, QStringLiteral("paid"));
+    dw_1->SetItem(row, QStringLiteral("unpaid"),
+                  pb::Value(total.toDouble() - (paid.isNull() ? 0.0 : paid.toDouble())));
+}
+
+long w_sale::dw_1_itemchanged(long row, const QString &data)
+{
+    if (row < 1)
+        return 0;
+    const QString column = dw_1->GetColumnName().toLower();
+    if (column.isEmpty())
+        return 0;
+    if (column == u"pname") {
+        // A newly typed name is no key: nothing to recall.
+        const auto recent = ledger::recallRecent(pb::Long(data), ledger::RecentPair::Sale);
+        if (recent) {
+            // A remembered row without a price gives no price.
+            const pb::Value price =
+                recent->price.trimmed().isEmpty() ? pb::Value() : pb::Value(pb::Dec(recent->price));
+            dw_1->SetItem(row, QStringLiteral("price"), price);
+            dw_1->SetItem(row, QStringLiteral("amount"), price);
+            dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
+            setUnpaid(row, price);
+        }
+        return 0;
+    }
+    if (column == u"qty" || column == u"price") {
+        const auto typed = ledger::typedNumber(data);
+        if (!typed || *typed < 0) {
+            dw_1->SetItem(row, column, pb::Value(0));
+            return 1;
+        }
+        const pb::Value other =
+            dw_1->GetItem(row, column == u"qty" ? QStringLiteral("price") : QStringLiteral("qty"));
+        const pb::Value total = other.isNull() ? pb::Value() : pb::Value(*typed * other.toDouble());
+        dw_1->SetItem(row, QStringLiteral("amount"), total);
+        setUnpaid(row, total);
+        return 0;
+    }
+    if (column == u"status") {
+        cb_staging->setEnabled(false);
+        const qint32 status = pb::Long(data);
+        const pb::Value total = dw_1->GetItem(row, QStringLiteral("amount"));
+        if (status == kUnpaid) {
+            dw_1->SetItem(row, QStringLiteral("unpaid"), total);
+            dw_1->SetItem(row, QStringLiteral("paid"), pb::Value(0));
+        } else if (status == kInstalments) {
+            cb_staging->setEnabled(true);
+        } else if (status == kPaidInFull) {
+            dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value(0));
+            dw_1->SetItem(row, QStringLiteral("paid"), total);
+        }
+        return 0;
+    }
+    return 0;
+}
+
+void w_sale::dw_1_retrieveend()
+{
+    const long row = dw_1->GetRow();
+    // A sale that is no longer there leaves the button off.
+    const bool instalments =
+        row >= 1 && dw_1->GetItemString(row, QStringLiteral("status")) == QString::number(kInstalments);
+    cb_staging->setEnabled(instalments);
+}
+
+void w_sale::cb_staging_clicked()
+{
+    const long row = dw_1->GetRow();
+    if (row < 1)
+        return;
+    const qint64 saleId = dw_1->GetItem(row, QStringLiteral("id")).toLong();
+    w_staging staging;
+    pb::OpenWithParm(&staging, pb::Value(double(saleId)));
+    dw_1->Retrieve({pb::Value(saleId)});
+}
+
+void w_sale::cb_save_clicked()
+{
+    const long row = rowToSave();
+    if (row == 0)
+        return;
+
+    auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
+    auto number = [&](const char *column) {
+        const pb::Value v = dw_1->GetItem(row, QString::fromLatin1(column));
+        return v.isNull() ? 0.0 : std::max(0.0, v.toDouble());
+    };
+    QString spname = text("pname");
+    const QString sorderno = text("orderno");
+    const QString susername = text("username");
+    const double dqty = number("qty");
+    const double dprice = number("price");
+    const double damount = number("amount");
+    const double dunpaid = number("unpaid");
+    const double dpaid = number("paid");
+    QString sstatus = text("status");
+    QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
+    if (!spaytime.isValid())
+        spaytime = instalmentsOn() ? kNotPaid : today();
+    const QString spreparedby = gsopname;
+    QString sshippingmethod = text("shippingmethod");
+    QString sdeliverycmp = text("deliverycmp");
+    const QString sdeliveryno = text("deliveryno");
+    const QString scomments = text("comments");
+    QString sremark = text("remark");
+    QString shandled = text("handled");
+
+    if (spname.isEmpty()) {
+        ledger::hint(QStringLiteral("商品名称不能为空 !"));
+        return;
+    }
+
+    ledger::SaveTransaction save(pb::sqlca());
+    for (const TextLimit &l : kTextLimits)
+        save.checkLength(QString::fromUtf16(l.label), text(l.column), l.max);
+    save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
+    const DropDownRefresher refresh = savingRefresher();
+    const QString typedProduct = spname;
+    spname = save.resolve(refresh, QStringLiteral("pname"), spname);
+    if (save.ok() && spname.isEmpty())
+        save.refuse(QStringLiteral("商品“%1”不在商品字典中。").arg(typedProduct));
+    const qint64 pid = spname.toLongLong();
+
+    if (save.ok() && isNew()) {
+        auto sumOf = [&](const char *table) {
+            const auto r = save.selectRow(
+                QStringLiteral("SELECT SUM(Qty) FROM %1 WHERE PName = ?").arg(QLatin1String(table)),
+                {pb::Value(pid)});
+            const double sum = r && !r->first().isNull() ? r->first().toDouble() : 0.0;
+            return std::max(0.0, sum);
+        };
+        const double dqtyin = sumOf("Purchase");
+        const double dqtyout = sumOf("Sale");
+        if (save.ok() && ledger::exceedsLimit(dqtyout + dqty, dqtyin)) {
+            // A refusal ends the transaction: a product this save has just
+            // added to the dictionary goes with it.
+            const QString message = QStringLiteral("当前商品的剩余数量为:　") +
+                                    ledger::numberToText(dqtyin - dqtyout) + QStringLiteral(" ,请检查 !");
+            save.refuse(message);
+            refillRefreshedLists();
+            ledger::hint(message);
+            return;
+        }
+    }
+
+    sstatus = save.resolve(refresh, QStringLiteral("status"), sstatus);
+    sshippingmethod = save.resolve(refresh, QStringLiteral("shippingmethod"), sshippingmethod);
+    sdeliverycmp = save.resolve(refresh, QStringLiteral("deliverycmp"), sdeliverycmp);
+    sremark = save.resolve(refresh, QStringLiteral("remark"), sremark);
+    shandled = save.resolve(refresh, QStringLiteral("handled"), shandled);
+
+    QString sclientid;
+    if (!susername.isEmpty()) {
+        const auto client = save.selectRow(QStringLiteral("SELECT ID FROM Client WHERE Username = ?"),
+                                           {pb::Value(pb::Long(susername))});
+        if (client && !client->first().isNull())
+            sclientid = client->first().toString();
+    }
+    if (ledger::isBlank(sclientid))
+        sclientid = QStringLiteral("0");
+
+    const QList<pb::Value> values{pb::Value(pid),
+                                  pb::Value(sorderno),
+                                  pb::Value(sclientid.toLongLong()),
+                                  pb::Value(dqty),
+                                  pb::Value(dprice),
+                                  pb::Value(damount),
+                                  pb::Value(dunpaid),
+                                  pb::Value(dpaid),
+                                  pb::Value(sstatus),
+                                  pb::Value(spaytime),
+                                  pb::Value(spreparedby),
+                                  pb::Value(shandled),
+                                  pb::Value(sshippingmethod),
+                                  pb::Value(sdeliverycmp),
+                                  pb::Value(sdeliveryno),
+                                  pb::Value(scomments),
+                                  pb::Value(sremark)};
+    if (isNew()) {
+        const qint64 lid = save.nextId(QStringLiteral("Sale"));
+        save.exec(
+            QStringLiteral("INSERT INTO Sale (ID, PName, OrderNo, ClientID, Qty, Price, Amount, Unpaid, "
+                           "Paid, Status, PayTime, PreparedBy, Handled, ShippingMethod, DeliveryCmp, "
+                           "DeliveryNo, Comments, Remark) VALUES "
+                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QList<pb::Value>{pb::Value(lid)} + values);
+    } else {
+        const qint64 lid = dw_1->GetItem(row, QStringLiteral("id")).toLong();
+        save.exec(QStringLiteral("UPDATE Sale SET PName = ?, OrderNo = ?, ClientID = ?, Qty = ?, Price = ?, "
+                                 "Amount = ?, Unpaid = ?, Paid = ?, Status = ?, PayTime = ?, PreparedBy = ?, "
+                                 "Handled = ?, ShippingMethod = ?, DeliveryCmp = ?, DeliveryNo = ?, "
+                                 "Comments = ?, Remark = ? WHERE ID = ?"),
+                  values + QList<pb::Value>{pb::Value(lid)});
+    }
+    if (save.ok())
+        ledger::rememberRecent(save, pid, ledger::RecentPair::Sale, sclientid, dprice);
+    finishSave(save, [this] { newRow(false); });
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+#include "ledger/RecordEditor.h"
+#include "platform/runtime/Value.h"
+
+// The sale editor: enters a new sale or changes one. The form d_sale_m holds
+// one row; product, buyer, status, shipping method, carrier, handler and
+// remark are picked from the dictionary or typed as new names, which the save
+// adds to it. Choosing a product recalls its last sale price; the total
+// follows quantity × price and the unpaid rest is always total − paid. A new
+// sale is proposed the next order number of the day and must not sell more
+// than is in stock. With instalments on, a stored sale in state "75" opens
+// the instalment window w_staging.
+//
+// Events by name: "open" (Message holds "new" or the sale's id), the form's
+// "itemchanged" and "retrieveend", cb_staging's, cb_save's and cb_quit's
+// "clicked".
+class w_sale : public ledger::RecordEditor
+{
+    Q_OBJECT
+public:
+    w_sale();
+
+    pb::CommandButton *cb_staging = nullptr;
+
+    // The drop-down lists of the form's coded columns, each with the class of
+    // its name.
+    void wf_retrieve_dddw(pb::DataWindow *pdw);
+
+    // The form's item change: 0 accepts the value, 1 refuses it and keeps
+    // the focus in the field.
+    long dw_1_itemchanged(long row, const QString &data);
+    // After every read of the form: the instalment button follows the stored status.
+    void dw_1_retrieveend();
+    // Opens the instalment window for the sale on the form, then reads the
+    // sale again, whatever the window did.
+    void cb_staging_clicked();
+
+    // Opens the editor modally; the main window's opener for "w_sale".
+    static QString open(const QString &parm);
+
+    // The order number proposed for the next sale of `day`: the day as
+    // "yyyyMMdd" followed by one more than the largest number that follows
+    // the day's digits in the ledger, at least three digits ("001" when the
+    // day has none). nullopt when the look-up failed; *error then holds the
+    // database's reason.
+    static std::optional<QString> nextOrderNo(const QDate &day, QString *error = nullptr);
+    // The sequence after `largest` ("041" -> "042", "999" -> "1000"): a
+    // string of digits, counted without limit of length.
+    static QString nextSequence(const QString &largest);
+
+protected:
+    void ue_open() override;
+    void cb_save_clicked() override;
+
+private:
+    // A fresh row for a new sale; `opening` also writes 0 into paid and
+    // unpaid, as the opening does (the next-sale row leaves them empty).
+    void newRow(bool opening);
+    // The unpaid rest of the row once `total` is its new total.
+    void setUnpaid(long row, const pb::Value &total);
+};

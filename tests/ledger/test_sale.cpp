@@ -1,0 +1,703 @@
+// The sale editor: its opening in both modes and editions, the order number
+// of the day, the entry arithmetic and recall, the stock test and the save.
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include "app/globals.h"
+#include "controls/listbar/u_cst_buttonlistbar.h"
+#include "ledger/w_sale.h"
+#include "ledger/w_staging.h"
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/runtime/MessageBox.h"
+#include "tests/ledger/EditorFixture.h"
+#include "tests/support/FixedClock.h"
+
+using tallyra::test::EditorTest;
+
+namespace
+{
+
+const QDateTime kNow(QDate(2026, 5, 3), QTime(14, 7, 9));
+const QString kDay = QStringLiteral("20260503");
+
+class SaleEditor : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        clock = std::make_unique<tallyra::test::FixedClock>(kNow);
+        exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                            "(201, 'pname', 1, '乌龙', '乌龙'), (202, 'pname', 2, '红茶', '红茶'), "
+                            "(301, 'username', 1, '张三', ''), (302, 'username', 2, '李四', ''), "
+                            "(401, 'shippingmethod', 1, '快递', ''), (402, 'handled', 1, '小王', ''), "
+                            "(403, 'deliverycmp', 1, '顺丰', ''), (404, 'remark', 1, '加急', ''), "
+                            "(405, 'status', 4, '交易成功', '')"));
+        exec(QStringLiteral("INSERT INTO Client (ID, Username) VALUES (9, 301)"));
+        // 10 of 乌龙 bought, none of 红茶.
+        exec(QStringLiteral(
+            "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount) VALUES "
+            "(1, '2026-04-01 00:00:00', 201, 6, 10, 60), (2, '2026-04-02 00:00:00', 201, 4, 10, 40)"));
+        exec(QStringLiteral("INSERT INTO RecentItem (pID, col3, col4) VALUES (201, '9', '19.5')"));
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        EditorTest::TearDown();
+    }
+
+    QString driveSale(const QString &parm, const std::function<void(w_sale &)> &act)
+    {
+        return drive<w_sale>(parm, act);
+    }
+    // A sale stored straight in the ledger.
+    void storeSale(int id, const char *orderNo, int product, double qty, double amount, const char *status,
+                   double paid = 0)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, "
+                 "Status, PayTime, PreparedBy) VALUES (?, ?, 0, ?, ?, 1, ?, ?, ?, ?, "
+                 "'2026-04-05 10:00:00', 'Bob')"),
+             {pb::Value(id), pb::Value(QString::fromLatin1(orderNo)), pb::Value(product), pb::Value(qty),
+              pb::Value(amount), pb::Value(amount - paid), pb::Value(paid),
+              pb::Value(QString::fromLatin1(status))});
+    }
+
+    std::unique_ptr<tallyra::test::FixedClock> clock;
+};
+
+double num(pb::DataWindow *dw, const char *column)
+{
+    return dw->GetItemNumber(1, QString::fromLatin1(column));
+}
+
+bool isNull(pb::DataWindow *dw, const char *column)
+{
+    return dw->GetItem(1, QString::fromLatin1(column)).isNull();
+}
+
+} // namespace
+
+TEST_F(SaleEditor, NewSaleStartsWithTheDefaultsOfTheInstalmentSetting)
+{
+    const struct {
+        const char *payway;
+        QDateTime paytime;
+        const char *status;
+    } cases[] = {
+        {"0", QDateTime(QDate(2026, 5, 3), QTime(0, 0)), "交易成功"},
+        {"1", QDateTime(QDate(1900, 1, 1), QTime(0, 0)), "未付款"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.payway);
+        gspayway = QString::fromLatin1(c.payway);
+        bool seen = false;
+        const QString answer = driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            seen = true;
+            pb::DataWindow *dw = w.dw_1;
+            EXPECT_EQ(w.isupdate, QStringLiteral("insert"));
+            EXPECT_EQ(w.cb_save->Text(), QStringLiteral("新增(&A)"));
+            ASSERT_EQ(dw->RowCount(), 1);
+            EXPECT_EQ(dw->GetItemString(1, QStringLiteral("orderno")), kDay + QStringLiteral("001"));
+            EXPECT_EQ(num(dw, "qty"), 1);
+            for (const char *col : {"price", "amount", "unpaid", "paid"})
+                EXPECT_EQ(num(dw, col), 0) << col;
+            EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("paytime")), c.paytime);
+            EXPECT_EQ(dw->GetItemString(1, QStringLiteral("status")), QString::fromUtf8(c.status));
+            EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
+            EXPECT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
+            // The instalment button never shows for a new sale.
+            EXPECT_FALSE(w.cb_staging->Visible());
+            // Seven lists, each of its own class.
+            const struct {
+                const char *column;
+                long rows;
+            } lists[] = {{"pname", 2},   {"username", 2},    {"status", 4}, {"shippingmethod", 1},
+                         {"handled", 1}, {"deliverycmp", 1}, {"remark", 1}};
+            for (const auto &l : lists) {
+                pb::DataWindowChild *child = nullptr;
+                ASSERT_EQ(dw->GetChild(QString::fromLatin1(l.column), &child), 1);
+                EXPECT_EQ(child->RowCount(), l.rows) << l.column;
+            }
+        });
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(answer.isNull());
+    }
+}
+
+TEST_F(SaleEditor, EditionAndInstalmentSettingChooseTitleAndLayout)
+{
+    storeSale(5, "A-1", 201, 1, 20, "76");
+    struct Case {
+        const char *version, *payway, *parm;
+        const char *title, *orderLabel, *clientLabel;
+        const char *handled, *carrierLabel, *paid, *comments;
+        bool stagingShown;
+    };
+    const Case cases[] = {
+        {"1", "0", "new", "销售记录", "送货单号：", "客户：", "1", "0", "0", "1", false},
+        {"2", "0", "new", "卖出记录", "订单编号：", "买家会员名：", "0", "1", "0", "1", false},
+        {"", "0", "new", "卖出记录", "订单编号：", "买家会员名：", "0", "1", "0", "1", false},
+        {"2", "1", "new", "卖出记录", "订单编号：", "买家会员名：", "0", "1", "1", "0", false},
+        {"1", "1", "5", "销售记录", "送货单号：", "客户：", "1", "0", "1", "0", true},
+        {"2", "0", "5", "卖出记录", "订单编号：", "买家会员名：", "0", "1", "0", "1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.version) + "/" + c.payway + "/" + c.parm);
+        gsversion = QString::fromLatin1(c.version);
+        gspayway = QString::fromLatin1(c.payway);
+        driveSale(QString::fromLatin1(c.parm), [&](w_sale &w) {
+            pb::DataWindow *dw = w.dw_1;
+            EXPECT_EQ(w.Title(), QString::fromUtf8(c.title));
+            EXPECT_EQ(dw->Describe(QStringLiteral("orderno_t.Text")), QString::fromUtf8(c.orderLabel));
+            EXPECT_EQ(dw->Describe(QStringLiteral("client_t.Text")), QString::fromUtf8(c.clientLabel));
+            EXPECT_EQ(dw->Describe(QStringLiteral("handled.Visible")), QString::fromLatin1(c.handled));
+            EXPECT_EQ(dw->Describe(QStringLiteral("handled_t.Visible")), QString::fromLatin1(c.handled));
+            EXPECT_EQ(dw->Describe(QStringLiteral("deliverycmp_t.Visible")),
+                      QString::fromLatin1(c.carrierLabel));
+            EXPECT_EQ(dw->Describe(QStringLiteral("deliverycmp.Visible")), QStringLiteral("1"));
+            for (const char *o : {"paid", "paid_t", "unpaid", "unpaid_t"})
+                EXPECT_EQ(dw->Describe(QString::fromLatin1(o) + QStringLiteral(".Visible")),
+                          QString::fromLatin1(c.paid))
+                    << o;
+            for (const char *o : {"comments", "comments_t"})
+                EXPECT_EQ(dw->Describe(QString::fromLatin1(o) + QStringLiteral(".Visible")),
+                          QString::fromLatin1(c.comments))
+                    << o;
+            EXPECT_EQ(w.cb_staging->Visible(), c.stagingShown);
+        });
+    }
+}
+
+TEST_F(SaleEditor, OrderNumberFollowsTheLargestNumberOfTheDay)
+{
+    const struct {
+        const char *name;
+        QStringList stored;
+        const char *proposed; // after the day's digits
+    } cases[] = {
+        {"none", {}, "001"},
+        {"other days only", {QStringLiteral("20260502777"), QStringLiteral("20260504005")}, "001"},
+        {"041", {QStringLiteral("20260503007"), QStringLiteral("20260503041")}, "042"},
+        {"099", {QStringLiteral("20260503099")}, "100"},
+        {"999", {QStringLiteral("20260503999")}, "1000"},
+        {"1000 after 999", {QStringLiteral("20260503999"), QStringLiteral("202605031000")}, "1001"},
+        {"non-digit suffix alone", {QStringLiteral("20260503abc")}, "001"},
+        {"non-digit suffix beside numbers",
+         {QStringLiteral("20260503041"), QStringLiteral("20260503x99")},
+         "042"},
+        {"long digit run", {QStringLiteral("20260503") + QString(25, u'9')}, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM Sale"));
+        int id = 1;
+        for (const QString &no : c.stored)
+            storeSale(id++, no.toLatin1().constData(), 202, 1, 1, "76");
+        QString error;
+        const auto proposed = w_sale::nextOrderNo(kNow.date(), &error);
+        ASSERT_TRUE(proposed.has_value()) << error.toStdString();
+        const QString expected =
+            c.proposed ? QString::fromLatin1(c.proposed) : QStringLiteral("1") + QString(25, u'0');
+        EXPECT_EQ(*proposed, kDay + expected);
+    }
+    // The editor shows the proposal, and a new sale's next form the one after it.
+    exec(QStringLiteral("DELETE FROM Sale"));
+    storeSale(1, "20260503007", 202, 0, 0, "76");
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("orderno")), kDay + QStringLiteral("008"));
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+        w.cb_save->Click();
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("orderno")), kDay + QStringLiteral("009"));
+    });
+}
+
+TEST_F(SaleEditor, AFailedOrderNumberLookUpIsAnErrorNotTheFirstNumber)
+{
+    tallyra::test::disconnectSqlca();
+    QString error;
+    EXPECT_FALSE(w_sale::nextOrderNo(kNow.date(), &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+    pb::ScopedMessageBoxAnswers boxes;
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        ASSERT_EQ(w.dw_1->RowCount(), 1);
+        EXPECT_TRUE(w.dw_1->GetItemString(1, QStringLiteral("orderno")).isEmpty());
+    });
+    ASSERT_GE(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("无法生成订单编号")));
+    EXPECT_EQ(tallyra::test::connectSqlca(), 0);
+}
+
+TEST_F(SaleEditor, QuantityAndPriceWorkOutTotalAndUnpaidRest)
+{
+    struct Case {
+        const char *name;
+        std::function<void(pb::DataWindow *)> before; // values already in the row
+        const char *column, *text;
+        int result; // AcceptText: 1 taken, -1 refused
+        std::optional<double> qty, price, amount, unpaid, paid;
+    };
+    auto row = [](double qty, double price, double amount, double unpaid, double paid) {
+        return [=](pb::DataWindow *dw) {
+            dw->SetItem(1, QStringLiteral("qty"), pb::Value(qty));
+            dw->SetItem(1, QStringLiteral("price"), pb::Value(price));
+            dw->SetItem(1, QStringLiteral("amount"), pb::Value(amount));
+            dw->SetItem(1, QStringLiteral("unpaid"), pb::Value(unpaid));
+            dw->SetItem(1, QStringLiteral("paid"), pb::Value(paid));
+        };
+    };
+    const Case cases[] = {
+        {"quantity -1 refused", row(2, 5, 10, 10, 0), "qty", "-1", -1, 0, 5, 10, 10, 0},
+        {"price -1 refused", row(2, 5, 10, 10, 0), "price", "-1", -1, 2, 0, 10, 10, 0},
+        {"quantity emptied refused", row(2, 5, 10, 10, 0), "qty", "", -1, 0, 5, 10, 10, 0},
+        {"quantity 0 with price 12", row(2, 12, 24, 24, 0), "qty", "0", 1, 0, 12, 0, 0, 0},
+        {"quantity 3 with price 2.5", row(1, 2.5, 2.5, 2.5, 0), "qty", "3", 1, 3, 2.5, 7.5, 7.5, 0},
+        {"price 4 while quantity empty",
+         [](pb::DataWindow *dw) { dw->SetItem(1, QStringLiteral("qty"), pb::Value()); }, "price", "4", 1,
+         std::nullopt, 4, std::nullopt, std::nullopt, 0},
+        {"paid in full, then a larger total", row(1, 100, 100, 0, 100), "qty", "1.5", 1, 1.5, 100, 150, 50,
+         100},
+        {"partly paid, price raised", row(2, 10, 20, 15, 5), "price", "12", 1, 2, 12, 24, 19, 5},
+        {"nothing paid (empty), thousands",
+         [](pb::DataWindow *dw) { dw->SetItem(1, QStringLiteral("paid"), pb::Value()); }, "price", "1,000", 1,
+         1, 1000, 1000, 1000, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            pb::DataWindow *dw = w.dw_1;
+            c.before(dw);
+            EXPECT_EQ(type(dw, QString::fromLatin1(c.column), QString::fromLatin1(c.text)), c.result);
+            const std::pair<const char *, std::optional<double>> expected[] = {{"qty", c.qty},
+                                                                               {"price", c.price},
+                                                                               {"amount", c.amount},
+                                                                               {"unpaid", c.unpaid},
+                                                                               {"paid", c.paid}};
+            for (const auto &[col, value] : expected) {
+                if (value) {
+                    EXPECT_EQ(num(dw, col), *value) << col;
+                } else {
+                    EXPECT_TRUE(isNull(dw, col)) << col;
+                }
+            }
+            if (c.result == -1) {
+                EXPECT_EQ(dw->GetColumnName(), QString::fromLatin1(c.column));
+            }
+        });
+        EXPECT_EQ(boxes.count(), 0);
+    }
+}
+
+TEST_F(SaleEditor, ChoosingAProductRecallsItsLastSalePrice)
+{
+    exec(QStringLiteral(
+        "INSERT INTO RecentItem (pID, col1, col2, col3, col4) VALUES (202, '7', '3', '0', NULL)"));
+    const struct {
+        const char *product;
+        std::optional<double> qty, price, amount, unpaid;
+    } cases[] = {
+        {"乌龙", 1, 19.5, 19.5, 19.5 - 2},                     // remembered at 19.5; 2 already paid
+        {"红茶", 1, std::nullopt, std::nullopt, std::nullopt}, // remembered without a price
+        {"新茶", 5, 3, 15, 13},                                // a typed new name: nothing changes
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.product);
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            pb::DataWindow *dw = w.dw_1;
+            dw->SetItem(1, QStringLiteral("qty"), pb::Value(5));
+            dw->SetItem(1, QStringLiteral("price"), pb::Value(3));
+            dw->SetItem(1, QStringLiteral("amount"), pb::Value(15));
+            dw->SetItem(1, QStringLiteral("unpaid"), pb::Value(13));
+            dw->SetItem(1, QStringLiteral("paid"), pb::Value(2));
+            ASSERT_EQ(type(dw, QStringLiteral("pname"), QString::fromUtf8(c.product)), 1);
+            const std::pair<const char *, std::optional<double>> expected[] = {
+                {"qty", c.qty}, {"price", c.price}, {"amount", c.amount}, {"unpaid", c.unpaid}};
+            for (const auto &[col, value] : expected) {
+                if (value) {
+                    EXPECT_EQ(num(dw, col), *value) << col;
+                } else {
+                    EXPECT_TRUE(isNull(dw, col)) << col;
+                }
+            }
+            EXPECT_EQ(num(dw, "paid"), 2);
+        });
+    }
+}
+
+TEST_F(SaleEditor, StatusSplitsPaidAndUnpaidAndSwitchesTheInstalmentButton)
+{
+    gspayway = QStringLiteral("1");
+    storeSale(5, "A-1", 201, 1, 100, "74");
+    const struct {
+        const char *status;
+        double unpaid, paid;
+        bool enabled;
+    } cases[] = {{"未付款", 100, 0, false},
+                 {"已付清", 0, 100, false},
+                 {"分期付款", 60, 40, true},
+                 {"交易成功", 60, 40, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        driveSale(QStringLiteral("5"), [&](w_sale &w) {
+            pb::DataWindow *dw = w.dw_1;
+            ASSERT_EQ(dw->RowCount(), 1);
+            EXPECT_FALSE(w.cb_staging->Enabled()); // stored as 74
+            dw->SetItem(1, QStringLiteral("unpaid"), pb::Value(60));
+            dw->SetItem(1, QStringLiteral("paid"), pb::Value(40));
+            ASSERT_EQ(type(dw, QStringLiteral("status"), QString::fromUtf8(c.status)), 1);
+            EXPECT_EQ(num(dw, "unpaid"), c.unpaid);
+            EXPECT_EQ(num(dw, "paid"), c.paid);
+            EXPECT_EQ(w.cb_staging->Enabled(), c.enabled);
+        });
+    }
+    // A row below 1 changes nothing.
+    driveSale(QStringLiteral("5"),
+              [&](w_sale &w) { EXPECT_EQ(w.dw_1_itemchanged(0, QStringLiteral("76")), 0); });
+}
+
+TEST_F(SaleEditor, StockTestRefusesMoreThanIsLeft)
+{
+    storeSale(1, "X-1", 201, 7, 70, "76"); // 10 bought, 7 sold
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (203, 'pname', 3, '普洱')"));
+    exec(QStringLiteral(
+        "INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES (3, '2026-04-03 00:00:00', 203, 5)"));
+    storeSale(2, "X-2", 203, 7, 70, "76"); // 5 bought, 7 sold
+    // 0.3 bought, 0.1 sold: 0.1 + 0.2 is a hair above 0.3 in binary, yet no more than is left.
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (204, 'pname', 4, '散茶')"));
+    exec(QStringLiteral(
+        "INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES (4, '2026-04-03 00:00:00', 204, 0.3)"));
+    storeSale(3, "X-3", 204, 0.1, 1, "76");
+    const struct {
+        const char *product;
+        const char *qty;
+        const char *left; // "" when saved
+    } cases[] = {
+        {"201", "3", ""},   {"201", "4", "3"},  {"202", "1", "0"},  {"202", "0", ""},
+        {"203", "1", "-2"}, {"201", "2.5", ""}, {"204", "0.2", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " x " + c.qty);
+        const QString before = one(QStringLiteral("SELECT Count(*) FROM Sale"));
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QString::fromLatin1(c.product)));
+            w.dw_1->SetItem(1, QStringLiteral("qty"), pb::Value(pb::Dec(QString::fromLatin1(c.qty))));
+            w.cb_save->Click();
+            if (*c.left) { // the form keeps what was entered
+                EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("pname")), QString::fromLatin1(c.product));
+            }
+        });
+        if (*c.left) {
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().text,
+                      QStringLiteral("当前商品的剩余数量为:　%1 ,请检查 !").arg(QString::fromLatin1(c.left)));
+            EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+            EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), before);
+        } else {
+            EXPECT_EQ(boxes.count(), 0);
+            EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QString::number(before.toInt() + 1));
+            exec(QStringLiteral("DELETE FROM Sale WHERE ID > 3"));
+        }
+    }
+    // A change of a stored sale is not tested against the stock.
+    driveSale(QStringLiteral("1"), [&](w_sale &w) {
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("qty"), QStringLiteral("50")), 1);
+        w.cb_save->Click();
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT Qty FROM Sale WHERE ID = 1")), QStringLiteral("50.0"));
+}
+
+TEST_F(SaleEditor, ANewProductRefusedByTheStockTestLeavesNoDictionaryEntry)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("pname"), QStringLiteral("白毫银针")), 1);
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("remark"), QStringLiteral("新备注")), 1);
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        pb::DataWindowChild *child = nullptr;
+        ASSERT_EQ(w.dw_1->GetChild(QStringLiteral("pname"), &child), 1);
+        EXPECT_EQ(child->RowCount(), 2);
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("pname")), QStringLiteral("白毫银针"));
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("当前商品的剩余数量为:　0 ,请检查 !"));
+    // Nothing pending either: a later commit on the connection keeps nothing.
+    pb::sqlca().Commit();
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName IN ('白毫银针', '新备注')")),
+              QStringLiteral("0"));
+}
+
+TEST_F(SaleEditor, EmptyOrUnknownProductIsRefused)
+{
+    const struct {
+        const char *product;
+        const char *message;
+    } cases[] = {
+        {"", "商品名称不能为空 !"},
+        {"   ", "商品名称不能为空 !"},
+        {"2024", "商品“2024”不在商品字典中。"}, // digits that are no product id
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.product);
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QString::fromUtf8(c.product)));
+            w.dw_1->SetItem(1, QStringLiteral("qty"), pb::Value(0));
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.message)))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+    }
+}
+
+TEST_F(SaleEditor, NewSaleIsStoredRememberedAndTheNextOneOffered)
+{
+    gspayway = QStringLiteral("1");
+    int saves = 0;
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        pb::DataWindow *dw = w.dw_1;
+        ASSERT_EQ(type(dw, QStringLiteral("pname"), QStringLiteral("乌龙")), 1); // recalls 19.5
+        ASSERT_EQ(type(dw, QStringLiteral("qty"), QStringLiteral("2")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("username"), QStringLiteral("张三")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("shippingmethod"), QStringLiteral("平邮")), 1); // a new name
+        ASSERT_EQ(type(dw, QStringLiteral("deliverycmp"), QStringLiteral("顺丰")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("deliveryno"), QStringLiteral("SF'001")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("remark"), QStringLiteral("加急")), 1);
+        dw->SetItem(1, QStringLiteral("paytime"), pb::Value());
+        w.cb_save->Click();
+        ++saves;
+        EXPECT_TRUE(w.isOpen());
+        // The next sale: next number, quantity 1, nothing else carried over.
+        ASSERT_EQ(dw->RowCount(), 1);
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("orderno")), kDay + QStringLiteral("002"));
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("pname")), QString());
+        EXPECT_EQ(num(dw, "qty"), 1);
+        EXPECT_EQ(num(dw, "price"), 0);
+        EXPECT_EQ(num(dw, "amount"), 0);
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("status")), QStringLiteral("未付款"));
+        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("paytime")),
+                  QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+        EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
+        EXPECT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
+        // A second sale without a buyer, of the last 8.
+        dw->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+        ASSERT_EQ(type(dw, QStringLiteral("price"), QStringLiteral("18")), 1);
+        ASSERT_EQ(type(dw, QStringLiteral("qty"), QStringLiteral("8")), 1);
+        w.cb_save->Click();
+        ++saves;
+    });
+    EXPECT_EQ(saves, 2);
+    const QString unpaidStatus = QStringLiteral("74");
+    const QString post =
+        one(QStringLiteral("SELECT ID FROM DictDetail WHERE Class = 'shippingmethod' AND DName = '平邮'"));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT ID, PName, OrderNo, ClientID, Qty, Price, Amount, Unpaid, Paid, Status, "
+                            "PayTime, PreparedBy, Handled, ShippingMethod, DeliveryCmp, DeliveryNo, "
+                            "Comments, Remark FROM Sale ORDER BY ID")),
+        (QStringList{QStringLiteral("1|201|20260503001|9|2.0|19.5|39.0|39.0|0.0|%1|1900-01-01 00:00:01|"
+                                    "Admin||%2|403|SF'001||404")
+                         .arg(unpaidStatus, post),
+                     // The proposed day of a sale not paid yet, as the form held it.
+                     QStringLiteral("2|201|20260503002|0|8.0|18.0|144.0|144.0|0.0|%1|1900-01-01 00:00:00|"
+                                    "Admin||||||")
+                         .arg(unpaidStatus)}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT col3, col4 FROM RecentItem WHERE pID = 201")),
+              QStringList{QStringLiteral("0|18")});
+}
+
+TEST_F(SaleEditor, PaymentTimeAndStatusWithoutInstalments)
+{
+    gspayway = QStringLiteral("0");
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("202")));
+        w.dw_1->SetItem(1, QStringLiteral("qty"), pb::Value(0));
+        w.dw_1->SetItem(1, QStringLiteral("paytime"), pb::Value());
+        w.cb_save->Click();
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("202")));
+        w.dw_1->SetItem(1, QStringLiteral("qty"), pb::Value(0));
+        w.dw_1->SetItem(1, QStringLiteral("paytime"),
+                        pb::Value(QDateTime(QDate(2026, 5, 2), QTime(9, 8, 7))));
+        w.cb_save->Click();
+    });
+    // "交易成功" is the dictionary's entry 405; a first sale of 红茶 inserts its RecentItem row.
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT Status, PayTime FROM Sale ORDER BY ID")),
+        (QStringList{QStringLiteral("405|2026-05-03 00:00:00"), QStringLiteral("405|2026-05-02 09:08:07")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT col1, col2, col3, col4 FROM RecentItem WHERE pID = 202")),
+              QStringList{QStringLiteral("<null>|<null>|0|0")});
+}
+
+TEST_F(SaleEditor, AFailingStatementTakesBackTheWholeSaveAndKeepsTheForm)
+{
+    const char *triggers[] = {
+        "CREATE TRIGGER t BEFORE INSERT ON Sale BEGIN SELECT RAISE(ABORT, 'sale refused'); END",
+        "CREATE TRIGGER t BEFORE UPDATE ON RecentItem BEGIN SELECT RAISE(ABORT, 'recent refused'); END",
+        "CREATE TRIGGER t BEFORE INSERT ON DictDetail WHEN NEW.Class = 'remark' "
+        "BEGIN SELECT RAISE(ABORT, 'remark refused'); END",
+    };
+    const char *reasons[] = {"sale refused", "recent refused", "remark refused"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(reasons[i]);
+        onFile(triggers[i]);
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("shippingmethod"), QStringLiteral("新方式")), 1);
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("remark"), QStringLiteral("新备注")), 1);
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("remark")), QStringLiteral("新备注"));
+            pb::DataWindowChild *child = nullptr;
+            ASSERT_EQ(w.dw_1->GetChild(QStringLiteral("shippingmethod"), &child), 1);
+            EXPECT_EQ(child->RowCount(), 1);
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")));
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromLatin1(reasons[i])))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT col3, col4 FROM RecentItem WHERE pID = 201")),
+                  QStringList{QStringLiteral("9|19.5")});
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName IN ('新方式', '新备注', "
+                                     "'交易成功') AND ID <> 405")),
+                  QStringLiteral("0"));
+        onFile("DROP TRIGGER t");
+    }
+}
+
+TEST_F(SaleEditor, ChangeIsStoredByTheSavingOperatorAndCloses)
+{
+    storeSale(5, "A-1", 201, 1, 20, "76", 20);
+    gsopname = QStringLiteral("Carol");
+    bool closed = false;
+    const QString answer = driveSale(QStringLiteral("5"), [&](w_sale &w) {
+        EXPECT_EQ(w.isupdate, QStringLiteral("update"));
+        EXPECT_EQ(w.cb_save->Text(), QStringLiteral("保存(&S)"));
+        ASSERT_EQ(w.dw_1->RowCount(), 1);
+        EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("乌龙"));
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("price"), QStringLiteral("25")), 1);
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("username"), QStringLiteral("李四")),
+                  1); // no client of that name
+        w.cb_save->Click();
+        closed = !w.isOpen();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(answer.isNull());
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT OrderNo, ClientID, Qty, Price, Amount, Unpaid, Paid, Status, PayTime, "
+                            "PreparedBy FROM Sale")),
+        QStringList{QStringLiteral("A-1|0|1.0|25.0|25.0|5.0|20.0|76|2026-04-05 10:00:00|Carol")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT col3, col4 FROM RecentItem WHERE pID = 201")),
+              QStringList{QStringLiteral("0|25")});
+}
+
+TEST_F(SaleEditor, TooLongTextsAreRefusedBeforeAnythingIsStored)
+{
+    const struct {
+        const char *column;
+        int length;
+        const char *message;
+    } cases[] = {{"orderno", 31, "订单编号不能超过30个字符"},
+                 {"deliveryno", 21, "物流单号不能超过20个字符"},
+                 {"comments", 201, "买家留言不能超过200个字符"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+            w.dw_1->SetItem(1, QString::fromLatin1(c.column), pb::Value(QString(c.length, u'8')));
+            w.cb_save->Click();
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.message)))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+    }
+}
+
+TEST_F(SaleEditor, InstalmentButtonOpensTheWindowAndReadsTheSaleAgain)
+{
+    gspayway = QStringLiteral("1");
+    storeSale(5, "A-1", 201, 1, 100, "75");
+    int stagingOpened = 0;
+    pb::ScopedModalHandler handler([&](pb::Window &win) {
+        if (auto *s = qobject_cast<w_staging *>(&win)) {
+            ++stagingOpened;
+            EXPECT_EQ(s->ilsaleid, 5);
+            s->cb_add_clicked();
+            s->dw_list->SetItem(1, QStringLiteral("payamount"), pb::Value(30));
+            s->cb_save->Click();
+            return;
+        }
+        auto &w = static_cast<w_sale &>(win);
+        ASSERT_TRUE(w.cb_staging->Visible());
+        ASSERT_TRUE(w.cb_staging->Enabled());
+        w.dw_1->SetItem(1, QStringLiteral("comments"), pb::Value(QStringLiteral("unsaved")));
+        w.cb_staging->Click();
+        // The stored sale again, with what the instalment window wrote.
+        EXPECT_EQ(num(w.dw_1, "paid"), 30);
+        EXPECT_EQ(num(w.dw_1, "unpaid"), 70);
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("comments")), QString());
+        EXPECT_TRUE(w.cb_staging->Enabled());
+    });
+    w_sale::open(QStringLiteral("5"));
+    EXPECT_EQ(stagingOpened, 1);
+}
+
+TEST_F(SaleEditor, SaleAddedFromTheListShowsInEveryList)
+{
+    w_main &w = open();
+    ASSERT_EQ(w.ilfuncno, 1);
+    int opened = 0;
+    {
+        pb::ScopedModalHandler handler([&](pb::Window &win) {
+            ++opened;
+            auto *e = qobject_cast<w_sale *>(&win);
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(type(e->dw_1, QStringLiteral("pname"), QStringLiteral("乌龙")), 1);
+            ASSERT_EQ(type(e->dw_1, QStringLiteral("qty"), QStringLiteral("3")), 1);
+            e->cb_save->Click();
+            // Read again while the editor is still open.
+            ASSERT_EQ(w.dw_sale->RowCount(), 1);
+            EXPECT_EQ(w.dw_sale->displayText(QStringLiteral("pname"), 1), QStringLiteral("乌龙"));
+            e->cb_quit->Click();
+        });
+        w.wf_button(QStringLiteral("新增"));
+    }
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(w.dw_stock->RowCount(), 1);
+    EXPECT_EQ(w.dw_stock->GetItemNumber(1, QStringLiteral("stock")), 7);
+    ASSERT_EQ(w.dw_analyse->RowCount(), 1);
+    EXPECT_EQ(w.dw_analyse->GetItemNumber(1, QStringLiteral("sqty")), 3);
+    // "修改" opens the current sale.
+    pb::ScopedModalHandler handler([&](pb::Window &win) {
+        auto *e = qobject_cast<w_sale *>(&win);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->isupdate, QStringLiteral("update"));
+        EXPECT_EQ(e->dw_1->GetItemString(1, QStringLiteral("orderno")), kDay + QStringLiteral("001"));
+    });
+    w.wf_button(QStringLiteral("修改"));
+}
+
+TEST_F(SaleEditor, AValueStillBeingTypedIsCheckedBeforeTheSave)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+        ASSERT_EQ(w.dw_1->SetColumn(QStringLiteral("qty")), 1);
+        w.dw_1->SetText(QStringLiteral("-4")); // not yet taken into the row
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.dw_1->GetColumnName(), QStringLiteral("qty"));
+        EXPECT_EQ(num(w.dw_1, "qty"), 0);
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+}
