@@ -53,9 +53,9 @@ n_dwr_field::RequestorKind kindOf(pb::PowerObject *o)
 
 } // namespace
 
-int16_t n_dwr_field::of_register(pb::PowerObject *apo_requestor, std::shared_ptr<n_dwr_workbook> anv_book,
-                                 std::shared_ptr<n_dwr_colors> anvo_colors, int32_t al_base_x,
-                                 int32_t al_base_y, int32_t al_subband_y, bool ab_band_background)
+int16_t n_dwr_field::of_register(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book,
+                                 n_dwr_colors *anvo_colors, int32_t al_base_x, int32_t al_base_y,
+                                 int32_t al_subband_y, bool ab_band_background)
 {
     il_base_x = al_base_x;
     il_base_y = al_base_y;
@@ -75,8 +75,8 @@ int16_t n_dwr_field::of_register(pb::PowerObject *apo_requestor, std::shared_ptr
     default:
         return -1;
     }
-    inv_book = std::move(anv_book);
-    invo_colors = std::move(anvo_colors);
+    inv_book = anv_book;
+    invo_colors = anvo_colors;
     of_use_band_bg(ab_band_background);
     return 1;
 }

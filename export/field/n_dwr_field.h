@@ -89,8 +89,9 @@ public:
     int32_t il_subband_y = 0;
     QString is_text;
     QPointer<pb::PowerObject> ipo_requestor;
-    std::shared_ptr<n_dwr_workbook> inv_book;
-    std::shared_ptr<n_dwr_colors> invo_colors;
+    // The export's workbook and colour table; the export owns both.
+    n_dwr_workbook *inv_book = nullptr;
+    n_dwr_colors *invo_colors = nullptr;
     bool ib_color_expr = false, ib_bg_color_expr = false, ib_format_expr = false, ib_font_face_expr = false,
          ib_font_height_expr = false, ib_font_italic_expr = false, ib_font_underline_expr = false,
          ib_font_weight_expr = false, ib_font_escapement_expr = false, ib_alignment_expr = false;
@@ -118,9 +119,8 @@ public:
     static void of_reset_system_formats();
 
     // ---- life cycle
-    int16_t of_register(pb::PowerObject *apo_requestor, std::shared_ptr<n_dwr_workbook> anv_book,
-                        std::shared_ptr<n_dwr_colors> anvo_colors, int32_t al_base_x, int32_t al_base_y,
-                        int32_t al_subband_y, bool ab_band_background);
+    int16_t of_register(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, n_dwr_colors *anvo_colors,
+                        int32_t al_base_x, int32_t al_base_y, int32_t al_subband_y, bool ab_band_background);
     int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
     void of_setparentband(n_dwr_band_base *anv_band);
     int16_t of_use_band_bg(bool ab_enable);

@@ -215,7 +215,7 @@ TEST_F(FieldLists, CellsOfEveryListCarryTheLookOfTheirObjects)
                 n_dwr_field f;
                 f.inv_parm = &parm;
                 f.of_setparentband(&band);
-                ASSERT_EQ(f.of_register(&ds, book, nullptr, 0, 0, 0, false), 1);
+                ASSERT_EQ(f.of_register(&ds, book.get(), nullptr, 0, 0, 0, false), 1);
                 ASSERT_EQ(f.of_init(name, type), 1);
                 // A marker text in every cell, so that each lands as a text cell of its own.
                 sheet->of_create_cell(x, x + 300, 0, 80, name, f.of_get_format(1), 0);

@@ -33,16 +33,18 @@ struct Band : n_dwr_band_base {
 TEST(FieldRegister, DataStoreIsTakenAnyOtherObjectRefused)
 {
     pb::DataStore ds;
-    auto book = std::shared_ptr<n_dwr_workbook>();
+    n_dwr_workbook book;
     n_dwr_field f;
-    EXPECT_EQ(f.of_register(&ds, book, nullptr, 5, 6, 7, true), 1);
+    EXPECT_EQ(f.of_register(&ds, &book, nullptr, 5, 6, 7, true), 1);
+    EXPECT_EQ(f.inv_book, &book);
     EXPECT_EQ(f.requestorKind(), n_dwr_field::RequestorKind::DataStore);
     EXPECT_EQ(f.il_base_x, 5);
     EXPECT_EQ(f.il_subband_y, 7);
 
     pb::PowerObject other;
     n_dwr_field g;
-    EXPECT_EQ(g.of_register(&other, nullptr, nullptr, 1, 2, 3, true), -1);
+    EXPECT_EQ(g.of_register(&other, &book, nullptr, 1, 2, 3, true), -1);
+    EXPECT_EQ(g.inv_book, nullptr);
     EXPECT_EQ(g.requestorKind(), n_dwr_field::RequestorKind::Other);
     EXPECT_EQ(g.il_base_y, 2);
     // Nothing of the DataWindow can be read through it.
@@ -517,7 +519,7 @@ TEST(TextExtent, OneLineInAGivenFont)
     auto book = std::make_shared<n_dwr_workbook>();
     pb::DataStore ds;
     n_dwr_field f;
-    ASSERT_EQ(f.of_register(&ds, book, nullptr, 0, 0, 0, false), 1);
+    ASSERT_EQ(f.of_register(&ds, book.get(), nullptr, 0, 0, 0, false), 1);
     const int32_t height = f.get_row_height_font("Wg", "Arial", false, 0, 400, 10, true);
     EXPECT_GT(height, 7);
     EXPECT_EQ(f.get_row_height_font("Wg", "Arial", false, 0, 400, -10, true), height);
@@ -554,7 +556,7 @@ TEST(FieldGeometry, AutosizedTextInPixelUnitsIsMeasuredAtItsLayoutWidth)
     ASSERT_TRUE(ws);
     pb::DataStore ds;
     tallyra::test::ScriptedField f(ds);
-    f.inv_book = book;
+    f.inv_book = book.get();
     n_dwr_service_parm_base parm;
     f.inv_parm = &parm;
     f.ii_dwo_type = n_dwr_field::dt_text;

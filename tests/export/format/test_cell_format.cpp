@@ -494,7 +494,7 @@ TEST_F(NumberFormats, CellsCarryTheLookOfTheirControls)
         int32_t x = 0;
         for (const auto &c : controls) {
             n_dwr_field f;
-            ASSERT_EQ(f.of_register(&ds, book, nullptr, 0, 0, 0, false), 1);
+            ASSERT_EQ(f.of_register(&ds, book.get(), nullptr, 0, 0, 0, false), 1);
             ASSERT_EQ(f.of_init(c.first, c.second), 1);
             for (int32_t r = 1; r <= 2; ++r) {
                 const pb::Value v = f.of_getvalue(r);
