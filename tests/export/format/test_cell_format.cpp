@@ -551,3 +551,35 @@ TEST_F(NumberFormats, CellsCarryTheLookOfTheirControls)
     EXPECT_EQ(positive["font_colour"].toString(), "000000");
     EXPECT_EQ(negative["font_colour"].toString(), "FF0000");
 }
+
+TEST(CellFormatPerRow, CustomFormatsAreRegisteredPerRowWithinTheRows)
+{
+    pb::DataStore ds;
+    QTemporaryDir dir;
+    n_dwr_workbook book;
+    ASSERT_EQ(book.of_create("97", dir.filePath("rows.xls"), true), 0);
+    ScriptedField custom(ds, 3);
+    custom.inv_book = &book;
+    custom.answers = {{"c.Color", "\"0\tif(a,255,0)\""},
+                      {"evaluate(\"if(a,255,0)\", 2)", "255"},
+                      {"evaluate(\"if(a,255,0)\", 3)", "65280"}};
+    ASSERT_EQ(custom.of_setformat(), 1);
+    EXPECT_TRUE(custom.ib_custom_format);
+    EXPECT_EQ(custom.il_format_ix, 0);
+    custom.ii_row_in_detail = 2;
+    const int32_t first = custom.of_get_format(1);
+    const int32_t second = custom.of_get_format(2);
+    EXPECT_GT(first, 0);
+    EXPECT_NE(first, second) << "each row registers its own colour";
+    EXPECT_TRUE(custom.requests.contains("evaluate(\"if(a,255,0)\", 3)"));
+    EXPECT_EQ(custom.of_get_format(3), 0) << "the band row shows no data row here";
+
+    ScriptedField plain(ds, 3);
+    plain.inv_book = &book;
+    plain.answers = {{"c.Color", "255"}};
+    ASSERT_EQ(plain.of_setformat(), 1);
+    EXPECT_FALSE(plain.ib_custom_format);
+    EXPECT_GT(plain.il_format_ix, 0);
+    for (int32_t row : {1, 2, 4})
+        EXPECT_EQ(plain.of_get_format(row), plain.il_format_ix);
+}
