@@ -538,6 +538,19 @@ TEST(TextExtent, OneLineInAGivenFont)
     int16_t h = -5, w = -5;
     EXPECT_EQ(service.f_gettextsize(nullptr, "ab", "Arial", 10, false, false, false, h, w), -1);
     EXPECT_EQ(h, -5);
+    pb::Window host;
+    host.setVisible(false);
+    EXPECT_EQ(service.f_gettextsize(&host, "ab", "Arial", 10, false, false, false, h, w), -1) << "not open";
+    ASSERT_EQ(pb::Open(&host), 1);
+    ASSERT_EQ(service.f_gettextsize(&host, "ab", "Arial", 10, false, false, false, h, w), 1);
+    EXPECT_GT(h, 0);
+    EXPECT_GT(w, 0);
+    int16_t boldH = 0, boldW = 0;
+    ASSERT_EQ(service.f_gettextsize(&host, "abababab", "Arial", 10, true, false, false, boldH, boldW), 1);
+    EXPECT_GT(boldW, w * 3);
+    // The static text exists only during the call.
+    EXPECT_TRUE(host.controls().isEmpty());
+    pb::Close(&host);
 }
 
 TEST(FieldGeometry, AutosizedTextInPixelUnitsIsMeasuredAtItsLayoutWidth)
