@@ -1,0 +1,257 @@
+#pragma once
+
+#include "export/field/n_dwr_band_base.h"
+#include "export/field/n_dwr_service_parm_base.h"
+#include "export/field/za_ra2zaz_uvorozo.h"
+#include "platform/runtime/Value.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+namespace pb
+{
+class PowerObject;
+class DwEngine;
+class DataWindow;
+class DataStore;
+class DataWindowChild;
+} // namespace pb
+
+class n_dwr_workbook;
+class n_dwr_worksheet;
+class n_dwr_format;
+class n_dwr_colors;
+class n_dwr_service_base;
+class n_dwr_nested_service_parm;
+class n_dwr_progress;
+class n_dwr_grid;
+class n_dwr_psr;
+
+// A rectangle as the workbook library's overlap resolution takes it.
+struct st_rect {
+    int32_t x1 = 0;
+    int32_t x2 = 0;
+    int32_t y1 = 0;
+    int32_t y2 = 0;
+};
+static_assert(sizeof(st_rect) == 16, "st_rect is handed to the workbook library as 16 bytes");
+
+// The export's stand-in for one column, computed field, text or report control
+// of the exported DataWindow: its place and extent per row in the DataWindow's
+// units, its value per row and its cell format. Lines and rectangles derive from it.
+//
+// The geometry reads keep each property in a pair of a value and a marker: "-"
+// not read yet, "" a constant held in the value, any other text a property that
+// changes per row (for x, y, width and height its escaped expression).
+class n_dwr_field
+{
+public:
+    // The kind of the object being exported; the three DataWindow kinds are tested in this order.
+    enum class RequestorKind { None, DataWindow, DataStore, DataWindowChild, Other };
+
+    n_dwr_field();
+    virtual ~n_dwr_field();
+    n_dwr_field(const n_dwr_field &) = delete;
+    n_dwr_field &operator=(const n_dwr_field &) = delete;
+
+    // ---- named codes
+    static constexpr int16_t dt_column = 1;
+    static constexpr int16_t dt_compute = 2;
+    static constexpr int16_t dt_text = 3;
+    static constexpr int16_t dt_report = 4;
+    static constexpr int16_t dt_line = 5;
+    static constexpr int16_t dt_rect = 6;
+    static constexpr int16_t dt_rect_border = 7;
+    static constexpr int16_t cdt_text = 1;
+    static constexpr int16_t cdt_checkbox = 2;
+    static constexpr int16_t cdt_dddw = 3;
+    static constexpr int16_t cdt_ddlb = 4;
+    static constexpr int16_t cdt_codetable = 5;
+    static constexpr int16_t cdt_report = 6;
+    static inline const QString band_detail = QStringLiteral("1");
+    static inline const QString band_header = QStringLiteral("2");
+    static inline const QString band_footer = QStringLiteral("3");
+    static inline const QString band_summary = QStringLiteral("4");
+    static inline const QString band_groupheader = QStringLiteral("5");
+    static inline const QString band_grouptrailer = QStringLiteral("6");
+
+    // ---- state
+    int16_t ii_dwo_type = 0;
+    QString is_dwo_name;
+    QString is_coltype;
+    int16_t ii_colsize = 0;
+    int32_t il_base_x = 0;
+    int32_t il_base_y = 0;
+    int32_t il_subband_y = 0;
+    QString is_text;
+    QPointer<pb::PowerObject> ipo_requestor;
+    // The export's workbook and colour table; the export owns both.
+    n_dwr_workbook *inv_book = nullptr;
+    n_dwr_colors *invo_colors = nullptr;
+    bool ib_color_expr = false, ib_bg_color_expr = false, ib_format_expr = false, ib_font_face_expr = false,
+         ib_font_height_expr = false, ib_font_italic_expr = false, ib_font_underline_expr = false,
+         ib_font_weight_expr = false, ib_font_escapement_expr = false, ib_alignment_expr = false;
+    QString is_text_expr;
+    QString is_color_expr, is_bg_color_expr, is_format_expr, is_font_face_expr, is_font_height_expr,
+        is_font_italic_expr, is_font_underline_expr, is_font_weight_expr, is_font_escapement_expr,
+        is_alignment_expr;
+    bool ib_custom_format = false;
+    int16_t ii_row_in_detail = 1;
+    int32_t il_dw_row_count = 0;
+    n_dwr_service_parm_base *inv_parm = nullptr;
+    QString is_nested_instance_id;
+    bool ib_autosize_height = false;
+    std::shared_ptr<n_dwr_format> inv_format;
+    int32_t il_format_ix = 0;
+    bool ib_use_general_for_large_cols = true;
+    n_dwr_band_base *inv_parent_band = nullptr;
+
+    // The regional formats, read once per run for every control.
+    static inline bool ib_system_format_cached = false;
+    static inline QString is_system_date_format, is_system_shortdate_format, is_system_longdate_format,
+        is_system_time_format, is_system_currency_format;
+    static inline QStringList is_system_currency_format_parts;
+    // Forgets the regional formats so the next conversion reads them again (tests).
+    static void of_reset_system_formats();
+
+    // ---- life cycle
+    int16_t of_register(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, n_dwr_colors *anvo_colors,
+                        int32_t al_base_x, int32_t al_base_y, int32_t al_subband_y, bool ab_band_background);
+    int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
+    void of_setparentband(n_dwr_band_base *anv_band);
+    int16_t of_use_band_bg(bool ab_enable);
+    void of_setsubbandy(int32_t ai_subband_y);
+    virtual void of_dispose();
+    virtual bool of_render(n_dwr_worksheet *anv_sheet, int32_t al_row, int32_t al_base_y, int32_t al_units,
+                           n_dwr_progress *apo_progress);
+    int16_t of_dynamic_horisontal_layout(int32_t al_row, n_dwr_grid *anvo_hgrid);
+    virtual int16_t of_init(const QString &as_dwo_name, int16_t ai_dwo_type);
+    RequestorKind requestorKind() const { return ipo_requestortype; }
+
+    // ---- description and evaluation
+    // Every description and evaluation request of the control goes through here.
+    virtual QString of_describe(const QString &as_expr) const;
+    int32_t of_describe_expr(const QString &as_expr, int32_t al_row) const;
+    int32_t of_describe_expr(const QString &as_expr, int32_t al_row, QString &as_prop_expr) const;
+    QString of_describe_str_expr(const QString &as_expr, int32_t al_row) const;
+    QString of_describe_str_expr(const QString &as_expr, int32_t al_row, QString &as_prop_expr) const;
+    int32_t of_evaluate0(const QString &as_expr, int32_t al_row) const;
+    QString of_evaluate_str0(const QString &as_expr, int32_t al_row) const;
+
+    // ---- types
+    virtual QString of_get_item_coltype();
+
+    // ---- geometry
+    virtual int32_t of_get_x1();
+    virtual int32_t of_get_x1(int32_t al_row);
+    virtual int32_t of_get_x2();
+    virtual int32_t of_get_x2(int32_t al_row);
+    virtual int32_t of_get_y1();
+    virtual int32_t of_get_y1(int32_t al_row);
+    virtual int32_t of_get_y2();
+    virtual int32_t of_get_y2(int32_t al_row);
+    virtual int32_t of_get_width(int32_t al_row);
+    virtual int32_t of_get_height(int32_t al_row);
+    int32_t of_get_band_y1();
+    int32_t of_get_band_y2();
+    virtual int16_t of_get_visible(int32_t al_row);
+    virtual void of_getbgrect(st_rect &ast_rect, int32_t al_row);
+    int16_t of_setrect(int32_t al_x1, int32_t al_y1, int32_t al_x2, int32_t al_y2);
+    int32_t of_get_col_height_font(int16_t ai_col_width, const QString &str, const QString &font_name,
+                                   bool font_italic, int16_t font_underline, int16_t font_weight,
+                                   int16_t font_size);
+    int32_t get_row_height_font(const QString &str, const QString &font_name, bool font_italic,
+                                int16_t font_underline, int16_t font_weight, int16_t font_size,
+                                bool fl_height);
+
+    // ---- value
+    virtual pb::Value of_getvalue(int32_t al_row);
+    pb::Value of_getvalue_dw(int32_t al_row);
+    pb::Value of_getvalue_ds(int32_t al_row);
+    pb::Value of_getvalue_dwc(int32_t al_row);
+
+    // ---- cell format
+    int16_t of_check_property(const QString &as_property_name, bool &ab_is_expression, QString &as_expression,
+                              QString &as_value) const;
+    virtual int16_t of_setformat();
+    int32_t of_get_format(int32_t al_row);
+    virtual QString of_descr_alignment();
+    virtual int32_t of_descr_alignment2();
+    int16_t of_eval_alignment(int32_t al_row);
+    virtual int32_t of_descr_color2();
+    virtual int32_t of_descr_bg_color2();
+    int16_t of_eval_color(int32_t al_row);
+    int16_t of_eval_bg_color(int32_t al_row);
+    int32_t of_get_band_bg_color(int32_t al_row);
+    virtual QString of_descr_font_face();
+    virtual int32_t of_descr_font_height();
+    virtual bool of_descr_font_italic();
+    virtual int16_t of_descr_font_underline();
+    virtual int16_t of_descr_font_weight2();
+    virtual bool of_descr_font_weight();
+    virtual int16_t of_descr_font_escapement();
+    virtual int32_t of_descr_font_charset();
+    virtual int32_t of_descr_font_family();
+    int16_t of_eval_font_face(int32_t al_row);
+    int16_t of_eval_font_height(int32_t al_row);
+    int16_t of_eval_font_italic(int32_t al_row);
+    int16_t of_eval_font_underline(int32_t al_row);
+    int16_t of_eval_font_weight(int32_t al_row);
+    int16_t of_eval_font_escapement(int32_t al_row);
+    virtual QString of_descr_numformat();
+    int16_t of_eval_numformat(int32_t al_row);
+    QString of_change_format(QString &as_format, const QString &as_type);
+    QString of_get_system_currency_format();
+
+protected:
+    virtual int16_t of_get_column_display_type();
+
+    int32_t il_cached_y1 = -1000000000;
+    QString is_expr_y1 = QStringLiteral("-");
+    int32_t il_cached_x1 = -1;
+    QString is_expr_x1 = QStringLiteral("-");
+    int32_t il_cached_height = -1;
+    QString is_expr_height = QStringLiteral("-");
+    int32_t il_cached_y2 = -1000000000;
+    QString is_expr_y2 = QStringLiteral("-");
+    int32_t il_cached_width = -1;
+    QString is_expr_width = QStringLiteral("-");
+    int32_t il_cached_x2 = -1;
+    QString is_expr_x2 = QStringLiteral("-");
+
+    RequestorKind ipo_requestortype = RequestorKind::None;
+    QPointer<pb::DataWindow> idw_requestor;
+    QPointer<pb::DataStore> ids_requestor;
+    QPointer<pb::DataWindowChild> idwc_requestor;
+    int16_t ii_column_display_type = 0;
+    bool ib_usetrc = false;
+    n_dwr_service_base *inv_nestedservice = nullptr;
+    n_dwr_nested_service_parm *inv_nested_service_parm = nullptr;
+    int32_t il_child_cache_row = -1;
+    n_dwr_psr *inv_nested_data = nullptr;
+    bool ib_disable_lookup_display = false;
+    int32_t il_id = 0;
+    QString is_parent_band_id;
+    bool ib_band_bg = false;
+    za_ra2zaz_uvorozo uo_app;
+
+    // The engine behind the requestor of the registered kind; null for any other kind.
+    pb::DwEngine *requestorEngine() const;
+
+private:
+    pb::Value valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row);
+    QString of_unquote(const QString &as_str) const;
+    // The data row a band row shows for this control.
+    int32_t displayedRow(int32_t al_row) const { return al_row + ii_row_in_detail - 1; }
+    // The answer to an expression for the data row a band row shows; false, and
+    // nothing asked, past the last row.
+    bool evaluateForRow(const QString &as_expr, int32_t al_row, QString &answer) const;
+    // The evaluation request of an expression for a row.
+    static QString evaluateRequest(const QString &expr, int32_t row);
+    // Reads a numeric property for a row through the value/marker pair.
+    int32_t readCached(const QString &property, int32_t row, int32_t &cached, QString &marker, int32_t sub);
+};

@@ -1,0 +1,585 @@
+// A control's cell format read from its description: property checks,
+// alignment, colours, fonts, regional money and number formats.
+#include "export/field/n_dwr_field.h"
+#include "export/format/n_dwr_currency.h"
+#include "export/writer/n_dwr_format.h"
+#include "export/writer/n_dwr_workbook.h"
+#include "export/writer/n_dwr_worksheet.h"
+#include "platform/datawindow/DataStore.h"
+#include "platform/win/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/export/field/FieldFixture.h"
+#include "tests/support/XlsReader.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using tallyra::test::ScriptedField;
+
+namespace
+{
+
+// A format that records what its setters were given.
+class RecordingFormat : public n_dwr_format
+{
+public:
+    QStringList calls;
+    void setnumformat(uint32_t, const QString &v) override { calls << "num " + v; }
+    void setfontname(uint32_t, const QString &v) override { calls << "face " + v; }
+    void setfontsize(uint32_t, int32_t v) override { calls << QString("size %1").arg(v); }
+    void setfontitalic(uint32_t, int32_t v) override { calls << QString("italic %1").arg(v); }
+    void setfontunderline(uint32_t, int32_t v) override { calls << QString("underline %1").arg(v); }
+    void setfontweight(uint32_t, int32_t v) override { calls << QString("weight %1").arg(v); }
+    void sethalign(uint32_t, int32_t v) override { calls << QString("halign %1").arg(v); }
+    void setfgcolor(uint32_t, uint32_t v) override { calls << QString("fg %1").arg(v); }
+    void setbgcolor(uint32_t, uint32_t v) override { calls << QString("bg %1").arg(v); }
+    void setrotation(uint32_t, int32_t v) override { calls << QString("rotation %1").arg(v); }
+    void destroyformat(uint32_t) override {}
+};
+
+struct Band : n_dwr_band_base {
+    int32_t colour = 0;
+    int asked = 0;
+    int32_t of_descr_bg_color() override
+    {
+        ++asked;
+        return colour;
+    }
+};
+
+const QString kInternational = "HKEY_CURRENT_USER\\Control Panel\\International";
+
+} // namespace
+
+// ---------------------------------------------------------------- property check
+
+TEST(CellFormatProperty, AnswersSplitIntoValueAndExpression)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString name;
+        QString request;
+        QString answer;
+        int16_t result;
+        QString value;
+        bool flag;
+        QString expr;
+    };
+    const QList<Case> cases = {
+        {"Font.Face", "c.Font.Face", "Arial", 1, "Arial", false, "old"},
+        {"::Datawindow.Color", "Datawindow.Color", "255", 1, "255", false, "old"},
+        {"Color", "c.Color", "\"0\tif(x>0,1,0)\"", 1, "0", true, "if(x>0,1,0)"},
+        {"Color", "c.Color", "\"5\t   \"", 1, "5", false, "   "},
+        {"Color", "c.Color", "\tabc", 1, "", true, "abc"},
+        {"Color", "c.Color", "\"1\ta\tb\"", 1, "1", true, "a\tb"},
+        {"Color", "c.Color", "\"quoted\"", 1, "\"quoted\"", false, "old"},
+        {"Color", "c.Color", "!", -1, "keep", false, "old"},
+        {"Color", "c.Color", "?", -1, "keep", false, "old"},
+        {"Color", "c.Color", "", -1, "keep", false, "old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        ScriptedField f(ds);
+        f.answers[c.request] = c.answer;
+        bool flag = false;
+        QString expr = "old", value = "keep";
+        EXPECT_EQ(f.of_check_property(c.name, flag, expr, value), c.result);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(flag, c.flag);
+        EXPECT_EQ(expr, c.expr);
+        EXPECT_EQ(f.requests, QStringList{c.request});
+    }
+    n_dwr_field unbound;
+    bool flag = false;
+    QString expr, value = "keep";
+    EXPECT_EQ(unbound.of_check_property("Color", flag, expr, value), -1);
+    EXPECT_EQ(value, "keep");
+}
+
+// ---------------------------------------------------------------- alignment
+
+TEST(CellFormatAlignment, NumbersAndWords)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString answer;
+        QString coltype;
+        int32_t number;
+        QString word;
+    };
+    const QList<Case> cases = {
+        {"0", "n", 0, "left"},      {"1", "s", 1, "right"}, {"2", "n", 2, "center"},
+        {"3", "s", 3, "justified"}, {"!", "n", 1, "right"}, {"!", "s", 0, "left"},
+        {"!", "d", 0, "left"},      {"x", "n", 0, "right"}, {"\"1\tif(a,0,2)\"", "s", 1, "right"},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.answers["c.alignment"] = c.answer;
+        f.is_coltype = c.coltype;
+        EXPECT_EQ(f.of_descr_alignment2(), c.number) << c.answer.toStdString();
+        EXPECT_EQ(f.of_descr_alignment(), c.word) << c.answer.toStdString();
+    }
+}
+
+TEST(CellFormatAlignment, ExpressionIsEvaluatedAtTheRowTheCellShows)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 10);
+    f.answers = {{"c.alignment", "\"1\tif(a=\"x\",0,2)\""}, {"evaluate(\"if(a=\"x\",0,2)\", 11)", " 2 "}};
+    EXPECT_EQ(f.of_descr_alignment2(), 1);
+    EXPECT_TRUE(f.ib_alignment_expr);
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    f.ii_row_in_detail = 2;
+    EXPECT_EQ(f.of_eval_alignment(10), -1);
+    EXPECT_TRUE(format->calls.isEmpty());
+    f.il_dw_row_count = 11;
+    EXPECT_EQ(f.of_eval_alignment(10), 1);
+    EXPECT_EQ(format->calls, QStringList{"halign 2"});
+}
+
+// ---------------------------------------------------------------- colours
+
+TEST(CellFormatColours, TextAndBackground)
+{
+    pb::DataStore ds;
+    struct Case {
+        bool bandBg;
+        QHash<QString, QString> answers;
+        int32_t bandColour;
+        int32_t fg;
+        int32_t bg;
+        bool bgExpr;
+        int bandAsked;
+    };
+    const QHash<QString, QString> dwColour = {{"Datawindow.Color", "12632256"}};
+    auto with = [&](QHash<QString, QString> a) {
+        a.insert(dwColour);
+        return a;
+    };
+    const QList<Case> cases = {
+        {false, with({{"c.Color", "255"}}), 0, 255, 1073741824, false, 0},
+        {false, with({{"c.Background.Mode", "1"}, {"c.Background.Color", "255"}}), 0, 0, 1073741824, false,
+         0},
+        {false, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "536870912"}}), 0, 0, 536870912,
+         false, 0},
+        {false, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "\"255\tif(a,1,2)\""}}), 0, 0, 255,
+         true, 0},
+        {true, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "16777215"}}), 5, 0, 16777215, false,
+         0},
+        {true, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "536870912"}}), 5, 0, 5, false, 1},
+        {true, with({{"c.Background.Mode", "0"}, {"c.Background.Color", "\"536870912\tif(a,1,2)\""}}), 5, 0,
+         536870912, true, 0},
+        {true, with({{"c.Background.Mode", "1"}, {"c.Background.Color", "255"}}), 553648127, 0, 12632256,
+         false, 1},
+        {true, with({{"c.Background.Mode", "0"}}), 5, 0, 12632256, false, 1},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(i++);
+        ScriptedField f(ds);
+        f.answers = c.answers;
+        Band band;
+        band.colour = c.bandColour;
+        f.of_setparentband(&band);
+        f.of_use_band_bg(c.bandBg);
+        EXPECT_EQ(f.of_descr_color2(), c.fg);
+        EXPECT_EQ(f.of_descr_bg_color2(), c.bg);
+        EXPECT_EQ(f.ib_bg_color_expr, c.bgExpr);
+        EXPECT_EQ(band.asked, c.bandAsked);
+    }
+}
+
+TEST(CellFormatColours, ExpressionsPerRow)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 10);
+    f.is_color_expr = "c1";
+    f.is_bg_color_expr = "c2";
+    f.answers = {{"evaluate(\"c1\", 11)", "255"}, {"evaluate(\"c2\", 11)", "!"}};
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    f.ii_row_in_detail = 2;
+    EXPECT_EQ(f.of_eval_color(10), -1);
+    f.il_dw_row_count = 11;
+    EXPECT_EQ(f.of_eval_color(10), 1);
+    EXPECT_EQ(f.of_eval_bg_color(10), 1);
+    EXPECT_EQ(format->calls, QStringList({"fg 255", "bg 0"}));
+}
+
+// ---------------------------------------------------------------- fonts
+
+TEST(CellFormatFont, DescribedFont)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString property;
+        QString answer;
+        QString result; // what the reader gives, as text
+    };
+    const QList<Case> cases = {
+        {"Font.Face", "!", "Arial"},
+        {"Font.Face", "宋体", "宋体"},
+        {"Font.Height", "-10", "10"},
+        {"Font.Height", "12", "12"},
+        {"Font.Height", "abc", "10"},
+        {"Font.Height", "!", "10"},
+        {"font.weight", "700", "700/1"},
+        {"font.weight", "800", "800/0"},
+        {"font.weight", "-700", "700/1"},
+        {"font.weight", "!", "400/0"},
+        {"Font.Italic", "Yes", "1"},
+        {"Font.Italic", "YES", "1"},
+        {"Font.Italic", "1", "1"},
+        {"Font.Italic", "0", "0"},
+        {"Font.Italic", "no", "0"},
+        {"Font.Italic", "true", "0"},
+        {"font.underline", "yes", "1"},
+        {"font.underline", "0", "0"},
+        {"font.underline", "!", "0"},
+        // The rotation is handed on in tenths of a degree.
+        {"font.escapement", "900", "900"},
+        {"font.escapement", "2700", "2700"},
+        {"font.escapement", "-450", "-450"},
+        {"font.escapement", "x", "0"},
+        {"font.escapement", "!", "0"},
+        {"Font.Charset", "134", "134"},
+        {"Font.Charset", "!", "0"},
+        {"Font.Family", "2", "2"},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.answers["c." + c.property] = c.answer;
+        QString got;
+        if (c.property == "Font.Face")
+            got = f.of_descr_font_face();
+        else if (c.property == "Font.Height")
+            got = QString::number(f.of_descr_font_height());
+        else if (c.property == "font.weight")
+            got = QString("%1/%2").arg(f.of_descr_font_weight2()).arg(f.of_descr_font_weight() ? 1 : 0);
+        else if (c.property == "Font.Italic")
+            got = f.of_descr_font_italic() ? "1" : "0";
+        else if (c.property == "font.underline")
+            got = QString::number(f.of_descr_font_underline());
+        else if (c.property == "font.escapement")
+            got = QString::number(f.of_descr_font_escapement());
+        else if (c.property == "Font.Charset")
+            got = QString::number(f.of_descr_font_charset());
+        else
+            got = QString::number(f.of_descr_font_family());
+        EXPECT_EQ(got, c.result) << c.property.toStdString() << " " << c.answer.toStdString();
+    }
+}
+
+TEST(CellFormatFont, ExpressionsPerRow)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 3);
+    f.is_font_face_expr = "face";
+    f.is_font_height_expr = "h";
+    f.is_font_weight_expr = "w";
+    f.is_font_italic_expr = "i";
+    f.is_font_underline_expr = "u";
+    f.is_font_escapement_expr = "e";
+    f.answers = {{"evaluate(\"face\", 1)", "   "},     {"evaluate(\"h\", 1)", "-12"},
+                 {"evaluate(\"w\", 1)", "bold"},       {"evaluate(\"i\", 1)", "Yes"},
+                 {"evaluate(\"u\", 1)", "0"},          {"evaluate(\"e\", 1)", "900"},
+                 {"evaluate(\"face\", 2)", " Tahoma "}};
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    EXPECT_EQ(f.of_eval_font_face(1), -1);
+    EXPECT_EQ(f.of_eval_font_height(1), 1);
+    EXPECT_EQ(f.of_eval_font_weight(1), 1);
+    EXPECT_EQ(f.of_eval_font_italic(1), 1);
+    EXPECT_EQ(f.of_eval_font_underline(1), 1);
+    EXPECT_EQ(f.of_eval_font_escapement(1), 1);
+    EXPECT_EQ(f.of_eval_font_face(2), 1);
+    EXPECT_EQ(f.of_eval_font_height(4), -1);
+    EXPECT_EQ(format->calls, QStringList({"size 12", "weight 400", "italic 1", "underline 0", "rotation 900",
+                                          "face Tahoma"}));
+}
+
+// ---------------------------------------------------------------- regional money
+
+TEST(CellFormatCurrency, FromRegionalValues)
+{
+    struct Case {
+        QString symbol, positive, negative, separator, grouping;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"$", "0", "0", ",", "3;0", "$#,##0.00;($#,##0.00)"},
+        {"€", "3", "8", ".", "3;0", "#.##0.00 €;-#.##0.00 €"},
+        {"kr", "3", "8", " ", "3", "# ##0.00 kr;-# ##0.00 kr"},
+        {"din.", "3", "8", ",", "3;0", "#,##0.00 din.;-#,##0.00 din."},
+        {"$", "0", "0", ",", "3;2;0", "$#,##0.00;($#,##0.00)"},
+        {"$", "0", "0", ",", "0", "$#0.00;($#0.00)"},
+        {"$", "0", "0", ",", "", "$#0.00;($#0.00)"},
+        {"$", "0", "0", ",", "2", "$#,#0.00;($#,#0.00)"},
+        {"$", "4", "16", ",", "3;0", "$#,##0.00;-$#,##0.00"},
+        {"$", "03", "3 ", ",", "3;0", "$#,##0.00;-$#,##0.00"},
+        {"¥", "1", "15", ",", "3;0", "#,##0.00¥;(#,##0.00 ¥)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(n_dwr_currency::of_build(c.symbol, c.positive, c.negative, c.separator, c.grouping),
+                  c.expected)
+            << c.expected.toStdString();
+}
+
+TEST(CellFormatCurrency, ReadFromTheRegionalSettings)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sCurrency", "€"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "iCurrency", "3"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "iNegCurr", "8"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sMonThousandSep", "."), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sMonGrouping", "3;0"), 1);
+    EXPECT_EQ(f.of_get_system_currency_format(), "#.##0.00 €;-#.##0.00 €");
+}
+
+// ---------------------------------------------------------------- number formats
+
+namespace
+{
+
+// The regional values pinned to the forms a system without settings gives,
+// unless the test names another.
+class NumberFormats : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QList<QPair<const char *, QString>> pinned = {
+            {"sShortDate", "dd.MM.yyyy"}, {"sLongDate", "dd MMMM yyyy"},
+            {"sTimeFormat", "HH:mm"},     {"sCurrency", "$"},
+            {"iCurrency", "0"},           {"iNegCurr", "0"},
+            {"sMonThousandSep", ","},     {"sMonGrouping", "3;0"}};
+        for (const auto &p : pinned)
+            regional(p.first, p.second);
+        n_dwr_field::of_reset_system_formats();
+    }
+    void TearDown() override { n_dwr_field::of_reset_system_formats(); }
+    static void regional(const char *name, const QString &value)
+    {
+        ASSERT_EQ(pb::RegistrySet(kInternational, name, value), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(NumberFormats, DisplayFormatsBecomeWorkbookFormats)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString format;
+        QString coltype; // also the control's type class
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"[General]", "n", "General"},
+        {"[General]", "s", "General"},
+        {"[General]", "d", "dd.MM.yyyy"},
+        {"[General]", "dt", "dd.MM.yyyy"},
+        {"[SHORTDATE] [Time]", "dt", "dd.MM.yyyy HH:mm"},
+        {"[longdate]", "d", "dd MMMM yyyy"},
+        {"[date]", "d", "dd.MM.yyyy"},
+        {"#,##0.00;(#,##0.00);'-';'null'", "n", "#,##0.00;(#,##0.00);\"-\""},
+        {"dd/mm/yyyy;'none'", "d", "dd/mm/yyyy"},
+        {"@@@@", "s", "General"},
+        {"[currency]", "n", "$#,##0.00"},
+        {"[currency];[currency]", "n", "$#,##0.00;($#,##0.00)"},
+        {"[Currency];[RED][Currency];0", "n", "$#,##0.00;[red]($#,##0.00);0"},
+        {"#,##0 'EUR'", "n", "#,##0 \"eur\""},
+        {"0;;0.0", "n", "0;0.0"},
+        {";#,##0", "n", "#,##0"},
+        {"#,##0.00;", "n", "#,##0.00"},
+        {"", "n", ""},
+        {"   ", "n", "   "},
+        // A ";" inside quotes belongs to its section.
+        {"0 'a;b';0", "n", "0 \"a;b\";0"},
+    };
+    for (const Case &c : cases) {
+        ScriptedField f(ds);
+        f.is_coltype = c.coltype;
+        QString format = c.format;
+        EXPECT_EQ(f.of_change_format(format, c.coltype), c.expected) << c.format.toStdString();
+        EXPECT_EQ(format, c.expected) << "the caller's text holds the result";
+    }
+}
+
+TEST_F(NumberFormats, RegionalTimeAndLargeTexts)
+{
+    regional("sTimeFormat", "h:mm:ss tt");
+    pb::DataStore ds;
+    ScriptedField t(ds);
+    t.is_coltype = "t";
+    QString format = "[General]";
+    EXPECT_EQ(t.of_change_format(format, "t"), "h:mm:ss AM/PM");
+
+    ScriptedField large(ds);
+    large.is_coltype = "s";
+    large.ii_colsize = 300;
+    format = "[General]";
+    EXPECT_EQ(large.of_change_format(format, "s"), "General");
+    large.ib_use_general_for_large_cols = false;
+    format = "@@@";
+    EXPECT_EQ(large.of_change_format(format, "s"), "");
+
+    ScriptedField compute(ds);
+    compute.ii_dwo_type = n_dwr_field::dt_compute;
+    compute.is_coltype = "s";
+    format = "#,##0";
+    EXPECT_EQ(compute.of_change_format(format, "s"), "General");
+}
+
+TEST_F(NumberFormats, RegionalValuesAreReadOncePerRun)
+{
+    regional("sShortDate", "yyyy/MM/dd");
+    pb::DataStore ds;
+    ScriptedField f(ds);
+    f.is_coltype = "d";
+    QString format = "[date]";
+    EXPECT_EQ(f.of_change_format(format, "d"), "yyyy/MM/dd");
+    regional("sShortDate", "dd-MM-yy");
+    format = "[date]";
+    EXPECT_EQ(f.of_change_format(format, "d"), "yyyy/MM/dd");
+}
+
+TEST_F(NumberFormats, ExpressionFormatPerRow)
+{
+    pb::DataStore ds;
+    ScriptedField f(ds, 2);
+    f.is_coltype = "n";
+    f.answers = {{"c.Format", "\"#,##0\tif(a,'0.00','')\""},
+                 {"evaluate(\"if(a,'0.00','')\", 1)", "0.00"},
+                 {"evaluate(\"if(a,'0.00','')\", 2)", ""}};
+    EXPECT_EQ(f.of_descr_numformat(), "#,##0");
+    EXPECT_TRUE(f.ib_format_expr);
+    auto format = std::make_shared<RecordingFormat>();
+    f.inv_format = format;
+    EXPECT_EQ(f.of_eval_numformat(1), 1);
+    EXPECT_EQ(f.of_eval_numformat(2), 1);
+    EXPECT_EQ(f.of_eval_numformat(3), -1);
+    EXPECT_EQ(format->calls, QStringList({"num 0.00", "num General"}));
+}
+
+// ---------------------------------------------------------------- read back from a workbook
+
+TEST_F(NumberFormats, CellsCarryTheLookOfTheirControls)
+{
+    pb::DataStore ds;
+    QString error;
+    ASSERT_EQ(ds.Create(tallyra::test::sampleSyntax(), &error), 1) << error.toStdString();
+    const QList<QList<pb::Value>> rows = {{1, "a", 10.5, "1"}, {2, "b", -4.25, "2"}};
+    for (const auto &r : rows) {
+        const long row = ds.InsertRow(0);
+        for (int c = 0; c < r.size(); ++c)
+            ds.SetItem(row, c + 1, r.at(c));
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("look.xls");
+    {
+        auto book = std::make_shared<n_dwr_workbook>();
+        ASSERT_EQ(book->of_create("97", path, true), 0);
+        auto sheet = book->of_addworksheet("Sheet1");
+        ASSERT_TRUE(sheet);
+        const QList<QPair<QString, int16_t>> controls = {{"t_title", n_dwr_field::dt_text},
+                                                         {"id", n_dwr_field::dt_column},
+                                                         {"amount", n_dwr_field::dt_column}};
+        int32_t x = 0;
+        for (const auto &c : controls) {
+            n_dwr_field f;
+            ASSERT_EQ(f.of_register(&ds, book.get(), nullptr, 0, 0, 0, false), 1);
+            ASSERT_EQ(f.of_init(c.first, c.second), 1);
+            for (int32_t r = 1; r <= 2; ++r) {
+                const pb::Value v = f.of_getvalue(r);
+                const int32_t y = r * 100;
+                if (v.isNumber())
+                    sheet->of_create_cell(x, x + 300, y, y + 80, v.toDouble(), f.of_get_format(r), 0);
+                else
+                    sheet->of_create_cell(x, x + 300, y, y + 80, v.toString(), f.of_get_format(r), 0);
+            }
+            x += 400;
+        }
+        sheet->updatey(sheet->handle);
+        sheet->updatex(sheet->handle);
+        sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true);
+        ASSERT_EQ(book->save(book->handle), 1);
+    }
+
+    QString readError;
+    const QJsonObject dump = tallyra::test::dumpWorkbook(path, &readError);
+    ASSERT_FALSE(dump.isEmpty()) << readError.toStdString();
+    QHash<QString, QJsonObject> byValue;
+    for (const QJsonValue &c : dump["sheets"].toArray().at(0).toObject()["cells"].toArray()) {
+        const QJsonObject cell = c.toObject();
+        const QJsonValue v = cell["value"];
+        byValue[v.isString() ? v.toString() : QString::number(v.toDouble())] = cell;
+    }
+
+    const QJsonObject title = byValue.value("Total \"all\"");
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_EQ(title["font"].toString(), "Arial");
+    EXPECT_EQ(title["size"].toDouble(), 12.0);
+    EXPECT_EQ(title["weight"].toInt(), 700);
+    EXPECT_TRUE(title["italic"].toBool());
+    EXPECT_EQ(title["halign"].toInt(), 2);
+    EXPECT_EQ(title["wrap"].toInt(), 1);
+    EXPECT_EQ(title["rotation"].toInt(), 90);
+
+    const QJsonObject id = byValue.value("2");
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(id["font"].toString(), "Tahoma");
+    EXPECT_EQ(id["size"].toDouble(), 10.0);
+    EXPECT_EQ(id["halign"].toInt(), 3); // right, in the file's numbering
+    EXPECT_EQ(id["format"].toString(), "General");
+    EXPECT_EQ(id["font_colour"].toString(), "FF0000");
+    EXPECT_EQ(id["fill"].toString(), "FFFFFF");
+    EXPECT_EQ(id["border"].toArray().at(0).toInt(), 1);
+
+    // The text colour is an expression: red for the negative amount only.
+    const QJsonObject positive = byValue.value("10.5"), negative = byValue.value("-4.25");
+    ASSERT_FALSE(positive.isEmpty());
+    ASSERT_FALSE(negative.isEmpty());
+    EXPECT_EQ(positive["format"].toString(), "#,##0.00");
+    EXPECT_EQ(negative["format"].toString(), "#,##0.00");
+    EXPECT_EQ(positive["font_colour"].toString(), "000000");
+    EXPECT_EQ(negative["font_colour"].toString(), "FF0000");
+}
+
+TEST(CellFormatPerRow, CustomFormatsAreRegisteredPerRowWithinTheRows)
+{
+    pb::DataStore ds;
+    QTemporaryDir dir;
+    n_dwr_workbook book;
+    ASSERT_EQ(book.of_create("97", dir.filePath("rows.xls"), true), 0);
+    ScriptedField custom(ds, 3);
+    custom.inv_book = &book;
+    custom.answers = {{"c.Color", "\"0\tif(a,255,0)\""},
+                      {"evaluate(\"if(a,255,0)\", 2)", "255"},
+                      {"evaluate(\"if(a,255,0)\", 3)", "65280"}};
+    ASSERT_EQ(custom.of_setformat(), 1);
+    EXPECT_TRUE(custom.ib_custom_format);
+    EXPECT_EQ(custom.il_format_ix, 0);
+    custom.ii_row_in_detail = 2;
+    const int32_t first = custom.of_get_format(1);
+    const int32_t second = custom.of_get_format(2);
+    EXPECT_GT(first, 0);
+    EXPECT_NE(first, second) << "each row registers its own colour";
+    EXPECT_TRUE(custom.requests.contains("evaluate(\"if(a,255,0)\", 3)"));
+    EXPECT_EQ(custom.of_get_format(3), 0) << "the band row shows no data row here";
+
+    ScriptedField plain(ds, 3);
+    plain.inv_book = &book;
+    plain.answers = {{"c.Color", "255"}};
+    ASSERT_EQ(plain.of_setformat(), 1);
+    EXPECT_FALSE(plain.ib_custom_format);
+    EXPECT_GT(plain.il_format_ix, 0);
+    for (int32_t row : {1, 2, 4})
+        EXPECT_EQ(plain.of_get_format(row), plain.il_format_ix);
+}
