@@ -526,6 +526,10 @@ int Transaction::Connect()
         if (!ext.isEmpty())
             cs += QStringLiteral(";LoadExt=") + ext;
     }
+    // Rows are read from the database as they are fetched instead of being copied
+    // whole at execute, also through a data source registered without the option.
+    if (!hasAttribute(cs, QStringLiteral("StepAPI")))
+        cs += QStringLiteral(";StepAPI=1");
     if (!d->env) {
         if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
             fail(*this, QStringLiteral("Cannot start the ODBC driver manager"));
