@@ -449,6 +449,10 @@ TEST_F(TransactionTest, OtherStatementsRunBetweenTheFetchesOfACursor)
     ASSERT_EQ(t.Execute("INSERT INTO Purchase (ID, PName, Qty) VALUES (1, 7, 2), (2, 7, 3)"), 0)
         << t.SQLErrText.toStdString();
     EXPECT_EQ(t.SQLNRows, 2);
+    // A read after a write sees it before the commit.
+    const auto pending = all("SELECT COUNT(*) FROM Purchase");
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0][0].toDouble(), 2);
     ASSERT_EQ(t.Commit(), 0) << t.SQLErrText.toStdString();
     ASSERT_EQ(t.Execute("UPDATE Purchase SET Qty = 9"), 0);
     EXPECT_EQ(t.SQLNRows, 2);
@@ -474,12 +478,13 @@ TEST_F(TransactionTest, OtherStatementsRunBetweenTheFetchesOfACursor)
     other.Disconnect();
 }
 
-// A statement that fails on a later row gives the rows before it, then the
-// database's own reason; the transaction stays usable.
+// A statement that fails on a later row gives the rows before it (they are read
+// as they are fetched), then the database's own reason; the transaction stays usable.
 TEST_F(TransactionTest, AFailureAfterTheFirstRowsCarriesTheDatabaseText)
 {
     for (int id = 1; id <= 5; ++id)
         addSale(id, 7, 1, id, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
     auto c = t.Declare("SELECT CASE WHEN ID = 3 THEN abs(-9223372036854775807 - 1) ELSE ID END FROM Sale "
                        "ORDER BY ID");
     ASSERT_TRUE(c) << t.SQLErrText.toStdString();
