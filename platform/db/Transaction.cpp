@@ -663,7 +663,9 @@ int Transaction::Disconnect()
         fail(*this, QStringLiteral("Transaction not connected"));
         return -1;
     }
-    // DISCONNECT commits the work of the transaction first.
+    // DISCONNECT commits the work of the transaction first. Open cursors end with
+    // the connection, so none keeps its rows.
+    d->streaming = nullptr;
     d->leaveReadMode();
     const SQLRETURN crc = SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
     QString commitError;
