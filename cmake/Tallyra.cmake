@@ -54,6 +54,7 @@ function(tallyra_add_test target)
     set_target_properties(${target} PROPERTIES TALLYRA_DEPS "${ARG_DEPS}")
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PROGRAMS ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_TESTS ${target})
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
@@ -160,12 +161,25 @@ endfunction()
 # and reused by every library and program that depends on it. The reuse needs the
 # same compile flags everywhere, which is why warnings, PIC and the standard are set
 # for the whole build.
+#
+# With TESTS <test donor> <test headers...>, the tests share a second one: the same
+# headers and the test framework's, built with <test donor> (the tests' support
+# library).
 function(tallyra_share_pch donor)
-    target_precompile_headers(${donor} PRIVATE ${ARGN})
+    cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
+    target_precompile_headers(${donor} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+    set(test_donor)
+    if(ARG_TESTS)
+        list(POP_FRONT ARG_TESTS test_donor)
+        target_precompile_headers(${test_donor} PRIVATE ${ARG_UNPARSED_ARGUMENTS} ${ARG_TESTS})
+    endif()
     get_property(users GLOBAL PROPERTY TALLYRA_PCH_USERS)
+    get_property(tests GLOBAL PROPERTY TALLYRA_TESTS)
     foreach(t IN LISTS users)
         _tallyra_depends_on(uses ${t} ${donor})
-        if(uses)
+        if(uses AND test_donor AND t IN_LIST tests)
+            target_precompile_headers(${t} REUSE_FROM ${test_donor})
+        elseif(uses)
             target_precompile_headers(${t} REUSE_FROM ${donor})
         endif()
     endforeach()
