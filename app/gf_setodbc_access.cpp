@@ -49,6 +49,11 @@ int gf_setodbc_access()
             if (pb::RegistrySet(regeditkey, QStringLiteral("DBQ"), pb::RegType::String, database) != 1)
                 return -1;
         }
+        // A data source registered before the driver streamed rows gets the option once.
+        QString step;
+        if (pb::RegistryGet(regeditkey, QStringLiteral("StepAPI"), step) != 1 &&
+            pb::RegistrySet(regeditkey, QStringLiteral("StepAPI"), pb::RegType::String, QStringLiteral("1")) != 1)
+            return -1;
         return 0;
     }
 

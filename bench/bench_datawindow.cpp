@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -25,6 +27,15 @@ constexpr int kSales = 100000;
 constexpr int kPurchases = 20000;
 constexpr int kClients = 5000;
 const char *kDsn = "tallyra_bench_db";
+
+// Processor time (user and system) used so far by this process or by its
+// finished children, in milliseconds: the work done, whatever else the machine runs.
+double cpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 } // namespace
 
@@ -71,11 +82,15 @@ int main(int argc, char **argv)
     }
     const int runs = 3;
     qint64 bestRetrieve = -1, bestCli = -1;
+    double bestRetrieveCpu = -1, bestCliCpu = -1;
     long rows = 0;
     for (int k = 0; k < runs; ++k) {
         timer.restart();
+        const double cpu0 = cpuMs(RUSAGE_SELF);
         rows = ds.Retrieve();
         qint64 ms = timer.elapsed();
+        const double cpu = cpuMs(RUSAGE_SELF) - cpu0;
+        bestRetrieveCpu = bestRetrieveCpu < 0 ? cpu : std::min(bestRetrieveCpu, cpu);
         if (rows != kSales) {
             std::fprintf(stderr, "retrieve answered %ld: %s\n", rows, qPrintable(ds.lastDbErrText()));
             return 1;
@@ -87,12 +102,18 @@ int main(int argc, char **argv)
         QProcess cli;
         cli.setStandardOutputFile(QProcess::nullDevice());
         timer.restart();
+        const double childCpu0 = cpuMs(RUSAGE_CHILDREN);
         cli.start("sqlite3", {"-csv", db, QString::fromUtf8(bench::kSaleSelect)});
         cli.waitForFinished(300000);
         qint64 cms = timer.elapsed();
+        const double childCpu = cpuMs(RUSAGE_CHILDREN) - childCpu0;
+        bestCliCpu = bestCliCpu < 0 ? childCpu : std::min(bestCliCpu, childCpu);
         bestCli = bestCli < 0 ? cms : std::min(bestCli, cms);
     }
     std::printf("retrieve: %ld rows in %lld ms; sqlite3 -csv: %lld ms\n", rows, bestRetrieve, bestCli);
+    const double cpuRatio = bestCliCpu > 0 ? bestRetrieveCpu / bestCliCpu : 0.0;
+    std::printf("processor time: retrieve %.0f ms, sqlite3 -csv %.0f ms, ratio %.2f\n", bestRetrieveCpu,
+                bestCliCpu, cpuRatio);
     // What the sale query dialog answers: every clause it can write but the
     // time range, then the same with the time range ticked.
     const QString filter = "1=1 and qty >= 2 and qty <= 8 and sale_price >= 0 and sale_price <= 100 and "
@@ -133,8 +154,8 @@ int main(int argc, char **argv)
     const long mb = bench::peakMb();
     std::printf("peak memory: %ld MB\n", mb);
     std::printf("RESULT retrieve_ratio=%.2f filter_ms=%lld sort_ms=%lld sum_ms=%lld peak_mb=%ld "
-                "filter_timerange_ms=%lld\n",
-                ratio, filterMs, sortMs, sumMs, mb, rangeMs);
+                "filter_timerange_ms=%lld retrieve_cpu_ratio=%.2f\n",
+                ratio, filterMs, sortMs, sumMs, mb, rangeMs, cpuRatio);
     t.Disconnect();
     return 0;
 }

@@ -2,14 +2,16 @@
 // password) until the main window is open with its five lists and two graphs
 // retrieved and one frame of it painted, on a ledger of 100,000 sales; beside
 // the sum of the same seven DataWindow objects retrieved alone into
-// DataStores, in the same process on the same ledger. Runs offscreen on a
-// desktop-sized screen. The last line is the RESULT line.
+// DataStores, in the same process on the same ledger, and beside the sqlite3
+// tool running the statements of the five lists on the same ledger file. Runs
+// offscreen on a desktop-sized screen. The last line is the RESULT line.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QSize>
@@ -35,6 +37,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/win/OdbcIni.h"
 
 // The program's own set-up of colours and font faces (app/main/platform_setup.cpp).
 void installPlatformServices();
@@ -48,6 +51,9 @@ constexpr int kClients = 5000;
 constexpr int kRuns = 5;
 constexpr double kGoalMs = 2000.0;
 constexpr double kGoalRatio = 1.5;
+// The window painted within this multiple of the sqlite3 tool's time for the
+// statements of its five lists.
+constexpr double kGoalSqliteRatio = 2.0;
 
 // The seven DataWindows the main window reads as it opens, and the rows each
 // must show (0: as many as the same object retrieves alone, at least one).
@@ -66,6 +72,8 @@ const List kLists[] = {
     {"d_pie", &w_main::dw_pie, 0},
 };
 constexpr int kListCount = int(std::size(kLists));
+// The first five of kLists are the lists; the two graphs follow.
+constexpr int kStatementCount = 5;
 
 int fail(const QString &why)
 {
@@ -114,7 +122,7 @@ bool showsSomething(const QImage &frame)
 }
 
 struct Figures {
-    double click = 0, events = 0, total = 0, repaint = 0, retrieves = 0;
+    double click = 0, events = 0, total = 0, repaint = 0, retrieves = 0, sqlite = 0;
     double each[kListCount] = {};
     QSize frame;
 };
@@ -138,6 +146,24 @@ protected:
 private:
     QSet<const QObject *> painted_;
 };
+
+// The sqlite3 tool runs the five lists' statements, as the driver receives
+// them, in one process on the ledger file with the program's SQL functions
+// loaded; its output is thrown away. Milliseconds, or -1 when it fails.
+double sqliteToolMs(const QString &ledger, const QStringList &statements)
+{
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    cli.start("sqlite3", {"-batch", "-csv", "-bail", "-cmd", ".load " + pb::jetExtensionPath(), ledger,
+                          statements.join(";\n")});
+    if (!cli.waitForFinished(300000) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3: %s\n", cli.readAllStandardError().constData());
+        return -1;
+    }
+    return msSince(timer);
+}
 
 // The seven retrieves alone, then one login as Admin with the empty password
 // through the open login window up to the main window's first frame. The
@@ -275,13 +301,19 @@ int run(const QString &folder)
     const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
                          ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
                          : kRuns;
+    QStringList statements;
+    for (int i = 0; i < kStatementCount; ++i)
+        statements << pb::Transaction::translate(stores[size_t(i)]->Describe("DataWindow.Table.Select"));
     std::vector<Figures> all;
     for (int k = 0; k < runs; ++k) {
         if (k > 0 && pb::Open(app.loginWindow()) != 1)
             return fail("the login window did not open again");
         Figures f;
         const QString why = measureOnce(*app.loginWindow(), stores, f);
+        f.sqlite = sqliteToolMs(ledgerDatabasePath(), statements);
         QStringList problems;
+        if (f.sqlite < 0)
+            problems << "the sqlite3 tool failed on the lists' statements";
         if (!why.isEmpty())
             problems << why;
         if (boxes.count() > 0)
@@ -289,8 +321,9 @@ int run(const QString &folder)
         if (!problems.isEmpty())
             return fail(QString("run %1: %2").arg(k + 1).arg(problems.join("; ")));
         std::printf("  run %d%s: login to painted %.1f ms (OK click to open event done %.1f, then to first "
-                    "frame %.1f); retrieves alone %.1f ms; a repaint of the window %.1f ms\n",
-                    k + 1, k == 0 ? " (cold)" : "", f.total, f.click, f.events, f.retrieves, f.repaint);
+                    "frame %.1f); retrieves alone %.1f ms; a repaint of the window %.1f ms; sqlite3 tool %.1f ms\n",
+                    k + 1, k == 0 ? " (cold)" : "", f.total, f.click, f.events, f.retrieves, f.repaint,
+                    f.sqlite);
         all.push_back(f);
     }
 
@@ -307,13 +340,20 @@ int run(const QString &folder)
     const double painted = medianOf([](const Figures &f) { return f.total; });
     const double retrieves = medianOf([](const Figures &f) { return f.retrieves; });
     const double ratio = retrieves > 0 ? painted / retrieves : 0.0;
+    const double sqlite = medianOf([](const Figures &f) { return f.sqlite; });
+    const double sqliteRatio = sqlite > 0 ? painted / sqlite : 0.0;
     std::printf("median of %d runs: login to painted %.1f ms (goal < %.0f ms: %s), retrieves alone %.1f ms, "
                 "ratio %.2f (goal < %.1f: %s); cold run %.1f ms; frame %dx%d px; peak memory %ld MB\n",
                 runs, painted, kGoalMs, painted < kGoalMs ? "met" : "missed", retrieves, ratio, kGoalRatio,
                 ratio < kGoalRatio ? "met" : "missed", all.front().total, all.front().frame.width(),
                 all.front().frame.height(), bench::peakMb());
-    std::printf("RESULT login_to_painted_ms=%.1f retrieves_ms=%.1f painted_ratio=%.2f\n", painted, retrieves,
-                ratio);
+    std::printf("sqlite3 tool on the %d lists' statements %.1f ms: painted within %.2fx of it (goal <= %.1f: "
+                "%s)\n",
+                kStatementCount, sqlite, sqliteRatio, kGoalSqliteRatio,
+                sqliteRatio <= kGoalSqliteRatio ? "met" : "missed");
+    std::printf("RESULT login_to_painted_ms=%.1f retrieves_ms=%.1f painted_ratio=%.2f sqlite3_ms=%.1f "
+                "sqlite3_ratio=%.2f\n",
+                painted, retrieves, ratio, sqlite, sqliteRatio);
     return 0;
 }
 

@@ -1,14 +1,47 @@
 # tallyra_add_library(<target> [DEPS <targets...>] [SOURCES <extra files...>])
 # Builds every .cpp/.h of the current folder into one static library. Headers are
-# included from the repository root: #include "platform/runtime/Value.h".
+# named from the repository root: #include "platform/runtime/Value.h".
+#
+# A library's include interface holds its own folder's headers and nothing else:
+# links to them under <build>/include/<target>/<folder>/. A file therefore reaches
+# the headers of its own folder and of the libraries it depends on (through DEPS,
+# transitively); any other include fails to compile. Every name in DEPS must be a
+# target by the end of the configure (tallyra_check_dependencies).
 function(tallyra_add_library target)
     cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_library(${target} STATIC ${sources} ${ARG_SOURCES})
-    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    set(tree "${PROJECT_BINARY_DIR}/include/${target}")
+    file(REMOVE_RECURSE "${tree}")
+    file(MAKE_DIRECTORY "${tree}/${folder}")
+    foreach(header IN LISTS headers)
+        get_filename_component(name "${header}" NAME)
+        file(CREATE_LINK "${header}" "${tree}/${folder}/${name}" SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${tree}>")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+
+    _tallyra_check_imported(${target} ${ARG_DEPS})
+    set_target_properties(${target} PROPERTIES TALLYRA_FOLDER "${folder}" TALLYRA_DEPS "${ARG_DEPS}")
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_LIBRARIES ${target})
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
 endfunction()
+
+# tallyra_add_folders(<folder...>)
+# Adds each folder (relative to the root) to the build. A folder that does not
+# exist, or has no CMakeLists.txt, stops the configure: nothing is left out quietly.
+macro(tallyra_add_folders)
+    foreach(_tallyra_folder IN ITEMS ${ARGN})
+        if(NOT EXISTS "${PROJECT_SOURCE_DIR}/${_tallyra_folder}/CMakeLists.txt")
+            message(FATAL_ERROR "Folder ${_tallyra_folder} is listed but has no CMakeLists.txt")
+        endif()
+        add_subdirectory(${_tallyra_folder})
+    endforeach()
+endmacro()
 
 # tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>])
 # A GoogleTest program run by CTest, one CTest case per test. Qt runs offscreen and
@@ -17,9 +50,137 @@ function(tallyra_add_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE tallyra_test_support ${ARG_DEPS})
+    _tallyra_check_imported(${target} ${ARG_DEPS})
+    set_target_properties(${target} PROPERTIES TALLYRA_DEPS "${ARG_DEPS}")
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_PROGRAMS ${target})
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_TESTS ${target})
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLYRA_TESTING=1"
                    TIMEOUT 300)
+endfunction()
+
+# tallyra_add_program(<target> SOURCES <files...> [DEPS <targets...>])
+# A program of the build other than a test (a benchmark, a demo): it sees the whole
+# tree, its DEPS are checked like a library's and it shares the precompiled header.
+function(tallyra_add_program target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+    _tallyra_check_imported(${target} ${ARG_DEPS})
+    set_target_properties(${target} PROPERTIES TALLYRA_DEPS "${ARG_DEPS}")
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_PROGRAMS ${target})
+    set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
+endfunction()
+
+# Packages (names with ::) are found in the folder that uses them, so they are
+# checked there, at once.
+function(_tallyra_check_imported target)
+    foreach(dep IN LISTS ARGN)
+        if(dep MATCHES "::" AND NOT TARGET "${dep}")
+            message(FATAL_ERROR "${target} needs ${dep}, which no find_package() of its folder provides")
+        endif()
+    endforeach()
+endfunction()
+
+# Fails the configure when a library or program depends on a library no folder
+# builds: a missing folder is never skipped quietly.
+function(tallyra_check_dependencies)
+    get_property(libs GLOBAL PROPERTY TALLYRA_LIBRARIES)
+    get_property(programs GLOBAL PROPERTY TALLYRA_PROGRAMS)
+    set(missing)
+    foreach(t IN LISTS libs programs)
+        get_target_property(deps ${t} TALLYRA_DEPS)
+        foreach(dep IN LISTS deps)
+            if(NOT dep MATCHES "::" AND NOT TARGET "${dep}")
+                list(APPEND missing "  ${t} needs ${dep}")
+            endif()
+        endforeach()
+    endforeach()
+    if(missing)
+        list(JOIN missing "\n" text)
+        message(FATAL_ERROR "Libraries that no folder builds:\n${text}")
+    endif()
+endfunction()
+
+# Writes <build>/tallyra_libraries.txt, one library a line: target, folder and the
+# tallyra libraries it depends on, tab-separated. scripts/check_includes.py reads it.
+function(tallyra_write_library_table)
+    get_property(libs GLOBAL PROPERTY TALLYRA_LIBRARIES)
+    set(text "")
+    foreach(t IN LISTS libs)
+        get_target_property(folder ${t} TALLYRA_FOLDER)
+        get_target_property(deps ${t} TALLYRA_DEPS)
+        # A library linked whole ($<LINK_LIBRARY:WHOLE_ARCHIVE,name>) is a dependency too.
+        get_target_property(links ${t} LINK_LIBRARIES)
+        foreach(link IN LISTS links)
+            if(link MATCHES "LINK_LIBRARY:[A-Za-z_]+,([A-Za-z0-9_]+)>")
+                list(APPEND deps ${CMAKE_MATCH_1})
+            endif()
+        endforeach()
+        set(own)
+        foreach(dep IN LISTS deps)
+            if(dep IN_LIST libs)
+                list(APPEND own ${dep})
+            endif()
+        endforeach()
+        list(JOIN own " " own)
+        string(APPEND text "${t}\t${folder}\t${own}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/tallyra_libraries.txt" CONTENT "${text}")
+endfunction()
+
+# Sets <out> to TRUE when <target> depends on <library> through DEPS, at any depth.
+function(_tallyra_depends_on out target library)
+    set(result FALSE)
+    set(seen)
+    set(todo ${target})
+    while(todo)
+        list(POP_FRONT todo t)
+        if(t IN_LIST seen OR NOT TARGET "${t}")
+            continue()
+        endif()
+        list(APPEND seen ${t})
+        get_target_property(deps ${t} TALLYRA_DEPS)
+        if(library IN_LIST deps)
+            set(result TRUE)
+            break()
+        endif()
+        if(deps)
+            list(APPEND todo ${deps})
+        endif()
+    endwhile()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# tallyra_share_pch(<donor> <headers...>)
+# One precompiled header of the Qt and pb:: core headers, built once with <donor>
+# and reused by every library and program that depends on it. The reuse needs the
+# same compile flags everywhere, which is why warnings, PIC and the standard are set
+# for the whole build.
+#
+# With TESTS <test donor> <test headers...>, the tests share a second one: the same
+# headers and the test framework's, built with <test donor> (the tests' support
+# library).
+function(tallyra_share_pch donor)
+    cmake_parse_arguments(ARG "" "" "TESTS" ${ARGN})
+    target_precompile_headers(${donor} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+    set(test_donor)
+    if(ARG_TESTS)
+        list(POP_FRONT ARG_TESTS test_donor)
+        target_precompile_headers(${test_donor} PRIVATE ${ARG_UNPARSED_ARGUMENTS} ${ARG_TESTS})
+    endif()
+    get_property(users GLOBAL PROPERTY TALLYRA_PCH_USERS)
+    get_property(tests GLOBAL PROPERTY TALLYRA_TESTS)
+    foreach(t IN LISTS users)
+        _tallyra_depends_on(uses ${t} ${donor})
+        if(uses AND test_donor AND t IN_LIST tests)
+            target_precompile_headers(${t} REUSE_FROM ${test_donor})
+        elseif(uses)
+            target_precompile_headers(${t} REUSE_FROM ${donor})
+        endif()
+    endforeach()
 endfunction()

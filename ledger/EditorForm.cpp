@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mainwin/w_main.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Window.h"
 
 namespace ledger
 {
@@ -50,7 +50,8 @@ void hint(const QString &text)
 
 void afterAdd()
 {
-    if (w_main *w = w_main::instance())
+    // The main window by its global name: the editors sit below it.
+    if (pb::Window *w = pb::openWindowNamed(QStringLiteral("w_main")))
         w->TriggerEvent(QStringLiteral("ue_afteradd"));
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/globals.h"
+#include "ledger/EditorForm.h"
 #include "ledger/SaveTransaction.h"
 #include "ledger/of_import_orders.h"
 #include "platform/db/Transaction.h"
@@ -48,15 +49,6 @@ QString loadFailure(long rc, const QString &name)
     default:
         return rc < 0 ? QStringLiteral("无法读取文件“%1”（错误 %2）。").arg(name).arg(rc) : QString();
     }
-}
-
-// The main window, told by its event: every open window that reads its lists
-// again on "ue_AfterAdd" (there is one, the main window).
-void afterAdd()
-{
-    for (pb::Window *w : pb::openWindows())
-        if (w->hasEvent(QStringLiteral("ue_AfterAdd")))
-            w->TriggerEvent(QStringLiteral("ue_AfterAdd"));
 }
 
 } // namespace

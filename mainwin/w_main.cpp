@@ -157,6 +157,8 @@ void show(pb::Control *c, bool on)
 w_main::w_main(QObject *parent) : pb::Window(new QMainWindow, parent)
 {
     theMainWindow() = this;
+    // Other windows reach this one by its global name.
+    setClassName(QStringLiteral("w_main"));
     // Help pages open in the program's own help window, which goes with us.
     pb::setHelpViewer(&w_help::showPage);
     connect(this, &pb::Window::closed, this, [] {

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs one benchmark (by name) or all of them.
+# Each benchmark ends with a RESULT line; the goals below are checked against them
+# at the end (a figure of a benchmark that did not run is left out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -9,8 +11,30 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
     mapfile -t names < <(find "$bin" -maxdepth 1 -type f -executable -name 'bench_*' -printf '%f\n' | sort)
 fi
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
 for n in "${names[@]}"; do
     [[ $n == bench_* ]] || n=bench_$n
     echo "== $n"
-    (cd "$bin" && "./$n")
+    (cd "$bin" && "./$n") | tee -a "$results"
+done
+
+# Goals: name, comparison, limit.
+goals=(
+    "retrieve_ratio <= 1.5"
+    "filter_timerange_ms < 100"
+    "sqlite3_ratio <= 2.0"
+)
+echo "== goals"
+for g in "${goals[@]}"; do
+    read -r name op limit <<<"$g"
+    value=$(grep '^RESULT ' "$results" | tr ' ' '\n' | sed -n "s/^$name=//p" | tail -1)
+    [ -n "$value" ] || continue
+    if awk -v v="$value" -v l="$limit" -v op="$op" \
+        'BEGIN { exit !((op == "<" && v < l) || (op == "<=" && v <= l)) }'; then
+        verdict=met
+    else
+        verdict=missed
+    fi
+    echo "$name=$value (goal $op $limit): $verdict"
 done

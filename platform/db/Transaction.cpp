@@ -199,11 +199,23 @@ QString valueText(const Value &v)
 
 class OdbcCursor;
 
+// The driver streams a SELECT (StepAPI) only outside a transaction: with
+// autocommit off it copies every result whole at execute. So while nothing is
+// written, reads run with the driver's autocommit on; before anything else
+// reaches the driver (a write, a commit, a rollback) autocommit goes off again.
+// Turning it off stops the statement the driver is stepping, so that cursor
+// first reads the rest of its rows into memory.
 struct Transaction::Impl {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
     QSet<OdbcCursor *> cursors;
+    bool written = false;       // a statement other than a read since the last commit or rollback
+    bool readMode = false;      // autocommit on for reads (only when the user's AutoCommit is off)
+    OdbcCursor *streaming = nullptr; // the cursor whose statement the driver steps
+
+    // Ends the read mode before a statement that may write, a commit or a rollback.
+    void leaveReadMode();
 };
 
 // A cursor over one statement handle of the connection.
@@ -231,8 +243,34 @@ public:
 
     QStringList columnNames() const override { return names_; }
 
+    // Reads the rows not fetched yet into memory (and a failure among them), so
+    // that the statement can stop.
+    void keepRest()
+    {
+        if (!st_ || restKept_)
+            return;
+        restKept_ = true;
+        QList<Value> row;
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(st_);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!ok(rc) || !readRow(row)) {
+                long native = -1;
+                restError_ = diagnostics(SQL_HANDLE_STMT, st_, &native);
+                restNative_ = native;
+                restFailed_ = true;
+                break;
+            }
+            rest_.push_back(row);
+        }
+        SQLFreeStmt(st_, SQL_CLOSE);
+    }
+
     bool Fetch(QList<Value> &row) override
     {
+        if (restKept_ && st_)
+            return fetchKept(row);
         if (!st_) {
             t_->SQLCode = -1;
             t_->SQLDBCode = -1;
@@ -241,30 +279,15 @@ public:
         }
         const SQLRETURN rc = SQLFetch(st_);
         if (rc == SQL_NO_DATA) {
+            stopStreaming();
             t_->SQLCode = 100;
             t_->SQLNRows = 0;
             return false;
         }
-        if (!ok(rc)) {
+        if (!ok(rc) || !readRow(row)) {
             failFrom(st_);
+            stopStreaming();
             return false;
-        }
-        if (bound_) {
-            if (!readBound(row)) {
-                failFrom(st_);
-                return false;
-            }
-        } else {
-            QList<Value> out;
-            for (int c = 0; c < types_.size(); ++c) {
-                Value v;
-                if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v)) {
-                    failFrom(st_);
-                    return false;
-                }
-                out << v;
-            }
-            row = out;
         }
         t_->SQLCode = 0;
         t_->SQLDBCode = 0;
@@ -275,10 +298,12 @@ public:
 
     void Close() override
     {
+        stopStreaming();
         if (st_) {
             SQLFreeHandle(SQL_HANDLE_STMT, st_);
             st_ = SQL_NULL_HSTMT;
         }
+        rest_.clear();
         if (t_)
             t_->d->cursors.remove(this);
     }
@@ -286,12 +311,57 @@ public:
     // The connection goes away: the statement handle goes with it.
     void detach()
     {
+        stopStreaming();
         if (st_)
             SQLFreeHandle(SQL_HANDLE_STMT, st_);
         st_ = SQL_NULL_HSTMT;
+        rest_.clear();
     }
 
 private:
+    void stopStreaming()
+    {
+        if (t_ && t_->d->streaming == this)
+            t_->d->streaming = nullptr;
+    }
+
+    bool fetchKept(QList<Value> &row)
+    {
+        if (next_ < rest_.size()) {
+            row = rest_[next_++];
+            t_->SQLCode = 0;
+            t_->SQLDBCode = 0;
+            t_->SQLErrText.clear();
+            t_->SQLNRows = 1;
+            return true;
+        }
+        if (restFailed_) {
+            t_->SQLCode = -1;
+            t_->SQLDBCode = restNative_;
+            t_->SQLErrText = restError_;
+            return false;
+        }
+        t_->SQLCode = 100;
+        t_->SQLNRows = 0;
+        return false;
+    }
+
+    // The current row of the statement into `row`.
+    bool readRow(QList<Value> &row)
+    {
+        if (bound_)
+            return readBound(row);
+        QList<Value> out;
+        for (int c = 0; c < types_.size(); ++c) {
+            Value v;
+            if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v))
+                return false;
+            out << v;
+        }
+        row = out;
+        return true;
+    }
+
     // One bound column: where the driver leaves the value of the current row.
     struct Binding {
         bool numeric = false;
@@ -455,7 +525,26 @@ private:
     std::vector<SQLULEN> sizes_;
     std::vector<Binding> bindings_;
     bool bound_ = false;
+    // Rows read ahead when the statement had to stop (see Transaction::Impl).
+    bool restKept_ = false;
+    QList<QList<Value>> rest_;
+    qsizetype next_ = 0;
+    bool restFailed_ = false;
+    QString restError_;
+    long restNative_ = -1;
 };
+
+void Transaction::Impl::leaveReadMode()
+{
+    if (!readMode)
+        return;
+    if (streaming) {
+        streaming->keepRest();
+        streaming = nullptr;
+    }
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    readMode = false;
+}
 
 namespace
 {
@@ -526,6 +615,10 @@ int Transaction::Connect()
         if (!ext.isEmpty())
             cs += QStringLiteral(";LoadExt=") + ext;
     }
+    // Rows are read from the database as they are fetched instead of being copied
+    // whole at execute, also through a data source registered without the option.
+    if (!hasAttribute(cs, QStringLiteral("StepAPI")))
+        cs += QStringLiteral(";StepAPI=1");
     if (!d->env) {
         if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
             fail(*this, QStringLiteral("Cannot start the ODBC driver manager"));
@@ -556,6 +649,9 @@ int Transaction::Connect()
     SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(AutoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     d->connected = true;
+    d->written = false;
+    d->readMode = false;
+    d->streaming = nullptr;
     SQLNRows = 0;
     succeed(*this);
     return 0;
@@ -567,7 +663,10 @@ int Transaction::Disconnect()
         fail(*this, QStringLiteral("Transaction not connected"));
         return -1;
     }
-    // DISCONNECT commits the work of the transaction first.
+    // DISCONNECT commits the work of the transaction first. Open cursors end with
+    // the connection, so none keeps its rows.
+    d->streaming = nullptr;
+    d->leaveReadMode();
     const SQLRETURN crc = SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
     QString commitError;
     long native = 0;
@@ -596,6 +695,8 @@ int Transaction::endTransaction(bool commit)
         fail(*this, QStringLiteral("Transaction not connected"));
         return -1;
     }
+    d->leaveReadMode();
+    d->written = false;
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
         long native = -1;
         fail(*this, diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
@@ -690,6 +791,11 @@ SQLHSTMT run(Transaction &t, SQLHDBC dbc, bool connected, const QString &jetSql,
     return st;
 }
 
+bool isRead(const QString &sql)
+{
+    return sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
 bool changesRows(const QString &jetSql)
 {
     const QString s = jetSql.trimmed();
@@ -701,6 +807,10 @@ bool changesRows(const QString &jetSql)
 
 int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
 {
+    if (d->connected) {
+        d->leaveReadMode();
+        d->written = true;
+    }
     SQLRETURN rc = SQL_SUCCESS;
     SQLHSTMT st = run(*this, d->dbc, d->connected, jetSql, params, rc);
     if (!st)
@@ -739,13 +849,32 @@ std::optional<QList<Value>> Transaction::SelectInto(const QString &jetSql, const
 
 std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<Value> &params)
 {
+    // The driver streams one statement at a time, and only one without parameters.
+    bool stream = false;
+    if (d->connected && !AutoCommit) {
+        if (!isRead(jetSql)) {
+            d->leaveReadMode();
+            d->written = true;
+        } else if (!d->written && !d->streaming && params.isEmpty()) {
+            // Nothing written since the last commit or rollback: ending the driver's
+            // transaction (autocommit on commits it) loses no work.
+            if (!d->readMode &&
+                ok(SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                                     0)))
+                d->readMode = true;
+            stream = d->readMode;
+        }
+    }
     SQLRETURN rc = SQL_SUCCESS;
     SQLHSTMT st = run(*this, d->dbc, d->connected, jetSql, params, rc);
     if (!st)
         return nullptr;
     SQLNRows = 0;
     succeed(*this);
-    return std::make_unique<OdbcCursor>(this, st);
+    auto cursor = std::make_unique<OdbcCursor>(this, st);
+    if (stream)
+        d->streaming = cursor.get();
+    return cursor;
 }
 
 Transaction &sqlca()

@@ -22,7 +22,8 @@ class Cursor;
 //
 // Connect opens DBParm's ConnectString (else "DSN=<Database>;UID=<LogId>;PWD=<LogPass>")
 // through the ODBC wide API with autocommit off (unless AutoCommit), adding
-// LoadExt=<the program's SQL function library> when the text has no LoadExt.
+// LoadExt=<the program's SQL function library> when the text has no LoadExt, and
+// StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI.
 // The connection text is never logged or kept. Disconnect commits pending work
 // first, as the 4GL's DISCONNECT does; destroying a connected transaction rolls
 // it back. Execute answers 100 for an UPDATE or DELETE that meets no row.

@@ -496,6 +496,14 @@ QList<Window *> openWindows()
     return openList();
 }
 
+Window *openWindowNamed(const QString &className)
+{
+    for (Window *w : openList())
+        if (w->ClassName().compare(className, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
 void setWindowClosedListener(std::function<void()> listener)
 {
     closedListenerSlot() = std::move(listener);

@@ -168,6 +168,9 @@ bool IsValid(const Window *w);
 
 // The windows open now, oldest first.
 QList<Window *> openWindows();
+// The open window of a class, as a window's global name reaches it; null when
+// none is open (matched without regard to case).
+Window *openWindowNamed(const QString &className);
 
 // Called after any window has closed (the application object watches it to
 // end the program with its last window). Null removes the listener.

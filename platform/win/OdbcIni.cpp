@@ -199,6 +199,10 @@ bool writeSqliteDsn(const QString &dsn, const QString &databasePath)
         return false;
     if (!writeValue(dsn, QStringLiteral("Database"), databasePath))
         return false;
+    // Without it the driver copies a whole result into memory at execute; with it
+    // rows are read from the database as they are fetched.
+    if (!writeValue(dsn, QStringLiteral("StepAPI"), QStringLiteral("1")))
+        return false;
     const QString ext = jetExtensionPath();
     if (!ext.isEmpty() && !writeValue(dsn, QStringLiteral("LoadExt"), ext))
         return false;

@@ -29,8 +29,8 @@ bool removeDsn(const QString &dsn);
 QString sqliteDriver();
 
 // Writes what the SQLite ODBC driver needs to open `databasePath` through the data
-// source `dsn`: Driver, Database and LoadExt. False when no driver is installed or
-// a write fails.
+// source `dsn`: Driver, Database, StepAPI (rows streamed as fetched) and LoadExt.
+// False when no driver is installed or a write fails.
 bool writeSqliteDsn(const QString &dsn, const QString &databasePath);
 
 } // namespace odbcini

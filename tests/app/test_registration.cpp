@@ -73,6 +73,20 @@ TEST_F(Registration, FirstStartWritesTheWholeEntry)
     EXPECT_EQ(database, db);
     EXPECT_TRUE(pb::odbcini::readValue(QStringLiteral("tallyra_db"), QStringLiteral("Driver"), driver));
     EXPECT_EQ(driver, pb::odbcini::sqliteDriver());
+    EXPECT_EQ(regString(kKey, "StepAPI"), QStringLiteral("1")); // rows streamed as fetched
+}
+
+TEST_F(Registration, AnEntryWithoutStreamingGetsItOnce)
+{
+    ASSERT_EQ(gf_setodbc_access(), 1);
+    ASSERT_TRUE(pb::odbcini::removeValue(QStringLiteral("tallyra_db"), QStringLiteral("StepAPI")));
+    ASSERT_EQ(regString(kKey, "StepAPI"), QStringLiteral("<missing>"));
+
+    EXPECT_EQ(gf_setodbc_access(), 0);
+    EXPECT_EQ(regString(kKey, "StepAPI"), QStringLiteral("1"));
+    const QByteArray after = snapshot();
+    EXPECT_EQ(gf_setodbc_access(), 0);
+    EXPECT_EQ(snapshot(), after);
 }
 
 TEST_F(Registration, LaterStartsRewriteOnlyAMovedPath)

@@ -211,6 +211,8 @@ protected:
         int afterAdd = 0;
         MainStub()
         {
+            // Reached by the main window's global name.
+            window.setClassName(QStringLiteral("w_main"));
             window.setEvent(QStringLiteral("ue_afteradd"), [this](const pb::EventArgs &) {
                 ++afterAdd;
                 return 0L;

@@ -427,6 +427,80 @@ TEST_F(TransactionTest, ProfitAnalysisStatement)
     EXPECT_DOUBLE_EQ(rows[1][6].toDouble(), 0);
 }
 
+// Rows are read from the database as they are fetched: other statements, a commit
+// and a rollback may come between two fetches of an open cursor.
+TEST_F(TransactionTest, OtherStatementsRunBetweenTheFetchesOfACursor)
+{
+    for (int id = 1; id <= 40; ++id)
+        addSale(id, 7, 1, id, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+
+    auto c = t.Declare("SELECT ID FROM Sale ORDER BY ID");
+    ASSERT_TRUE(c) << t.SQLErrText.toStdString();
+    QList<pb::Value> row;
+    ASSERT_TRUE(c->Fetch(row));
+    EXPECT_EQ(row[0].toDouble(), 1);
+
+    // A second cursor runs to its end while the first is open.
+    const auto count = all("SELECT COUNT(*) FROM Sale");
+    ASSERT_EQ(count.size(), 1);
+    EXPECT_EQ(count[0][0].toDouble(), 40);
+
+    ASSERT_EQ(t.Execute("INSERT INTO Purchase (ID, PName, Qty) VALUES (1, 7, 2), (2, 7, 3)"), 0)
+        << t.SQLErrText.toStdString();
+    EXPECT_EQ(t.SQLNRows, 2);
+    // A read after a write sees it before the commit.
+    const auto pending = all("SELECT COUNT(*) FROM Purchase");
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0][0].toDouble(), 2);
+    ASSERT_EQ(t.Commit(), 0) << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Execute("UPDATE Purchase SET Qty = 9"), 0);
+    EXPECT_EQ(t.SQLNRows, 2);
+    ASSERT_EQ(t.Rollback(), 0) << t.SQLErrText.toStdString();
+
+    // The first cursor goes on where it stopped.
+    QList<double> ids;
+    while (c->Fetch(row))
+        ids << row[0].toDouble();
+    EXPECT_EQ(t.SQLCode, 100) << t.SQLErrText.toStdString();
+    ASSERT_EQ(ids.size(), 39);
+    EXPECT_EQ(ids.front(), 2);
+    EXPECT_EQ(ids.back(), 40);
+    c->Close();
+
+    // What was committed stays, what was rolled back is gone: another connection's view.
+    pb::Transaction other;
+    other.DBParm = kParm;
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText.toStdString();
+    auto qty = other.SelectInto("SELECT SUM(Qty) FROM Purchase");
+    ASSERT_TRUE(qty.has_value()) << other.SQLErrText.toStdString();
+    EXPECT_EQ((*qty)[0].toDouble(), 5);
+    other.Disconnect();
+}
+
+// A statement that fails on a later row gives the rows before it (they are read
+// as they are fetched), then the database's own reason; the transaction stays usable.
+TEST_F(TransactionTest, AFailureAfterTheFirstRowsCarriesTheDatabaseText)
+{
+    for (int id = 1; id <= 5; ++id)
+        addSale(id, 7, 1, id, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+    auto c = t.Declare("SELECT CASE WHEN ID = 3 THEN abs(-9223372036854775807 - 1) ELSE ID END FROM Sale "
+                       "ORDER BY ID");
+    ASSERT_TRUE(c) << t.SQLErrText.toStdString();
+    QList<pb::Value> row;
+    int fetched = 0;
+    while (c->Fetch(row))
+        ++fetched;
+    EXPECT_EQ(fetched, 2);
+    EXPECT_EQ(t.SQLCode, -1);
+    EXPECT_TRUE(t.SQLErrText.contains("integer overflow")) << t.SQLErrText.toStdString();
+    c->Close();
+
+    EXPECT_EQ(t.Execute("UPDATE Sale SET Qty = 2 WHERE ID <= 3"), 0) << t.SQLErrText.toStdString();
+    EXPECT_EQ(t.SQLNRows, 3);
+}
+
 TEST(Sqlca, IsOneObject)
 {
     EXPECT_EQ(&pb::sqlca(), &pb::sqlca());

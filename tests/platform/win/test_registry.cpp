@@ -179,6 +179,7 @@ TEST_F(RegistryTest, DataSourceValuesLiveInOdbcIni)
     EXPECT_EQ(odbcValue("reg_test_db", "DriverId"), "25");
     EXPECT_EQ(odbcValue("reg_test_db", "LoadExt"), pb::jetExtensionPath());
     EXPECT_FALSE(pb::jetExtensionPath().isEmpty());
+    EXPECT_EQ(odbcValue("reg_test_db", "StepAPI"), "1"); // rows streamed as fetched
     EXPECT_EQ(odbcValue("reg_test_db", "MaxBufferSize"), "<none>");
 
     QFile ini(pb::odbcini::userIniPath());

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Runs the build's own checks on small made-up projects, each breaking one rule:
+a listed folder that does not exist, a dependency no folder builds, a package no
+find_package() provides, and includes outside a library's dependencies.
+
+Usage: test_build_checks.py <source root>. Exits 1 naming every case that failed.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(__file__))
+TALLYRA_CMAKE = os.path.join(ROOT, "cmake", "Tallyra.cmake")
+CHECK_INCLUDES = os.path.join(ROOT, "scripts", "check_includes.py")
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def library(tree, folder, deps="", includes=()):
+    """A folder holding one library: a header, a source including `includes`."""
+    name = folder.replace("/", "_")
+    write(os.path.join(tree, folder, "CMakeLists.txt"), f"tallyra_add_library({name} DEPS {deps})\n")
+    write(os.path.join(tree, folder, f"{name}.h"), "#pragma once\n")
+    lines = [f'#include "{folder}/{name}.h"'] + [f'#include "{i}"' for i in includes]
+    write(os.path.join(tree, folder, f"{name}.cpp"), "\n".join(lines) + "\nint " + name + "_x;\n")
+
+
+def project(tree, folders):
+    write(os.path.join(tree, "CMakeLists.txt"),
+          "cmake_minimum_required(VERSION 3.25)\nproject(fixture LANGUAGES CXX)\n"
+          f'include("{TALLYRA_CMAKE}")\n'
+          f"tallyra_add_folders({' '.join(folders)})\n"
+          "tallyra_check_dependencies()\ntallyra_write_library_table()\n")
+
+
+def configure(tree):
+    build = os.path.join(tree, "build")
+    r = subprocess.run(["cmake", "-S", tree, "-B", build], capture_output=True, text=True)
+    return r.returncode, r.stdout + r.stderr, build
+
+
+def check_includes(tree, build):
+    r = subprocess.run([sys.executable, CHECK_INCLUDES, tree, os.path.join(build, "tallyra_libraries.txt")],
+                       capture_output=True, text=True)
+    return r.returncode, r.stdout + r.stderr
+
+
+def case_missing_folder(tree):
+    library(tree, "a")
+    project(tree, ["a", "not/there"])
+    rc, out, _ = configure(tree)
+    return rc != 0 and "Folder not/there is listed but has no CMakeLists.txt" in out, out
+
+
+def case_unknown_library(tree):
+    library(tree, "a")
+    library(tree, "b", deps="a nowhere")
+    project(tree, ["a", "b"])
+    rc, out, _ = configure(tree)
+    return rc != 0 and "b needs nowhere" in out, out
+
+
+def case_unknown_package(tree):
+    library(tree, "a", deps="Missing::Package")
+    project(tree, ["a"])
+    rc, out, _ = configure(tree)
+    return rc != 0 and "a needs Missing::Package" in out, out
+
+
+def case_sound_project(tree):
+    # c reaches a through b; each library's include tree holds its own headers only.
+    library(tree, "a")
+    library(tree, "b", deps="a", includes=["a/a.h"])
+    library(tree, "sub/c", deps="b", includes=["a/a.h", "b/b.h"])
+    project(tree, ["a", "b", "sub/c"])
+    rc, out, build = configure(tree)
+    if rc != 0:
+        return False, out
+    with open(os.path.join(build, "tallyra_libraries.txt"), encoding="utf-8") as f:
+        table = f.read()
+    trees_ok = (os.path.islink(os.path.join(build, "include", "sub_c", "sub", "c", "sub_c.h"))
+                and not os.path.exists(os.path.join(build, "include", "b", "a")))
+    rc, out2 = check_includes(tree, build)
+    return rc == 0 and "b\tb\ta\n" in table and "sub_c\tsub/c\tb\n" in table and trees_ok, out + table + out2
+
+
+def case_include_outside_dependencies(tree):
+    # a includes b, on which it does not depend; b includes a header of a folder
+    # that is no library.
+    write(os.path.join(tree, "loose", "x.h"), "#pragma once\n")
+    library(tree, "a", includes=["b/b.h"])
+    library(tree, "b", includes=["loose/x.h"])
+    project(tree, ["a", "b"])
+    rc, out, build = configure(tree)
+    if rc != 0:
+        return False, out
+    rc, out = check_includes(tree, build)
+    return (rc == 1 and "a/a.cpp:2: includes b/b.h, but a does not depend on b" in out
+            and "b/b.cpp:2: includes loose/x.h, which is no library's public header" in out), out
+
+
+CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
+         case_include_outside_dependencies]
+
+
+def main():
+    failed = []
+    for case in CASES:
+        tree = tempfile.mkdtemp(prefix="tallyra-build-check-")
+        try:
+            ok, out = case(tree)
+        finally:
+            shutil.rmtree(tree, ignore_errors=True)
+        print(f"{'ok  ' if ok else 'FAIL'} {case.__name__}")
+        if not ok:
+            print(out)
+            failed.append(case.__name__)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
