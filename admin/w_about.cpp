@@ -109,16 +109,7 @@ QString w_about::makerSite()
 
 w_about::w_about()
 {
-    setClassName(QStringLiteral("w_about"));
-    setWindowType(WindowType::Response);
-    setTitle(QStringLiteral("关于"));
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(kButtonFace);
+    setResponseFrame(QStringLiteral("w_about"), QStringLiteral("关于"), kButtonFace);
     Resize(2331, 1616);
 
     // The picture strip with the vertical welcome text: the DataWindow d_about,

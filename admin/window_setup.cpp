@@ -8,16 +8,7 @@ namespace admin
 void makeResponseWindow(pb::Window &w, const QString &className, const QString &title, qint64 backColor,
                         int width, int height)
 {
-    w.setClassName(className);
-    w.setWindowType(pb::Window::WindowType::Response);
-    w.setTitle(title);
-    w.setCenter(true);
-    w.setTitleBar(true);
-    w.setControlMenu(true);
-    w.setMinBox(false);
-    w.setMaxBox(false);
-    w.setResizable(false);
-    w.setBackColor(backColor);
+    w.setResponseFrame(className, title, backColor);
     w.Resize(width, height);
 }
 

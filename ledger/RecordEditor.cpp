@@ -25,16 +25,7 @@ constexpr int kButtonHeight = 104;
 RecordEditor::RecordEditor(const QString &className, const QString &title, const QString &dataObject,
                            int formWidth, int formHeight)
 {
-    setClassName(className);
-    setWindowType(WindowType::Response);
-    setTitle(title);
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(33355764);
+    setResponseFrame(className, title, 33355764);
 
     const int buttonsY = formHeight + 2 * kMargin;
     Resize(formWidth, buttonsY + kButtonHeight + 2 * kMargin);

@@ -55,16 +55,7 @@ QString loadFailure(long rc, const QString &name)
 
 w_import_taobao::w_import_taobao()
 {
-    setClassName(QStringLiteral("w_import_taobao"));
-    setWindowType(WindowType::Response);
-    setTitle(QStringLiteral("导入淘宝记录"));
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(kButtonFace);
+    setResponseFrame(QStringLiteral("w_import_taobao"), QStringLiteral("导入淘宝记录"), kButtonFace);
     Resize(3442, 1784);
 
     cbx_2 = styled(new pb::CheckBox(this, QStringLiteral("cbx_2"),

@@ -29,16 +29,7 @@ constexpr int kButtonGap = 60;
 
 w_staging::w_staging()
 {
-    setClassName(QStringLiteral("w_staging"));
-    setWindowType(WindowType::Response);
-    setTitle(QStringLiteral("分期付款"));
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(33355764);
+    setResponseFrame(QStringLiteral("w_staging"), QStringLiteral("分期付款"), 33355764);
 
     const int buttonsY = kListHeight + 2 * kMargin;
     Resize(kListWidth + 2 * kMargin, buttonsY + kButtonHeight + 2 * kMargin);

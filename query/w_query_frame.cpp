@@ -31,16 +31,7 @@ w_query_frame::w_query_frame(const QString &className, const QString &title, con
                              int width, int height, const QRect &formRect, int buttonsX, int buttonsY,
                              int buttonWidth, int buttonHeight)
 {
-    setClassName(className);
-    setWindowType(WindowType::Response);
-    setTitle(title);
-    setCenter(true);
-    setTitleBar(true);
-    setControlMenu(true);
-    setMinBox(false);
-    setMaxBox(false);
-    setResizable(false);
-    setBackColor(kButtonFace);
+    setResponseFrame(className, title, kButtonFace);
     Resize(width, height);
 
     cb_ok = new pb::CommandButton(this, QStringLiteral("cb_ok"), QStringLiteral("确定(&O)"));

@@ -1,5 +1,7 @@
 #include "export/format/n_dwr_string.h"
 
+#include "platform/runtime/Builtins.h"
+
 #include <algorithm>
 #include <array>
 
@@ -83,19 +85,6 @@ bool isPrintable(char16_t c)
 bool isWhiteSpace(char16_t c)
 {
     return (c >= 8 && c <= 13) || c == 32;
-}
-
-// Fill: the pattern repeated from its first character to exactly n characters.
-QString fill(const QString &pattern, int n)
-{
-    QString r;
-    if (pattern.isEmpty() || n <= 0)
-        return r;
-    r.reserve(n);
-    while (r.size() < n)
-        r += pattern;
-    r.truncate(n);
-    return r;
 }
 
 enum class Side { Left, Right };
@@ -480,7 +469,7 @@ n_dwr_string::Text n_dwr_string::of_padleft(const Text &as_source, const Long &a
     if (!as_source || !al_length || !as_symbol || as_source->size() >= *al_length || as_symbol->isEmpty())
         return as_source;
     // The source written over the end of the repeated symbol.
-    return fill(*as_symbol, *al_length).left(*al_length - as_source->size()) + *as_source;
+    return pb::Fill(*as_symbol, *al_length).left(*al_length - as_source->size()) + *as_source;
 }
 
 n_dwr_string::Text n_dwr_string::of_padright(const Text &as_source, const Long &al_length) const
@@ -498,7 +487,7 @@ n_dwr_string::Text n_dwr_string::of_padright(const Text &as_source, const Long &
     if (!as_source || !al_length || !as_symbol || as_source->size() >= *al_length || as_symbol->isEmpty())
         return as_source;
     // The source written over the start of the repeated symbol.
-    return *as_source + fill(*as_symbol, *al_length).mid(as_source->size());
+    return *as_source + pb::Fill(*as_symbol, *al_length).mid(as_source->size());
 }
 
 QString n_dwr_string::of_remove_last_spaces_and_empty_rows(const Text &as_source) const

@@ -108,6 +108,20 @@ Window::~Window()
     delete widget_.data();
 }
 
+void Window::setResponseFrame(const QString &className, const QString &title, qint64 backColor)
+{
+    setClassName(className);
+    setWindowType(WindowType::Response);
+    setTitle(title);
+    setCenter(true);
+    setTitleBar(true);
+    setControlMenu(true);
+    setMinBox(false);
+    setMaxBox(false);
+    setResizable(false);
+    setBackColor(backColor);
+}
+
 QString Window::Title() const
 {
     if (!widget_)

@@ -92,6 +92,9 @@ public:
     void setMinBox(bool on) { minBox_ = on; }
     void setMaxBox(bool on) { maxBox_ = on; }
     void setResizable(bool on) { resizable_ = on; }
+    // The frame of a dialog as the response windows are painted: modal, centred,
+    // a title bar with a close box, no minimise or maximise box, fixed size.
+    void setResponseFrame(const QString &className, const QString &title, qint64 backColor);
 
     // A 4GL colour value (resolved through the control colour resolver).
     void setBackColor(qint64 color);
