@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -145,6 +146,11 @@ struct InitCase {
     int32_t from, to, rows;
     const char *bandId;
 };
+
+void PrintTo(const InitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BandInit : public BandTest, public ::testing::WithParamInterface<InitCase>
 {
@@ -290,6 +296,11 @@ struct PropertyCase {
     bool isExpression;
     const char *expression;
 };
+
+void PrintTo(const PropertyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BandProperty : public BandTest, public ::testing::WithParamInterface<PropertyCase>
 {
