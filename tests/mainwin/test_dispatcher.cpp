@@ -446,6 +446,19 @@ TEST_F(MainTest, CommandWhoseDialogIsNotWiredSaysSo)
     EXPECT_EQ(boxes.count(), 1);
 }
 
+TEST_F(MainTest, ExportSaysItIsNotThereYetInEveryListModule)
+{
+    w_main &w = open();
+    for (int module : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(module);
+        w.uo_listbar->of_selectbutton(qint32(module));
+        pb::ScopedMessageBoxAnswers boxes;
+        w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("导出Excel")));
+    }
+}
+
 TEST_F(MainTest, HelpOpensTheGuideInTheProgramsOwnWindowWithoutABrowser)
 {
     // No help folder in the shop and no browser: the guide compiled into
