@@ -661,6 +661,13 @@ void w_main::wf_button(const QString &ps_button)
         wf_query(answer);
         return;
     }
+    if (ps_button == u"导出") {
+        // The workbook export is not part of this build yet: say so rather
+        // than let the click pass unanswered.
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("此功能尚未提供（导出）。"),
+                       pb::Icon::Information);
+        return;
+    }
     if (ps_button == u"刷新") {
         if (!dw)
             return;

@@ -446,6 +446,19 @@ TEST_F(MainTest, CommandWhoseDialogIsNotWiredSaysSo)
     EXPECT_EQ(boxes.count(), 1);
 }
 
+TEST_F(MainTest, ExportCommandSaysItIsNotThereYetInEveryListModule)
+{
+    w_main &w = open();
+    for (const qint32 module : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(module);
+        w.uo_listbar->of_selectbutton(module);
+        pb::ScopedMessageBoxAnswers boxes;
+        w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
+        ASSERT_EQ(boxes.count(), 1) << "a click on the command must not pass unanswered";
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("导出"))) << boxes.last().text.toStdString();
+    }
+}
+
 TEST_F(MainTest, HelpOpensTheGuideInTheProgramsOwnWindowWithoutABrowser)
 {
     // No help folder in the shop and no browser: the guide compiled into
