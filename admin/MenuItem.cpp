@@ -185,9 +185,12 @@ void MenuItem::styleWidget(QWidget *w) const
     const QColor back = pb::controlColor(style_.menubackcolor);
     const QColor high = pb::controlColor(style_.menuhighlightcolor);
     if (text.isValid()) {
-        p.setColor(QPalette::WindowText, text);
-        p.setColor(QPalette::ButtonText, text);
-        p.setColor(QPalette::Text, text);
+        // Not in the disabled group: a greyed item must still look greyed.
+        for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(g, QPalette::WindowText, text);
+            p.setColor(g, QPalette::ButtonText, text);
+            p.setColor(g, QPalette::Text, text);
+        }
     }
     if (back.isValid()) {
         p.setColor(QPalette::Window, back);

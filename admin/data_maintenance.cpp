@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
@@ -218,6 +219,10 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error)
             tr.Connect();
         return failWith(reason.isEmpty() ? QStringLiteral("无法连接恢复后的帐本。") : reason);
     }
+    // The restored file is now the ledger: the check before every write must
+    // know it, or it would refuse all work until the program is restarted.
+    if (wasConnected)
+        gf_ledger_remember();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "admin/data_maintenance.h"
+#include "app/gf_ledger_still_there.h"
 #include "app/ledger_schema.h"
 #include "platform/runtime/Dialogs.h"
 #include "tests/admin/AdminTest.h"
@@ -197,9 +198,17 @@ TEST_F(MaintenanceTest, RestoreRoundTrip)
     ASSERT_TRUE(QFile::setPermissions(ledger(), rights));
     ASSERT_EQ(saleIds(), QStringLiteral("1,2"));
 
+    // The program takes the ledger's identity at login; after its own
+    // restore it must not take the restored file for a stranger.
+    gf_ledger_remember();
+    struct Forget {
+        ~Forget() { gf_ledger_forget(); }
+    } forget;
     boxes.clear();
     dialogs.push({1, backupPath()});
     ASSERT_EQ(admin::restoreData(), 1);
+    QString why;
+    EXPECT_TRUE(ledgerStillThere(&why)) << why.toStdString();
     EXPECT_EQ(texts(boxes), (QStringList{QStringLiteral("恢复备份，将把数据恢复为之前备份的数据，是否继续？"),
                                          QStringLiteral("恢复成功！")}));
     EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("恢复备份"));

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "admin/m_main.h"
+#include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Run.h"
 #include "platform/runtime/Window.h"
+#include "platform/win/SysColor.h"
 
 namespace
 {
@@ -138,6 +140,28 @@ TEST(MainMenu, QtBarShowsThreeMenusAndGreysMissingCommands)
     EXPECT_FALSE(bar.m_system->m_sysset->action()->isEnabled());
     EXPECT_EQ(bar.m_system->m_sysset->Click(), -1);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(MainMenu, GreyedItemsLookGreyedBesideUsableOnes)
+{
+    // An operator without a right must see at a glance that the command is
+    // not his: the menu's text colour must not paint over the greyed one.
+    pb::setControlColorResolver([](qint64 color) { return pb::toQColor(color); });
+    struct Reset {
+        ~Reset() { pb::setControlColorResolver(nullptr); }
+    } reset;
+    admin::m_main bar(nullptr);
+    std::unique_ptr<QMenuBar> qbar(bar.menuBar());
+    QMenu *system = bar.m_system->menu();
+    ASSERT_TRUE(system);
+    for (const QWidget *w : {static_cast<const QWidget *>(system), static_cast<const QWidget *>(qbar.get())}) {
+        const QPalette p = w->palette();
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+            SCOPED_TRACE(int(role));
+            EXPECT_TRUE(p.color(QPalette::Active, role).isValid());
+            EXPECT_NE(p.color(QPalette::Disabled, role), p.color(QPalette::Active, role));
+        }
+    }
 }
 
 TEST(MainMenu, PicturesFoundByTheirNames)
