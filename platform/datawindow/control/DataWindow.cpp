@@ -159,6 +159,8 @@ void DataWindow::rebuildObjects()
         resolveLook(info, o);
         info.heightAutosize = isYes(o.props.get(QStringLiteral("height.autosize")));
         info.checkBox = o.props.has(QStringLiteral("checkbox.on"));
+        info.dropArrow = isYes(o.props.get(QStringLiteral("dddw.useasborder"))) ||
+                         isYes(o.props.get(QStringLiteral("ddlb.useasborder")));
         info.radio = o.props.has(QStringLiteral("radiobuttons.columns"));
         info.password = isYes(o.props.get(QStringLiteral("edit.password")));
         info.autoVScroll = isYes(o.props.get(QStringLiteral("edit.autovscroll")));

@@ -223,6 +223,7 @@ private:
         std::vector<LookExpr> exprs;
         bool heightAutosize = false;
         bool checkBox = false;
+        bool dropArrow = false; // a drop-down showing its arrow button
         bool radio = false;
         bool password = false;
         bool autoVScroll = false;

@@ -360,12 +360,15 @@ void DataWindow::paintObject(QPainter &p, const ObjInfo &info, long row, int ox,
             const bool checked = GetItemString(row, column) == on;
             const int s = std::min(r.height() - 2, yUnitsToPixels(52));
             QRect box(r.left() + 2, r.top() + (r.height() - s) / 2, s, s);
-            p.setPen(fg);
+            // The box is white: on a highlighted row (light text) its frame and
+            // tick stay dark, or the tick would vanish.
+            const QColor mark = fg.lightness() > 200 ? QColor(Qt::black) : fg;
+            p.setPen(mark);
             p.setBrush(Qt::white);
             p.drawRect(box.adjusted(0, 0, -1, -1));
             p.setBrush(Qt::NoBrush);
             if (checked) {
-                QPen cp(fg, 2);
+                QPen cp(mark, 2);
                 p.setPen(cp);
                 p.drawLine(box.left() + 2, box.center().y(), box.center().x() - 1, box.bottom() - 3);
                 p.drawLine(box.center().x() - 1, box.bottom() - 3, box.right() - 2, box.top() + 3);
@@ -436,6 +439,23 @@ void DataWindow::paintObject(QPainter &p, const ObjInfo &info, long row, int ox,
                       // A text box with room for several lines wraps its words into it.
                       (kind == K::Text && r.height() >= 2 * QFontMetrics(p.font()).height());
     flags |= wrap ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter;
+    if (kind == K::Column && info.dropArrow && r.width() > r.height()) {
+        // The drop-down's button at the right edge, its arrow pointing down;
+        // the text keeps clear of it.
+        const int side = std::min(r.height(), 18);
+        const QRect button(r.right() - side + 1, r.top() + (r.height() - side) / 2, side, side);
+        p.fillRect(button, toQColor(PBCOLOR_BUTTONFACE));
+        p.setPen(toQColor(PBCOLOR_SYSTEM + COLOR_BTNSHADOW));
+        p.drawRect(button.adjusted(0, 0, -1, -1));
+        const QPoint c = button.center();
+        const int a = std::max(2, side / 5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(toQColor(PBCOLOR_SYSTEM + COLOR_BTNTEXT));
+        p.drawPolygon(QPolygon({QPoint(c.x() - a, c.y() - a / 2), QPoint(c.x() + a + 1, c.y() - a / 2),
+                                QPoint(c.x(), c.y() + a / 2 + 1)}));
+        p.setBrush(Qt::NoBrush);
+        r.setRight(button.left() - 1);
+    }
     p.setPen(fg);
     if (!text.isEmpty())
         p.drawText(r.adjusted(1, 0, -1, 0), flags, text);

@@ -109,6 +109,12 @@ bool DwView::eventFilter(QObject *o, QEvent *e)
             break;
         }
     }
+    // A click on the current item of a drop-down that takes no typing opens its
+    // list, as a click on the item did when it was not current yet.
+    if (dw_ && o == dw_->editor_.data() && e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton && dw_->editor_->isReadOnly() &&
+        dw_->columnEditable(dw_->editColumn_, dw_->editRow_) && dw_->openDropDown())
+        return true;
     if (dw_ && o == dw_->dropList_.data() && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

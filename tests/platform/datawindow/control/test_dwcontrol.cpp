@@ -492,6 +492,47 @@ TEST_F(DwControl, DropDownDataWindowShowsNameStoresId)
     EXPECT_EQ(dw->GetText(), "12");
 }
 
+TEST_F(DwControl, DropDownShowsItsArrowAndOpensOnAClickWhenAlreadyCurrent)
+{
+    auto dw = makeGrid(1);
+    const int right = pb::xUnitsToPixels(2245 + 600) - 1;
+    auto arrowPixel = [&](const QImage &img) { return qGray(img.pixel(right - 9, rowMid(1))); };
+    EXPECT_GE(arrowPixel(shot(*dw)), 110) << "no arrow unless the column asks for it";
+    ASSERT_EQ(dw->Modify(QStringLiteral("pid.dddw.useasborder=yes")), QString());
+    QApplication::processEvents();
+    EXPECT_LT(arrowPixel(shot(*dw)), 100) << "the arrow of the drop-down's button";
+
+    // The item is current already: a click lands on its editor, and still opens the list.
+    ASSERT_EQ(dw->SetColumn(QStringLiteral("pid")), 1);
+    ASSERT_TRUE(dw->editor()->isVisible());
+    click(dw->editor(), dw->editor()->rect().center());
+    ASSERT_NE(dw->dropDownList(), nullptr);
+    EXPECT_TRUE(dw->dropDownList()->isVisible());
+}
+
+TEST_F(DwControl, CheckBoxTickShowsOnAHighlightedRow)
+{
+    auto dw = makeGrid(2);
+    dw->SetItem(1, QStringLiteral("flag"), Value(QStringLiteral("1")));
+    dw->SetItem(2, QStringLiteral("flag"), Value(QStringLiteral("0")));
+    dw->SelectRow(1, true);
+    dw->SelectRow(2, true);
+    QApplication::processEvents();
+    const QImage img = shot(*dw);
+    // Dark pixels inside the box (its frame left out): the tick.
+    auto darkInBox = [&](int row) {
+        const int s = std::min(pb::yUnitsToPixels(80) - 2, pb::yUnitsToPixels(52));
+        const int left = pb::xUnitsToPixels(1227) + 2, top = rowMid(row) - 10 + (pb::yUnitsToPixels(80) - s) / 2;
+        int dark = 0;
+        for (int x = left + 2; x < left + s - 2; ++x)
+            for (int y = top + 2; y < top + s - 2; ++y)
+                dark += qGray(img.pixel(x, y)) < 100;
+        return dark;
+    };
+    EXPECT_GT(darkInBox(1), 3) << "the tick of a ticked, highlighted row";
+    EXPECT_EQ(darkInBox(2), 0) << "no tick when not ticked";
+}
+
 TEST_F(DwControl, RadioButtonsPickByClick)
 {
     DataWindow dw(nullptr, QStringLiteral("dw_form"));
