@@ -1,9 +1,11 @@
 #include "bench/SalesLedger.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/db/Transaction.h"
@@ -233,6 +235,24 @@ bool connectTo(pb::Transaction &t, const QString &dsn)
         return false;
     }
     return true;
+}
+
+int fail(const char *program, const QString &why)
+{
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(why));
+    return 1;
+}
+
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
 } // namespace bench

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <vector>
+
+class QElapsedTimer;
+
 namespace pb
 {
 class Transaction;
@@ -41,5 +45,12 @@ bool fillLedger(const QString &path, int sales, int purchases, int clients, bool
 
 // Connects `t` to data source `dsn`; prints why and answers false on failure.
 bool connectTo(pb::Transaction &t, const QString &dsn);
+
+// Prints "<program>: <why>" to the error stream and answers 1, the exit code.
+int fail(const char *program, const QString &why);
+// Milliseconds since `t` started, with the fraction.
+double msSince(const QElapsedTimer &t);
+// The median of the figures (0 for none).
+double median(std::vector<double> v);
 
 } // namespace bench

@@ -42,21 +42,12 @@ constexpr double kGoalLoadMs = 100.0;
 
 int fail(const QString &why)
 {
-    std::fprintf(stderr, "bench_import: %s\n", qPrintable(why));
-    return 1;
+    return bench::fail("bench_import", why);
 }
 
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::msSince;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
+using bench::median;
 
 QString quoted(const QString &f)
 {

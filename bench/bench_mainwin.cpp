@@ -77,21 +77,12 @@ constexpr int kStatementCount = 5;
 
 int fail(const QString &why)
 {
-    std::fprintf(stderr, "bench_mainwin: %s\n", qPrintable(why));
-    return 1;
+    return bench::fail("bench_mainwin", why);
 }
 
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::msSince;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
+using bench::median;
 
 // Runs on the offscreen platform with one 1920x1080 screen at 96 dpi, unless
 // the caller chose a platform: the lists then show as many rows as on a

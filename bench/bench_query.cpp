@@ -34,8 +34,7 @@ constexpr double kGoalMs = 150.0;
 
 int fail(const QString &why)
 {
-    std::fprintf(stderr, "bench_query: %s\n", qPrintable(why));
-    return 1;
+    return bench::fail("bench_query", why);
 }
 
 // What the sale dialog answers for these criteria, driven through its form.
