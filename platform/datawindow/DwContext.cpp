@@ -40,6 +40,20 @@ bool DwContext::columnValue(const QString &name, int row, Value *out) const
     return r.ok;
 }
 
+bool DwContext::columnDateTime(const QString &name, int row, QDate *date, QTime *time) const
+{
+    if (!e_->model_)
+        return false;
+    const int c = e_->model_->columnIndex(name);
+    if (c < 0 || e_->data_->kind(c) != ColKind::DateTime)
+        return false;
+    const int p = phys(row);
+    if (p < 0 || e_->data_->isNull(p, c))
+        return false;
+    e_->data_->dateTimeParts(p, c, date, time);
+    return true;
+}
+
 bool DwContext::columnValue(int number, int row, Value *out) const
 {
     if (!e_->model_ || number < 1 || number > e_->model_->columns.size())
