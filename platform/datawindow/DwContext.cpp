@@ -14,11 +14,27 @@ bool DwContext::isPrimary() const
     return rows_ == &e_->data_->buffer(DwBuffer::Primary);
 }
 
+int DwContext::columnOf(const QString &name) const
+{
+    const QChar *text = name.constData();
+    for (const NameSeen &s : seen_)
+        if (s.text == text && s.name == name)
+            return s.column;
+    const int c = e_->model_->columnIndex(name);
+    // The copy keeps the text alive, so its address names no other string later.
+    NameSeen &s = seen_[nextSeen_];
+    nextSeen_ = (nextSeen_ + 1) % int(std::size(seen_));
+    s.name = name;
+    s.text = s.name.constData();
+    s.column = c;
+    return c;
+}
+
 bool DwContext::columnValue(const QString &name, int row, Value *out) const
 {
     if (!e_->model_)
         return false;
-    int c = e_->model_->columnIndex(name);
+    int c = columnOf(name);
     if (c >= 0) {
         int p = phys(row);
         *out = p < 0 ? Value() : e_->data_->get(p, c);
@@ -38,6 +54,20 @@ bool DwContext::columnValue(const QString &name, int row, Value *out) const
     --e_->evalDepth_;
     *out = r.ok ? r.value : Value();
     return r.ok;
+}
+
+bool DwContext::columnDateTime(const QString &name, int row, QDate *date, QTime *time) const
+{
+    if (!e_->model_)
+        return false;
+    const int c = columnOf(name);
+    if (c < 0 || e_->data_->kind(c) != ColKind::DateTime)
+        return false;
+    const int p = phys(row);
+    if (p < 0 || e_->data_->isNull(p, c))
+        return false;
+    e_->data_->dateTimeParts(p, c, date, time);
+    return true;
 }
 
 bool DwContext::columnValue(int number, int row, Value *out) const

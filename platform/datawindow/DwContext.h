@@ -25,6 +25,7 @@ public:
 
     bool columnValue(const QString &name, int row, Value *out) const override;
     bool columnValue(int number, int row, Value *out) const override;
+    bool columnDateTime(const QString &name, int row, QDate *date, QTime *time) const override;
     int rowCount() const override { return int(rows_->size()); }
     int currentRow() const override;
     bool isRowNew(int row) const override;
@@ -40,8 +41,20 @@ private:
     bool isPrimary() const;
     int phys(int row) const { return row >= 1 && row <= int(rows_->size()) ? (*rows_)[size_t(row - 1)] : -1; }
 
+    // The model's column of `name`, or -1. The names an expression reads are its
+    // own strings, asked for on every row: the last few are kept by their text's
+    // address (and checked by content), so a row costs no hash of each name.
+    int columnOf(const QString &name) const;
+
     DwEngine *e_;
     const std::vector<int> *rows_;
+    struct NameSeen {
+        const QChar *text = nullptr;
+        QString name;
+        int column = -1;
+    };
+    mutable NameSeen seen_[8];
+    mutable int nextSeen_ = 0;
     int level_ = 0;
     int objectRows_ = 0;
 };

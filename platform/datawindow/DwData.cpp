@@ -203,13 +203,21 @@ Value DwData::get(int phys, int col) const
     case ColKind::Time:
         return Value(QTime::fromMSecsSinceStartOfDay(int(c.t[phys])));
     case ColKind::DateTime: {
-        qint64 p = c.t[phys];
-        qint64 day = p >= 0 ? p / kDayMs : -((-p + kDayMs - 1) / kDayMs);
-        return Value(
-            QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(p - day * kDayMs))));
+        QDate d;
+        QTime t;
+        dateTimeParts(phys, col, &d, &t);
+        return Value(QDateTime(d, t));
     }
     }
     return Value();
+}
+
+void DwData::dateTimeParts(int phys, int col, QDate *date, QTime *time) const
+{
+    const qint64 p = cols_[col].t[phys];
+    const qint64 day = p >= 0 ? p / kDayMs : -((-p + kDayMs - 1) / kDayMs);
+    *date = QDate::fromJulianDay(day);
+    *time = QTime::fromMSecsSinceStartOfDay(int(p - day * kDayMs));
 }
 
 QString DwData::string(int phys, int col) const

@@ -43,6 +43,8 @@ public:
     bool isNull(int phys, int col) const { return cols_[col].null[phys] != 0; }
     Value get(int phys, int col) const;
     double number(int phys, int col) const { return cols_[col].d[phys]; }
+    // The date and time of a non-null date-time item, with no time-zone work.
+    void dateTimeParts(int phys, int col, QDate *date, QTime *time) const;
     QString string(int phys, int col) const;
     // Stores `v` converted to the column's kind; false when it does not convert
     // (text that is no number into a number column, ...). Null always converts.

@@ -959,7 +959,7 @@ FormattedText formatValue(const Value &v, const ParsedFormat &f, ColumnKind kind
         return drawDateValue(QDate(), v.toTime(), ColumnKind::Time, f);
     case Value::Type::DateTime: {
         const QDateTime dt = v.toDateTime();
-        return drawDateValue(dt.date(), dt.time(), ColumnKind::DateTime, f);
+        return formatDateTimeParts(dt.date(), dt.time(), f);
     }
     case Value::Type::String:
         break;
@@ -992,6 +992,11 @@ FormattedText formatValue(const Value &v, const ParsedFormat &f, ColumnKind kind
     default:
         return drawText(text, f);
     }
+}
+
+FormattedText formatDateTimeParts(const QDate &date, const QTime &time, const ParsedFormat &f)
+{
+    return drawDateValue(date, time, ColumnKind::DateTime, f);
 }
 
 FormattedText formatValue(const Value &v, const QString &format, ColumnKind kind)

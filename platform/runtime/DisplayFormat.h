@@ -151,6 +151,8 @@ struct FormattedText {
 // its plain form (dates in the regional short date form).
 FormattedText formatValue(const Value &v, const QString &format, ColumnKind kind = ColumnKind::Unknown);
 FormattedText formatValue(const Value &v, const ParsedFormat &format, ColumnKind kind = ColumnKind::Unknown);
+// formatValue of a date-time value given as its date and time (no QDateTime needed).
+FormattedText formatDateTimeParts(const QDate &date, const QTime &time, const ParsedFormat &format);
 // formatValue(...).text.
 QString formatText(const Value &v, const QString &format, ColumnKind kind = ColumnKind::Unknown);
 

@@ -1,6 +1,7 @@
 #include "platform/datawindow/expr/ExprEval.h"
 
 #include "platform/runtime/Builtins.h"
+#include "platform/runtime/DisplayFormat.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -412,6 +413,26 @@ private:
     }
 
     // ---- functions -----------------------------------------------------
+    // string(<date-time column>, '<format>'): the text drawn straight from the
+    // stored date and time, the same text the built-in draws from the value.
+    bool dateTimeText(const Node &n, int row, Value *out)
+    {
+        static const Builtin *const kString = findBuiltin(u"string");
+        if (n.builtin != kString || n.kids.size() != 2 || n.kids[0]->kind != Kind::Column
+            || n.kids[1]->kind != Kind::Literal || !n.kids[1]->value.isString())
+            return false;
+        const QString format = n.kids[1]->value.toString();
+        if (format.isEmpty())
+            return false;
+        QDate d;
+        QTime t;
+        if (!ctx_.columnDateTime(n.kids[0]->name, row + n.kids[0]->rowOffset, &d, &t))
+            return false;
+        const QString text = formatDateTimeParts(d, t, *ParsedFormat::of(format)).text;
+        *out = text.isNull() ? Value() : Value(text);
+        return true;
+    }
+
     Value call(const Node &n, int row)
     {
         const QString &f = n.name;
@@ -422,13 +443,16 @@ private:
                     if (r.node == n.repeated && r.row == row)
                         return r.value;
             }
-            QVarLengthArray<Value, 4> args;
-            for (const auto &k : n.kids) {
-                args.append(eval(*k, row));
-                if (failed)
-                    return Value();
+            Value out;
+            if (!dateTimeText(n, row, &out)) {
+                QVarLengthArray<Value, 4> args;
+                for (const auto &k : n.kids) {
+                    args.append(eval(*k, row));
+                    if (failed)
+                        return Value();
+                }
+                out = n.builtin->call(args.constData(), int(args.size()));
             }
-            Value out = n.builtin->call(args.constData(), int(args.size()));
             if (n.repeated) {
                 if (repeats_.size() >= 8) // aggregates move on from row to row
                     repeats_.clear();

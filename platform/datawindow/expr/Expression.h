@@ -60,6 +60,14 @@ public:
     virtual bool columnValue(const QString &name, int row, Value *out) const = 0;
     // The same for a column written by number (`#3`); false when there is no column n.
     virtual bool columnValue(int number, int row, Value *out) const = 0;
+    // The date and time of a stored date-time column `name` in `row`, read without
+    // making a QDateTime (whose local-time conversion is the dear part of a
+    // per-row `string(paytime, '...')`). False when `name` is no such column, or
+    // the row or item is missing (then columnValue answers).
+    virtual bool columnDateTime(const QString & /*name*/, int /*row*/, QDate * /*date*/, QTime * /*time*/) const
+    {
+        return false;
+    }
 
     virtual int rowCount() const = 0;
     virtual int currentRow() const { return 0; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -442,4 +443,62 @@ TEST_F(DwRows, ImportFileRefusesWhatIsNoTextAndTakesOnlyTheAskedLines)
     EXPECT_EQ(ds.ImportFile(write("short.csv", "h\r\nS1\r\n"), 2, 1000, 1, 4, 1), 1);
     EXPECT_EQ(ds.GetItemString(1, "orderno"), QStringLiteral("S1"));
     EXPECT_TRUE(ds.GetItem(1, "qty").isNull());
+}
+
+// string() of a date-time column is drawn straight from the stored date and
+// time; it must give the same text as the general road (through a value), and the
+// stored text itself, also at midnight and in a zone's summer-time change hours.
+TEST_F(DwRows, DateTimeTextOfAColumnReadsBackWhatWasStored)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    const char *const stored[] = {
+        "2024-03-31 02:30:00", // hour skipped by the spring change
+        "2024-10-27 02:30:00", // hour repeated by the autumn change
+        "2024-03-01 00:00:00", "2023-12-31 23:59:59", "1960-02-29 12:00:00",
+    };
+    int id = 0;
+    for (const char *s : stored)
+        fill({{1, 1, 1, "1", ++id, s}});
+    long nullRow = ds.InsertRow(0);
+    ds.SetItem(nullRow, "id", ++id);
+
+    const struct {
+        const char *format;
+        const char *qtForm; // the same text as written by the stored value
+    } formats[] = {{"yyyy-mm-dd hh:mm:ss", "yyyy-MM-dd HH:mm:ss"}, {"dd/mm/yyyy", "dd/MM/yyyy"}, {"hh:mm", "HH:mm"}};
+    for (long row = 1; row <= long(std::size(stored)); ++row) {
+        const QString text = QString::fromUtf8(stored[row - 1]);
+        const QDateTime want(QDate::fromString(text.left(10), "yyyy-MM-dd"), QTime::fromString(text.mid(11), "HH:mm:ss"),
+                             Qt::UTC);
+        for (const auto &f : formats) {
+            SCOPED_TRACE(std::string(stored[row - 1]) + " as " + f.format);
+            const QString direct =
+                ds.Describe(QStringLiteral("evaluate('string(paytime, \"%1\")', %2)").arg(f.format).arg(row));
+            const QString general = ds.Describe(
+                QStringLiteral("evaluate('string(if(1=1, paytime, paytime), \"%1\")', %2)").arg(f.format).arg(row));
+            EXPECT_EQ(direct.toStdString(), want.toString(QString::fromUtf8(f.qtForm)).toStdString());
+            EXPECT_EQ(direct.toStdString(), general.toStdString());
+        }
+    }
+    // A null item and a row past the end take the general road: no text.
+    EXPECT_EQ(ds.Describe(QStringLiteral("evaluate('string(paytime, \"hh:mm\")', %1)").arg(nullRow)),
+              ds.Describe(QStringLiteral("evaluate('string(if(1=1, paytime, paytime), \"hh:mm\")', %1)").arg(nullRow)));
+    EXPECT_EQ(ds.Describe("evaluate('string(paytime, \"hh:mm\")', 99)"), "");
+
+    // The filter of the time range picks the same rows through both roads.
+    const QString range = QStringLiteral("string(%1,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:00' and "
+                                         "string(%1,'yyyy-mm-dd hh:mm:ss') <= '2024-03-31 02:30:00'");
+    ASSERT_EQ(ds.SetFilter(range.arg("paytime")), 1);
+    ASSERT_EQ(ds.Filter(), 1);
+    const QList<int> direct = ids();
+    EXPECT_EQ(direct, (QList<int>{1, 3}));
+    ASSERT_EQ(ds.SetFilter(range.arg("if(1=1, paytime, paytime)")), 1);
+    ASSERT_EQ(ds.Filter(), 1);
+    EXPECT_EQ(ids(), direct);
+
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
 }
