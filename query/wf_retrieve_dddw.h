@@ -13,8 +13,7 @@ namespace query
 // class (pname, supplier, username, status, remark, consignee), reads the
 // column's drop-down list through sqlca with that class. A column of such a
 // class without a drop-down list is reported ("获取帮助数据错误!") and passed
-// over; other columns are left alone. Kept to this one function so the
-// dialogs can move to a shared filler without other changes.
+// over; other columns are left alone. The editors' filler does the work.
 void wf_retrieve_dddw(pb::DataWindow *pdw);
 
 } // namespace query
