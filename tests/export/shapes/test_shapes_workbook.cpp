@@ -1,0 +1,345 @@
+// Lines and rectangles of generated DataWindows written through the shape
+// objects into a workbook and read back by an independent reader: each shape
+// must come out as filled cells of its colour in the right place.
+#include "export/band/n_dwr_band.h"
+#include "export/band/n_dwr_service_parm.h"
+#include "export/shapes/n_dwr_line.h"
+#include "export/shapes/n_dwr_rect.h"
+#include "export/writer/n_dwr_workbook.h"
+#include "platform/win/SysColor.h"
+
+#include "tests/export/shapes/ShapeFixture.h"
+#include "tests/support/XlsReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace tallyra::test;
+
+namespace
+{
+
+// Writes the detail band's lines and rectangles for every row, one band
+// occurrence below the other, the way the band registers and renders them:
+// lines and rectangles only (no other shape), a line only when horizontal or
+// vertical, a rectangle drawing itself.
+void exportShapes(pb::DataStore &ds, const QString &path, int32_t detailHeight)
+{
+    n_dwr_workbook book;
+    ASSERT_EQ(book.of_create("97", path, true), 0);
+    auto sheet = book.of_addworksheet("Sheet1");
+    ASSERT_TRUE(sheet);
+    n_dwr_service_parm parm;
+    n_dwr_band band;
+    ASSERT_EQ(band.of_register(&ds, &book, sheet.get(), &parm, nullptr, 1, 0, 0, 0), 1);
+    ASSERT_EQ(band.of_init("detail", 3, 0, false, nullptr), 1);
+
+    std::vector<std::shared_ptr<n_dwr_line>> lines;
+    std::vector<std::shared_ptr<n_dwr_rect>> rects;
+    for (const QString &name : ds.Describe("datawindow.objects").split('\t', Qt::SkipEmptyParts)) {
+        const QString type = ds.Describe(name + ".type");
+        if (type == "line") {
+            const bool slanted = ds.Describe(name + ".x1") != ds.Describe(name + ".x2") &&
+                                 ds.Describe(name + ".y1") != ds.Describe(name + ".y2");
+            if (slanted)
+                continue;
+            auto line = std::make_shared<n_dwr_line>();
+            line->of_setparentband(&band);
+            line->of_register(&ds, &book, nullptr, 0, 0, 0, false);
+            ASSERT_EQ(line->of_init(name, n_dwr_field::dt_line), 1) << name.toStdString();
+            lines.push_back(line);
+        } else if (type == "rectangle") {
+            auto rect = std::make_shared<n_dwr_rect>();
+            rect->of_setparentband(&band);
+            rect->of_register(&ds, &book, nullptr, 0, 0, 0, false);
+            if (rect->of_init(name, n_dwr_field::dt_rect) == 1) {
+                rect->of_initband(&band);
+                rects.push_back(rect);
+            }
+        }
+    }
+    for (int32_t row = 1; row <= int32_t(ds.RowCount()); ++row) {
+        const int32_t baseY = (row - 1) * detailHeight;
+        for (const auto &line : lines) {
+            if (line->of_get_visible(row) != 1)
+                continue;
+            const int32_t x1 = line->of_get_x1(row), x2 = line->of_get_x2(row);
+            const int32_t y1 = line->of_get_y1(row) + baseY, y2 = line->of_get_y2(row) + baseY;
+            sheet->of_create_cell(x1, x2, y1, y2, line->of_getvalue(row).toString(), line->of_get_format(row),
+                                  0);
+        }
+        for (const auto &rect : rects)
+            EXPECT_TRUE(rect->of_render(sheet.get(), row, baseY, 0, nullptr));
+    }
+    sheet->updatey(sheet->handle);
+    sheet->updatex(sheet->handle);
+    sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true);
+    ASSERT_EQ(book.save(book.handle), 1);
+}
+
+// The fill colour of every grid cell, merged areas spread over their cells.
+using Grid = QMap<QPair<int, int>, QString>;
+
+Grid fills(const QString &path)
+{
+    QString error;
+    const QJsonObject dump = dumpWorkbook(path, &error);
+    EXPECT_FALSE(dump.isEmpty()) << error.toStdString();
+    const QJsonObject sheet = dump["sheets"].toArray().at(0).toObject();
+    Grid grid;
+    for (const QJsonValue &v : sheet["cells"].toArray()) {
+        const QJsonObject cell = v.toObject();
+        if (!cell["fill"].isString())
+            continue;
+        const int r = cell["r"].toInt(), c = cell["c"].toInt();
+        int r2 = r + 1, c2 = c + 1;
+        for (const QJsonValue &m : sheet["merged"].toArray()) {
+            const QJsonArray a = m.toArray();
+            if (a.at(0).toInt() == r && a.at(2).toInt() == c) {
+                r2 = a.at(1).toInt();
+                c2 = a.at(3).toInt();
+            }
+        }
+        for (int rr = r; rr < r2; ++rr)
+            for (int cc = c; cc < c2; ++cc)
+                grid[{rr, cc}] = cell["fill"].toString();
+    }
+    return grid;
+}
+
+struct Box {
+    int r1 = INT_MAX, r2 = -1, c1 = INT_MAX, c2 = -1; // inclusive
+    int count = 0;
+    bool empty() const { return count == 0; }
+};
+
+Box boxOf(const Grid &grid, const QString &colour)
+{
+    Box b;
+    for (auto it = grid.constBegin(); it != grid.constEnd(); ++it) {
+        if (it.value() != colour)
+            continue;
+        b.r1 = std::min(b.r1, it.key().first);
+        b.r2 = std::max(b.r2, it.key().first);
+        b.c1 = std::min(b.c1, it.key().second);
+        b.c2 = std::max(b.c2, it.key().second);
+        ++b.count;
+    }
+    return b;
+}
+
+// Every cell of the box has the colour.
+bool solid(const Grid &grid, const Box &b, const QString &colour)
+{
+    if (b.empty() || b.count != (b.r2 - b.r1 + 1) * (b.c2 - b.c1 + 1))
+        return false;
+    for (int r = b.r1; r <= b.r2; ++r)
+        for (int c = b.c1; c <= b.c2; ++c)
+            if (grid.value({r, c}) != colour)
+                return false;
+    return true;
+}
+
+// The box's outer ring has the colour and nothing inside it does.
+bool ring(const Grid &grid, const Box &b, const QString &colour)
+{
+    if (b.empty() || b.r2 - b.r1 < 2 || b.c2 - b.c1 < 2)
+        return false;
+    for (int r = b.r1; r <= b.r2; ++r)
+        for (int c = b.c1; c <= b.c2; ++c) {
+            const bool edge = r == b.r1 || r == b.r2 || c == b.c1 || c == b.c2;
+            if (edge != (grid.value({r, c}) == colour))
+                return false;
+        }
+    return true;
+}
+
+// The grid as text, one letter per colour, for failure messages.
+std::string picture(const Grid &grid)
+{
+    QMap<QString, QChar> letters;
+    int rows = 0, cols = 0;
+    for (auto it = grid.constBegin(); it != grid.constEnd(); ++it) {
+        rows = std::max(rows, it.key().first + 1);
+        cols = std::max(cols, it.key().second + 1);
+        if (!letters.contains(it.value()))
+            letters.insert(it.value(), QChar(char16_t(u'a' + letters.size())));
+    }
+    QString out;
+    for (auto it = letters.constBegin(); it != letters.constEnd(); ++it)
+        out += QString("%1=%2 ").arg(it.value()).arg(it.key());
+    for (int r = 0; r < rows; ++r) {
+        out += '\n';
+        for (int c = 0; c < cols; ++c)
+            out += grid.contains({r, c}) ? letters.value(grid.value({r, c})) : QChar('.');
+    }
+    return out.toStdString();
+}
+
+QString hexOf(qint64 pbColour)
+{
+    const quint32 ref = pb::resolveColor(pbColour);
+    return QString("%1%2%3")
+        .arg(ref & 0xff, 2, 16, QChar('0'))
+        .arg((ref >> 8) & 0xff, 2, 16, QChar('0'))
+        .arg((ref >> 16) & 0xff, 2, 16, QChar('0'))
+        .toUpper();
+}
+
+QString shapeObjects()
+{
+    auto line = [](const QString &name, int x1, int y1, int x2, int y2, int width, int style, int colour) {
+        return QString("line(band=detail x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" name=%5 visible=\"1\" "
+                       "pen.style=\"%6\" pen.width=\"%7\" pen.color=\"%8\" background.mode=\"2\" "
+                       "background.color=\"16777215\" )\n")
+            .arg(x1)
+            .arg(y1)
+            .arg(x2)
+            .arg(y2)
+            .arg(name)
+            .arg(style)
+            .arg(width)
+            .arg(colour);
+    };
+    auto shape = [](const QString &kind, const QString &name, int x, int y, int w, int h, int hatch,
+                    int brush, int style, int width, int pen) {
+        return QString("%1(band=detail x=\"%2\" y=\"%3\" height=\"%4\" width=\"%5\" name=%6 visible=\"1\" "
+                       "brush.hatch=\"%7\" brush.color=\"%8\" pen.style=\"%9\" pen.width=\"%10\" "
+                       "pen.color=\"%11\" background.mode=\"2\" background.color=\"0\" %12)\n")
+            .arg(kind)
+            .arg(x)
+            .arg(y)
+            .arg(h)
+            .arg(w)
+            .arg(name)
+            .arg(hatch)
+            .arg(brush)
+            .arg(style)
+            .arg(width)
+            .arg(pen)
+            .arg(kind == "roundrectangle" ? "ellipseheight=\"36\" ellipsewidth=\"41\" " : "");
+    };
+    // Frames use pen width 40 (28 across, 33 down), thicker than the sheet's
+    // narrowest column and lowest row, so each strip gets cells of its own.
+    return line("l_red", 0, 100, 1000, 100, 8, 0, 255) +        // thin, horizontal
+           line("l_blue", 0, 250, 1000, 250, 40, 0, 16711680) + // thick
+           line("l_grey", 0, 400, 1000, 400, 8, 2, 8421504) +   // dashed
+           line("l_green", 1200, 0, 1200, 700, 8, 0, 65280) +   // vertical
+           line("l_slant", 0, 500, 1000, 700, 8, 0, 32896) +    // slanted: left out
+           shape("rectangle", "r_magenta", 1400, 900, 400, 400, 7, 0, 0, 40, 16711935) +
+           shape("rectangle", "r_both", 2000, 900, 400, 400, 6, 16776960, 0, 40, 8388608) +
+           shape("rectangle", "r_yellow", 2600, 1500, 300, 200, 6, 65535, 5, 8, 0) +
+           shape("rectangle", "r_none", 3000, 1500, 300, 200, 7, 12632256, 5, 8, 12632256) +
+           shape("roundrectangle", "rr_1", 3400, 1500, 300, 200, 6, 32768, 0, 8, 32768);
+}
+
+} // namespace
+
+TEST(ShapesWorkbook, LinesAndRectanglesBecomeFilledCellsInPlace)
+{
+    auto ds = shapeStore(shapeObjects(), 1, 2000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shapes.xls");
+    exportShapes(*ds, path, 2000);
+    const Grid grid = fills(path);
+    ASSERT_FALSE(grid.isEmpty());
+
+    // Horizontal lines: one row each, one contiguous run, in the order drawn.
+    const Box red = boxOf(grid, "FF0000"), blue = boxOf(grid, "0000FF"), grey = boxOf(grid, "808080");
+    for (const auto &[box, colour] : {std::pair{red, "FF0000"}, {blue, "0000FF"}, {grey, "808080"}}) {
+        EXPECT_EQ(box.r1, box.r2) << colour;
+        EXPECT_TRUE(solid(grid, box, colour)) << colour << "\n" << picture(grid);
+    }
+    EXPECT_LT(red.r2, blue.r1);
+    EXPECT_LT(blue.r2, grey.r1);
+
+    // The vertical line: one column right of the horizontal ones, from above the
+    // red line to below the grey one.
+    const Box green = boxOf(grid, "00FF00");
+    EXPECT_EQ(green.c1, green.c2);
+    EXPECT_TRUE(solid(grid, green, "00FF00"));
+    EXPECT_GT(green.c1, std::max({red.c2, blue.c2, grey.c2}));
+    EXPECT_LE(green.r1, red.r1);
+    EXPECT_GE(green.r2, grey.r2);
+
+    // A frame only: a ring in the pen colour around cells without fill, below
+    // the lines and right of the vertical one.
+    const Box magenta = boxOf(grid, "FF00FF");
+    EXPECT_TRUE(ring(grid, magenta, "FF00FF")) << picture(grid);
+    EXPECT_GT(magenta.r1, green.r2);
+    EXPECT_GT(magenta.c1, green.c2);
+    for (int r = magenta.r1 + 1; r < magenta.r2; ++r)
+        for (int c = magenta.c1 + 1; c < magenta.c2; ++c)
+            EXPECT_FALSE(grid.contains({r, c})) << r << "," << c;
+
+    // Filled with a frame: a ring in the pen colour filled with the brush colour.
+    const Box navy = boxOf(grid, "000080"), cyan = boxOf(grid, "00FFFF");
+    EXPECT_TRUE(ring(grid, navy, "000080")) << picture(grid);
+    EXPECT_TRUE(solid(grid, cyan, "00FFFF"));
+    EXPECT_EQ(cyan.r1, navy.r1 + 1);
+    EXPECT_EQ(cyan.r2, navy.r2 - 1);
+    EXPECT_EQ(cyan.c1, navy.c1 + 1);
+    EXPECT_EQ(cyan.c2, navy.c2 - 1);
+    EXPECT_GT(navy.c1, magenta.c2);
+    EXPECT_EQ(navy.r1, magenta.r1);
+    EXPECT_EQ(navy.r2, magenta.r2);
+
+    // A filled rectangle without a frame: a solid block below and right of the others.
+    const Box yellow = boxOf(grid, "FFFF00");
+    EXPECT_TRUE(solid(grid, yellow, "FFFF00"));
+    EXPECT_GT(yellow.c1, navy.c2);
+    EXPECT_GT(yellow.r1, navy.r2);
+
+    // Left out: the slanted line, the rectangle with neither brush nor pen, the rounded rectangle.
+    EXPECT_TRUE(boxOf(grid, hexOf(32896)).empty());
+    EXPECT_TRUE(boxOf(grid, hexOf(12632256)).empty());
+    EXPECT_TRUE(boxOf(grid, hexOf(32768)).empty());
+}
+
+TEST(ShapesWorkbook, EachRowRepeatsTheShapesBelowTheLast)
+{
+    auto one = shapeStore(shapeObjects(), 1, 2000);
+    auto three = shapeStore(shapeObjects(), 3, 2000);
+    QTemporaryDir dir;
+    exportShapes(*one, dir.filePath("one.xls"), 2000);
+    exportShapes(*three, dir.filePath("three.xls"), 2000);
+    const Grid single = fills(dir.filePath("one.xls")), triple = fills(dir.filePath("three.xls"));
+    for (const QString colour : {"FF0000", "00FF00", "FFFF00", "FF00FF", "000080", "00FFFF"}) {
+        EXPECT_EQ(boxOf(triple, colour).count, 3 * boxOf(single, colour).count) << colour.toStdString();
+        EXPECT_GT(boxOf(triple, colour).r2, boxOf(single, colour).r2) << colour.toStdString();
+    }
+}
+
+TEST(ShapesWorkbook, StatusBarRectanglesAreFramedPanels)
+{
+    QFile source(":/dw/d_status_bar.srd");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    pb::DataStore ds;
+    QString error;
+    ASSERT_EQ(ds.Create(QString::fromUtf8(source.readAll()), &error), 1) << error.toStdString();
+    ds.InsertRow(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("status.xls");
+    exportShapes(ds, path, 140);
+    const Grid grid = fills(path);
+
+    // Four panels side by side, each in the button-face colour over the grey
+    // bottom strip of its frame. Strips of 3 or 4 units are thinner than the
+    // sheet's narrowest cell: the sides and the top share their cells with the
+    // panel's face, which is written after them.
+    const QString frame = hexOf(8421504), face = hexOf(67108864);
+    ASSERT_NE(frame, face);
+    const Box panels = boxOf(grid, face);
+    EXPECT_EQ(panels.count, 4) << picture(grid);
+    EXPECT_TRUE(solid(grid, panels, face)) << picture(grid);
+    EXPECT_EQ(panels.r1, panels.r2);
+    for (int c = panels.c1; c <= panels.c2; ++c)
+        EXPECT_EQ(grid.value({panels.r2 + 1, c}), frame) << "column " << c << "\n" << picture(grid);
+}
