@@ -8,16 +8,17 @@ namespace tallyra::test
 std::unique_ptr<pb::DataStore> shapeStore(const QString &objects, int rows, int detailHeight,
                                           const QString &datawindowOptions)
 {
-    const QString syntax = QStringLiteral("release 12.5;\n"
-                                          "datawindow(units=0 color=16777215 processing=0 %1)\n"
-                                          "header(height=0 color=\"536870912\" )\n"
-                                          "summary(height=0 color=\"536870912\" )\n"
-                                          "footer(height=0 color=\"536870912\" )\n"
-                                          "detail(height=%2 color=\"536870912\" )\n"
-                                          "table(column=(type=long name=id dbname=\"id\" ) )\n")
-                               .arg(datawindowOptions)
-                               .arg(detailHeight) +
-                           objects;
+    const QString syntax =
+        QStringLiteral("release 12.5;\n"
+                       "datawindow(units=0 color=16777215 %1)\n"
+                       "header(height=0 color=\"536870912\" )\n"
+                       "summary(height=0 color=\"536870912\" )\n"
+                       "footer(height=0 color=\"536870912\" )\n"
+                       "detail(height=%2 color=\"536870912\" )\n"
+                       "table(column=(type=long name=id dbname=\"id\" ) )\n")
+            .arg(datawindowOptions.isEmpty() ? QStringLiteral("processing=0") : datawindowOptions)
+            .arg(detailHeight) +
+        objects;
     auto ds = std::make_unique<pb::DataStore>();
     QString error;
     EXPECT_EQ(ds->Create(syntax, &error), 1) << error.toStdString();

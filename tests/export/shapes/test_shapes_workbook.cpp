@@ -343,3 +343,46 @@ TEST(ShapesWorkbook, StatusBarRectanglesAreFramedPanels)
     for (int c = panels.c1; c <= panels.c2; ++c)
         EXPECT_EQ(grid.value({panels.r2 + 1, c}), frame) << "column " << c << "\n" << picture(grid);
 }
+
+TEST(ShapesWorkbook, FillFormatsTakeThePenColourPerRowAndOnlyLinesTheGridBorder)
+{
+    const QString objects =
+        "line(band=detail x1=\"0\" y1=\"100\" x2=\"1000\" y2=\"100\" name=l_1 visible=\"1\" pen.style=\"0\" "
+        "pen.width=\"8\" pen.color=\"0~tif(id=2,255,65280)\" background.mode=\"2\" background.color=\"0\" )\n"
+        "rectangle(band=detail x=\"1400\" y=\"0\" height=\"300\" width=\"400\" name=r_1 visible=\"1\" "
+        "brush.hatch=\"7\" brush.color=\"0\" pen.style=\"0\" pen.width=\"40\" pen.color=\"16711935\" "
+        "background.mode=\"2\" background.color=\"0\" )\n";
+    for (const QString &processing : {QString("processing=0"), QString("processing=1")}) {
+        auto ds = shapeStore(objects, 2, 500, processing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("formats.xls");
+        exportShapes(*ds, path, 500);
+        QString error;
+        const QJsonObject dump = dumpWorkbook(path, &error);
+        ASSERT_FALSE(dump.isEmpty()) << error.toStdString();
+        QList<QJsonObject> green, red, magenta, other;
+        for (const QJsonValue &v : dump["sheets"].toArray().at(0).toObject()["cells"].toArray()) {
+            const QJsonObject cell = v.toObject();
+            const QString fill = cell["fill"].toString();
+            (fill == "00FF00"   ? green
+             : fill == "FF0000" ? red
+             : fill == "FF00FF" ? magenta
+                                : green)
+                .append(cell);
+        }
+        ASSERT_EQ(green.size(), 1) << processing.toStdString();
+        ASSERT_EQ(red.size(), 1) << processing.toStdString();
+        EXPECT_TRUE(other.isEmpty());
+        ASSERT_FALSE(magenta.isEmpty());
+        const int hair = processing == "processing=1" ? 7 : 0;
+        for (const QJsonObject &line : {green.at(0), red.at(0)}) {
+            EXPECT_EQ(line["font"].toString(), "Arial");
+            EXPECT_EQ(line["wrap"].toInt(), 1);
+            EXPECT_EQ(line["border"].toArray(), QJsonArray({hair, hair, hair, hair}))
+                << processing.toStdString();
+        }
+        EXPECT_LT(green.at(0)["r"].toInt(), red.at(0)["r"].toInt()); // row 1 green, row 2 red
+        for (const QJsonObject &frame : magenta)
+            EXPECT_EQ(frame["border"].toArray(), QJsonArray({0, 0, 0, 0})) << processing.toStdString();
+    }
+}
