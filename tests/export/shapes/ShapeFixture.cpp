@@ -10,13 +10,13 @@ std::unique_ptr<pb::DataStore> shapeStore(const QString &objects, int rows, int 
 {
     const QString syntax =
         QStringLiteral("release 12.5;\n"
-                       "datawindow(units=0 color=16777215 %1)\n"
+                       "datawindow(color=16777215 %1)\n"
                        "header(height=0 color=\"536870912\" )\n"
                        "summary(height=0 color=\"536870912\" )\n"
                        "footer(height=0 color=\"536870912\" )\n"
                        "detail(height=%2 color=\"536870912\" )\n"
                        "table(column=(type=long name=id dbname=\"id\" ) )\n")
-            .arg(datawindowOptions.isEmpty() ? QStringLiteral("processing=0") : datawindowOptions)
+            .arg(datawindowOptions.isEmpty() ? QStringLiteral("units=0 processing=0") : datawindowOptions)
             .arg(detailHeight) +
         objects;
     auto ds = std::make_unique<pb::DataStore>();

@@ -11,9 +11,9 @@
 namespace tallyra::test
 {
 
-// A DataWindow in layout units with one long column "id", the given objects
-// (source text) in a detail band of `detailHeight`, and `rows` rows; freeform
-// unless `datawindowOptions` (such as "processing=1") say otherwise.
+// A DataWindow with one long column "id", the given objects (source text) in a
+// detail band of `detailHeight`, and `rows` rows; a freeform one in layout
+// units unless `datawindowOptions` (such as "units=1 processing=1") say otherwise.
 std::unique_ptr<pb::DataStore> shapeStore(const QString &objects, int rows, int detailHeight = 1000,
                                           const QString &datawindowOptions = QString());
 

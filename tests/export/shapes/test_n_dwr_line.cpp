@@ -1,6 +1,7 @@
 // Lines: pen thickness, extent, visibility, value and fill format.
 #include "export/shapes/n_dwr_line.h"
 
+#include "export/band/n_dwr_sub.h"
 #include "export/writer/n_dwr_workbook.h"
 
 #include "tests/export/shapes/ShapeFixture.h"
@@ -73,6 +74,18 @@ TEST(ShapePen, WidthsScaleByThePenCoefficientsAndCutTowardZero)
         EXPECT_EQ(line->of_get_pen_width(1), c.across) << "pen width " << c.penWidth;
         EXPECT_EQ(line->of_get_pen_height(1), c.down) << "pen width " << c.penWidth;
     }
+}
+
+TEST(ShapePen, OtherUnitsScaleByTheirOwnCoefficients)
+{
+    // In pixels the pen coefficient is the layout-unit one over the pixel one.
+    auto ds = shapeStore(lineSource("l_1", "0", "100", "500", "100", "10"), 1, 1000, "units=1 processing=0");
+    auto line = initLine(*ds);
+    const n_dwr_sub sub;
+    EXPECT_EQ(line->units(), 1);
+    EXPECT_EQ(line->of_get_pen_width(1), int32_t(10 * sub.of_get_pen_width_coef(1)));
+    EXPECT_EQ(line->of_get_pen_height(1), int32_t(10 * sub.of_get_pen_height_coef(1)));
+    EXPECT_GT(line->of_get_pen_width(1), 7); // wider than ten layout units' pen
 }
 
 TEST(ShapePen, AConstantWidthIsDescribedOncePerDirection)

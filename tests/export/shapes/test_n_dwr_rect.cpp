@@ -210,6 +210,7 @@ TEST_F(RectTest, TheInnerBandTakesTheHoldingBandsSettings)
 {
     auto rect = make(rectSource("r_1", 100, 50, 200, 100, "6", "5", "8"), 3, 0, 40);
     band->ii_units = 2;
+    band->ib_nested = true;
     rect->of_initband(band.get());
     n_dwr_rect_band *inner = rect->innerBand();
     ASSERT_NE(inner, nullptr);
@@ -222,7 +223,9 @@ TEST_F(RectTest, TheInnerBandTakesTheHoldingBandsSettings)
     EXPECT_EQ(inner->inv_sheet, &sheet);
     EXPECT_EQ(inner->il_dw_row_count, 3);
     EXPECT_TRUE(inner->invo_fields.empty());
-    // Its background is on although the export's band backgrounds are off.
+    // Its background is on although the export's band backgrounds are off and
+    // the band belongs to a nested report.
+    EXPECT_TRUE(inner->ib_nested);
     EXPECT_FALSE(parm.ib_background_color);
     EXPECT_TRUE(inner->backgroundOn());
     EXPECT_NE(inner->backgroundStorage(), 0u);

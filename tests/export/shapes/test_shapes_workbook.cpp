@@ -352,7 +352,7 @@ TEST(ShapesWorkbook, FillFormatsTakeThePenColourPerRowAndOnlyLinesTheGridBorder)
         "rectangle(band=detail x=\"1400\" y=\"0\" height=\"300\" width=\"400\" name=r_1 visible=\"1\" "
         "brush.hatch=\"7\" brush.color=\"0\" pen.style=\"0\" pen.width=\"40\" pen.color=\"16711935\" "
         "background.mode=\"2\" background.color=\"0\" )\n";
-    for (const QString &processing : {QString("processing=0"), QString("processing=1")}) {
+    for (const QString &processing : {QString("units=0 processing=0"), QString("units=0 processing=1")}) {
         auto ds = shapeStore(objects, 2, 500, processing);
         QTemporaryDir dir;
         const QString path = dir.filePath("formats.xls");
@@ -374,7 +374,7 @@ TEST(ShapesWorkbook, FillFormatsTakeThePenColourPerRowAndOnlyLinesTheGridBorder)
         ASSERT_EQ(red.size(), 1) << processing.toStdString();
         EXPECT_TRUE(other.isEmpty());
         ASSERT_FALSE(magenta.isEmpty());
-        const int hair = processing == "processing=1" ? 7 : 0;
+        const int hair = processing.endsWith("processing=1") ? 7 : 0;
         for (const QJsonObject &line : {green.at(0), red.at(0)}) {
             EXPECT_EQ(line["font"].toString(), "Arial");
             EXPECT_EQ(line["wrap"].toInt(), 1);
