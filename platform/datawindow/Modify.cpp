@@ -1,8 +1,6 @@
 // The modification language: property assignments, create and destroy.
 #include "platform/datawindow/DwEngine.h"
 
-#include "platform/datawindow/DataWindowChild.h"
-
 namespace pb
 {
 
@@ -85,15 +83,7 @@ QString DwEngine::Modify(const QString &text)
             int k = model_->objectIndex(name);
             if (k < 0)
                 return syntaxError(text, s2, QStringLiteral("unknown object name %1.").arg(name));
-            const bool report = model_->objects.at(k).kind == DwObjectKind::Report;
             model_->objects.removeAt(k);
-            if (report) {
-                // A destroyed report is no child any more: GetChild fails for it.
-                children_.erase(name.toLower());
-                nested_.erase(name.toLower());
-                nestedShown_.erase(name.toLower());
-                ++nestedGeneration_;
-            }
             continue;
         }
         skip();
