@@ -62,7 +62,8 @@ pb::DataWindowChild *n_dwr_field::of_nested_child(int32_t al_row)
     // by a look-up that failed is not moved again: that would bring another
     // parent row to the front.
     if (al_row > 1 && al_row != il_front_row) {
-        ids_reportdata->RowsMove(al_row, al_row, pb::DwBuffer::Primary, *ids_reportdata, 1, pb::DwBuffer::Primary);
+        ids_reportdata->RowsMove(al_row, al_row, pb::DwBuffer::Primary, *ids_reportdata, 1,
+                                 pb::DwBuffer::Primary);
         il_front_row = al_row;
     }
     pb::DataWindowChild *ldwc_child = nullptr;
@@ -73,7 +74,8 @@ pb::DataWindowChild *n_dwr_field::of_nested_child(int32_t al_row)
     return ldwc_child;
 }
 
-std::unique_ptr<pb::DataStore> n_dwr_field::of_dwc2ds(pb::DataWindowChild &adwc_src, std::optional<bool> ab_copydata)
+std::unique_ptr<pb::DataStore> n_dwr_field::of_dwc2ds(pb::DataWindowChild &adwc_src,
+                                                      std::optional<bool> ab_copydata)
 {
     auto lds_copy = std::make_unique<pb::DataStore>();
     // A crosstab describes itself in its static form, the one a store can hold.

@@ -79,8 +79,8 @@ QString n_dwr_psr::of_gettempfilename(const QString &as_prefix, const QString &a
         is_tempdir = values.isEmpty() || values.first().isEmpty() ? QStringLiteral(".") : values.first();
     }
     ++ii_tempid;
-    return is_tempdir + QStringLiteral("\\ri2roz_") + as_prefix + QString::number(ii_tempid) + QLatin1Char('_') +
-           QString::number(pb::ApplicationHandle()) + as_suffix;
+    return is_tempdir + QStringLiteral("\\ri2roz_") + as_prefix + QString::number(ii_tempid) +
+           QLatin1Char('_') + QString::number(pb::ApplicationHandle()) + as_suffix;
 }
 
 int16_t n_dwr_psr::of_parsepath(const QString &as_path, QString &as_out_dir, QString &as_out_file)
@@ -98,8 +98,8 @@ int16_t n_dwr_psr::of_parsepath(const QString &as_path, QString &as_out_dir, QSt
 
 // ---------------------------------------------------------------- storages and streams
 
-std::unique_ptr<OLEStorage> n_dwr_psr::of_opensubstorage(const QString &as_name, OLEStorage &apo_parentstorage,
-                                                          StgReadMode apo_mode)
+std::unique_ptr<OLEStorage> n_dwr_psr::of_opensubstorage(const QString &as_name,
+                                                         OLEStorage &apo_parentstorage, StgReadMode apo_mode)
 {
     auto storage = std::make_unique<OLEStorage>();
     if (storage->Open(as_name, apo_mode, pb::StgShareMode::stgExclusive, apo_parentstorage) != 0)
@@ -343,14 +343,15 @@ int16_t n_dwr_psr::of_nested2psr(const QString &as_nested_id, const QString &as_
 
 int16_t n_dwr_psr::of_nested2ds(const QString &as_nested_id, const QString &as_dataobject,
                                 const QString &as_parent_band, int32_t al_parent_row,
-                                const QStringList &as_dddw_column_id, std::unique_ptr<pb::DataStore> &ads_nested)
+                                const QStringList &as_dddw_column_id,
+                                std::unique_ptr<pb::DataStore> &ads_nested)
 {
     const QString ls_instance_id = of_finddwoid(as_dataobject);
     if (ls_instance_id.isEmpty())
         return -1;
     const QString ls_file = of_gettempfilename(QStringLiteral("nest"), QStringLiteral(".psr"));
-    if (of_nested2psr(as_nested_id, ls_instance_id, as_parent_band, al_parent_row, as_dddw_column_id, ls_file) !=
-        1)
+    if (of_nested2psr(as_nested_id, ls_instance_id, as_parent_band, al_parent_row, as_dddw_column_id,
+                      ls_file) != 1)
         return -1;
     ads_nested = std::make_unique<pb::DataStore>();
     ads_nested->SetDataObject(ls_file);

@@ -51,12 +51,12 @@ public:
     int16_t of_createfromdw(pb::PowerObject *apo_dw);
     void of_debug_keep_temp(bool ab_debug_keep_temp);
     QString of_gettempfilename(const QString &as_prefix, const QString &as_suffix);
-    int16_t of_nested2ds(const QString &as_nested_id, const QString &as_dataobject, const QString &as_parent_band,
-                         int32_t al_parent_row, const QStringList &as_dddw_column_id,
-                         std::unique_ptr<pb::DataStore> &ads_nested);
+    int16_t of_nested2ds(const QString &as_nested_id, const QString &as_dataobject,
+                         const QString &as_parent_band, int32_t al_parent_row,
+                         const QStringList &as_dddw_column_id, std::unique_ptr<pb::DataStore> &ads_nested);
     int16_t of_nested2psr(const QString &as_nested_id, const QString &as_nested_instance_id,
-                          const QString &as_parent_band, int32_t al_parent_row, const QStringList &as_dddw_column_id,
-                          const QString &as_psr_name);
+                          const QString &as_parent_band, int32_t al_parent_row,
+                          const QStringList &as_dddw_column_id, const QString &as_psr_name);
     int16_t of_openfile(const QString &as_file);
     int16_t of_parsepath(const QString &as_path, QString &as_out_dir, QString &as_out_file);
 
@@ -70,8 +70,8 @@ protected:
     int16_t of_makestorage(pb::OLEStorage &apo_root_storage, const QString &as_dir);
     std::unique_ptr<pb::OLEStream> of_openstream(pb::OLEStorage &apo_storage, const QString &as_name,
                                                  pb::StgReadMode apo_mode);
-    std::unique_ptr<pb::OLEStorage> of_opensubstorage(const QString &as_name, pb::OLEStorage &apo_parentstorage,
-                                                      pb::StgReadMode apo_mode);
+    std::unique_ptr<pb::OLEStorage>
+    of_opensubstorage(const QString &as_name, pb::OLEStorage &apo_parentstorage, pb::StgReadMode apo_mode);
     int16_t of_parsedwlookup();
     // The whole stream; nothing on failure.
     std::optional<QByteArray> of_readstream(pb::OLEStorage &apo_root_storage, const QString &as_stream);

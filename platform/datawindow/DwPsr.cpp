@@ -92,8 +92,10 @@ int DwEngine::SaveAs(const QString &fileName, SaveAsType type, bool colHeading)
     ok = ok && putStream(root, QStringLiteral("data"), state);
 
     OLEStorage dwstg, neststg;
-    ok = ok && dwstg.Open(QStringLiteral("dwstg"), StgReadMode::stgWrite, StgShareMode::stgExclusive, root) == 0;
-    ok = ok && neststg.Open(QStringLiteral("neststg"), StgReadMode::stgWrite, StgShareMode::stgExclusive, root) == 0;
+    ok = ok &&
+         dwstg.Open(QStringLiteral("dwstg"), StgReadMode::stgWrite, StgShareMode::stgExclusive, root) == 0;
+    ok = ok && neststg.Open(QStringLiteral("neststg"), StgReadMode::stgWrite, StgShareMode::stgExclusive,
+                            root) == 0;
     QStringList objects;
     QByteArray lookup(4, '\0');
     const auto &prim = data_->buffer(DwBuffer::Primary);
@@ -107,7 +109,8 @@ int DwEngine::SaveAs(const QString &fileName, SaveAsType type, bool colHeading)
         Child *c = childFor(o.name(), true);
         if (!c || !c->dwc->model())
             continue;
-        const QString object = o.props.get(report ? QStringLiteral("dataobject") : QStringLiteral("dddw.name"));
+        const QString object =
+            o.props.get(report ? QStringLiteral("dataobject") : QStringLiteral("dddw.name"));
         if (!objects.contains(object, Qt::CaseInsensitive) && objects.size() < 65535) {
             objects << object;
             const QString id = QString::number(objects.size());
@@ -135,8 +138,8 @@ int DwEngine::SaveAs(const QString &fileName, SaveAsType type, bool colHeading)
                     continue;
                 sub = blob->second;
             }
-            ok = putStream(neststg, QStringLiteral("datanest_%1_%2_%3").arg(r + 1).arg(bandCode(o.band()), key),
-                           sub);
+            ok = putStream(neststg,
+                           QStringLiteral("datanest_%1_%2_%3").arg(r + 1).arg(bandCode(o.band()), key), sub);
         }
     }
     qToLittleEndian<qint32>(qint32(objects.size()), lookup.data());

@@ -28,8 +28,8 @@ namespace pb
 
 // One storage of an open file: the root or a storage inside it.
 struct OleNode {
-    GsfInfile *in = nullptr;   // reading
-    GsfOutfile *out = nullptr; // writing
+    GsfInfile *in = nullptr;                              // reading
+    GsfOutfile *out = nullptr;                            // writing
     std::map<QString, std::unique_ptr<OleNode>> storages; // by lower-case name
     std::set<QString> streams;                            // written streams, lower-case
 
@@ -292,7 +292,8 @@ qint64 OLEStream::Write(const QByteArray &data)
         return kNotOpen;
     if (data.isEmpty())
         return 0;
-    if (!gsf_output_write(GSF_OUTPUT(out_), size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData())))
+    if (!gsf_output_write(GSF_OUTPUT(out_), size_t(data.size()),
+                          reinterpret_cast<const guint8 *>(data.constData())))
         return -1;
     return data.size();
 }

@@ -70,11 +70,11 @@ private:
 class OLEStream
 {
 public:
-    static constexpr int kNotFound = -2;      // no such stream, or the storage is not open
-    static constexpr int kCannotCreate = -3;  // a write-mode open of a stream that was written already
-    static constexpr int kWrongMode = -5;     // the access mode does not fit the file's
-    static constexpr int kNotOpen = -9;       // the stream is not open, or the operation does not fit its mode
-    static constexpr int kEndOfStream = 100;  // Read: nothing left to read
+    static constexpr int kNotFound = -2;     // no such stream, or the storage is not open
+    static constexpr int kCannotCreate = -3; // a write-mode open of a stream that was written already
+    static constexpr int kWrongMode = -5;    // the access mode does not fit the file's
+    static constexpr int kNotOpen = -9;      // the stream is not open, or the operation does not fit its mode
+    static constexpr int kEndOfStream = 100; // Read: nothing left to read
 
     OLEStream();
     virtual ~OLEStream();

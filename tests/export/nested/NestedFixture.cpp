@@ -43,7 +43,7 @@ void ClientSalesTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
         return name.compare("d_client_sales", Qt::CaseInsensitive) == 0 ? QString::fromUtf8(kSalesSyntax)
-                                                                          : QString();
+                                                                        : QString();
     });
     const QString dbq = QDir::toNativeSeparators(dir.filePath("ledger.wdf")).replace('/', '\\');
     ASSERT_EQ(pb::RegistrySet("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\" + kDsn, "DBQ", dbq), 1);

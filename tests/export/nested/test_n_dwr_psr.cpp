@@ -89,7 +89,8 @@ void writeCompound(const QString &path, const std::map<QString, QByteArray> &ent
             auto it = storages.find(dir);
             if (it == storages.end())
                 it = storages
-                         .emplace(dir, GSF_OUTFILE(gsf_outfile_new_child(root, dir.toUtf8().constData(), TRUE)))
+                         .emplace(dir,
+                                  GSF_OUTFILE(gsf_outfile_new_child(root, dir.toUtf8().constData(), TRUE)))
                          .first;
             parent = it->second;
         }
@@ -99,7 +100,8 @@ void writeCompound(const QString &path, const std::map<QString, QByteArray> &ent
         GsfOutput *out = gsf_outfile_new_child(parent, stream.toUtf8().constData(), FALSE);
         ASSERT_NE(out, nullptr);
         if (!bytes.isEmpty())
-            ASSERT_TRUE(gsf_output_write(out, size_t(bytes.size()), reinterpret_cast<const guint8 *>(bytes.data())));
+            ASSERT_TRUE(
+                gsf_output_write(out, size_t(bytes.size()), reinterpret_cast<const guint8 *>(bytes.data())));
         gsf_output_close(out);
         g_object_unref(out);
     }
@@ -303,9 +305,9 @@ TEST_F(PsrFile, LookupCountIsLimited)
 TEST_F(PsrFile, LookupRecordsByNameWithoutRegardToCase)
 {
     const QString longName = QString(42, 'n'); // fills the name field without a terminating null
-    writeCompound(path("a.psr"), {{"dwstg\\dwlookup", lookupStream(3, {{"D_Client_Sales", 7},
-                                                                        {"d_dddw", 0xFFFF},
-                                                                        {longName, 1}})}});
+    writeCompound(
+        path("a.psr"),
+        {{"dwstg\\dwlookup", lookupStream(3, {{"D_Client_Sales", 7}, {"d_dddw", 0xFFFF}, {longName, 1}})}});
     Psr psr;
     ASSERT_EQ(psr.of_openfile(path("a.psr")), 1);
     ASSERT_EQ(psr.ipo_dwlookup.size(), 3);
@@ -313,8 +315,8 @@ TEST_F(PsrFile, LookupRecordsByNameWithoutRegardToCase)
     const struct {
         QString name, id;
     } cases[] = {
-        {"D_CLIENT_SALES", "7"}, {"d_client_sales", "7"}, {"d_dddw", "65535"}, {longName.toUpper(), "1"},
-        {"d_missing", ""},       {"", ""},
+        {"D_CLIENT_SALES", "7"},   {"d_client_sales", "7"}, {"d_dddw", "65535"},
+        {longName.toUpper(), "1"}, {"d_missing", ""},       {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(psr.of_finddwoid(c.name), c.id) << c.name.toStdString();
@@ -334,7 +336,8 @@ TEST_F(PsrFile, StreamsAreCopiedInPiecesOf30000Bytes)
         {0, {}},
     };
     for (const auto &c : cases) {
-        const QString src = path(QString("src%1.psr").arg(c.size)), tgt = path(QString("tgt%1.psr").arg(c.size));
+        const QString src = path(QString("src%1.psr").arg(c.size)),
+                      tgt = path(QString("tgt%1.psr").arg(c.size));
         writeCompound(src, {{"dwstg\\big", pattern(c.size)}});
         Psr psr;
         OLEStorage in, sub, out;
@@ -385,7 +388,8 @@ TEST_F(PsrFile, CopyByPathBetweenFiles)
     ASSERT_EQ(out.Close(), 0);
     EXPECT_EQ(readAll(path("b.psr"), "source"), "src");
     EXPECT_EQ(readAll(path("b.psr"), "dwstg\\data"), "d");
-    EXPECT_EQ(namesIn(path("b.psr")), (QStringList{"dwstg", "source"})) << "no target made for a missing source";
+    EXPECT_EQ(namesIn(path("b.psr")), (QStringList{"dwstg", "source"}))
+        << "no target made for a missing source";
 }
 
 // ---------------------------------------------------------------- a nested report as a file of its own
@@ -405,8 +409,8 @@ TEST_F(PsrFile, NestedReportBecomesTheMainReport)
     Psr psr;
     ASSERT_EQ(psr.of_openfile(path("a.psr")), 1);
     // A drop-down without rows for the parent row ("status") is no failure.
-    ASSERT_EQ(psr.of_nested2psr("dw_sales", "1", n_dwr_psr::band_detail, 2, {"pname", "status"}, path("n.psr")),
-              1);
+    ASSERT_EQ(
+        psr.of_nested2psr("dw_sales", "1", n_dwr_psr::band_detail, 2, {"pname", "status"}, path("n.psr")), 1);
     const QString n = path("n.psr");
     EXPECT_EQ(namesIn(n), (QStringList{"data", "dwstg", "neststg", "object", "source"}));
     EXPECT_EQ(readAll(n, "data"), "sales of row 2");

@@ -13,8 +13,8 @@ namespace
 class ReportField : public n_dwr_field
 {
 public:
-    using n_dwr_field::idwc_child_cache;
     using n_dwr_field::ids_reportdata;
+    using n_dwr_field::idwc_child_cache;
     using n_dwr_field::il_child_cache_row;
     using n_dwr_field::of_copy_parent_report;
     using n_dwr_field::of_dwc2ds;

@@ -97,7 +97,8 @@ TEST_F(OleStorageTest, RefusalsByName)
     ASSERT_EQ(root.Open(file(), StgReadMode::stgRead), 0);
     EXPECT_EQ(root.Open(file(), StgReadMode::stgRead), OLEStorage::kInUse);
     OLEStorage sub;
-    EXPECT_EQ(sub.Open("missing", StgReadMode::stgRead, StgShareMode::stgExclusive, root), OLEStorage::kNotFound);
+    EXPECT_EQ(sub.Open("missing", StgReadMode::stgRead, StgShareMode::stgExclusive, root),
+              OLEStorage::kNotFound);
     EXPECT_EQ(sub.Open("data", StgReadMode::stgRead, StgShareMode::stgExclusive, root), OLEStorage::kNotFound)
         << "a stream is no storage";
     EXPECT_EQ(sub.Open("dwstg", StgReadMode::stgReadWrite, StgShareMode::stgExclusive, root),
