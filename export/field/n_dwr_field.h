@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace pb
 {
@@ -241,6 +242,24 @@ protected:
 
     // The engine behind the requestor of the registered kind; null for any other kind.
     pb::DwEngine *requestorEngine() const;
+
+    // ---- nested reports (n_dwr_field_nested.cpp)
+    // The copy of the whole parent report, definition and rows, that a report
+    // control reaches its nested reports through; the nested report of the
+    // copy's first row as last obtained; the parent row at the copy's front.
+    std::unique_ptr<pb::DataStore> ids_reportdata;
+    QPointer<pb::DataWindowChild> idwc_child_cache;
+    int32_t il_front_row = 1;
+    // Copies the parent report into ids_reportdata in the composite style and
+    // obtains the nested report of its first row: 1, -1 for a source that is
+    // no DataWindow control or store or has no rows, else GetChild's answer.
+    int16_t of_copy_parent_report();
+    // The nested report of parent row al_row (rows asked in ascending order);
+    // null when the look-up fails, and then nothing is kept: the next call
+    // looks up again.
+    pb::DataWindowChild *of_nested_child(int32_t al_row);
+    // A free-standing store with the child's definition and, when asked, a copy of its rows.
+    std::unique_ptr<pb::DataStore> of_dwc2ds(pb::DataWindowChild &adwc_src, std::optional<bool> ab_copydata);
 
 private:
     pb::Value valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row);

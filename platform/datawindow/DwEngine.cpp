@@ -67,6 +67,8 @@ int DwEngine::SetDataObject(const QString &name)
         objectChanged();
         return 1;
     }
+    if (name.endsWith(QLatin1String(".psr"), Qt::CaseInsensitive))
+        return loadReportFile(name);
     QString err;
     QString text = loadObjectSource(name, &err);
     if (text.isEmpty())

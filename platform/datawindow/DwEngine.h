@@ -173,6 +173,12 @@ public:
                               long endColumn = 0, long dwStartColumn = 1);
     long GetFullState(QByteArray &blob) const;
     long SetFullState(const QByteArray &blob);
+    // Saves the object with its rows, nested reports and drop-downs as a
+    // report file (a structured-storage file, DwPsr.cpp gives its layout),
+    // replacing an existing file. 1, or -1. SetDataObject loads such a file
+    // when given its path (a name ending in ".psr").
+    enum class SaveAsType { PSR };
+    int SaveAs(const QString &fileName, SaveAsType type, bool colHeading = true);
 
     // ---- for the control ----
     // The physical rows of a buffer in display order (read-only).
@@ -246,6 +252,7 @@ private:
     };
 
     int setModel(std::unique_ptr<dw::DwModel> m);
+    int loadReportFile(const QString &fileName);
     int resolveColumn(const DwColumnRef &c) const; // 0-based, -1 when none
     int physOf(long row, DwBuffer b) const;        // -1 when out of range
     long raise(const QString &event, const QList<Value> &args = {});

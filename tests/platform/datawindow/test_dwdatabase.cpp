@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/datawindow/DataStore.h"
@@ -280,6 +281,50 @@ TEST_F(DwDatabase, NestedReportRowsFollowTheirParentRow)
     ASSERT_EQ(copy.GetChild("dw_items", &child), 1);
     ASSERT_EQ(child->RowCount(), 1);
     EXPECT_EQ(child->GetItemString(1, "dname"), "未付");
+    pb::DwEngine::setObjectLoader(nullptr);
+}
+
+TEST_F(DwDatabase, ReportFileKeepsRowsAndEachParentRowsNestedRows)
+{
+    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+        return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
+    });
+    const QString master =
+        "release 12.5;\r\ndatawindow(units=0 processing=0 )\r\ndetail(height=200 )\r\n"
+        "table(column=(type=char(20) name=class dbname=\"DictDetail.Class\" )\r\n"
+        " retrieve=\"SELECT DISTINCT Class FROM DictDetail ORDER BY Class\" )\r\n"
+        "column(band=detail id=1 x=\"0\" y=\"0\" height=\"80\" width=\"400\" name=class )\r\n"
+        "report(band=detail dataobject=\"d_dddw_test\" x=\"0\" y=\"80\" height=\"100\" "
+        "width=\"800\" nest_arguments=((\"class\")) name=dw_items visible=\"1\" )\r\n";
+    pb::DataStore parent;
+    ASSERT_EQ(parent.Create(master), 1);
+    parent.SetTransObject(&t);
+    ASSERT_EQ(parent.Retrieve(), 2);
+    const QString file = dir.filePath("list.psr");
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file");
+    old.close();
+    ASSERT_EQ(parent.SaveAs(file, pb::DwEngine::SaveAsType::PSR, true), 1) << "an existing file is replaced";
+
+    pb::DataStore loaded;
+    ASSERT_EQ(loaded.SetDataObject(file), 1);
+    EXPECT_EQ(loaded.DataObject(), file);
+    ASSERT_EQ(loaded.RowCount(), 2);
+    EXPECT_EQ(loaded.GetItemString(2, "class"), "status");
+    // Each parent row brings its own nested rows along.
+    ASSERT_EQ(loaded.RowsMove(2, 2, DwBuffer::Primary, loaded, 1, DwBuffer::Primary), 1);
+    pb::DataWindowChild *child = nullptr;
+    ASSERT_EQ(loaded.GetChild("dw_items", &child), 1);
+    ASSERT_EQ(child->RowCount(), 1);
+    EXPECT_EQ(child->GetItemString(1, "dname"), "未付");
+
+    // A file that is no report leaves the store without an object.
+    EXPECT_EQ(loaded.SetDataObject(dir.filePath("ledger.wdf.psr")), -1);
+    EXPECT_FALSE(loaded.hasObject());
+    pb::DataStore none;
+    EXPECT_EQ(none.SaveAs(dir.filePath("none.psr"), pb::DwEngine::SaveAsType::PSR, true), -1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.psr")));
     pb::DwEngine::setObjectLoader(nullptr);
 }
 
