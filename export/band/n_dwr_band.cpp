@@ -162,6 +162,9 @@ int16_t n_dwr_band::of_init(const QString &as_band_name, int16_t ai_band_type, i
         invo_vgrid = invo_own_vgrid.get();
     }
 
+    if (ai_band_type == 3 && ii_rows_per_detail > 1)
+        of_find_row_in_detail();
+
     if (!ib_variable_band_height) {
         invo_hgrid = scaledGrid(id_conv);
         ii_band_height =
@@ -206,6 +209,7 @@ int16_t n_dwr_band::of_init(const QString &as_band_name, int16_t ai_band_type, i
     }
 
     of_sort_fields();
+    of_init_bg_fillers();
     return 1;
 }
 
@@ -224,6 +228,12 @@ int16_t n_dwr_band::of_register_dynamic(pb::PowerObject *apo_requestor)
 void n_dwr_band::of_cancel()
 {
     ib_cancel = true;
+    const n_dwr_band_extensions &ext = extensions();
+    for (int i = 0; i < ii_fields_count && i < int(invo_fields.size()); ++i) {
+        const auto &f = invo_fields[size_t(i)];
+        if (f && f->ii_dwo_type == dt_report && ext.cancel_nested)
+            ext.cancel_nested(*f);
+    }
 }
 
 int32_t n_dwr_band::of_countnested() const
