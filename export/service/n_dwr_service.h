@@ -196,6 +196,13 @@ private:
 
     // Marks the export failed and shows the reason, titled "Error".
     void failWith(const QString &as_text);
+    // Why the workbook refused cells, in the workbook library's words.
+    QString writeFailureText() const;
+    // Multi-sheet mode: the progress window's top line names the sheet.
+    void showSheetTitle();
+    // Sets the typed reference and kind for a DataWindow, DataStore or
+    // DataWindowChild; false (kind "other" or none) for anything else.
+    bool takeRequestor(pb::PowerObject *apo_requestor);
     // The requestor's DataWindow engine for its kind; null for any other kind.
     pb::DwEngine *engine() const;
 
@@ -228,4 +235,8 @@ private:
 
     // Something failed (or was cancelled) since of_create.
     bool ib_failed = false;
+    // What the run started by the progress window answered.
+    int ii_work_result = 1;
+    // The defaults, when the caller hands no options record.
+    std::unique_ptr<n_dwr_service_parm> iuo_own_parm;
 };
