@@ -15,7 +15,8 @@ namespace
 // A description answer that carries no value.
 bool isNoValue(const QString &answer)
 {
-    return answer.isNull() || answer.isEmpty() || answer == QLatin1String("!") || answer == QLatin1String("?");
+    return answer.isNull() || answer.isEmpty() || answer == QLatin1String("!") ||
+           answer == QLatin1String("?");
 }
 
 // A description answer as a number; whatever is not one counts as 0.
@@ -146,9 +147,8 @@ int16_t n_dwr_band::of_init(const QString &as_band_name, int16_t ai_band_type, i
     ii_group_level = ai_group_level;
     ib_newpage = ab_newpage;
 
-    ib_autosize_band_height =
-        of_describe(QStringLiteral("datawindow.") + is_band_name + QStringLiteral(".height.autosize")) ==
-        QLatin1String("yes");
+    ib_autosize_band_height = of_describe(QStringLiteral("datawindow.") + is_band_name +
+                                          QStringLiteral(".height.autosize")) == QLatin1String("yes");
     ii_processing = int16_t(toNumber(of_describe(QStringLiteral("datawindow.processing"))));
     ib_grid = (ii_processing == 1);
     if (ib_autosize_band_height)
@@ -167,8 +167,8 @@ int16_t n_dwr_band::of_init(const QString &as_band_name, int16_t ai_band_type, i
 
     if (!ib_variable_band_height) {
         invo_hgrid = scaledGrid(id_conv);
-        ii_band_height =
-            int16_t(toNumber(of_describe(QStringLiteral("datawindow.") + is_band_name + QStringLiteral(".height"))));
+        ii_band_height = int16_t(
+            toNumber(of_describe(QStringLiteral("datawindow.") + is_band_name + QStringLiteral(".height"))));
         if (il_base_y < 0)
             ii_band_height = int16_t(ii_band_height + il_base_y);
         if (ii_band_height > 0) {
@@ -266,9 +266,10 @@ QString n_dwr_band::of_describe(const QString &as_expr) const
 int16_t n_dwr_band::of_check_property(const QString &as_property_name, bool &ab_is_expression,
                                       QString &as_expression, QString &as_value) const
 {
-    const QString request = as_property_name.startsWith(QLatin1String("::"))
-                                ? as_property_name.mid(2)
-                                : QStringLiteral("Datawindow.") + is_band_name + QLatin1Char('.') + as_property_name;
+    const QString request =
+        as_property_name.startsWith(QLatin1String("::"))
+            ? as_property_name.mid(2)
+            : QStringLiteral("Datawindow.") + is_band_name + QLatin1Char('.') + as_property_name;
     pb::DwEngine *e = requestorEngine();
     const QString answer = e ? e->Describe(request) : QString();
     if (isNoValue(answer))

@@ -47,7 +47,8 @@ struct n_dwr_band_extensions {
         add_rect;
     // A filled rectangle: whether the edges lie inside it, and registering a
     // control in its inner band.
-    std::function<bool(n_dwr_field &rect, int32_t al_x1, int32_t al_y1, int32_t al_x2, int32_t al_y2)> rect_isinside;
+    std::function<bool(n_dwr_field &rect, int32_t al_x1, int32_t al_y1, int32_t al_x2, int32_t al_y2)>
+        rect_isinside;
     std::function<int16_t(n_dwr_field &rect, const QString &as_name, int32_t al_instance_id)> rect_add_field;
     // A report control: preparing its own export (the control keeps the
     // record), exporting its rows for one parent row (answers how far the
@@ -141,8 +142,8 @@ public:
     int16_t of_register(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, n_dwr_worksheet *anv_sheet,
                         n_dwr_service_parm *anvo_parm, n_dwr_colors *anvo_colors, int16_t ai_rows_per_detail,
                         int32_t al_base_x, int32_t al_base_y, int32_t al_subband_y);
-    int16_t of_init(const QString &as_band_name, int16_t ai_band_type, int16_t ai_group_level, bool ab_newpage,
-                    n_dwr_grid *anvo_vgrid);
+    int16_t of_init(const QString &as_band_name, int16_t ai_band_type, int16_t ai_group_level,
+                    bool ab_newpage, n_dwr_grid *anvo_vgrid);
     int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
     virtual void of_cancel();
     int32_t of_countnested() const;
@@ -167,7 +168,8 @@ public:
     // rectangle containing it, -1 refused, -3 it overlaps an automatically
     // sized report of this band piece (register the same object in a new
     // piece), any other value the failing preparation of a report's export.
-    int16_t of_add_field(const QString &as_name, int32_t al_instance_id, std::shared_ptr<n_dwr_field> &anvo_field);
+    int16_t of_add_field(const QString &as_name, int32_t al_instance_id,
+                         std::shared_ptr<n_dwr_field> &anvo_field);
     int16_t of_add_line(const QString &as_name, std::shared_ptr<n_dwr_field> &anvo_field);
     int16_t of_add_rect(const QString &as_name, std::shared_ptr<n_dwr_field> &anvo_field);
     // Where lines, rectangles and reports plug in; shared by every band.
@@ -178,7 +180,8 @@ public:
     // closing pass), for which row, its group bookkeeping and page break.
     // Answers of_process_row's result when the band was written, else 0;
     // -1 when the sheet refused a cell (of_write_failed()).
-    int16_t of_check_process_row(int32_t al_row, int32_t al_base_y, bool ab_newpage, n_dwr_progress *apo_progress);
+    int16_t of_check_process_row(int32_t al_row, int32_t al_base_y, bool ab_newpage,
+                                 n_dwr_progress *apo_progress);
     // Writes the band for row al_row at output position al_base_y: nested
     // reports first, then every other control as a cell, with the band
     // background filled around them. Answers the number of controls written

@@ -80,6 +80,25 @@ int32_t n_dwr_band::of_getformat(int32_t al_row)
 
 // ------------------------------------------------------------------ rows in detail
 
+namespace
+{
+
+// The text between the first `key` of the line and the next blank; false
+// when either is missing.
+bool valueAfter(const QString &line, const QString &key, QString &value)
+{
+    const qsizetype at = line.indexOf(key);
+    if (at < 0)
+        return false;
+    const qsizetype end = line.indexOf(QLatin1Char(' '), at + key.size());
+    if (end < 0)
+        return false;
+    value = line.mid(at + key.size(), end - at - key.size());
+    return true;
+}
+
+} // namespace
+
 void n_dwr_band::of_find_row_in_detail()
 {
     static const QString columnLine = QStringLiteral("\r\ncolumn(");
@@ -105,21 +124,10 @@ void n_dwr_band::of_find_row_in_detail()
             start = -1;
         }
 
-        const qsizetype name = line.indexOf(nameKey);
-        if (name < 0)
+        QString ls_name, ls_row;
+        if (!valueAfter(line, nameKey, ls_name) || !valueAfter(line, rowKey, ls_row))
             continue;
-        const qsizetype nameEnd = line.indexOf(QLatin1Char(' '), name + nameKey.size());
-        if (nameEnd < 0)
-            continue;
-        const QString ls_name = line.mid(name + nameKey.size(), nameEnd - name - nameKey.size());
-
-        const qsizetype row = line.indexOf(rowKey);
-        if (row < 0)
-            continue;
-        const qsizetype rowEnd = line.indexOf(QLatin1Char(' '), row + rowKey.size());
-        if (rowEnd < 0)
-            continue;
-        const int16_t li_row = dw_numbers::toInteger(line.mid(row + rowKey.size(), rowEnd - row - rowKey.size()));
+        const int16_t li_row = dw_numbers::toInteger(ls_row);
         invo_row_in_detail->of_set_value(ls_name, li_row);
     }
 }

@@ -62,7 +62,8 @@ int16_t n_dwr_band::of_add_field(const QString &as_name, int32_t al_instance_id,
     int16_t li_ret = 1;
 
     if (!anvo_field) {
-        if (of_describe(as_name + QStringLiteral(".visible")) == QLatin1String("0") && !parm.ib_export_invisible)
+        if (of_describe(as_name + QStringLiteral(".visible")) == QLatin1String("0") &&
+            !parm.ib_export_invisible)
             return 1;
         if (of_describe(as_name + QStringLiteral(".width")) == QLatin1String("0"))
             return 1;
@@ -76,8 +77,8 @@ int16_t n_dwr_band::of_add_field(const QString &as_name, int32_t al_instance_id,
             anvo_field = std::make_shared<n_dwr_field>();
             anvo_field->inv_parm = invo_parm;
             anvo_field->of_setparentband(this);
-            anvo_field->of_register(ipo_requestor.data(), inv_book, invo_colors, il_base_x, il_base_y, il_subband_y,
-                                    ib_background_color);
+            anvo_field->of_register(ipo_requestor.data(), inv_book, invo_colors, il_base_x, il_base_y,
+                                    il_subband_y, ib_background_color);
             anvo_field->of_init(as_name, li_kind);
         } else if (ls_type == QLatin1String("line")) {
             li_ret = of_add_line(as_name, anvo_field);
@@ -127,7 +128,8 @@ int16_t n_dwr_band::of_add_field(const QString &as_name, int32_t al_instance_id,
                 anvo_field->of_setrect(trimmed.x1, trimmed.y1, trimmed.x2, trimmed.y2);
         }
 
-        if (anvo_field->of_get_x1() < il_x2 && anvo_field->of_get_x2() > il_x1 && ib_has_autosize_height_objects)
+        if (anvo_field->of_get_x1() < il_x2 && anvo_field->of_get_x2() > il_x1 &&
+            ib_has_autosize_height_objects)
             return -3;
     }
 
@@ -148,8 +150,9 @@ int16_t n_dwr_band::of_add_field(const QString &as_name, int32_t al_instance_id,
         anvo_field->is_nested_instance_id = QString::number(al_instance_id);
         const n_dwr_band_extensions &ext = extensions();
         // Without the nested-report export the report cannot be written.
-        li_ret = ext.create_nested_service ? ext.create_nested_service(*anvo_field, std::move(lnv_nested), invo_parm)
-                                           : int16_t(-1);
+        li_ret = ext.create_nested_service
+                     ? ext.create_nested_service(*anvo_field, std::move(lnv_nested), invo_parm)
+                     : int16_t(-1);
     }
 
     if (li_ret == 1 && !ib_variable_band_height) {
@@ -207,40 +210,38 @@ bool n_dwr_band::writeCell(n_dwr_field &field, int32_t al_row, int32_t x1, int32
     if (!inv_sheet)
         return false;
     const pb::Value la_val = field.of_getvalue(al_row);
-    const uint32_t ws = inv_sheet->handle;
-    int32_t ll_rc = 0;
+    // Numbers, dates and times go in as numbers (dates as day numbers);
+    // a null without a type, or a boolean, as an empty cell in the control's format.
+    bool lb_number = true;
+    double ld_value = 0;
+    QString ls_value;
     switch (la_val.type()) {
-    case pb::Value::Type::Number: {
-        const double value = la_val.toDouble();
-        ll_rc = inv_sheet->addcelldouble(ws, value, x1, x2, y1, y2, field.of_get_format(al_row), ii_units);
+    case pb::Value::Type::Number:
+        ld_value = la_val.toDouble();
         break;
-    }
-    case pb::Value::Type::String: {
-        const QString value = la_val.toString();
-        ll_rc = inv_sheet->addcellstring(ws, value, x1, x2, y1, y2, field.of_get_format(al_row), ii_units);
+    case pb::Value::Type::Date:
+        ld_value = n_dwr_worksheet::serialOf(la_val.toDate());
         break;
-    }
-    case pb::Value::Type::Date: {
-        const double value = n_dwr_worksheet::serialOf(la_val.toDate());
-        ll_rc = inv_sheet->addcelldouble(ws, value, x1, x2, y1, y2, field.of_get_format(al_row), ii_units);
+    case pb::Value::Type::DateTime:
+        ld_value = n_dwr_worksheet::serialOf(la_val.toDateTime());
         break;
-    }
-    case pb::Value::Type::DateTime: {
-        const double value = n_dwr_worksheet::serialOf(la_val.toDateTime());
-        ll_rc = inv_sheet->addcelldouble(ws, value, x1, x2, y1, y2, field.of_get_format(al_row), ii_units);
+    case pb::Value::Type::Time:
+        ld_value = n_dwr_worksheet::serialOf(la_val.toTime());
         break;
-    }
-    case pb::Value::Type::Time: {
-        const double value = n_dwr_worksheet::serialOf(la_val.toTime());
-        ll_rc = inv_sheet->addcelldouble(ws, value, x1, x2, y1, y2, field.of_get_format(al_row), ii_units);
+    case pb::Value::Type::String:
+        lb_number = false;
+        ls_value = la_val.toString();
         break;
-    }
     default:
-        // A null without a type, or a boolean: an empty cell in the control's format.
-        ll_rc = inv_sheet->addcellstring(ws, QString(), x1, x2, y1, y2, field.of_get_format(al_row), ii_units);
+        lb_number = false;
         break;
     }
+    const int32_t ll_format = field.of_get_format(al_row);
+    const uint32_t ws = inv_sheet->handle;
     // The library counts the cells it holds; 0 means it took none.
+    const int32_t ll_rc = lb_number
+                              ? inv_sheet->addcelldouble(ws, ld_value, x1, x2, y1, y2, ll_format, ii_units)
+                              : inv_sheet->addcellstring(ws, ls_value, x1, x2, y1, y2, ll_format, ii_units);
     return ll_rc > 0;
 }
 
