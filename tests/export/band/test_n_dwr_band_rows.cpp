@@ -161,8 +161,9 @@ protected:
             1);
         EXPECT_EQ(b->of_init(name, type, level, newpage, &vgrid), 1);
         for (const QString &o : ds->Describe("DataWindow.Objects").split('\t')) {
-            if (ds->Describe(o + ".band") == name)
+            if (ds->Describe(o + ".band") == name) {
                 EXPECT_EQ(b->of_add_field(o), 1) << o.toStdString();
+            }
         }
         return b;
     }
@@ -822,6 +823,60 @@ TEST_F(BandRows, GroupedReportLandsInTheWorkbookRowByRow)
         << QJsonDocument(sheet["cells"].toArray()).toJson().toStdString();
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]) << "sheet line " << i;
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(BandRows, BackgroundFillsTheGapsBetweenTheControlsInTheWorkbook)
+{
+    // The detail's colour, as the DataWindow numbers colours: 65535 is yellow.
+    make(QString(groupSyntax())
+             .replace("detail(height=80 color=\"536870912\" )", "detail(height=80 color=\"65535\" )"),
+         {{"A", 1}, {"A", 2}});
+    parm.ib_background_color = true;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bg.xls");
+    {
+        n_dwr_workbook book;
+        ASSERT_EQ(book.of_create("97", path, true), 0);
+        std::shared_ptr<n_dwr_worksheet> sheet = book.of_addworksheet("Sheet1");
+        ASSERT_NE(sheet, nullptr);
+        auto detail = band("detail", 3, 0, false, sheet.get(), &book);
+        ASSERT_TRUE(detail->hasBackground());
+        detail->of_set_bg_x(0, 1300);
+        int32_t y = 0;
+        for (int32_t row = 1; row <= 2; ++row) {
+            sheet->beginband(sheet->handle);
+            ASSERT_EQ(detail->of_check_process_row(row, y, false, nullptr), 4);
+            y = sheet->endband(sheet->handle, 0);
+        }
+        sheet->updatey(sheet->handle);
+        sheet->updatex(sheet->handle);
+        ASSERT_GE(sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true), 0);
+        ASSERT_EQ(book.save(book.handle), 1);
+    }
+    QString error;
+    const QJsonObject dump = tallyra::test::dumpWorkbook(path, &error);
+    ASSERT_FALSE(dump.isEmpty()) << error.toStdString();
+    const QJsonArray cells = dump["sheets"].toArray().at(0).toObject()["cells"].toArray();
+    std::map<int, int> filledBlanks;
+    std::map<int, int> values;
+    for (const QJsonValue &v : cells) {
+        const QJsonObject c = v.toObject();
+        if (c["type"].toString() == "blank" && c["fill"].toString() == "FFFF00")
+            ++filledBlanks[c["r"].toInt()];
+        else if (c["type"].toString() != "blank")
+            ++values[c["r"].toInt()];
+    }
+    ASSERT_EQ(values.size(), 2u) << QJsonDocument(cells).toJson().toStdString();
+    // Each written row has its four values and yellow cells between them.
+    for (const auto &[r, n] : values) {
+        EXPECT_EQ(n, 4);
+        EXPECT_GE(filledBlanks[r], 3) << "row " << r << QJsonDocument(cells).toJson().toStdString();
+    }
 }
 
 } // namespace
