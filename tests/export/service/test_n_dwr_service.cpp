@@ -9,6 +9,7 @@
 #include "export/service/n_dwr_service.h"
 #include "export/writer/n_dwr_workbook.h"
 #include "platform/runtime/Window.h"
+#include "platform/workbook/Workbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -530,4 +531,35 @@ TEST_F(Service, NewPageRowsComeFromGroupHeadersAfterRowOne)
     }
     EXPECT_TRUE(service.of_is_newpage(2));
     EXPECT_FALSE(service.of_is_newpage(3));
+}
+
+TEST_F(Service, TooManyCellFormatsFailTheSaveWithTheLibrarysReason)
+{
+    // Every row's text has a colour of its own: more looks than the file format holds.
+    const QString objects =
+        kBands + columnObject("id", 1, 10, 200, "font.weight=\"400\" color=\"0~tgetrow() * 3\"");
+    auto ds = listStore(*this, store(syntaxWith(objects)), 4100);
+    n_dwr_service_parm parm;
+    parm.ib_show_progress = false;
+    n_dwr_workbook book;
+    n_dwr_service service;
+    ASSERT_EQ(service.of_create(ds.get(), &book, path("looks.xls"), &parm, nullptr), 1);
+    ASSERT_EQ(service.of_process(), 1);
+    EXPECT_EQ(service.of_close(), -1);
+    EXPECT_TRUE(wbl::wb_lastError(book.handle).contains("cell formats")) << wbl::wb_lastError(book.handle).toStdString();
+    EXPECT_FALSE(QFile::exists(path("looks.xls")));
+}
+
+TEST_F(Service, ARequestorGoneBeforeTheAnalysisGivesNoBandObjects)
+{
+    auto ds = list(3);
+    n_dwr_workbook book;
+    n_dwr_service service;
+    ASSERT_EQ(service.of_create(ds.get(), &book, path("a.xls")), 1);
+    ds.reset();
+    // No band object can be registered with a requestor that is gone; none is used.
+    EXPECT_EQ(service.of_analyse_dw(0), 1);
+    EXPECT_EQ(service.ii_band_count, 0);
+    EXPECT_TRUE(service.bands().empty());
+    EXPECT_EQ(service.of_rowcount(), 0);
 }
