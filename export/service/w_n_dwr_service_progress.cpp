@@ -118,7 +118,7 @@ void w_n_dwr_service_progress::cancelClicked()
 }
 
 std::optional<int32_t> w_n_dwr_service_progress::of_estimate(std::optional<int32_t> al_elapsed,
-                                                              int32_t ai_progress)
+                                                             int32_t ai_progress)
 {
     if (!al_elapsed || *al_elapsed <= 3 || ai_progress <= 0)
         return std::nullopt;
