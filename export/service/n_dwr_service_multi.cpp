@@ -22,14 +22,14 @@ namespace
 
 // What stands as this service's own DataWindow: one long column, one row,
 // nothing to write. It lets the ordinary creation check pass and make the file.
+// Its one row is inserted once it is made.
 const QString kPlaceholderSource =
     QStringLiteral("release 5;\n"
                    "datawindow(units=0 timer_interval=0 color=1073741824 processing=0 )\n"
                    "summary(height=0 color=\"536870912\" )\n"
                    "footer(height=0 color=\"536870912\" )\n"
                    "detail(height=32 color=\"536870912\" )\n"
-                   "table(column=(type=long updatewhereclause=yes name=a dbname=\"a\" ) )\n"
-                   "data(1)\n");
+                   "table(column=(type=long updatewhereclause=yes name=a dbname=\"a\" ) )\n");
 
 double roundAway(double x)
 {
@@ -45,8 +45,8 @@ int n_dwr_service::of_create_multidw(n_dwr_workbook *anv_book, const QString &as
     // it for its print settings.
     auto *lds_dummy = new pb::DataStore(this);
     int li_ret = lds_dummy->Create(kPlaceholderSource);
-    if (li_ret == 1 && lds_dummy->RowCount() < 1)
-        lds_dummy->InsertRow(0);
+    if (li_ret == 1 && lds_dummy->InsertRow(0) < 1)
+        li_ret = -1;
     if (li_ret == 1) {
         ib_multidw = true;
         li_ret = of_create(lds_dummy, anv_book, as_filename, anvo_parm, nullptr);
