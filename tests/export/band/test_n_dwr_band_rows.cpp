@@ -592,7 +592,7 @@ TEST_F(BandRows, LinesAndRectanglesNeedTheirOptionAndTheirExport)
     EXPECT_EQ(b->rects()[0], rect);
 }
 
-TEST_F(BandRows, DisabledBandTakesNothingAndAsksNothing)
+TEST_F(BandRows, DisabledBandTakesNothing)
 {
     auto b = std::make_unique<n_dwr_band>();
     ASSERT_EQ(b->of_register(ds.get(), nullptr, &watch, &parm, nullptr, 1, 0, 0, 0), 1);
@@ -720,6 +720,40 @@ TEST_F(BandRows, AutosizedReportsSplitTheBandPiece)
     std::shared_ptr<n_dwr_field> none;
     EXPECT_EQ(plain->of_add_field("r1", 0, none), -1);
     EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(BandRows, ReportsAreWrittenFirstAndCancelledWithTheBand)
+{
+    std::vector<std::unique_ptr<n_dwr_nested_service_parm>> records;
+    std::vector<std::pair<QString, int32_t>> exported;
+    std::vector<QString> cancelled;
+    n_dwr_band_extensions &ext = n_dwr_band::extensions();
+    ext.create_nested_service = [&](n_dwr_field &, std::unique_ptr<n_dwr_nested_service_parm> rec,
+                                    n_dwr_service_parm *) {
+        records.push_back(std::move(rec));
+        return int16_t(1);
+    };
+    ext.process_nested = [&](n_dwr_field &f, int32_t row, int32_t writerRow, n_dwr_grid *, n_dwr_progress *) {
+        // The band's cells of the row are not written yet.
+        EXPECT_TRUE(watch.cells.empty());
+        exported.emplace_back(f.is_dwo_name, row * 1000 + writerRow);
+        return int32_t(0);
+    };
+    ext.cancel_nested = [&](n_dwr_field &f) { cancelled.push_back(f.is_dwo_name); };
+    make(groupSyntax() +
+             "report(band=detail dataobject=\"d_none\" x=\"1300\" y=\"10\" height=\"60\" width=\"400\" "
+             "name=r1 )\n",
+         {{"A", 1}, {"A", 2}});
+    auto detail = band("detail", 3);
+    ASSERT_EQ(detail->ii_fields_count, 5);
+    // Four cells and the report, counted once.
+    EXPECT_EQ(detail->of_process_row(2, 300, nullptr), 5);
+    EXPECT_EQ(exported, (std::vector<std::pair<QString, int32_t>>{{"r1", 2300}}));
+    EXPECT_EQ(watch.cells.size(), 4u);
+
+    detail->of_cancel();
+    EXPECT_TRUE(detail->ib_cancel);
+    EXPECT_EQ(cancelled, (std::vector<QString>{"r1"}));
 }
 
 // ------------------------------------------------------------------ rows in detail
