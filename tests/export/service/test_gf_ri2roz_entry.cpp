@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,21 @@ TEST_F(EntryTest, MoreRowsThanASheetHoldsAreReportedAndWriteNothing)
     EXPECT_EQ(boxes.last().title, QStringLiteral("Error"));
     EXPECT_TRUE(boxes.last().text.contains("65536")) << boxes.last().text.toStdString();
     EXPECT_EQ(contents(file), precious);
+}
+
+TEST_F(EntryTest, ASaveThatFailsIsReportedWithItsReason)
+{
+    fill(3);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const QString file = path("sub/list.xls");
+    // The folder goes away while the progress window is open, before the save.
+    QTimer::singleShot(0, [this] { QDir(path("sub")).removeRecursively(); });
+    std::unique_ptr<n_dwr_service_parm> parm = std::make_unique<n_dwr_service_parm>();
+    EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+    EXPECT_TRUE(boxes.last().text.contains(file)) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains("Cannot write")) << boxes.last().text.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
 }
