@@ -76,6 +76,17 @@ protected:
         f.write(bytes);
     }
 
+    // One message box, the export's own: titled "Error" with the stop sign,
+    // its text holding each of `parts`.
+    void expectOneError(const QStringList &parts)
+    {
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        for (const QString &part : parts)
+            EXPECT_TRUE(boxes.last().text.contains(part)) << boxes.last().text.toStdString();
+    }
+
     QJsonObject firstSheet(const QString &file)
     {
         QString error;
@@ -206,10 +217,7 @@ TEST_F(EntryTest, AWorkbookThatCannotBeCreatedIsReported)
     const QString file = path("no such folder/list.xls");
     std::unique_ptr<n_dwr_service_parm> parm = std::make_unique<n_dwr_service_parm>();
     EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, QStringLiteral("Error"));
-    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
-    EXPECT_TRUE(boxes.last().text.contains(file)) << boxes.last().text.toStdString();
+    expectOneError({file});
 }
 
 TEST_F(EntryTest, MoreRowsThanASheetHoldsAreReportedAndWriteNothing)
@@ -222,9 +230,7 @@ TEST_F(EntryTest, MoreRowsThanASheetHoldsAreReportedAndWriteNothing)
     std::unique_ptr<n_dwr_service_parm> parm = std::make_unique<n_dwr_service_parm>();
     parm->ib_show_progress = false;
     EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, QStringLiteral("Error"));
-    EXPECT_TRUE(boxes.last().text.contains("65536")) << boxes.last().text.toStdString();
+    expectOneError({"65536"});
     EXPECT_EQ(contents(file), precious);
 }
 
@@ -237,10 +243,6 @@ TEST_F(EntryTest, ASaveThatFailsIsReportedWithItsReason)
     QTimer::singleShot(0, [this] { QDir(path("sub")).removeRecursively(); });
     std::unique_ptr<n_dwr_service_parm> parm = std::make_unique<n_dwr_service_parm>();
     EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, QStringLiteral("Error"));
-    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
-    EXPECT_TRUE(boxes.last().text.contains(file)) << boxes.last().text.toStdString();
-    EXPECT_TRUE(boxes.last().text.contains("Cannot write")) << boxes.last().text.toStdString();
+    expectOneError({file, "Cannot write"});
     EXPECT_FALSE(QFile::exists(file));
 }
