@@ -53,7 +53,7 @@ std::unique_ptr<pb::DataStore> ServiceTest::store(const QString &syntax)
     return ds;
 }
 
-int ServiceTest::exportTo(pb::PowerObject *requestor, const QString &file, n_dwr_service_parm *parm)
+int exportThroughService(pb::PowerObject *requestor, const QString &file, n_dwr_service_parm *parm)
 {
     n_dwr_service_parm defaults;
     n_dwr_workbook book;

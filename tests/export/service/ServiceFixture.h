@@ -41,6 +41,11 @@ private:
     n_dwr_service::ProgressWindowOpener previous_;
 };
 
+// of_create, of_process and, when that succeeded, of_close, as the entry drives
+// them: of_process's answer, or of_create's when it refused, or of_close's when
+// the save failed.
+int exportThroughService(pb::PowerObject *requestor, const QString &file, n_dwr_service_parm *parm = nullptr);
+
 // Exports through the service into a temporary folder, answering message boxes.
 class ServiceTest : public ::testing::Test
 {
@@ -49,10 +54,10 @@ protected:
     std::unique_ptr<pb::DataStore> store(const QString &syntax);
     // A path in the temporary folder.
     QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
-    // of_create, of_process and (when that succeeded) of_close, as the entry
-    // drives them; answers of_process's answer, or of_create's when it refused,
-    // or of_close's when the save failed.
-    int exportTo(pb::PowerObject *requestor, const QString &file, n_dwr_service_parm *parm = nullptr);
+    int exportTo(pb::PowerObject *requestor, const QString &file, n_dwr_service_parm *parm = nullptr)
+    {
+        return exportThroughService(requestor, file, parm);
+    }
     // The first sheet of a written workbook as the independent reader sees it.
     QJsonObject readSheet(const QString &file);
     // The texts of a sheet's cells by (row, column), "" for none.

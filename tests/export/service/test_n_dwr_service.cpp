@@ -59,6 +59,15 @@ QString simpleList(const QString &dwExtra = QString(), int processing = 0)
                       processing, dwExtra);
 }
 
+// 300 columns: more than the file format's 256.
+QString tooWide()
+{
+    QString objects = kBands;
+    for (int i = 0; i < 300; ++i)
+        objects += textObject(QStringLiteral("t%1").arg(i), "header", 10 + i * 100, 4, 90, 64, "x");
+    return syntaxWith(objects);
+}
+
 class Service : public ServiceTest
 {
 protected:
@@ -463,11 +472,7 @@ TEST_F(Service, ACancelStopsTheLoopAndWritesNoFile)
 
 TEST_F(Service, WithoutTheWindowTheLoopsAnswerIsKept)
 {
-    // 300 columns cannot fit the file format's 256.
-    QString objects = kBands;
-    for (int i = 0; i < 300; ++i)
-        objects += textObject(QStringLiteral("t%1").arg(i), "header", 10 + i * 100, 4, 90, 64, "x");
-    auto ds = listStore(*this, store(syntaxWith(objects)), 1);
+    auto ds = listStore(*this, store(tooWide()), 1);
     n_dwr_service_parm parm;
     parm.ib_show_progress = false;
     n_dwr_workbook book;
@@ -486,10 +491,7 @@ TEST_F(Service, WithoutTheWindowTheLoopsAnswerIsKept)
 TEST_F(Service, AFailedWriteUnderTheWindowIsNotSuccess)
 {
     ProgressRecorder recorder;
-    QString objects = kBands;
-    for (int i = 0; i < 300; ++i)
-        objects += textObject(QStringLiteral("t%1").arg(i), "header", 10 + i * 100, 4, 90, 64, "x");
-    auto ds = listStore(*this, store(syntaxWith(objects)), 1);
+    auto ds = listStore(*this, store(tooWide()), 1);
     EXPECT_EQ(exportTo(ds.get(), path("wide.xls")), -1);
     EXPECT_EQ(boxes.count(), 1);
     EXPECT_FALSE(QFile::exists(path("wide.xls")));

@@ -215,14 +215,7 @@ TEST_F(ServiceLists, EachListExportsAsTheListShowsIt)
             return;
         const int rows = int(ds.RowCount());
         const QString file = dir.filePath(list + ".xls");
-        {
-            n_dwr_service_parm parm;
-            n_dwr_workbook book;
-            n_dwr_service service;
-            ASSERT_EQ(service.of_create(&ds, &book, file, &parm, nullptr), 1);
-            ASSERT_EQ(service.of_process(), 1);
-            ASSERT_EQ(service.of_close(), 1);
-        }
+        ASSERT_EQ(exportThroughService(&ds, file), 1);
         EXPECT_EQ(boxes.count(), 0);
 
         QString error;
@@ -373,12 +366,7 @@ TEST(ServiceReport, GroupHeadersAndSumsLandInTheirRows)
     ds.GroupCalc();
 
     const QString file = dir.filePath("report.xls");
-    n_dwr_service_parm parm;
-    n_dwr_workbook book;
-    n_dwr_service service;
-    ASSERT_EQ(service.of_create(&ds, &book, file, &parm, nullptr), 1);
-    ASSERT_EQ(service.of_process(), 1);
-    ASSERT_EQ(service.of_close(), 1);
+    ASSERT_EQ(exportThroughService(&ds, file), 1);
 
     const QJsonObject sheet = dumpWorkbook(file, &error).value("sheets").toArray().first().toObject();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
