@@ -12,6 +12,7 @@
 #include "platform/workbook/Workbook.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QJsonArray>
 
@@ -564,4 +565,23 @@ TEST_F(Service, ARequestorGoneBeforeTheAnalysisGivesNoBandObjects)
     EXPECT_EQ(service.ii_band_count, 0);
     EXPECT_TRUE(service.bands().empty());
     EXPECT_EQ(service.of_rowcount(), 0);
+}
+
+TEST_F(Service, ALongListReportsEveryFourteenthPass)
+{
+    // 999 rows and the closing pass are 1000 units: a report every 1000 / 70 = 14 passes.
+    ProgressRecorder recorder;
+    auto ds = list(999);
+    ASSERT_EQ(exportTo(ds.get(), path("long.xls")), 1);
+    QList<int> expected;
+    for (int pass = 14; pass <= 1000; pass += 14)
+        expected << 5 + int(std::lround(pass * 70 / 1000.0));
+    ASSERT_EQ(expected.size(), 71);
+    EXPECT_EQ(expected.first(), 6);
+    EXPECT_EQ(expected.last(), 75);
+    EXPECT_EQ(recorder.reports.mid(0, 2), (QList<int>{0, 5}));
+    EXPECT_EQ(recorder.reports.mid(2, expected.size()), expected);
+    // Then the finishing stage from 75, and the close at 100.
+    EXPECT_EQ(recorder.reports.value(2 + expected.size()), 75);
+    EXPECT_EQ(recorder.reports.last(), 100);
 }
