@@ -1,5 +1,6 @@
 #include "export/service/w_n_dwr_service_progress.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -102,8 +103,11 @@ void w_n_dwr_service_progress::ue_open()
 void w_n_dwr_service_progress::runWork()
 {
     QPointer<w_n_dwr_service_progress> self(this);
+    ib_working = true;
     if (parm)
         parm->TriggerEvent(QStringLiteral("ue_process_work"));
+    if (self)
+        ib_working = false;
     // The work closes the window when it ends; whatever way it ended, the
     // modal window must not stay behind waiting for a click.
     if (self && pb::IsValid(self))
@@ -115,6 +119,15 @@ void w_n_dwr_service_progress::cancelClicked()
     if (parm)
         parm->TriggerEvent(QStringLiteral("ue_cancel"));
     pb::Close(this);
+}
+
+bool w_n_dwr_service_progress::eventFilter(QObject *watched, QEvent *event)
+{
+    // Close() only hides the widget; a close event comes from the window
+    // manager (or the widget's own close()), never from the work or Cancel.
+    if (watched == widget() && event->type() == QEvent::Close && ib_working && parm)
+        parm->TriggerEvent(QStringLiteral("ue_cancel"));
+    return pb::Window::eventFilter(watched, event);
 }
 
 std::optional<int32_t> w_n_dwr_service_progress::of_estimate(std::optional<int32_t> al_elapsed,

@@ -51,10 +51,18 @@ public:
     // reached; null when there is none yet (3 seconds or less, or no progress).
     static std::optional<int32_t> of_estimate(std::optional<int32_t> al_elapsed, int32_t ai_progress);
 
+protected:
+    // The window manager's close (Alt+F4) while the rows are written cancels
+    // the export: a window the user closed must not leave the export running
+    // on to a save.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void ue_open();
     void cancelClicked();
     // Runs the service's work and closes the window if the work left it open,
     // so that no exit of the work leaves the modal window waiting.
     void runWork();
+
+    bool ib_working = false;
 };

@@ -179,8 +179,9 @@ TEST(w_n_dwr_service_progress, HoldsWhatItShowsBetweenNoneAndAll)
 
 TEST(w_n_dwr_service_progress, CancelReachesTheServiceAndClosesTheWindowDuringTheWork)
 {
-    for (const bool byEnter : {false, true}) {
-        SCOPED_TRACE(byEnter ? "Enter" : "click");
+    enum class Way { Click, Enter, CloseBox };
+    for (const Way way : {Way::Click, Way::Enter, Way::CloseBox}) {
+        SCOPED_TRACE(way == Way::Click ? "click" : way == Way::Enter ? "Enter" : "the window manager's close");
         FakeService service;
         w_n_dwr_service_progress w;
         service.window = &w;
@@ -189,10 +190,12 @@ TEST(w_n_dwr_service_progress, CancelReachesTheServiceAndClosesTheWindowDuringTh
             // The user acts while the rows are written; the rows let events
             // through between them and stop once cancelled.
             QTimer::singleShot(0, w.widget(), [&] {
-                if (byEnter)
+                if (way == Way::Enter)
                     pressKey(w, Qt::Key_Return);
-                else
+                else if (way == Way::Click)
                     w.cb_cancel->button()->click();
+                else
+                    w.widget()->close();
             });
             for (int row = 0; row < 1000; ++row) {
                 pb::Yield();
