@@ -22,6 +22,7 @@
 #include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "export/service/gf_ri2roz.h"
 #include "mainwin/gf_getmonthlastday.h"
 #include "mainwin/w_help.h"
 #include "platform/datawindow/DataWindowChild.h"
@@ -75,13 +76,14 @@ struct ModuleCommands {
     const char *queryParm;
     const char16_t *deletePrefix;
     const char16_t *nameColumn;
+    const char16_t *exportTitle;
 };
 const ModuleCommands kModules[] = {
-    {1, "w_sale", "w_query_purchase", "b", u"确定删除卖出记录", u"pname"},
-    {2, "w_purchase", "w_query_purchase", "a", u"确定删除进货记录", u"pname"},
-    {3, nullptr, "w_query_stock", "", nullptr, nullptr},
-    {4, nullptr, "w_query_analyse", "", nullptr, nullptr},
-    {6, "w_client", "w_query_client", "", u"确定删除买家客户", u"username"},
+    {1, "w_sale", "w_query_purchase", "b", u"确定删除卖出记录", u"pname", u"卖出记录"},
+    {2, "w_purchase", "w_query_purchase", "a", u"确定删除进货记录", u"pname", u"进货记录"},
+    {3, nullptr, "w_query_stock", "", nullptr, nullptr, u"库存余量"},
+    {4, nullptr, "w_query_analyse", "", nullptr, nullptr, u"利润分析"},
+    {6, "w_client", "w_query_client", "", u"确定删除买家客户", u"username", u"买家客户"},
 };
 
 const ModuleCommands *commandsOf(int module)
@@ -662,11 +664,10 @@ void w_main::wf_button(const QString &ps_button)
         return;
     }
     if (ps_button == u"导出") {
-        // The workbook export is not part of this build yet: say so rather
-        // than do nothing.
-        if (dw && ilfuncno != 5)
-            pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("此功能尚未提供（导出Excel）。"),
-                           pb::Icon::Information);
+        // The chart module has no list to export.
+        if (!dw || !m || !m->exportTitle)
+            return;
+        gf_ri2roz(dw, QString::fromUtf16(m->exportTitle));
         return;
     }
     if (ps_button == u"刷新") {

@@ -15,7 +15,8 @@ namespace
 // A description answer that carries no value.
 bool isNoValue(const QString &answer)
 {
-    return answer.isNull() || answer.isEmpty() || answer == QLatin1String("!") || answer == QLatin1String("?");
+    return answer.isNull() || answer.isEmpty() || answer == QLatin1String("!") ||
+           answer == QLatin1String("?");
 }
 
 // A description answer as a number; whatever is not one counts as 0.
@@ -146,9 +147,8 @@ int16_t n_dwr_band::of_init(const QString &as_band_name, int16_t ai_band_type, i
     ii_group_level = ai_group_level;
     ib_newpage = ab_newpage;
 
-    ib_autosize_band_height =
-        of_describe(QStringLiteral("datawindow.") + is_band_name + QStringLiteral(".height.autosize")) ==
-        QLatin1String("yes");
+    ib_autosize_band_height = of_describe(QStringLiteral("datawindow.") + is_band_name +
+                                          QStringLiteral(".height.autosize")) == QLatin1String("yes");
     ii_processing = int16_t(toNumber(of_describe(QStringLiteral("datawindow.processing"))));
     ib_grid = (ii_processing == 1);
     if (ib_autosize_band_height)
@@ -162,10 +162,13 @@ int16_t n_dwr_band::of_init(const QString &as_band_name, int16_t ai_band_type, i
         invo_vgrid = invo_own_vgrid.get();
     }
 
+    if (ai_band_type == 3 && ii_rows_per_detail > 1)
+        of_find_row_in_detail();
+
     if (!ib_variable_band_height) {
         invo_hgrid = scaledGrid(id_conv);
-        ii_band_height =
-            int16_t(toNumber(of_describe(QStringLiteral("datawindow.") + is_band_name + QStringLiteral(".height"))));
+        ii_band_height = int16_t(
+            toNumber(of_describe(QStringLiteral("datawindow.") + is_band_name + QStringLiteral(".height"))));
         if (il_base_y < 0)
             ii_band_height = int16_t(ii_band_height + il_base_y);
         if (ii_band_height > 0) {
@@ -206,6 +209,7 @@ int16_t n_dwr_band::of_init(const QString &as_band_name, int16_t ai_band_type, i
     }
 
     of_sort_fields();
+    of_init_bg_fillers();
     return 1;
 }
 
@@ -224,6 +228,12 @@ int16_t n_dwr_band::of_register_dynamic(pb::PowerObject *apo_requestor)
 void n_dwr_band::of_cancel()
 {
     ib_cancel = true;
+    const n_dwr_band_extensions &ext = extensions();
+    for (int i = 0; i < ii_fields_count && i < int(invo_fields.size()); ++i) {
+        const auto &f = invo_fields[size_t(i)];
+        if (f && f->ii_dwo_type == dt_report && ext.cancel_nested)
+            ext.cancel_nested(*f);
+    }
 }
 
 int32_t n_dwr_band::of_countnested() const
@@ -256,9 +266,10 @@ QString n_dwr_band::of_describe(const QString &as_expr) const
 int16_t n_dwr_band::of_check_property(const QString &as_property_name, bool &ab_is_expression,
                                       QString &as_expression, QString &as_value) const
 {
-    const QString request = as_property_name.startsWith(QLatin1String("::"))
-                                ? as_property_name.mid(2)
-                                : QStringLiteral("Datawindow.") + is_band_name + QLatin1Char('.') + as_property_name;
+    const QString request =
+        as_property_name.startsWith(QLatin1String("::"))
+            ? as_property_name.mid(2)
+            : QStringLiteral("Datawindow.") + is_band_name + QLatin1Char('.') + as_property_name;
     pb::DwEngine *e = requestorEngine();
     const QString answer = e ? e->Describe(request) : QString();
     if (isNoValue(answer))

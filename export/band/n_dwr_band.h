@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,37 @@ class n_dwr_progress;
 class n_dwr_service_parm;
 class n_dwr_nested_service_parm;
 class n_cst_hash_long;
+class n_dwr_band;
+struct st_rect;
+
+// Lines, rectangles and report controls are exported by libraries built on top
+// of the band; each plugs its operations in here once (n_dwr_band::extensions()).
+// While a part is not plugged in, controls of that kind are not exported: a
+// line or rectangle registers as -1, a report control as -1.
+struct n_dwr_band_extensions {
+    // Creates, registers and initialises the export object of a line or of a
+    // rectangle into the reference (a rectangle also gets its inner band);
+    // 1, or -1 when the object could not be set up.
+    std::function<int16_t(n_dwr_band &, const QString &as_name, std::shared_ptr<n_dwr_field> &anvo_field)>
+        add_line;
+    std::function<int16_t(n_dwr_band &, const QString &as_name, std::shared_ptr<n_dwr_field> &anvo_field)>
+        add_rect;
+    // A filled rectangle: whether the edges lie inside it, and registering a
+    // control in its inner band.
+    std::function<bool(n_dwr_field &rect, int32_t al_x1, int32_t al_y1, int32_t al_x2, int32_t al_y2)>
+        rect_isinside;
+    std::function<int16_t(n_dwr_field &rect, const QString &as_name, int32_t al_instance_id)> rect_add_field;
+    // A report control: preparing its own export (the control keeps the
+    // record), exporting its rows for one parent row (answers how far the
+    // output position moved), and cancelling it.
+    std::function<int16_t(n_dwr_field &report, std::unique_ptr<n_dwr_nested_service_parm> anvo_nested_parm,
+                          n_dwr_service_parm *anvo_parm)>
+        create_nested_service;
+    std::function<int32_t(n_dwr_field &report, int32_t al_row, int32_t al_writer_row, n_dwr_grid *anvo_hgrid,
+                          n_dwr_progress *apo_progress)>
+        process_nested;
+    std::function<void(n_dwr_field &report)> cancel_nested;
+};
 
 // One band of the exported DataWindow (or one piece of a band that the export
 // cuts into pieces) during an export: what it reads, where it writes, its kind,
@@ -110,8 +142,8 @@ public:
     int16_t of_register(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, n_dwr_worksheet *anv_sheet,
                         n_dwr_service_parm *anvo_parm, n_dwr_colors *anvo_colors, int16_t ai_rows_per_detail,
                         int32_t al_base_x, int32_t al_base_y, int32_t al_subband_y);
-    int16_t of_init(const QString &as_band_name, int16_t ai_band_type, int16_t ai_group_level, bool ab_newpage,
-                    n_dwr_grid *anvo_vgrid);
+    int16_t of_init(const QString &as_band_name, int16_t ai_band_type, int16_t ai_group_level,
+                    bool ab_newpage, n_dwr_grid *anvo_vgrid);
     int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
     virtual void of_cancel();
     int32_t of_countnested() const;
@@ -125,6 +157,57 @@ public:
 
     // ---- whole-band operations
     virtual void of_copyfrom(const n_dwr_band &anv_band);
+
+    // ---- registering controls
+    // Registers the control named as_name, made here; answers as the next one.
+    int16_t of_add_field(const QString &as_name);
+    // Registers a control of the band. anvo_field empty: the band makes the
+    // control's export object (left in anvo_field); else it takes the object
+    // handed in without testing it again. Answers 1 registered (or left out:
+    // band disabled, invisible, width 0, skip marker), 2 taken by a filled
+    // rectangle containing it, -1 refused, -3 it overlaps an automatically
+    // sized report of this band piece (register the same object in a new
+    // piece), any other value the failing preparation of a report's export.
+    int16_t of_add_field(const QString &as_name, int32_t al_instance_id,
+                         std::shared_ptr<n_dwr_field> &anvo_field);
+    int16_t of_add_line(const QString &as_name, std::shared_ptr<n_dwr_field> &anvo_field);
+    int16_t of_add_rect(const QString &as_name, std::shared_ptr<n_dwr_field> &anvo_field);
+    // Where lines, rectangles and reports plug in; shared by every band.
+    static n_dwr_band_extensions &extensions();
+
+    // ---- rendering
+    // Whether the band writes in pass al_row (1 .. row count + 1, the last the
+    // closing pass), for which row, its group bookkeeping and page break.
+    // Answers of_process_row's result when the band was written, else 0;
+    // -1 when the sheet refused a cell (of_write_failed()).
+    int16_t of_check_process_row(int32_t al_row, int32_t al_base_y, bool ab_newpage,
+                                 n_dwr_progress *apo_progress);
+    // Writes the band for row al_row at output position al_base_y: nested
+    // reports first, then every other control as a cell, with the band
+    // background filled around them. Answers the number of controls written
+    // (a cancel ends the row early and answers the count so far), or -1 when
+    // the sheet refused a cell: the row stops there and of_write_failed()
+    // turns true.
+    virtual int16_t of_process_row(int32_t al_row, int32_t al_base_y, n_dwr_progress *apo_progress);
+    // The sheet refused a cell of this band; stays true.
+    bool of_write_failed() const { return ib_write_failed; }
+    // The workbook format of the band background in row al_row.
+    int32_t of_getformat(int32_t al_row);
+    // The horizontal extent of the band background.
+    void of_set_bg_x(int32_t al_x1, int32_t al_x2);
+
+    // ---- rows in detail
+    // Builds the map of which row of a multi-row detail each column shows,
+    // from the column lines of the DataWindow's syntax.
+    void of_find_row_in_detail();
+
+    // ---- background
+    int16_t of_eval_bg_color(int32_t al_row);
+    // The background area: the line at the top of the band across the background's extent.
+    virtual void of_getbgrect(st_rect &ast_rect, int32_t al_row);
+    // Decides whether the band paints its background and prepares its format.
+    virtual void of_init_bg_fillers();
+    void of_initbgstorage();
 
     // ---- read access for the band's other operations and for checks
     int16_t requestorType() const { return ipo_requestortype; }
@@ -140,7 +223,11 @@ public:
     uint32_t overlappedStorage() const { return iul_oostorage; }
     uint32_t backgroundStorage() const { return iul_bg; }
     const n_cst_hash_long *rowInDetail() const { return invo_row_in_detail.get(); }
-    const std::vector<std::shared_ptr<n_dwr_rect>> &rects() const { return inv_rect; }
+    const std::vector<std::shared_ptr<n_dwr_field>> &rects() const { return inv_rect; }
+    bool hasReports() const { return ib_has_reports; }
+    bool hasBackground() const { return ib_background_color; }
+    bool customFormat() const { return ib_custom_format; }
+    int32_t backgroundFormatIndex() const { return il_bg_format_ix; }
 
 protected:
     // Puts report controls after all others, each group in registration order.
@@ -160,7 +247,9 @@ protected:
     int32_t il_bg_y2 = 0;
     bool ib_grid = false;
     int16_t ii_processing = 0;
-    std::vector<std::shared_ptr<n_dwr_rect>> inv_rect;
+    // The filled and framed rectangles of the band, in registration order.
+    std::vector<std::shared_ptr<n_dwr_field>> inv_rect;
+    bool ib_write_failed = false;
 
 private:
     QPointer<pb::PowerObject> ipo_requestor;
@@ -179,4 +268,8 @@ private:
 
     // Sets the typed reference and row count for the requestor's kind; false for another kind.
     bool takeRequestor(pb::PowerObject *apo_requestor);
+    // Moves a group band's change row on to its group's next change.
+    void advanceGroupChange();
+    // Writes one control's value as a cell; false when the sheet refused it.
+    bool writeCell(n_dwr_field &field, int32_t al_row, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
 };

@@ -32,4 +32,8 @@ public:
     QString is_parent_band_id = QStringLiteral("1");
     int32_t il_writer_row = -1;
     int32_t il_parent_row = -1;
+    // Where the report control lies in the parent: the nested export's origin.
+    int32_t il_nested_x = 0;
+    int32_t il_nested_y = 0;
+    bool ib_multidw = false;
 };

@@ -22,6 +22,7 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Run.h"
@@ -446,17 +447,39 @@ TEST_F(MainTest, CommandWhoseDialogIsNotWiredSaysSo)
     EXPECT_EQ(boxes.count(), 1);
 }
 
-TEST_F(MainTest, ExportSaysItIsNotThereYetInEveryListModule)
+TEST_F(MainTest, ExportAsksWhereToSaveEachListUnderItsTitle)
 {
+    const struct {
+        int module;
+        const char *title;
+    } cases[] = {{1, "卖出记录"}, {2, "进货记录"}, {3, "库存余量"}, {4, "利润分析"}, {6, "买家客户"}};
     w_main &w = open();
-    for (int module : {1, 2, 3, 4, 6}) {
-        SCOPED_TRACE(module);
-        w.uo_listbar->of_selectbutton(qint32(module));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.module);
+        w.uo_listbar->of_selectbutton(qint32(c.module));
         pb::ScopedMessageBoxAnswers boxes;
+        // The user cancels the dialog: nothing else happens.
+        pb::ScopedFileDialogAnswers dialogs({{0, QString()}});
         w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
-        ASSERT_EQ(boxes.count(), 1);
-        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("导出Excel")));
+        ASSERT_EQ(dialogs.count(), 1);
+        const pb::FileDialogRequest &r = dialogs.shown().first();
+        EXPECT_EQ(r.kind, pb::FileDialogRequest::Kind::Save);
+        EXPECT_EQ(r.title, QStringLiteral("导出Excel"));
+        EXPECT_EQ(r.pathname, QString::fromUtf8(c.title));
+        EXPECT_EQ(r.extension, QStringLiteral("xls"));
+        EXPECT_EQ(r.filter, QStringLiteral("Excel 文件 (*.xls),*.xls"));
+        EXPECT_EQ(r.initdir, gscurdir);
+        // Asks before overwriting an existing file.
+        EXPECT_TRUE(r.flags & 2);
+        EXPECT_EQ(boxes.count(), 0);
     }
+    // The chart module has nothing to export.
+    w.uo_listbar->of_selectbutton(qint32(5));
+    pb::ScopedMessageBoxAnswers boxes;
+    pb::ScopedFileDialogAnswers dialogs;
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(boxes.count(), 0);
 }
 
 TEST_F(MainTest, HelpOpensTheGuideInTheProgramsOwnWindowWithoutABrowser)
