@@ -77,44 +77,7 @@ TEST_F(JoinedShapes, LinesAndRectanglesOfAReportBecomeFilledCellsInPlace)
     const Grid grid = exportShapes(*ds, true);
     ASSERT_FALSE(grid.isEmpty());
 
-    // Thin, thick and dashed horizontal lines: one row each, in the order drawn.
-    const Box red = boxOf(grid, "FF0000"), blue = boxOf(grid, "0000FF"), grey = boxOf(grid, "808080");
-    for (const auto &[box, colour] : {std::pair{red, "FF0000"}, {blue, "0000FF"}, {grey, "808080"}}) {
-        EXPECT_EQ(box.r1, box.r2) << colour << "\n" << picture(grid);
-        EXPECT_TRUE(solid(grid, box, colour)) << colour << "\n" << picture(grid);
-    }
-    EXPECT_LT(red.r2, blue.r1);
-    EXPECT_LT(blue.r2, grey.r1);
-    // The vertical line: one column right of them, from above the first to below the last.
-    const Box green = boxOf(grid, "00FF00");
-    EXPECT_EQ(green.c1, green.c2);
-    EXPECT_TRUE(solid(grid, green, "00FF00"));
-    EXPECT_GT(green.c1, std::max({red.c2, blue.c2, grey.c2}));
-    EXPECT_LE(green.r1, red.r1);
-    EXPECT_GE(green.r2, grey.r2);
-
-    // A frame only: a ring in the pen colour, nothing inside.
-    const Box magenta = boxOf(grid, "FF00FF");
-    EXPECT_TRUE(ring(grid, magenta, "FF00FF")) << picture(grid);
-    EXPECT_GT(magenta.r1, green.r2);
-    // Filled with a frame: the ring in the pen colour around the brush colour.
-    const Box navy = boxOf(grid, "000080"), cyan = boxOf(grid, "00FFFF");
-    EXPECT_TRUE(ring(grid, navy, "000080")) << picture(grid);
-    EXPECT_TRUE(solid(grid, cyan, "00FFFF"));
-    EXPECT_EQ(cyan.r1, navy.r1 + 1);
-    EXPECT_EQ(cyan.r2, navy.r2 - 1);
-    EXPECT_EQ(cyan.c1, navy.c1 + 1);
-    EXPECT_EQ(cyan.c2, navy.c2 - 1);
-    EXPECT_GT(navy.c1, magenta.c2);
-    // Filled without a frame: a solid block.
-    const Box yellow = boxOf(grid, "FFFF00");
-    EXPECT_TRUE(solid(grid, yellow, "FFFF00"));
-    EXPECT_GT(yellow.c1, navy.c2);
-
-    // Left out: the slanted line, the rectangle with neither brush nor pen, the rounded rectangle.
-    EXPECT_TRUE(boxOf(grid, hexOf(32896)).empty());
-    EXPECT_TRUE(boxOf(grid, hexOf(12632256)).empty());
-    EXPECT_TRUE(boxOf(grid, hexOf(32768)).empty());
+    expectShapesInPlace(grid);
 }
 
 TEST_F(JoinedShapes, WithTheOptionsOffNoLineOrRectangleIsWritten)

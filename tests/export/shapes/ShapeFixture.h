@@ -71,5 +71,8 @@ QString hexOf(qint64 pbColour);
 // Lines (thin, thick, dashed, vertical, slanted) and rectangles (frame only,
 // filled with a frame, filled without, neither, rounded) of a detail band.
 QString shapeObjects();
+// Checks (with test expectations) that the shapes of shapeObjects(), written
+// for one row, stand in the grid as filled cells of their colours in place.
+void expectShapesInPlace(const Grid &grid);
 
 } // namespace tallyra::test

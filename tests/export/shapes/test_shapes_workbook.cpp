@@ -95,56 +95,7 @@ TEST(ShapesWorkbook, LinesAndRectanglesBecomeFilledCellsInPlace)
     const Grid grid = fills(path);
     ASSERT_FALSE(grid.isEmpty());
 
-    // Horizontal lines: one row each, one contiguous run, in the order drawn.
-    const Box red = boxOf(grid, "FF0000"), blue = boxOf(grid, "0000FF"), grey = boxOf(grid, "808080");
-    for (const auto &[box, colour] : {std::pair{red, "FF0000"}, {blue, "0000FF"}, {grey, "808080"}}) {
-        EXPECT_EQ(box.r1, box.r2) << colour;
-        EXPECT_TRUE(solid(grid, box, colour)) << colour << "\n" << picture(grid);
-    }
-    EXPECT_LT(red.r2, blue.r1);
-    EXPECT_LT(blue.r2, grey.r1);
-
-    // The vertical line: one column right of the horizontal ones, from above the
-    // red line to below the grey one.
-    const Box green = boxOf(grid, "00FF00");
-    EXPECT_EQ(green.c1, green.c2);
-    EXPECT_TRUE(solid(grid, green, "00FF00"));
-    EXPECT_GT(green.c1, std::max({red.c2, blue.c2, grey.c2}));
-    EXPECT_LE(green.r1, red.r1);
-    EXPECT_GE(green.r2, grey.r2);
-
-    // A frame only: a ring in the pen colour around cells without fill, below
-    // the lines and right of the vertical one.
-    const Box magenta = boxOf(grid, "FF00FF");
-    EXPECT_TRUE(ring(grid, magenta, "FF00FF")) << picture(grid);
-    EXPECT_GT(magenta.r1, green.r2);
-    EXPECT_GT(magenta.c1, green.c2);
-    for (int r = magenta.r1 + 1; r < magenta.r2; ++r)
-        for (int c = magenta.c1 + 1; c < magenta.c2; ++c)
-            EXPECT_FALSE(grid.contains({r, c})) << r << "," << c;
-
-    // Filled with a frame: a ring in the pen colour filled with the brush colour.
-    const Box navy = boxOf(grid, "000080"), cyan = boxOf(grid, "00FFFF");
-    EXPECT_TRUE(ring(grid, navy, "000080")) << picture(grid);
-    EXPECT_TRUE(solid(grid, cyan, "00FFFF"));
-    EXPECT_EQ(cyan.r1, navy.r1 + 1);
-    EXPECT_EQ(cyan.r2, navy.r2 - 1);
-    EXPECT_EQ(cyan.c1, navy.c1 + 1);
-    EXPECT_EQ(cyan.c2, navy.c2 - 1);
-    EXPECT_GT(navy.c1, magenta.c2);
-    EXPECT_EQ(navy.r1, magenta.r1);
-    EXPECT_EQ(navy.r2, magenta.r2);
-
-    // A filled rectangle without a frame: a solid block below and right of the others.
-    const Box yellow = boxOf(grid, "FFFF00");
-    EXPECT_TRUE(solid(grid, yellow, "FFFF00"));
-    EXPECT_GT(yellow.c1, navy.c2);
-    EXPECT_GT(yellow.r1, navy.r2);
-
-    // Left out: the slanted line, the rectangle with neither brush nor pen, the rounded rectangle.
-    EXPECT_TRUE(boxOf(grid, hexOf(32896)).empty());
-    EXPECT_TRUE(boxOf(grid, hexOf(12632256)).empty());
-    EXPECT_TRUE(boxOf(grid, hexOf(32768)).empty());
+    expectShapesInPlace(grid);
 }
 
 TEST(ShapesWorkbook, EachRowRepeatsTheShapesBelowTheLast)
