@@ -49,13 +49,14 @@ void wire_export_extensions()
         return r ? r->of_add_field(as_name, al_instance_id) : int16_t(-1);
     };
 
-    ext.create_nested_service = [](n_dwr_field &report, std::unique_ptr<n_dwr_nested_service_parm> anvo_nested_parm,
+    ext.create_nested_service = [](n_dwr_field &report,
+                                   std::unique_ptr<n_dwr_nested_service_parm> anvo_nested_parm,
                                    n_dwr_service_parm *anvo_parm) {
         return report.of_createnestedservice(std::move(anvo_nested_parm), anvo_parm,
                                              [] { return std::make_unique<n_dwr_service>(); });
     };
-    ext.process_nested = [](n_dwr_field &report, int32_t al_row, int32_t al_writer_row, n_dwr_grid *anvo_hgrid,
-                            n_dwr_progress *apo_progress) {
+    ext.process_nested = [](n_dwr_field &report, int32_t al_row, int32_t al_writer_row,
+                            n_dwr_grid *anvo_hgrid, n_dwr_progress *apo_progress) {
         return report.of_process_nested(al_row, al_writer_row, anvo_hgrid, apo_progress);
     };
     ext.cancel_nested = [](n_dwr_field &report) { report.of_cancel_nested(); };

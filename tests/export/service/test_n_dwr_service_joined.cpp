@@ -88,9 +88,10 @@ TEST_F(JoinedShapes, WithTheOptionsOffNoLineOrRectangleIsWritten)
 
 TEST_F(JoinedShapes, AControlInsideAFilledRectangleStandsOnItsFill)
 {
-    const QString rect = "rectangle(band=detail x=\"2000\" y=\"900\" height=\"400\" width=\"400\" name=r_both "
-                         "visible=\"1\" brush.hatch=\"6\" brush.color=\"16776960\" pen.style=\"0\" "
-                         "pen.width=\"40\" pen.color=\"8388608\" background.mode=\"2\" background.color=\"0\" )\n";
+    const QString rect =
+        "rectangle(band=detail x=\"2000\" y=\"900\" height=\"400\" width=\"400\" name=r_both "
+        "visible=\"1\" brush.hatch=\"6\" brush.color=\"16776960\" pen.style=\"0\" "
+        "pen.width=\"40\" pen.color=\"8388608\" background.mode=\"2\" background.color=\"0\" )\n";
     auto ds = shapeStore(rect + textObject("t_in", "detail", 2100, 1000, 200, 100, "在内"), 2, 1500);
     const Grid grid = exportShapes(*ds, true);
     const Box navy = boxOf(grid, "000080"), cyan = boxOf(grid, "00FFFF");
@@ -228,7 +229,8 @@ TEST_F(JoinedNested, AReportInsideTheNestedReportIsLeftOutAndTheFirstLevelWritte
 {
     // Each sale holds its items in a report of its own: nested reports go one
     // level deep, so the items are left out and the sales are still written.
-    ASSERT_EQ(t.Execute("CREATE TABLE Item (ID INTEGER PRIMARY KEY, SaleID INTEGER, Product VARCHAR(20))"), 0);
+    ASSERT_EQ(t.Execute("CREATE TABLE Item (ID INTEGER PRIMARY KEY, SaleID INTEGER, Product VARCHAR(20))"),
+              0);
     ASSERT_EQ(t.Execute(QString::fromUtf8("INSERT INTO Item VALUES (1, 1, '茶叶'), (2, 2, '瓷器')")), 0);
     ASSERT_EQ(t.Commit(), 0);
     syntaxes.insert("d_client_sales", QStringLiteral(R"SRD(release 12.5;
