@@ -1,6 +1,7 @@
 #include "app/main/wiring.h"
 
 #include "app/w_login.h"
+#include "export/service/wire_export_extensions.h"
 #include "ledger/w_client.h"
 #include "ledger/w_purchase.h"
 #include "ledger/w_import_taobao.h"
@@ -38,6 +39,9 @@ template <class Dialog> QString openQuery(const QString &parm)
 
 void wireWindows()
 {
+    // Lines, rectangles and report controls of an export.
+    wire_export_extensions();
+
     setMainWindowOpener([] {
         w_main *w = w_main::instance();
         if (!w)

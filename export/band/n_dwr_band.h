@@ -205,6 +205,9 @@ public:
     int16_t of_eval_bg_color(int32_t al_row);
     // The background area: the line at the top of the band across the background's extent.
     virtual void of_getbgrect(st_rect &ast_rect, int32_t al_row);
+    // The outer bound of the background for a row written at al_base_y: -1 in
+    // a field leaves that edge to the objects of the row (the band's own case).
+    virtual void of_getbgbound(st_rect &ast_bound, int32_t al_row, int32_t al_base_y);
     // Decides whether the band paints its background and prepares its format.
     virtual void of_init_bg_fillers();
     void of_initbgstorage();

@@ -27,6 +27,8 @@ void n_dwr_band::of_getbgrect(st_rect &ast_rect, int32_t)
     ast_rect.y2 = il_base_y + il_subband_y + il_bg_y2;
 }
 
+void n_dwr_band::of_getbgbound(st_rect &, int32_t, int32_t) {}
+
 void n_dwr_band::of_initbgstorage()
 {
     iul_bg = wbl::g_createBandBackground();

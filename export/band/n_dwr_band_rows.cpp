@@ -4,7 +4,7 @@
 #include "export/band/n_dwr_band.h"
 
 #include "export/band/n_dwr_grid.h"
-#include "export/band/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_nested_service_parm.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/field/n_dwr_field.h"
 #include "export/util/n_cst_hash_long.h"
@@ -181,6 +181,14 @@ int16_t n_dwr_band::of_add_line(const QString &as_name, std::shared_ptr<n_dwr_fi
 {
     if (!optionsOf(invo_parm).ib_lines)
         return -1;
+    // Only horizontal and vertical lines become cells; the ends are compared
+    // as the DataWindow writes them.
+    const QString ls_x1 = of_describe(as_name + QStringLiteral(".x1"));
+    const QString ls_x2 = of_describe(as_name + QStringLiteral(".x2"));
+    const QString ls_y1 = of_describe(as_name + QStringLiteral(".y1"));
+    const QString ls_y2 = of_describe(as_name + QStringLiteral(".y2"));
+    if (ls_x1 != ls_x2 && ls_y1 != ls_y2)
+        return -1;
     const n_dwr_band_extensions &ext = extensions();
     if (!ext.add_line)
         return -1;
@@ -254,8 +262,10 @@ int16_t n_dwr_band::of_process_row(int32_t al_row, int32_t al_base_y, n_dwr_prog
     if (ib_background_color) {
         st_rect cinit;
         of_getbgrect(cinit, al_row);
+        st_rect cmax{-1, -1, -1, -1};
+        of_getbgbound(cmax, al_row, al_base_y);
         const wbl::Rect initmin{cinit.x1, cinit.x2, cinit.y1, cinit.y2};
-        const wbl::Rect initmax{-1, -1, -1, -1};
+        const wbl::Rect initmax{cmax.x1, cmax.x2, cmax.y1, cmax.y2};
         wbl::bb_init(iul_bg, initmin, initmax);
     }
 

@@ -2,6 +2,8 @@
 
 #include "export/field/dw_numbers.h"
 
+#include "export/field/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_service_base.h"
 #include "export/format/n_dwr_string.h"
 #include "export/writer/n_dwr_colors.h"
 #include "export/writer/n_dwr_format.h"
@@ -130,7 +132,7 @@ void n_dwr_field::of_setsubbandy(int32_t ai_subband_y)
 
 void n_dwr_field::of_dispose()
 {
-    inv_nestedservice = nullptr;
+    inv_nestedservice.reset();
     inv_parent_band = nullptr;
 }
 

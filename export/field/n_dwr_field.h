@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,7 @@ class n_dwr_worksheet;
 class n_dwr_format;
 class n_dwr_colors;
 class n_dwr_service_base;
+class n_dwr_service_parm;
 class n_dwr_nested_service_parm;
 class n_dwr_progress;
 class n_dwr_grid;
@@ -122,7 +124,7 @@ public:
     // ---- life cycle
     int16_t of_register(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, n_dwr_colors *anvo_colors,
                         int32_t al_base_x, int32_t al_base_y, int32_t al_subband_y, bool ab_band_background);
-    int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
+    virtual int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
     void of_setparentband(n_dwr_band_base *anv_band);
     int16_t of_use_band_bg(bool ab_enable);
     void of_setsubbandy(int32_t ai_subband_y);
@@ -132,6 +134,28 @@ public:
     int16_t of_dynamic_horisontal_layout(int32_t al_row, n_dwr_grid *anvo_hgrid);
     virtual int16_t of_init(const QString &as_dwo_name, int16_t ai_dwo_type);
     RequestorKind requestorKind() const { return ipo_requestortype; }
+
+    // ---- report controls (n_dwr_field_nested.cpp)
+    // Makes the export service of a report control; the export service's own
+    // library supplies it, as this library lies below the service.
+    using nested_service_maker = std::function<std::unique_ptr<n_dwr_service_base>()>;
+    // Copies the parent report, takes the nested report of its first row and
+    // prepares a service of its own on it (created by amaker, writing into this
+    // control's workbook with the options anvo_parm and the record, which the
+    // control keeps). 1 when ready; -1 for a source that is no DataWindow
+    // control or store, a parent without rows or no service; else the
+    // failing answer of the look-up, of_create or of_analyse_dw.
+    int16_t of_createnestedservice(std::unique_ptr<n_dwr_nested_service_parm> anvo_nested_parm,
+                                   n_dwr_service_parm *anvo_parm, const nested_service_maker &amaker);
+    // Exports the nested rows of parent row al_row from output position
+    // al_writer_row; answers how far the nested export moved the position, 0
+    // when nothing was written (no service, a failed look-up, a failed export).
+    int32_t of_process_nested(int32_t al_row, int32_t al_writer_row, n_dwr_grid *anvo_hgrid,
+                              n_dwr_progress *apo_progress);
+    // Cancels the nested export of a report control; nothing for other kinds.
+    void of_cancel_nested();
+    n_dwr_service_base *nestedService() const { return inv_nestedservice.get(); }
+    n_dwr_nested_service_parm *nestedParm() const { return inv_nested_service_parm.get(); }
 
     // ---- description and evaluation
     // Every description and evaluation request of the control goes through here.
@@ -230,8 +254,6 @@ protected:
     QPointer<pb::DataWindowChild> idwc_requestor;
     int16_t ii_column_display_type = 0;
     bool ib_usetrc = false;
-    n_dwr_service_base *inv_nestedservice = nullptr;
-    n_dwr_nested_service_parm *inv_nested_service_parm = nullptr;
     int32_t il_child_cache_row = -1;
     n_dwr_psr *inv_nested_data = nullptr;
     bool ib_disable_lookup_display = false;
@@ -250,6 +272,11 @@ protected:
     std::unique_ptr<pb::DataStore> ids_reportdata;
     QPointer<pb::DataWindowChild> idwc_child_cache;
     int32_t il_front_row = 1;
+    // The nested export's record, shared with its service, and the service,
+    // which reads the child held by ids_reportdata: declared after both so
+    // that it goes first.
+    std::unique_ptr<n_dwr_nested_service_parm> inv_nested_service_parm;
+    std::unique_ptr<n_dwr_service_base> inv_nestedservice;
     // Copies the parent report into ids_reportdata in the composite style and
     // obtains the nested report of its first row: 1, -1 for a source that is
     // no DataWindow control or store or has no rows, else GetChild's answer.

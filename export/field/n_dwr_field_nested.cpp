@@ -3,6 +3,9 @@
 // DataWindow into a store of its own.
 #include "export/field/n_dwr_field.h"
 
+#include "export/field/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_service_base.h"
+
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -72,6 +75,55 @@ pb::DataWindowChild *n_dwr_field::of_nested_child(int32_t al_row)
     idwc_child_cache = ldwc_child;
     il_child_cache_row = al_row;
     return ldwc_child;
+}
+
+int16_t n_dwr_field::of_createnestedservice(std::unique_ptr<n_dwr_nested_service_parm> anvo_nested_parm,
+                                            n_dwr_service_parm *anvo_parm, const nested_service_maker &amaker)
+{
+    // A service made before reads the old copy: it goes before the copy is replaced.
+    inv_nestedservice.reset();
+    inv_nested_service_parm = std::move(anvo_nested_parm);
+    int16_t li_ret = of_copy_parent_report();
+    if (li_ret != 1)
+        return li_ret;
+    if (!inv_nested_service_parm || !amaker)
+        return -1;
+    inv_nested_service_parm->il_nested_x = of_get_x1();
+    inv_nested_service_parm->il_nested_y = of_get_y1();
+    inv_nestedservice = amaker();
+    if (!inv_nestedservice)
+        return -1;
+    li_ret = int16_t(inv_nestedservice->of_create(idwc_child_cache.data(), inv_book,
+                                                  QStringLiteral(":not applicable:"), anvo_parm,
+                                                  inv_nested_service_parm.get()));
+    if (li_ret == 1)
+        li_ret = int16_t(inv_nestedservice->of_analyse_dw(0));
+    return li_ret;
+}
+
+int32_t n_dwr_field::of_process_nested(int32_t al_row, int32_t al_writer_row, n_dwr_grid *anvo_hgrid,
+                                       n_dwr_progress *apo_progress)
+{
+    if (!inv_nestedservice || !inv_nested_service_parm)
+        return 0;
+    pb::DataWindowChild *ldwc_child = of_nested_child(al_row);
+    if (!ldwc_child)
+        return 0;
+    n_dwr_nested_service_parm &parm = *inv_nested_service_parm;
+    parm.il_writer_row = al_writer_row;
+    parm.il_parent_row = al_row;
+    parm.ipo_dynamic_requestor = ldwc_child;
+    parm.invo_dynamic_hgrid = anvo_hgrid;
+    parm.ipo_progress = apo_progress;
+    if (inv_nestedservice->of_process_work() != 1)
+        return 0;
+    return parm.il_writer_row - al_writer_row;
+}
+
+void n_dwr_field::of_cancel_nested()
+{
+    if (ii_dwo_type == dt_report && inv_nestedservice)
+        inv_nestedservice->of_cancel();
 }
 
 std::unique_ptr<pb::DataStore> n_dwr_field::of_dwc2ds(pb::DataWindowChild &adwc_src,

@@ -2,7 +2,7 @@
 
 #include "export/band/n_dwr_band.h"
 #include "export/band/n_dwr_grid.h"
-#include "export/band/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_nested_service_parm.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/band/n_dwr_sub.h"
 #include "export/field/dw_numbers.h"

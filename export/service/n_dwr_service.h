@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/service/n_dwr_service_base.h"
+#include "export/field/n_dwr_service_base.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "export/band/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_nested_service_parm.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/service/n_dwr_progress.h"
 #include "export/service/n_dwr_service.h"

@@ -2,7 +2,7 @@
 #include "export/service/n_dwr_service.h"
 
 #include "export/band/n_dwr_band.h"
-#include "export/band/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_nested_service_parm.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/service/n_dwr_progress.h"
 #include "export/writer/n_dwr_worksheet.h"
@@ -78,6 +78,10 @@ int n_dwr_service::of_process_work()
 
     int32_t ll_dw_row = 1;
     int32_t ll_row_y = il_base_y;
+    // A report's rows start where its parent's row is being written; a
+    // DataWindow of a multi-DataWindow sheet starts at the top of the line.
+    if (ib_nested && invo_nested_parm && !invo_nested_parm->ib_multidw && invo_nested_parm->il_writer_row > 0)
+        ll_row_y += invo_nested_parm->il_writer_row;
     while (ll_dw_row <= ll_dw_row_cnt) {
         const bool lb_newpage = of_is_newpage(ll_dw_row);
         for (int i = 0; i < ii_band_count && i < int(invo_bands.size()); ++i) {
@@ -149,7 +153,8 @@ int n_dwr_service::of_process_work()
     if (ib_show_progress && !ib_nested)
         of_close_progress();
     if (ib_nested && invo_nested_parm) {
-        invo_nested_parm->il_writer_row = 0;
+        // Where the rows ended, so the report control can tell how far they reached.
+        invo_nested_parm->il_writer_row = ll_row_y;
         if (lb_progress)
             ipo_progress->il_progress_row += il_nested_weight;
     }

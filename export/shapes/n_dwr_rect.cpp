@@ -73,6 +73,12 @@ bool n_dwr_rect::of_isinside(int32_t al_x1, int32_t al_y1, int32_t al_x2, int32_
     return al_x1 >= left && al_x2 <= right && al_y1 >= top && al_y2 <= bottom;
 }
 
+int16_t n_dwr_rect::of_add_field(const QString &as_name, int32_t al_instance_id)
+{
+    std::shared_ptr<n_dwr_field> f;
+    return inv_band ? inv_band->of_add_field(as_name, al_instance_id, f) : int16_t(-1);
+}
+
 bool n_dwr_rect::of_render(n_dwr_worksheet *anv_sheet, int32_t al_row, int32_t al_base_y, int32_t al_units,
                            n_dwr_progress *apo_progress)
 {
@@ -97,8 +103,14 @@ bool n_dwr_rect::of_render(n_dwr_worksheet *anv_sheet, int32_t al_row, int32_t a
         anv_sheet->of_create_cell(x2 - penWidth, x2, y1 + penHeight, y2 - penHeight, empty, format, units);
     }
 
-    if (inv_band)
-        inv_band->of_process_fill(al_row, al_base_y);
+    // The controls inside are written by the inner band over its fill; an
+    // empty inner band only lays the fill.
+    if (inv_band) {
+        if (inv_band->ii_fields_count > 0)
+            inv_band->of_process_row(al_row, al_base_y, apo_progress);
+        else
+            inv_band->of_process_fill(al_row, al_base_y);
+    }
     return true;
 }
 
@@ -128,6 +140,8 @@ int16_t n_dwr_rect::of_register_dynamic(pb::PowerObject *apo_requestor)
     n_dwr_field::of_register_dynamic(apo_requestor);
     if (il_rect_type == rt_solid_with_border && inv_border)
         inv_border->of_register_dynamic(apo_requestor);
+    if (inv_band)
+        inv_band->of_register_dynamic(apo_requestor);
     return 1;
 }
 

@@ -42,12 +42,16 @@ public:
     int16_t of_initband(n_dwr_band *anv_parent_band);
     // Whether a control with these edges lies wholly inside (edges included).
     bool of_isinside(int32_t al_x1, int32_t al_y1, int32_t al_x2, int32_t al_y2);
+    // Registers a control lying inside with the inner band: the band's answer,
+    // -1 without an inner band.
+    int16_t of_add_field(const QString &as_name, int32_t al_instance_id);
 
     bool of_render(n_dwr_worksheet *anv_sheet, int32_t al_row, int32_t al_base_y, int32_t al_units,
                    n_dwr_progress *apo_progress) override;
     // The area the inner band fills: inside the frame, or the whole rectangle without one.
     void of_getbgrect(st_rect &ast_rect, int32_t al_row) override;
-    int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
+    // The new source reaches the border object and the controls inside too.
+    int16_t of_register_dynamic(pb::PowerObject *apo_requestor) override;
     void of_dispose() override;
 
     int32_t of_get_x1(int32_t al_row) override;

@@ -31,10 +31,13 @@ void n_dwr_rect_band::of_getbgrect(st_rect &ast_rect, int32_t al_row)
         inv_parent_field->of_getbgrect(ast_rect, al_row);
 }
 
-void n_dwr_rect_band::of_initbgstorage()
+void n_dwr_rect_band::of_getbgbound(st_rect &ast_bound, int32_t al_row, int32_t al_base_y)
 {
-    iul_bg = wbl::g_createBandBackground();
-    inv_bg_format = inv_book ? inv_book->of_createformat() : nullptr;
+    if (!inv_parent_field)
+        return;
+    st_rect area;
+    inv_parent_field->of_getbgrect(area, al_row);
+    ast_bound = {area.x1, area.x2, area.y1 + al_base_y, area.y2 + al_base_y};
 }
 
 void n_dwr_rect_band::of_init_bg_fillers()
@@ -52,20 +55,6 @@ void n_dwr_rect_band::of_init_bg_fillers()
 void n_dwr_rect_band::of_dispose()
 {
     inv_parent_field = nullptr;
-}
-
-int32_t n_dwr_rect_band::of_getformat(int32_t al_row)
-{
-    if (!ib_custom_format || !inv_bg_format || !inv_book)
-        return il_bg_format_ix;
-    if (ib_bg_color_expr && al_row <= il_dw_row_count) {
-        const QString answer =
-            of_describe(QStringLiteral("evaluate(\"") + is_bg_color_expr + QStringLiteral("\", ") +
-                        QString::number(al_row) + QLatin1Char(')'));
-        inv_bg_format->setbgcolor(inv_bg_format->handle, uint32_t(answer.trimmed().toLongLong()));
-    }
-    il_bg_format_ix = inv_book->of_addformat(*inv_bg_format);
-    return il_bg_format_ix;
 }
 
 int16_t n_dwr_rect_band::of_process_fill(int32_t al_row, int32_t al_base_y)

@@ -26,10 +26,12 @@ public:
     // The rectangle's fill colour; takes over its expression state.
     int32_t of_descr_bg_color() override;
     // The area the background fills for a row, as the rectangle gives it.
-    virtual void of_getbgrect(st_rect &ast_rect, int32_t al_row);
+    void of_getbgrect(st_rect &ast_rect, int32_t al_row) override;
+    // The fill stays inside the frame whatever the controls inside cover.
+    void of_getbgbound(st_rect &ast_bound, int32_t al_row, int32_t al_base_y) override;
     // Turns the background on, makes its storage and format in the rectangle's
     // colour and registers the format unless the colour changes per row.
-    virtual void of_init_bg_fillers();
+    void of_init_bg_fillers() override;
     // Only breaks the link to the rectangle; the controls are not disposed.
     void of_dispose() override;
 
@@ -37,10 +39,6 @@ public:
     // the background format over the area inside the frame. Answers the
     // number of cells written (0 without a background).
     int16_t of_process_fill(int32_t al_row, int32_t al_base_y);
-
-    // The background's format index for a row: the registered one, or, when
-    // the colour is an expression, the colour of that row registered anew.
-    int32_t of_getformat(int32_t al_row);
 
     // ---- read access
     n_dwr_field *parentField() const { return inv_parent_field; }
@@ -50,7 +48,4 @@ public:
 
 protected:
     n_dwr_field *inv_parent_field = nullptr;
-
-private:
-    void of_initbgstorage();
 };

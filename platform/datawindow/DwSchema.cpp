@@ -15,13 +15,18 @@ namespace
 
 using T = DwPropType;
 
-// Place and state, shared by every kind. A background is transparent unless the
-// object asks for one: an object that writes nothing paints nothing behind it.
-constexpr DwPropDef kCommon[] = {
+// The box of every kind but the line, which is placed by its two end points
+// (x1, y1, x2, y2) and has no x, y, width or height of its own.
+constexpr DwPropDef kBox[] = {
     {"x", T::Number, "0"},
     {"y", T::Number, "0"},
     {"width", T::Number, "0"},
     {"height", T::Number, "0"},
+};
+
+// State, shared by every kind. A background is transparent unless the
+// object asks for one: an object that writes nothing paints nothing behind it.
+constexpr DwPropDef kCommon[] = {
     {"visible", T::Flag, "1"},
     {"height.autosize", T::Flag, "no"},
     {"width.autosize", T::Flag, "no"},
@@ -118,6 +123,8 @@ struct Schema {
 Schema makeSchema(DwObjectKind kind)
 {
     Schema s;
+    if (kind != DwObjectKind::Line)
+        s.add(kBox);
     s.add(kCommon);
     switch (kind) {
     case DwObjectKind::Column:

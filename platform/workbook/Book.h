@@ -84,6 +84,8 @@ public:
 private:
     GridEntry *find(qint32 row, qint32 col);
     bool place(qint32 row, qint32 col, const Cell &c, qint32 xf);
+    // Undoes the merged range holding (row, col): its cells stand on their own again.
+    void dissolveMergeAt(qint32 row, qint32 col);
     bool tryMerge(const GridRect &g, qint32 xf, bool background);
 };
 

@@ -67,6 +67,10 @@ bool Sheet::place(qint32 row, qint32 col, const Cell &c, qint32 xf)
                             .arg(name);
             return false;
         }
+        // A value that lands inside a range merged before it would be hidden
+        // under the range's first cell: the range is given up instead.
+        if ((it->flags & GridEntry::InMerge) && !(it->flags & GridEntry::Anchor) && c.kind != CellKind::Blank)
+            dissolveMergeAt(row, col); // changes flags only: `it` stays valid
         it->kind = c.kind;
         it->xf = xf;
         if (c.kind == CellKind::Text)
@@ -123,6 +127,22 @@ bool Sheet::tryMerge(const GridRect &g, qint32 xf, bool background)
     }
     merges.push_back({g.r1, g.r2 - 1, g.c1, g.c2 - 1});
     return true;
+}
+
+void Sheet::dissolveMergeAt(qint32 row, qint32 col)
+{
+    for (auto m = merges.begin(); m != merges.end(); ++m) {
+        if (row < m->r1 || row > m->r2 || col < m->c1 || col > m->c2)
+            continue;
+        for (qint32 rr = m->r1; rr <= m->r2; ++rr) {
+            for (qint32 cc = m->c1; cc <= m->c2; ++cc) {
+                if (GridEntry *e = find(rr, cc))
+                    e->flags &= quint8(~(GridEntry::InMerge | GridEntry::Anchor));
+            }
+        }
+        merges.erase(m);
+        return;
+    }
 }
 
 qint32 Sheet::writeCells(qint32 begin, qint32 end, bool merge, const FormatTable &formats)

@@ -9,6 +9,10 @@
 
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "export/band/n_dwr_service_parm.h"
+#include "export/service/n_dwr_service.h"
+#include "export/writer/n_dwr_workbook.h"
+#include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
@@ -164,4 +168,34 @@ TEST_F(ExportTest, CancelOrAnEmptyListLeavesTheFileAtThePathAsItWas)
     }
     EXPECT_EQ(QDir(shop->path()).entryList({"*.xls", ".*"}, QDir::Files | QDir::Hidden),
               QStringList({"卖出记录.xls"}));
+}
+
+TEST_F(ExportTest, TheProgramsWiringExportsLinesOfAReport)
+{
+    // A report with one red line, exported with lines on after the program's
+    // wiring: the line comes out as a red cell.
+    pb::DataStore ds;
+    QString error;
+    ASSERT_EQ(ds.Create(QStringLiteral("release 12.5;\ndatawindow(units=0 processing=0 )\n"
+                                       "detail(height=200 )\ntable(column=(type=long name=id dbname=\"id\" ) )\n"
+                                       "line(band=detail x1=\"0\" y1=\"100\" x2=\"1000\" y2=\"100\" name=l_1 "
+                                       "pen.style=\"0\" pen.width=\"8\" pen.color=\"255\" )\n"),
+                        &error),
+              1)
+        << error.toStdString();
+    ds.InsertRow(0);
+    const QString file = QDir(shop->path()).filePath("lines.xls");
+    n_dwr_service_parm parm;
+    parm.ib_lines = true;
+    parm.ib_show_progress = false;
+    n_dwr_workbook book;
+    n_dwr_service service;
+    ASSERT_EQ(service.of_create(&ds, &book, file, &parm, nullptr), 1);
+    ASSERT_EQ(service.of_process(), 1);
+    ASSERT_EQ(service.of_close(), 1);
+    const QJsonObject sheet = dumpWorkbook(file).value("sheets").toArray().first().toObject();
+    QStringList fills;
+    for (const QJsonValue &c : sheet.value("cells").toArray())
+        fills << c.toObject().value("fill").toString();
+    EXPECT_EQ(fills, QStringList({"FF0000"}));
 }

@@ -2,7 +2,7 @@
 // DataStores made from small generated DataWindows.
 #include "export/band/n_dwr_band.h"
 #include "export/band/n_dwr_grid.h"
-#include "export/band/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_nested_service_parm.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/field/n_dwr_field.h"
 #include "export/util/n_cst_hash_long.h"

@@ -3,6 +3,7 @@
 #include "platform/win/Registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 namespace tallyra::test
@@ -41,10 +42,7 @@ column(band=detail id=2 x="400" y="0" height="80" width="300" name=amount )
 void ClientSalesTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
-        return name.compare("d_client_sales", Qt::CaseInsensitive) == 0 ? QString::fromUtf8(kSalesSyntax)
-                                                                        : QString();
-    });
+    pb::DwEngine::setObjectLoader([](const QString &name, QString *) { return objectSource(name); });
     const QString dbq = QDir::toNativeSeparators(dir.filePath("ledger.wdf")).replace('/', '\\');
     ASSERT_EQ(pb::RegistrySet("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\" + kDsn, "DBQ", dbq), 1);
     t.DBParm = QStringLiteral("ConnectString='DSN=%1;UID=;PWD='").arg(kDsn);
@@ -56,6 +54,14 @@ void ClientSalesTest::SetUp()
                           "INSERT INTO Sale VALUES (1, 1, 'A1', 10), (2, 3, 'B1', 30), (3, 1, 'A2', 20)"})
         ASSERT_EQ(t.Execute(QString::fromUtf8(s)), 0) << t.SQLErrText.toStdString();
     ASSERT_EQ(t.Commit(), 0);
+}
+
+QString ClientSalesTest::objectSource(const QString &name)
+{
+    if (name.compare("d_client_sales", Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(kSalesSyntax);
+    QFile program(QStringLiteral(":/dw/%1.srd").arg(name));
+    return program.open(QIODevice::ReadOnly) ? QString::fromUtf8(program.readAll()) : QString();
 }
 
 void ClientSalesTest::TearDown()

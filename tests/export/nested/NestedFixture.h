@@ -23,6 +23,9 @@ protected:
 
     // The client list, retrieved: one row per client with the nested sales.
     void retrieveClients();
+    // The source of a DataWindow object by name: the sales report, else the
+    // program's own object of that name when the test links them, else "".
+    static QString objectSource(const QString &name);
     // The order numbers of a store's rows, joined by ",".
     static QString orders(pb::DwEngine &rows);
 

@@ -2,7 +2,7 @@
 // how it reads the description, which band objects it makes, the passes of its
 // row loop with their progress reports, and how it writes and saves the sheet.
 #include "export/band/n_dwr_band.h"
-#include "export/band/n_dwr_nested_service_parm.h"
+#include "export/field/n_dwr_nested_service_parm.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/field/n_dwr_field.h"
 #include "export/service/n_dwr_progress.h"

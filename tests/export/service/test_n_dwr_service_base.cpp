@@ -1,4 +1,4 @@
-#include "export/service/n_dwr_service_base.h"
+#include "export/field/n_dwr_service_base.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -4,7 +4,12 @@
 #include "platform/datawindow/DataStore.h"
 
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
+
+#include <climits>
+#include <string>
 
 #include <memory>
 
@@ -42,5 +47,32 @@ public:
         return int32_t(cells.size());
     }
 };
+
+// The fill colour (RRGGBB) of every grid cell of a written workbook's first
+// sheet as the independent reader sees it, merged areas spread over their cells.
+using Grid = QMap<QPair<int, int>, QString>;
+Grid fills(const QString &path);
+
+// The smallest block of cells holding every cell of one colour.
+struct Box {
+    int r1 = INT_MAX, r2 = -1, c1 = INT_MAX, c2 = -1; // inclusive
+    int count = 0;
+    bool empty() const { return count == 0; }
+};
+Box boxOf(const Grid &grid, const QString &colour);
+// Every cell of the box has the colour.
+bool solid(const Grid &grid, const Box &b, const QString &colour);
+// The box's outer ring has the colour and nothing inside it does.
+bool ring(const Grid &grid, const Box &b, const QString &colour);
+// The grid as text, one letter per colour, for failure messages.
+std::string picture(const Grid &grid);
+// A colour of the DataWindow as the reader writes a fill.
+QString hexOf(qint64 pbColour);
+// Lines (thin, thick, dashed, vertical, slanted) and rectangles (frame only,
+// filled with a frame, filled without, neither, rounded) of a detail band.
+QString shapeObjects();
+// Checks (with test expectations) that the shapes of shapeObjects(), written
+// for one row, stand in the grid as filled cells of their colours in place.
+void expectShapesInPlace(const Grid &grid);
 
 } // namespace tallyra::test

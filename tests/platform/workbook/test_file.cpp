@@ -620,3 +620,38 @@ TEST(Writing, IdenticalBandsWithAThinLastStripGetIdenticalRows)
     }
     EXPECT_TRUE(wb_lastError(b.wb).isEmpty()) << wb_lastError(b.wb).toStdString();
 }
+
+TEST(WrittenCells, AValueInsideAnEarlierWideCellIsNotHiddenUnderItsMerge)
+{
+    // An empty filled strip across three columns, then a text on its middle
+    // column: the text stays visible, so the strip is not merged; the strip's
+    // other cells keep its fill.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strip.xls"));
+    qint32 err = -1;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+    ASSERT_NE(wb, 0u);
+    const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    const Handle grey = wb_createFormat(wb);
+    fmt_setBgColor(grey, 0x808080);
+    const qint32 greyIx = wb_addFormat(wb, grey);
+    const qint32 plainIx = wb_addFormat(wb, wb_createFormat(wb));
+    ws_addCellString(ws, QString(), 0, 900, 0, 100, greyIx, 0);
+    ws_addCellString(ws, QStringLiteral("中间"), 300, 600, 0, 100, plainIx, 0);
+    ws_addCellString(ws, QString(), 0, 900, 200, 300, greyIx, 0); // alone: still merged
+    ws_updateY(ws);
+    ws_updateX(ws);
+    ASSERT_GE(ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true), 0);
+    ASSERT_EQ(wb_save(wb), 1);
+    wb_destroy(wb);
+
+    QString error;
+    const QJsonObject book = dumpWorkbook(path, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QJsonObject sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
+    EXPECT_EQ(str(cellAt(sheet, 0, 1), "value"), QStringLiteral("中间"));
+    EXPECT_EQ(str(cellAt(sheet, 0, 0), "fill"), QStringLiteral("808080"));
+    EXPECT_EQ(str(cellAt(sheet, 0, 2), "fill"), QStringLiteral("808080"));
+    EXPECT_FALSE(hasMerge(sheet, 0, 1, 0, 3));
+    EXPECT_EQ(sheet.value(QStringLiteral("merged")).toArray().size(), 1);
+}

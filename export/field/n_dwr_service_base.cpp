@@ -1,4 +1,4 @@
-#include "export/service/n_dwr_service_base.h"
+#include "export/field/n_dwr_service_base.h"
 
 n_dwr_service_base::n_dwr_service_base(QObject *parent) : pb::PowerObject(parent)
 {
