@@ -4,6 +4,8 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
 
+#include <charconv>
+
 namespace pb
 {
 
@@ -105,8 +107,12 @@ public:
     {
         if (c >= ncol_)
             return;
-        if (d_.kind(c) == ColKind::String)
+        const ColKind kind = d_.kind(c);
+        double number;
+        if (kind == ColKind::String)
             d_.setStringUtf8(row(), c, s, n);
+        else if (kind == ColKind::Number && plainNumber(s, n, &number))
+            d_.setNumber(row(), c, number);
         else
             store(c, Value(QString::fromUtf8(s, n)));
     }
@@ -128,6 +134,22 @@ public:
     }
 
 private:
+    // Text of only digits with an optional leading minus and one point (a code
+    // kept in a text column): its number, the one DwData::set reads from it.
+    // Anything else (blanks, exponents, words) is left to DwData::set.
+    static bool plainNumber(const char *s, qsizetype n, double *out)
+    {
+        if (n == 0 || n > 32)
+            return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char ch = s[i];
+            if (!((ch >= '0' && ch <= '9') || ch == '.' || (ch == '-' && i == 0)))
+                return false;
+        }
+        const auto [stop, ec] = std::from_chars(s, s + n, *out);
+        return ec == std::errc() && stop == s + n;
+    }
+
     int row()
     {
         if (row_ < 0)

@@ -440,7 +440,7 @@ private:
             // The driver pads the rest of a buffer with zeros on every fetch, so
             // buffers stay short: what is longer (rare) is read again whole.
             b.numeric = isNumericType(types_[c]);
-            const SQLULEN bytes = b.numeric ? 64 : std::clamp<SQLULEN>(sizes_[size_t(c)] * 4, 64, 256);
+            const SQLULEN bytes = b.numeric ? 40 : std::clamp<SQLULEN>(sizes_[size_t(c)] * 4, 32, 256);
             b.text.assign(size_t(bytes) + 1, 0);
             rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_CHAR, b.text.data(), SQLLEN(b.text.size()), &b.ind);
             if (!ok(rc)) {
@@ -659,18 +659,16 @@ namespace
 // The ODBC driver calls into SQLite once per column of every row fetched. By
 // default the library locks a mutex on each such call and counts every
 // allocation under another lock, which costs as much as the rest of the fetch.
-// The program uses each connection from one thread only, so before the library starts
-// (the first connection) it is told so. Once started it keeps what it has; the
-// settings then fail harmlessly.
-void tuneSqliteOnce()
-{
-    static const bool done = [] {
-        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        return true;
-    }();
-    (void)done;
-}
+// The program uses each connection from one thread only, so it says so. SQLite
+// takes these settings only before it starts (the first database opened, by the
+// driver or by the program's own file checks): they are made before main, while
+// no other thread runs. Once started the library keeps what it has, and the
+// settings would fail harmlessly.
+const bool kSqliteTuned = [] {
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
 
 } // namespace
 
@@ -696,7 +694,6 @@ int Transaction::Connect()
     // whole at execute, also through a data source registered without the option.
     if (!hasAttribute(cs, QStringLiteral("StepAPI")))
         cs += QStringLiteral(";StepAPI=1");
-    tuneSqliteOnce();
     if (!d->env) {
         if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
             fail(*this, QStringLiteral("Cannot start the ODBC driver manager"));
@@ -723,6 +720,15 @@ int Transaction::Connect()
         SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
         d->dbc = SQL_NULL_HDBC;
         return -1;
+    }
+    // The lists read the sales table several times as the main window opens; a
+    // page cache that holds a shop's ledger (up to 32 MiB, taken as pages are read)
+    // serves the later reads from memory. Only a speed setting: a failure changes
+    // nothing else.
+    SQLHSTMT pragma = SQL_NULL_HSTMT;
+    if (ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &pragma))) {
+        SQLExecDirectW(pragma, wide(QStringLiteral("PRAGMA cache_size = -32768")).data(), SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, pragma);
     }
     SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(AutoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
