@@ -43,12 +43,19 @@ macro(tallyra_add_folders)
     endforeach()
 endmacro()
 
+# The tests' own code is compiled without optimisation: most of a test file's
+# compile time goes into optimising its long test bodies, and the code under test
+# keeps the build's optimisation. The tests' support library (the donor of their
+# precompiled header) takes the same options, so the header stays usable.
+set(TALLYRA_TEST_COMPILE_OPTIONS -O0)
+
 # tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>])
 # A GoogleTest program run by CTest, one CTest case per test. Qt runs offscreen and
 # each test gets a private HOME so settings and data sources never touch the user's.
 function(tallyra_add_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${TALLYRA_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE tallyra_test_support ${ARG_DEPS})
     _tallyra_check_imported(${target} ${ARG_DEPS})
     set_target_properties(${target} PROPERTIES TALLYRA_DEPS "${ARG_DEPS}")

@@ -70,6 +70,29 @@ bool DwContext::columnDateTime(const QString &name, int row, QDate *date, QTime 
     return true;
 }
 
+bool DwContext::columnItem(const QString &name, int row, Item *out) const
+{
+    if (!e_->model_)
+        return false;
+    const int c = columnOf(name);
+    if (c < 0)
+        return false;
+    const int p = phys(row);
+    const DwData &d = *e_->data_;
+    if (p < 0 || d.isNull(p, c)) {
+        out->kind = Item::Kind::Null;
+    } else if (d.kind(c) == ColKind::String) {
+        out->kind = Item::Kind::Text;
+        out->text = d.stringView(p, c);
+    } else if (d.kind(c) == ColKind::Number) {
+        out->kind = Item::Kind::Number;
+        out->number = d.number(p, c);
+    } else {
+        out->kind = Item::Kind::Other;
+    }
+    return true;
+}
+
 bool DwContext::columnValue(int number, int row, Value *out) const
 {
     if (!e_->model_ || number < 1 || number > e_->model_->columns.size())

@@ -26,6 +26,7 @@ public:
     bool columnValue(const QString &name, int row, Value *out) const override;
     bool columnValue(int number, int row, Value *out) const override;
     bool columnDateTime(const QString &name, int row, QDate *date, QTime *time) const override;
+    bool columnItem(const QString &name, int row, Item *out) const override;
     int rowCount() const override { return int(rows_->size()); }
     int currentRow() const override;
     bool isRowNew(int row) const override;

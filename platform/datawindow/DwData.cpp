@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pb::dw
@@ -168,13 +169,33 @@ int DwData::addRow()
     return rows_++;
 }
 
+void DwData::removeLastRow()
+{
+    if (rows_ == 0)
+        return;
+    for (auto &c : cols_) {
+        if (c.kind == ColKind::String) {
+            c.sOff.pop_back();
+            c.sLen.pop_back();
+        } else if (c.kind == ColKind::Number)
+            c.d.pop_back();
+        else
+            c.t.pop_back();
+        c.null.pop_back();
+    }
+    status_.pop_back();
+    modBits_.resize(modBits_.size() - size_t(wordsPerRow_));
+    --rows_;
+    ++version_;
+}
+
 void DwData::clear()
 {
     for (auto &c : cols_) {
         std::vector<uint32_t>().swap(c.sOff);
         std::vector<uint32_t>().swap(c.sLen);
         std::vector<char16_t>().swap(c.chars);
-        c.shared = QHash<QString, uint32_t>();
+        c.shared.clear();
         std::vector<double>().swap(c.d);
         std::vector<qint64>().swap(c.t);
         std::vector<uint8_t>().swap(c.null);
@@ -231,27 +252,138 @@ QString DwData::string(int phys, int col) const
     return QString(reinterpret_cast<const QChar *>(c.chars.data() + c.sOff[phys]), qsizetype(len));
 }
 
-void DwData::setString(int phys, int col, const QString &s)
+namespace
+{
+constexpr uint32_t kSharedMaxLen = 32;     // longer texts rarely repeat
+constexpr uint32_t kSharedMaxCount = 65536; // distinct short texts kept per column
+constexpr size_t kSharedCheckAt = 4096;     // distinct texts after which sharing must pay
+
+uint64_t textHash(const char16_t *s, uint32_t n)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t i = 0; i < n; ++i)
+        h = (h ^ s[i]) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+// Strict UTF-8 to UTF-16 into `out` (resized). False for any ill-formed input,
+// which is then left to Qt's own decoder and its replacement characters.
+bool decodeUtf8(const char *in, qsizetype n, std::vector<char16_t> &out)
+{
+    out.resize(size_t(n));
+    const auto *s = reinterpret_cast<const unsigned char *>(in);
+    size_t o = 0;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            out[o++] = char16_t(c);
+            ++i;
+            continue;
+        }
+        unsigned cp, need, min;
+        if (c >= 0xC2 && c <= 0xDF) {
+            cp = c & 0x1F, need = 1, min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cp = c & 0x0F, need = 2, min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cp = c & 0x07, need = 3, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + qsizetype(need) >= n)
+            return false;
+        for (unsigned k = 1; k <= need; ++k) {
+            const unsigned t = s[i + k];
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out[o++] = char16_t(0xD800 + (cp >> 10));
+            out[o++] = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out[o++] = char16_t(cp);
+        }
+        i += qsizetype(need) + 1;
+    }
+    out.resize(o);
+    return true;
+}
+} // namespace
+
+void DwData::SharedTexts::clear()
+{
+    std::vector<uint32_t>().swap(table);
+    std::vector<uint32_t>().swap(off);
+    std::vector<uint32_t>().swap(len);
+    hits = 0;
+    givenUp = false;
+}
+
+void DwData::setString(int phys, int col, QStringView s)
 {
     Column &c = cols_[col];
+    const auto *text = reinterpret_cast<const char16_t *>(s.data());
     const uint32_t len = uint32_t(s.size());
     uint32_t off = uint32_t(c.chars.size());
     bool found = false;
-    if (len <= 32) {
-        auto it = c.shared.constFind(s);
-        if (it != c.shared.constEnd()) {
-            off = it.value();
-            found = true;
-        } else if (c.shared.size() < 65536) {
-            c.shared.insert(s, off);
+    SharedTexts &sh = c.shared;
+    if (len <= kSharedMaxLen && !sh.givenUp) {
+        if (sh.table.empty())
+            sh.table.assign(64, 0);
+        size_t mask = sh.table.size() - 1;
+        size_t i = size_t(textHash(text, len)) & mask;
+        for (; sh.table[i] != 0; i = (i + 1) & mask) {
+            const uint32_t e = sh.table[i] - 1;
+            if (sh.len[e] == len &&
+                std::equal(text, text + len, c.chars.data() + sh.off[e])) {
+                off = sh.off[e];
+                found = true;
+                ++sh.hits;
+                break;
+            }
+        }
+        if (!found && sh.off.size() < kSharedMaxCount) {
+            sh.off.push_back(off);
+            sh.len.push_back(len);
+            sh.table[i] = uint32_t(sh.off.size());
+            if (sh.off.size() * 2 > sh.table.size() && sh.off.size() >= kSharedCheckAt &&
+                sh.hits < sh.off.size()) {
+                // Most texts came once (order numbers, phone numbers): looking each
+                // up costs more than storing it again would.
+                sh.clear();
+                sh.givenUp = true;
+            } else if (sh.off.size() * 2 > sh.table.size()) {
+                // Grow to keep the table at most half full.
+                std::vector<uint32_t> bigger(sh.table.size() * 2, 0);
+                mask = bigger.size() - 1;
+                for (uint32_t e = 0; e < uint32_t(sh.off.size()); ++e) {
+                    const char16_t *t = e + 1 == sh.off.size() ? text : c.chars.data() + sh.off[e];
+                    size_t j = size_t(textHash(t, sh.len[e])) & mask;
+                    while (bigger[j] != 0)
+                        j = (j + 1) & mask;
+                    bigger[j] = e + 1;
+                }
+                sh.table.swap(bigger);
+            }
         }
     }
     if (!found)
-        c.chars.insert(c.chars.end(), reinterpret_cast<const char16_t *>(s.constData()),
-                       reinterpret_cast<const char16_t *>(s.constData()) + len);
+        c.chars.insert(c.chars.end(), text, text + len);
     c.sOff[phys] = off;
     c.sLen[phys] = len;
     c.null[phys] = 0;
+}
+
+void DwData::setStringUtf8(int phys, int col, const char *s, qsizetype n)
+{
+    if (decodeUtf8(s, n, scratch_))
+        setString(phys, col, QStringView(scratch_.data(), qsizetype(scratch_.size())));
+    else
+        setString(phys, col, QString::fromUtf8(s, n));
 }
 
 void DwData::setNumber(int phys, int col, double d)

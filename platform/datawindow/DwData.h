@@ -36,6 +36,8 @@ public:
 
     // Appends an empty (all null) physical row and answers its number.
     int addRow();
+    // Takes back the row addRow answered last, before any buffer holds it.
+    void removeLastRow();
     // Drops every row of every buffer.
     void clear();
     void reserve(int rows);
@@ -46,11 +48,19 @@ public:
     // The date and time of a non-null date-time item, with no time-zone work.
     void dateTimeParts(int phys, int col, QDate *date, QTime *time) const;
     QString string(int phys, int col) const;
+    // The stored characters of a non-null text item, valid until the rows change.
+    QStringView stringView(int phys, int col) const
+    {
+        const Column &c = cols_[col];
+        return QStringView(c.chars.data() + c.sOff[phys], qsizetype(c.sLen[phys]));
+    }
     // Stores `v` converted to the column's kind; false when it does not convert
     // (text that is no number into a number column, ...). Null always converts.
     bool set(int phys, int col, const Value &v);
     // Fast setters used while retrieving.
-    void setString(int phys, int col, const QString &s);
+    void setString(int phys, int col, QStringView s);
+    // Text given as UTF-8 (as the database hands it over).
+    void setStringUtf8(int phys, int col, const char *s, qsizetype n);
     void setNumber(int phys, int col, double d);
     void setNull(int phys, int col);
     void setDateTimeMs(int phys, int col, qint64 packed);
@@ -79,6 +89,16 @@ public:
     static bool parseDateTime(const QString &s, qint64 *packed, bool *hasTime = nullptr);
 
 private:
+    // The short texts of a column stored so far, each once: an open-addressed
+    // table of slices of the column's character array, looked up by the text's
+    // characters without making a string of them.
+    struct SharedTexts {
+        std::vector<uint32_t> table; // 0: empty, else 1 + index into off/len
+        std::vector<uint32_t> off, len;
+        uint32_t hits = 0;
+        bool givenUp = false; // the column's texts hardly repeat: no longer looked up
+        void clear();
+    };
     // Texts of a column live in one character array; each item is a slice of it,
     // and a short text that repeats (a code, a name) is stored once.
     struct Column {
@@ -86,12 +106,13 @@ private:
         std::vector<uint32_t> sOff;
         std::vector<uint32_t> sLen;
         std::vector<char16_t> chars;
-        QHash<QString, uint32_t> shared;
+        SharedTexts shared;
         std::vector<double> d;
         std::vector<qint64> t; // date: julian day; time: msecs; datetime: packed
         std::vector<uint8_t> null;
     };
     std::vector<Column> cols_;
+    std::vector<char16_t> scratch_; // UTF-8 decoded for setStringUtf8
     std::vector<uint8_t> status_;
     std::vector<uint64_t> modBits_; // wordsPerRow_ words per row
     int wordsPerRow_ = 1;

@@ -4,6 +4,8 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
 
+#include <charconv>
+
 namespace pb
 {
 
@@ -68,6 +70,130 @@ QString updateColumnName(const DwColumn &c)
     return dot >= 0 ? db.mid(dot + 1) : db;
 }
 
+// Stores the items of each fetched row straight into the columns: text, numbers
+// and date-times of the column's own kind without a Value each; anything else
+// converts as DwData::set does.
+class RetrieveReader final : public RowReader
+{
+public:
+    RetrieveReader(DwData &d, int ncol) : d_(d), ncol_(ncol) {}
+
+    // The physical row the items of the fetch went into.
+    int finishRow()
+    {
+        const int p = row();
+        row_ = -1;
+        return p;
+    }
+    // A fetch that failed half-way leaves no row behind.
+    void dropPartialRow()
+    {
+        if (row_ >= 0)
+            d_.removeLastRow();
+        row_ = -1;
+    }
+
+    void null(int) override { row(); }
+    void number(int c, double v) override
+    {
+        if (c >= ncol_)
+            return;
+        if (d_.kind(c) == ColKind::Number)
+            d_.setNumber(row(), c, v);
+        else
+            store(c, Value(v));
+    }
+    void utf8(int c, const char *s, qsizetype n) override
+    {
+        if (c >= ncol_)
+            return;
+        const ColKind kind = d_.kind(c);
+        double number;
+        if (kind == ColKind::String)
+            d_.setStringUtf8(row(), c, s, n);
+        else if (kind == ColKind::Number && plainNumber(s, n, &number))
+            d_.setNumber(row(), c, number);
+        else
+            store(c, Value(QString::fromUtf8(s, n)));
+    }
+    void dateTime(int c, QDate date, QTime time) override
+    {
+        if (c >= ncol_)
+            return;
+        if (d_.kind(c) == ColKind::DateTime)
+            d_.setDateTimeMs(row(), c, DwData::packDateTime(date, time));
+        else
+            store(c, Value(QDateTime(date, time)));
+    }
+    void value(int c, const Value &v) override
+    {
+        if (c < ncol_)
+            store(c, v);
+        else
+            row();
+    }
+
+private:
+    // Text of only digits with an optional leading minus and one point (a code
+    // kept in a text column): its number, the one DwData::set reads from it.
+    // Anything else (blanks, exponents, words) is left to DwData::set.
+    static bool plainNumber(const char *s, qsizetype n, double *out)
+    {
+        if (n == 0 || n > 32)
+            return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char ch = s[i];
+            if (!((ch >= '0' && ch <= '9') || ch == '.' || (ch == '-' && i == 0)))
+                return false;
+        }
+        const auto [stop, ec] = std::from_chars(s, s + n, *out);
+        return ec == std::errc() && stop == s + n;
+    }
+
+    int row()
+    {
+        if (row_ < 0)
+            row_ = d_.addRow();
+        return row_;
+    }
+
+    void store(int c, const Value &v)
+    {
+        const int p = row();
+        if (v.isNull())
+            return;
+        switch (d_.kind(c)) {
+        case ColKind::String:
+            if (v.isString())
+                d_.setString(p, c, v.toString());
+            else
+                d_.set(p, c, v);
+            break;
+        case ColKind::Number:
+            if (v.isNumber())
+                d_.setNumber(p, c, v.toDouble());
+            else
+                d_.set(p, c, v);
+            break;
+        case ColKind::DateTime:
+            if (v.isString()) {
+                qint64 packed;
+                if (DwData::parseDateTime(v.toString(), &packed))
+                    d_.setDateTimeMs(p, c, packed);
+            } else {
+                d_.set(p, c, v);
+            }
+            break;
+        default:
+            d_.set(p, c, v);
+        }
+    }
+
+    DwData &d_;
+    const int ncol_;
+    int row_ = -1;
+};
+
 } // namespace
 
 int DwEngine::SetTransObject(Transaction *t)
@@ -116,43 +242,10 @@ long DwEngine::Retrieve(const QList<Value> &args)
     const int ncol = std::min<int>(int(cursor->columnNames().size()), int(model_->columns.size()));
     DwData &d = *data_;
     auto &prim = d.buffer(DwBuffer::Primary);
-    QList<Value> row;
-    while (cursor->Fetch(row)) {
-        int p = d.addRow();
-        const int m = std::min<int>(ncol, int(row.size()));
-        for (int c = 0; c < m; ++c) {
-            const Value &v = row.at(c);
-            if (v.isNull())
-                continue;
-            switch (d.kind(c)) {
-            case ColKind::String:
-                if (v.isString()) {
-                    d.setString(p, c, v.toString());
-                } else {
-                    d.set(p, c, v);
-                }
-                break;
-            case ColKind::Number:
-                if (v.isNumber())
-                    d.setNumber(p, c, v.toDouble());
-                else
-                    d.set(p, c, v);
-                break;
-            case ColKind::DateTime:
-                if (v.isString()) {
-                    qint64 packed;
-                    if (DwData::parseDateTime(v.toString(), &packed))
-                        d.setDateTimeMs(p, c, packed);
-                } else {
-                    d.set(p, c, v);
-                }
-                break;
-            default:
-                d.set(p, c, v);
-            }
-        }
-        prim.push_back(p);
-    }
+    RetrieveReader reader(d, ncol);
+    while (cursor->FetchInto(reader))
+        prim.push_back(reader.finishRow());
+    reader.dropPartialRow();
     bool failed = trans_->SQLCode == -1;
     cursor->Close();
     if (failed) {

@@ -526,6 +526,20 @@ public:
         }
         return DwContext::columnValue(number, row, out);
     }
+    // The edited item is no stored item: the readers that look at stored items
+    // directly leave it to columnValue.
+    bool columnItem(const QString &name, int row, Item *out) const override
+    {
+        if (row == row_ && name.compare(column_, Qt::CaseInsensitive) == 0)
+            return false;
+        return DwContext::columnItem(name, row, out);
+    }
+    bool columnDateTime(const QString &name, int row, QDate *date, QTime *time) const override
+    {
+        if (row == row_ && name.compare(column_, Qt::CaseInsensitive) == 0)
+            return false;
+        return DwContext::columnDateTime(name, row, date, time);
+    }
     bool callFunction(const ExprCall &call, Value *out, QString *error) const override
     {
         if (call.name == QLatin1String("gettext")) {
@@ -597,9 +611,16 @@ void DwEngine::applyFilter(bool keepOrder)
     all.insert(all.end(), prim.begin(), prim.end());
     all.insert(all.end(), filt.begin(), filt.end());
     // Rows that come back from the filter buffer take their places in the
-    // order the rows were read or added, not at the end of the list.
-    if (!keepOrder || !filt.empty())
-        std::sort(all.begin(), all.end());
+    // order the rows were read or added, not at the end of the list. Both
+    // buffers are mostly in that order already (a filter keeps it): then one
+    // merge does.
+    if (!keepOrder || !filt.empty()) {
+        const auto middle = all.begin() + std::ptrdiff_t(prim.size());
+        if (std::is_sorted(all.begin(), middle) && std::is_sorted(middle, all.end()))
+            std::inplace_merge(all.begin(), middle, all.end());
+        else
+            std::sort(all.begin(), all.end());
+    }
     std::vector<int> pass, fail;
     if (filter_.trimmed().isEmpty()) {
         pass = std::move(all);

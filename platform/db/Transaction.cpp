@@ -10,8 +10,10 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -195,7 +197,37 @@ QString valueText(const Value &v)
     }
 }
 
+// A row of Values filled by the items of one fetch.
+class ValueRow final : public RowReader
+{
+public:
+    ValueRow(QList<Value> &row, int n)
+    {
+        if (row.size() != n)
+            row.resize(n);
+        out_ = row.data();
+    }
+    void null(int col) override { out_[col] = Value(); }
+    void number(int col, double d) override { out_[col] = Value(d); }
+    void utf8(int col, const char *s, qsizetype n) override { out_[col] = Value(QString::fromUtf8(s, n)); }
+    void dateTime(int col, QDate date, QTime time) override { out_[col] = Value(QDateTime(date, time)); }
+    void value(int col, const Value &v) override { out_[col] = v; }
+
+private:
+    Value *out_;
+};
+
 } // namespace
+
+bool Cursor::FetchInto(RowReader &reader)
+{
+    QList<Value> row;
+    if (!Fetch(row))
+        return false;
+    for (int c = 0; c < row.size(); ++c)
+        reader.value(c, row.at(c));
+    return true;
+}
 
 class OdbcCursor;
 
@@ -277,23 +309,14 @@ public:
             t_->SQLErrText = QStringLiteral("Cursor is not open");
             return false;
         }
-        const SQLRETURN rc = SQLFetch(st_);
-        if (rc == SQL_NO_DATA) {
-            stopStreaming();
-            t_->SQLCode = 100;
-            t_->SQLNRows = 0;
-            return false;
-        }
-        if (!ok(rc) || !readRow(row)) {
-            failFrom(st_);
-            stopStreaming();
-            return false;
-        }
-        t_->SQLCode = 0;
-        t_->SQLDBCode = 0;
-        t_->SQLErrText.clear();
-        t_->SQLNRows = 1;
-        return true;
+        return fetchWith([&] { return readRow(row); });
+    }
+
+    bool FetchInto(RowReader &reader) override
+    {
+        if (!bound_ || !st_ || restKept_)
+            return Cursor::FetchInto(reader);
+        return fetchWith([&] { return readBound(reader); });
     }
 
     void Close() override
@@ -319,6 +342,28 @@ public:
     }
 
 private:
+    // One SQLFetch, the row read by `read`, and the status of the call.
+    template <typename Read> bool fetchWith(Read read)
+    {
+        const SQLRETURN rc = SQLFetch(st_);
+        if (rc == SQL_NO_DATA) {
+            stopStreaming();
+            t_->SQLCode = 100;
+            t_->SQLNRows = 0;
+            return false;
+        }
+        if (!ok(rc) || !read()) {
+            failFrom(st_);
+            stopStreaming();
+            return false;
+        }
+        t_->SQLCode = 0;
+        t_->SQLDBCode = 0;
+        t_->SQLErrText.clear();
+        t_->SQLNRows = 1;
+        return true;
+    }
+
     void stopStreaming()
     {
         if (t_ && t_->d->streaming == this)
@@ -349,8 +394,10 @@ private:
     // The current row of the statement into `row`.
     bool readRow(QList<Value> &row)
     {
-        if (bound_)
-            return readBound(row);
+        if (bound_) {
+            ValueRow values(row, int(types_.size()));
+            return readBound(values);
+        }
         QList<Value> out;
         for (int c = 0; c < types_.size(); ++c) {
             Value v;
@@ -365,7 +412,6 @@ private:
     // One bound column: where the driver leaves the value of the current row.
     struct Binding {
         bool numeric = false;
-        double number = 0;
         std::vector<char> text; // UTF-8: capacity in bytes plus the terminator
         SQLLEN ind = 0;
     };
@@ -386,18 +432,17 @@ private:
         for (int c = 0; c < types_.size(); ++c) {
             Binding &b = bindings_[size_t(c)];
             SQLRETURN rc;
-            if (isNumericType(types_[c])) {
-                b.numeric = true;
-                rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_DOUBLE, &b.number, sizeof b.number, &b.ind);
-            } else {
-                // Declared sizes are no bound in the database: a longer value is re-read
-                // whole. Text comes as UTF-8, which the driver hands over without a
-                // conversion of its own; a character takes up to four bytes.
-                const SQLULEN chars = std::clamp<SQLULEN>(sizes_[size_t(c)], 32, 1024);
-                b.text.assign(size_t(chars) * 4 + 1, 0);
-                rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_CHAR, b.text.data(), SQLLEN(b.text.size()),
-                                &b.ind);
-            }
+            // Declared sizes are no bound in the database: a longer value is re-read
+            // whole. Text comes as UTF-8, which the driver hands over without a
+            // conversion of its own; a character takes up to four bytes. Numbers come
+            // as their text too (the driver's own conversion parses that same text,
+            // more slowly) and are read as numbers here (readBound).
+            // The driver pads the rest of a buffer with zeros on every fetch, so
+            // buffers stay short: what is longer (rare) is read again whole.
+            b.numeric = isNumericType(types_[c]);
+            const SQLULEN bytes = b.numeric ? 40 : std::clamp<SQLULEN>(sizes_[size_t(c)] * 4, 32, 256);
+            b.text.assign(size_t(bytes) + 1, 0);
+            rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_CHAR, b.text.data(), SQLLEN(b.text.size()), &b.ind);
             if (!ok(rc)) {
                 SQLFreeStmt(st_, SQL_UNBIND);
                 bindings_.clear();
@@ -407,35 +452,46 @@ private:
         bound_ = true;
     }
 
-    bool readBound(QList<Value> &row)
+    // The current row of bound columns, item by item into `reader`.
+    bool readBound(RowReader &reader)
     {
         const int n = int(types_.size());
-        if (row.size() != n)
-            row.resize(n);
-        Value *out = row.data();
         for (int c = 0; c < n; ++c) {
             const Binding &b = bindings_[size_t(c)];
             if (b.ind == SQL_NULL_DATA) {
-                out[c] = Value();
-                continue;
-            }
-            if (b.numeric) {
-                out[c] = Value(b.number);
+                reader.null(c);
                 continue;
             }
             const qsizetype capacity = qsizetype(b.text.size()) - 1;
-            if (b.ind == SQL_NO_TOTAL || b.ind < 0 || qsizetype(b.ind) > capacity) {
+            const bool cutShort = b.ind == SQL_NO_TOTAL || b.ind < 0 || qsizetype(b.ind) > capacity;
+            if (b.numeric) {
+                double d = 0;
+                const char *s = b.text.data();
+                const char *end = cutShort ? s : s + b.ind;
+                const auto [stop, ec] = std::from_chars(s, end, d);
+                if (cutShort || ec != std::errc() || stop != end || end == s) {
+                    // Not plain number text: the driver's own conversion decides.
+                    Value v;
+                    if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v))
+                        return false;
+                    reader.value(c, v);
+                    continue;
+                }
+                reader.number(c, d);
+                continue;
+            }
+            if (cutShort) {
                 // Cut short in the buffer: read the whole value again.
                 QString text;
                 bool isNull = false;
                 if (!readText(SQLUSMALLINT(c + 1), text, isNull))
                     return false;
                 if (isNull)
-                    out[c] = Value();
+                    reader.null(c);
                 else if (isDateTimeType(types_[c]))
-                    out[c] = dateTimeValue(text, types_[c]);
+                    reader.value(c, dateTimeValue(text, types_[c]));
                 else
-                    out[c] = Value(text);
+                    reader.value(c, Value(text));
                 continue;
             }
             const qsizetype len = qsizetype(b.ind);
@@ -446,15 +502,15 @@ private:
                 if (type != SQL_TYPE_TIME && type != SQL_TIME &&
                     parseStoredDateTime(b.text.data(), len, &date, &time)) {
                     if (type == SQL_TYPE_DATE || type == SQL_DATE)
-                        out[c] = Value(date);
+                        reader.value(c, Value(date));
                     else
-                        out[c] = Value(QDateTime(date, time));
+                        reader.dateTime(c, date, time);
                 } else {
-                    out[c] = dateTimeValue(QString::fromUtf8(b.text.data(), len), type);
+                    reader.value(c, dateTimeValue(QString::fromUtf8(b.text.data(), len), type));
                 }
                 continue;
             }
-            out[c] = Value(QString::fromUtf8(b.text.data(), len));
+            reader.utf8(c, b.text.data(), len);
         }
         return true;
     }
@@ -597,6 +653,25 @@ QString Transaction::translate(const QString &jetSql)
     return translateJet(jetSql);
 }
 
+namespace
+{
+
+// The ODBC driver calls into SQLite once per column of every row fetched. By
+// default the library locks a mutex on each such call and counts every
+// allocation under another lock, which costs as much as the rest of the fetch.
+// The program uses each connection from one thread only, so it says so. SQLite
+// takes these settings only before it starts (the first database opened, by the
+// driver or by the program's own file checks): they are made before main, while
+// no other thread runs. Once started the library keeps what it has, and the
+// settings would fail harmlessly.
+const bool kSqliteTuned = [] {
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
+
+} // namespace
+
 int Transaction::Connect()
 {
     if (d->connected) {
@@ -645,6 +720,15 @@ int Transaction::Connect()
         SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
         d->dbc = SQL_NULL_HDBC;
         return -1;
+    }
+    // The lists read the sales table several times as the main window opens; a
+    // page cache that holds a shop's ledger (up to 32 MiB, taken as pages are read)
+    // serves the later reads from memory. Only a speed setting: a failure changes
+    // nothing else.
+    SQLHSTMT pragma = SQL_NULL_HSTMT;
+    if (ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &pragma))) {
+        SQLExecDirectW(pragma, wide(QStringLiteral("PRAGMA cache_size = -32768")).data(), SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, pragma);
     }
     SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(AutoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);

@@ -82,6 +82,26 @@ private:
     friend class OdbcCursor;
 };
 
+// Takes the items of one fetched row as the driver leaves them, so that a reader
+// keeping rows in its own form (the DataWindow) needs no Value per item. Each
+// item arrives through exactly one call, in column order; what each call stands
+// for is the Value Fetch would give.
+class RowReader
+{
+public:
+    virtual ~RowReader() = default;
+    // Value() (NULL).
+    virtual void null(int col) = 0;
+    // Value(d) of a numeric column.
+    virtual void number(int col, double d) = 0;
+    // Value(QString::fromUtf8(s, n)) of a text column; `s` lasts until the next fetch.
+    virtual void utf8(int col, const char *s, qsizetype n) = 0;
+    // Value(QDateTime(date, time)) of a date-time column, as stored.
+    virtual void dateTime(int col, QDate date, QTime time) = 0;
+    // Any other item.
+    virtual void value(int col, const Value &v) = 0;
+};
+
 // Rows of a SELECT, fetched one by one.
 class Cursor
 {
@@ -91,6 +111,8 @@ public:
     virtual QStringList columnNames() const = 0;
     // Next row into `row`: true, or false at the end (SQLCode 100) or on error (-1).
     virtual bool Fetch(QList<Value> &row) = 0;
+    // Next row handed item by item to `reader`; answers and status as Fetch.
+    virtual bool FetchInto(RowReader &reader);
     virtual void Close() = 0;
 };
 

@@ -615,6 +615,11 @@ public:
             buf_[n_++] = digits[--k];
     }
     QString take() { return rest_.isNull() ? QString(reinterpret_cast<const QChar *>(buf_), n_) : rest_; }
+    // The text when it stayed in the buffer; null when it did not.
+    QStringView held() const
+    {
+        return rest_.isNull() ? QStringView(buf_, n_) : QStringView();
+    }
 
 private:
     // Past the buffer's end everything goes on in one string.
@@ -630,14 +635,14 @@ private:
     QString rest_;
 };
 
-QString drawDate(const QDate &date, const QTime &time, const FormatSection &s, const QList<FormatToken> &toks)
+void drawDateTo(DateText &out, const QDate &date, const QTime &time, const FormatSection &s,
+                const QList<FormatToken> &toks)
 {
     using K = FormatToken::Kind;
     const QDate d = date.isValid() ? date : QDate(1900, 1, 1);
     const QTime tm = time.isValid() ? time : QTime(0, 0);
     int year = 0, month = 0, day = 0;
     d.getDate(&year, &month, &day);
-    DateText out;
     for (const FormatToken &t : toks) {
         switch (t.kind) {
         case K::Year:
@@ -693,6 +698,12 @@ QString drawDate(const QDate &date, const QTime &time, const FormatSection &s, c
             break;
         }
     }
+}
+
+QString drawDate(const QDate &date, const QTime &time, const FormatSection &s, const QList<FormatToken> &toks)
+{
+    DateText out;
+    drawDateTo(out, date, time, s, toks);
     return out.take();
 }
 
@@ -821,10 +832,17 @@ FormattedText drawNumberValue(double v, const ParsedFormat &f)
     return withColour(*s, addMinus && hasNonZeroDigit(text) ? u'-' + text : text);
 }
 
+// Whether the first section draws a date itself, or the plain regional form stands in.
+bool drawsOwnDate(const ParsedFormat &f)
+{
+    const FormatSection &s = f.sections()[0];
+    return !s.general && !f.isEmpty() && !s.blank;
+}
+
 FormattedText drawDateValue(const QDate &d, const QTime &t, ColumnKind kind, const ParsedFormat &f)
 {
     const FormatSection &s = f.sections()[0];
-    if (!s.general && !f.isEmpty() && !s.blank)
+    if (drawsOwnDate(f))
         return withColour(s, drawDate(d, t, s, s.date));
     // The plain form: the regional short date, its time, or both.
     const QString general = kind == ColumnKind::Time       ? QStringLiteral("[time]")
@@ -992,6 +1010,21 @@ FormattedText formatValue(const Value &v, const ParsedFormat &f, ColumnKind kind
     default:
         return drawText(text, f);
     }
+}
+
+qsizetype drawDateTimeInto(const QDate &date, const QTime &time, const ParsedFormat &f, char16_t *buf,
+                           qsizetype capacity)
+{
+    if (!drawsOwnDate(f))
+        return -1;
+    const FormatSection &s = f.sections()[0];
+    DateText out;
+    drawDateTo(out, date, time, s, s.date);
+    const QStringView text = out.held();
+    if (text.isNull() || text.size() > capacity)
+        return -1;
+    std::copy(text.utf16(), text.utf16() + text.size(), buf);
+    return text.size();
 }
 
 FormattedText formatDateTimeParts(const QDate &date, const QTime &time, const ParsedFormat &f)

@@ -153,6 +153,11 @@ FormattedText formatValue(const Value &v, const QString &format, ColumnKind kind
 FormattedText formatValue(const Value &v, const ParsedFormat &format, ColumnKind kind = ColumnKind::Unknown);
 // formatValue of a date-time value given as its date and time (no QDateTime needed).
 FormattedText formatDateTimeParts(const QDate &date, const QTime &time, const ParsedFormat &format);
+// formatDateTimeParts(...).text drawn into `buf` without a string of its own, for
+// a format that draws the date itself; its length, or -1 when the format has no
+// such section or the text needs more than `capacity` characters.
+qsizetype drawDateTimeInto(const QDate &date, const QTime &time, const ParsedFormat &format, char16_t *buf,
+                           qsizetype capacity);
 // formatValue(...).text.
 QString formatText(const Value &v, const QString &format, ColumnKind kind = ColumnKind::Unknown);
 

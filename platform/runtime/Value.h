@@ -40,6 +40,12 @@ public:
     // dates "yyyy-mm-dd", times "hh:mm:ss", date-times "yyyy-mm-dd hh:mm:ss".
     // Null reads as "".
     QString toString() const;
+    // The characters of a string value where they lie; empty for any other kind.
+    QStringView stringView() const
+    {
+        const QString *s = std::get_if<QString>(&v_);
+        return s ? QStringView(*s) : QStringView();
+    }
     // Number: strings are parsed (0 when they are no number), booleans 1/0, null 0.
     double toDouble() const;
     qint64 toLong() const;

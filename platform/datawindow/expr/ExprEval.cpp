@@ -36,13 +36,13 @@ int clampInt(double d)
 }
 
 // Strings compare with case and leading blanks significant, trailing blanks not.
-int compareText(const QString &a, const QString &b)
+int compareText(QStringView a, QStringView b)
 {
-    auto chopped = [](const QString &s) {
-        int n = s.size();
+    auto chopped = [](QStringView s) {
+        qsizetype n = s.size();
         while (n > 0 && s[n - 1] == u' ')
             --n;
-        return QStringView(s).left(n);
+        return s.left(n);
     };
     const int c = chopped(a).compare(chopped(b), Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -276,6 +276,13 @@ private:
         Value value;
     };
     QVarLengthArray<Repeat, 4> repeats_;
+    // The text quickCompare drew last for a string() call, and for which row.
+    struct Drawn {
+        const Node *node = nullptr;
+        int row = 0;
+        char16_t text[64];
+        qsizetype len = 0;
+    } drawn_;
 
     static bool number(const Value &v, double *out)
     {
@@ -295,7 +302,16 @@ private:
     {
         if (a.isNull() || b.isNull())
             return false; // a comparison with null is false, whatever the operator
-        const int c = compareValues(a, b);
+        return holds(op, compareValues(a, b));
+    }
+
+    static bool isRelational(Op op)
+    {
+        return op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Gt || op == Op::Le || op == Op::Ge;
+    }
+
+    static bool holds(Op op, int c)
+    {
         switch (op) {
         case Op::Eq:
             return c == 0;
@@ -312,6 +328,58 @@ private:
         default:
             return false;
         }
+    }
+
+    // A stored column or string(<date-time column>, '<format>') compared with a
+    // constant, the form of nearly every filter clause: the item is compared where
+    // it lies, without a Value or a string made for each row. The answer is
+    // relational()'s; false (no answer) for every other form, which then takes
+    // the general road.
+    bool quickCompare(const Node &n, int row, bool *answer)
+    {
+        const Node *item = n.kids[0].get(), *constant = n.kids[1].get();
+        bool flipped = false;
+        if (constant->kind != Kind::Literal) {
+            std::swap(item, constant);
+            flipped = true;
+        }
+        if (constant->kind != Kind::Literal)
+            return false;
+        const Value &k = constant->value;
+        int c;
+        if (item->kind == Kind::Column) {
+            ExprContext::Item it;
+            if (!ctx_.columnItem(item->name, row + item->rowOffset, &it))
+                return false;
+            if (it.kind == ExprContext::Item::Kind::Null || k.isNull()) {
+                *answer = false;
+                return true;
+            }
+            if (it.kind == ExprContext::Item::Kind::Text && k.isString())
+                c = compareText(it.text, k.stringView());
+            else if (it.kind == ExprContext::Item::Kind::Number && k.isNumber())
+                c = cmp(it.number, k.toDouble());
+            else
+                return false;
+        } else if (item->kind == Kind::Call && k.isString()) {
+            // The same call met again in this row (a range: "x >= a and x <= b")
+            // reuses its text.
+            const Node *key = item->repeated ? item->repeated : item;
+            if (drawn_.node != key || drawn_.row != row) {
+                drawn_.node = nullptr;
+                const qsizetype len = dateTimeTextInto(*item, row, drawn_.text, qsizetype(std::size(drawn_.text)));
+                if (len <= 0) // an empty drawing may stand for null: the general road decides
+                    return false;
+                drawn_.node = key;
+                drawn_.row = row;
+                drawn_.len = len;
+            }
+            c = compareText(QStringView(drawn_.text, drawn_.len), k.stringView());
+        } else {
+            return false;
+        }
+        *answer = holds(n.op, flipped ? -c : c);
+        return true;
     }
 
     // An operand's value; a literal's without copying it (a filter compares
@@ -337,6 +405,11 @@ private:
                 return Value(true);
             const bool b = truthOf(eval(*n.kids[1], row));
             return failed ? Value() : Value(b);
+        }
+        if (isRelational(n.op)) {
+            bool answer;
+            if (quickCompare(n, row, &answer))
+                return Value(answer);
         }
         Value slotA, slotB;
         const Value &a = operand(*n.kids[0], row, slotA);
@@ -431,6 +504,24 @@ private:
         const QString text = formatDateTimeParts(d, t, *ParsedFormat::of(format)).text;
         *out = text.isNull() ? Value() : Value(text);
         return true;
+    }
+
+    // dateTimeText's text drawn into `buf`: its length, or -1 when this call is
+    // not of that form, the item is missing or the text does not fit.
+    qsizetype dateTimeTextInto(const Node &n, int row, char16_t *buf, qsizetype capacity)
+    {
+        static const Builtin *const kString = findBuiltin(u"string");
+        if (n.builtin != kString || n.kids.size() != 2 || n.kids[0]->kind != Kind::Column
+            || n.kids[1]->kind != Kind::Literal || !n.kids[1]->value.isString())
+            return -1;
+        const QStringView format = n.kids[1]->value.stringView();
+        if (format.isEmpty())
+            return -1;
+        QDate d;
+        QTime t;
+        if (!ctx_.columnDateTime(n.kids[0]->name, row + n.kids[0]->rowOffset, &d, &t))
+            return -1;
+        return drawDateTimeInto(d, t, *ParsedFormat::of(n.kids[1]->value.toString()), buf, capacity);
     }
 
     Value call(const Node &n, int row)

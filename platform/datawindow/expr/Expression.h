@@ -69,6 +69,18 @@ public:
         return false;
     }
 
+    // A stored item of column `name` in `row` as it lies, without a Value: its kind
+    // and, for text, a view of the stored characters (valid while the rows do not
+    // change). What it stands for is the Value columnValue gives. False when
+    // `name` is no stored column (then columnValue answers).
+    struct Item {
+        enum class Kind { Null, Number, Text, Other };
+        Kind kind = Kind::Other;
+        double number = 0;
+        QStringView text;
+    };
+    virtual bool columnItem(const QString & /*name*/, int /*row*/, Item * /*out*/) const { return false; }
+
     virtual int rowCount() const = 0;
     virtual int currentRow() const { return 0; }
     virtual bool isRowNew(int /*row*/) const { return false; }

@@ -876,10 +876,13 @@ static void fn_dateserial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 /* ---- Format ------------------------------------------------------------- */
 
+/* Text being built: in the caller's buffer first (a formatted value is short,
+   and one is built per row), on the heap when it grows past it. */
 typedef struct {
     char *buf;
     size_t len, cap;
     int failed;
+    int heap; /* buf was allocated here */
 } sbuf;
 
 static void sb_add(sbuf *b, const char *s, size_t n)
@@ -890,13 +893,16 @@ static void sb_add(sbuf *b, const char *s, size_t n)
         size_t cap = b->cap ? b->cap * 2 : 64;
         while (cap < b->len + n + 1)
             cap *= 2;
-        char *nb = sqlite3_realloc64(b->buf, cap);
+        char *nb = b->heap ? sqlite3_realloc64(b->buf, cap) : sqlite3_malloc64(cap);
         if (!nb) {
             b->failed = 1;
             return;
         }
+        if (!b->heap && b->len)
+            memcpy(nb, b->buf, b->len + 1);
         b->buf = nb;
         b->cap = cap;
+        b->heap = 1;
     }
     memcpy(b->buf + b->len, s, n);
     b->len += n;
@@ -908,11 +914,22 @@ static void sb_str(sbuf *b, const char *s)
     sb_add(b, s, strlen(s));
 }
 
+/* v in decimal with at least `width` digits, as "%0*d" writes it. */
 static void sb_int(sbuf *b, int v, int width)
 {
-    char tmp[16];
-    snprintf(tmp, sizeof tmp, "%0*d", width, v);
-    sb_str(b, tmp);
+    char tmp[24];
+    char *end = tmp + sizeof tmp, *p = end;
+    unsigned u = v < 0 ? 0u - (unsigned)v : (unsigned)v;
+    do {
+        *--p = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    const int sign = v < 0;
+    while ((end - p) + sign < width && p > tmp + 1)
+        *--p = '0';
+    if (sign)
+        *--p = '-';
+    sb_add(b, p, (size_t)(end - p));
 }
 
 static const char *const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -1236,7 +1253,9 @@ static void fn_format(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                         ? (const char *)sqlite3_value_text(argv[1])
                         : "";
     const char *named;
-    sbuf b = {0, 0, 0, 0};
+    char local[128];
+    sbuf b = {local, 0, sizeof local, 0, 0};
+    local[0] = '\0';
     double d;
     jdt t;
     const int isNum = sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT;
@@ -1265,11 +1284,15 @@ static void fn_format(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     if (b.failed) {
-        sqlite3_free(b.buf);
+        if (b.heap)
+            sqlite3_free(b.buf);
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    sqlite3_result_text(ctx, b.buf ? b.buf : "", (int)b.len, b.buf ? sqlite3_free : SQLITE_STATIC);
+    if (b.heap)
+        sqlite3_result_text(ctx, b.buf, (int)b.len, sqlite3_free);
+    else
+        sqlite3_result_text(ctx, b.buf, (int)b.len, SQLITE_TRANSIENT);
 }
 
 /* ---- registration ------------------------------------------------------- */

@@ -110,6 +110,75 @@ TEST_F(DwDatabase, RetrieveTypesItemsByColumn)
     EXPECT_EQ(ds.GetRow(), 1);
 }
 
+// Whatever the ledger holds (SQLite keeps any text in any column), Retrieve stores
+// for each item what the cursor's Value gives, converted to the column's kind as
+// SetItem converts it: odd number texts, long and non-ASCII texts, odd date-times,
+// NULLs, and enough distinct short texts that their sharing is given up.
+TEST_F(DwDatabase, RetrieveStoresWhatTheCursorReads)
+{
+    ASSERT_EQ(t.Execute("DELETE FROM Sale"), 0);
+    const QString longText = QString(300, QChar(0x94C5)) + "尾";
+    const struct {
+        const char *number; // into PName, Qty and Amount
+        const char *text;   // into OrderNo and Status
+        const char *when;
+    } odd[] = {
+        {"12abc", "铅笔", "2024-02-29 12:00:00"},
+        {"abc", "", "2024-02-29"},
+        {" 5", " lead", "2024-2-9 8:05:00"},
+        {"", "trail ", "x"},
+        {"1e400", "A", "2024-02-29 12:00:00.250"},
+        {"0x10", "é", ""},
+        {"-0", "𝄞 clef", "2023-02-29 12:00:00"},
+        {"9007199254740993", "74", "2024-01-01 24:00:00"},
+        {"1.5e3", "75", " 2024-02-29 12:00:00 "},
+        {"2.5", "76", "2024-02-29T12:00:00"},
+    };
+    int id = 0;
+    for (const auto &o : odd) {
+        ++id;
+        ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Status, IsPay, PayTime) "
+                            "VALUES (?,?,?,?,?,?,?,?)",
+                            {id, QString::fromUtf8(o.text), QString::fromUtf8(o.number), QString::fromUtf8(o.number),
+                             QString::fromUtf8(o.number), QString::fromUtf8(o.text), "1", QString::fromUtf8(o.when)}),
+                  0)
+            << t.SQLErrText.toStdString();
+    }
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, OrderNo, Status) VALUES (?, ?, ?)", {++id, longText, longText}), 0);
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID) VALUES (?)", {++id}), 0);
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Status, IsPay, PayTime) "
+                        "VALUES (?, X'41FF42', 1, 2, 3, X'C0AF', '0', '2024-01-01 00:00:00')",
+                        {++id}),
+              0);
+    ASSERT_EQ(t.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                        "INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Status, IsPay, PayTime) "
+                        "SELECT 100 + i, 'T' || i, i % 7, i * 0.25, i % 3, '' || (74 + i % 3), '' || (i % 2), "
+                        "printf('2016-%02d-%02d %02d:00:00', 1 + i % 12, 1 + i % 28, i % 24) FROM n"),
+              0);
+    ASSERT_EQ(t.Commit(), 0);
+
+    const long rows = ds.Retrieve();
+    ASSERT_EQ(rows, id + 5000) << ds.lastDbErrText().toStdString();
+
+    pb::DataStore expected;
+    QString err;
+    ASSERT_EQ(expected.Create(dwtest::saleSyntax(), &err), 1) << err.toStdString();
+    auto cursor = t.Declare(ds.Describe("datawindow.table.select"));
+    ASSERT_TRUE(cursor) << t.SQLErrText.toStdString();
+    QList<Value> items;
+    while (cursor->Fetch(items)) {
+        const long r = expected.InsertRow(0);
+        for (int c = 0; c < items.size(); ++c)
+            expected.SetItem(r, c + 1, items[c]);
+    }
+    ASSERT_EQ(expected.RowCount(), rows);
+    for (long r = 1; r <= rows; ++r)
+        for (int c = 1; c <= 8; ++c)
+            ASSERT_EQ(ds.GetItem(r, c), expected.GetItem(r, c)) << "row " << r << " column " << c;
+    EXPECT_EQ(ds.GetItemString(id - 2, "orderno"), longText);
+    EXPECT_EQ(ds.GetItemString(7, "status"), QString::fromUtf8("𝄞 clef"));
+}
+
 TEST_F(DwDatabase, FilterStaysInForceAfterRetrieve)
 {
     ASSERT_EQ(ds.Retrieve(), 3);

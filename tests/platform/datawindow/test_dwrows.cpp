@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -142,6 +143,64 @@ TEST_F(DwRows, FilterExpressions)
     }
     EXPECT_EQ(ds.SetFilter("nosuchcol = 1"), -1);
     EXPECT_EQ(ds.SetFilter("qty >"), -1);
+}
+
+// A column or string(<date-time>, ...) compared with a constant is compared where
+// the item lies; each such clause passes the same rows as the same comparison
+// written so that it takes the general road (an operand that is an expression).
+TEST_F(DwRows, ClausesOnStoredItemsAgreeWithTheGeneralComparison)
+{
+    fill(kRows);
+    // Items the fill leaves null, text with trailing and leading blanks, text digits.
+    long n = ds.InsertRow(0);
+    ds.SetItem(n, "id", 6);
+    n = ds.InsertRow(0);
+    ds.SetItem(n, "id", 7);
+    ds.SetItem(n, "status", "75  ");
+    ds.SetItem(n, "orderno", " A7");
+    ds.SetItem(n, "qty", 2);
+    ds.SetItem(n, "paytime", "2024-03-01 00:00:01");
+    ds.SetItem(1, "status", "75");
+    ds.SetItem(2, "status", "074");
+    ds.SetItem(3, "orderno", "A7");
+    ds.SetItem(4, "status", "");
+    const char *quick[] = {
+        "status = '75'", "status <> '75'", "'75' = status", "status < '75'", "'75' > status",
+        "status >= ''", "orderno = 'A7'", "orderno > ' '", "qty >= 2", "2 <= qty", "qty <> 5",
+        "qty = 2.0", "pname = 12", "qty = '2'", "status = 75",
+        "string(paytime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:01'",
+        "'2024-03-02' < string(paytime, 'yyyy-mm-dd')",
+        "string(paytime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:01' and "
+        "string(paytime,'yyyy-mm-dd hh:mm:ss') <= '2024-03-05 23:59:59'",
+    };
+    // The same clause with each stored item behind an operator that changes nothing.
+    auto general = [](QString f) {
+        for (const char *col : {"status", "orderno"})
+            f.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(col)), QStringLiteral("(%1 + '')").arg(col));
+        for (const char *col : {"qty", "pname"})
+            f.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(col)), QStringLiteral("(%1 + 0)").arg(col));
+        f.replace(QStringLiteral("string(paytime"), QStringLiteral("'' + string(paytime"));
+        return f;
+    };
+    for (const char *q : quick) {
+        const QString filter = QString::fromUtf8(q);
+        ASSERT_EQ(ds.SetFilter(filter), 1) << q;
+        ds.Filter();
+        const QList<int> fast = ids();
+        ASSERT_EQ(ds.SetFilter(general(filter)), 1) << general(filter).toStdString();
+        ds.Filter();
+        EXPECT_EQ(fast, ids()) << q << " / " << general(filter).toStdString();
+    }
+    // A few answers spelled out, so that both roads cannot be wrong together.
+    ds.SetFilter("status = '75'");
+    ds.Filter();
+    EXPECT_EQ(ids(), QList<int>({1, 7}));
+    ds.SetFilter("qty >= 2 and qty < 100");
+    ds.Filter();
+    EXPECT_EQ(ids(), QList<int>({1, 3, 7}));
+    ds.SetFilter("'2024-03-02' < string(paytime, 'yyyy-mm-dd')");
+    ds.Filter();
+    EXPECT_EQ(ids(), QList<int>({4, 5}));
 }
 
 TEST_F(DwRows, SortIsStableAndTakesSeveralKeys)

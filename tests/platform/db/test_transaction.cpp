@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cmath>
+#include <cstring>
+
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 
@@ -216,6 +222,55 @@ TEST_F(TransactionTest, TextLongerThanItsDeclaredSizeArrivesWhole)
     EXPECT_EQ(kept, QList<pb::Value>({pb::Value(mid), pb::Value(3.0)}));
     EXPECT_FALSE(c->Fetch(row));
     EXPECT_EQ(t.SQLCode, 100);
+}
+
+// SQLite keeps any text in a number column. Numbers are read from their text here;
+// whatever is no plain number text must read as the driver's own conversion to a
+// double reads it, asked directly on a connection of its own.
+TEST_F(TransactionTest, NumberColumnsReadAsTheDriverConvertsThem)
+{
+    const char *stored[] = {"12abc", "abc", " 5", "5 ", "", "1e400", "-1e400", "0x10", "-0", "+7", "1.5e3",
+                            "9007199254740993", ".5", "5.", "inf", "nan", "1,5", "２", "12345678901234567890123456789012345678901234567890"};
+    int id = 0;
+    for (const char *s : stored)
+        ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, Qty) VALUES (?, ?)", {++id, QString::fromUtf8(s)}), 0);
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, Qty) VALUES (?, ?)", {++id, 2.5}), 0);
+    ASSERT_EQ(t.Commit(), 0);
+    const auto rows = all("SELECT ID, Qty FROM Sale ORDER BY ID");
+    ASSERT_EQ(rows.size(), id);
+
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
+    const QByteArray cs = "DSN=" + kDsn.toUtf8();
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR *)cs.constData(), SQL_NTS, nullptr, 0,
+                                               nullptr, SQL_DRIVER_NOPROMPT)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR *)"SELECT Qty FROM Sale ORDER BY ID", SQL_NTS)));
+    for (int i = 0; i < id; ++i) {
+        SCOPED_TRACE(i < int(std::size(stored)) ? stored[i] : "2.5");
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(st)));
+        double d = 0;
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(st, 1, SQL_C_DOUBLE, &d, sizeof d, &ind);
+        if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA) {
+            EXPECT_TRUE(rows[i][1].isNull());
+            continue;
+        }
+        ASSERT_EQ(rows[i][1].type(), pb::Value::Type::Number);
+        const double got = rows[i][1].toDouble();
+        if (std::isnan(d))
+            EXPECT_TRUE(std::isnan(got));
+        else
+            EXPECT_EQ(std::memcmp(&got, &d, sizeof d), 0) << got << " against " << d;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
 TEST_F(TransactionTest, StatusCodes)

@@ -1029,9 +1029,11 @@ datawindow(units=0 color=16777215 processing=0 )
 header(height=0 color="536870912" )
 detail(height=200 color="16777215" )
 table(column=(type=long name=qty dbname="t.qty" validation="qty > 0 and len(gettext()) < 4" validationmsg="'数量不能是 ' + gettext()" )
- column=(type=char(10) name=code dbname="t.code" validation="len(code) = 3" ) )
+ column=(type=char(10) name=code dbname="t.code" validation="len(code) = 3" )
+ column=(type=datetime name=paid dbname="t.paid" validation="string(paid, 'yyyy') >= '2016'" ) )
 column(band=detail id=1 tabsequence=10 border="0" color="0" x="9" y="0" height="80" width="400" name=qty background.mode="1" )
 column(band=detail id=2 tabsequence=20 border="0" color="0" x="9" y="100" height="80" width="400" name=code background.mode="1" )
+column(band=detail id=3 tabsequence=30 border="0" color="0" x="9" y="200" height="80" width="400" name=paid format="yyyy-mm-dd hh:mm:ss" background.mode="1" )
 )SRD";
 
 TEST_F(DwControl, ValidationRuleRefusesTypedValues)
@@ -1059,13 +1061,15 @@ TEST_F(DwControl, ValidationRuleRefusesTypedValues)
         // Text that is no number fails before the rule, once, and is never stored.
         {"qty", "x", 2, -1, 1, 0, nullptr, "5", "x"},
         {"qty", "42", 0, 1, 0, 1, nullptr, "42", "42"},
+        // A rule drawing the edited date-time reads the typed one, not the stored one.
+        {"paid", "2017-03-04 05:06:07", 0, 1, 0, 1, nullptr, "2017-03-04 05:06:07", "2017-03-04 05:06:07"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + c.typed + " answer " + std::to_string(c.answer));
         DataWindow dw(nullptr, QStringLiteral("dw_rules"));
         ASSERT_EQ(dw.Create(QString::fromUtf8(kRules)), 1);
         dw.view()->resize(300, 200);
-        dw.ImportString(QStringLiteral("5\tabc\n"));
+        dw.ImportString(QStringLiteral("5\tabc\t2015-01-01 00:00:00\n"));
         pb::ScopedMessageBoxAnswers boxes;
         int errors = 0, changes = 0;
         dw.setEvent("itemerror", [&](const pb::EventArgs &a) {
