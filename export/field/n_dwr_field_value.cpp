@@ -61,14 +61,12 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
     pb::Value value;
     if (is_coltype == QLatin1String("s")) {
         if (ii_column_display_type == cdt_text) {
-            const int id = lpo_requestor.Describe(is_dwo_name + QStringLiteral(".id")).trimmed().toInt();
+            const int id = describeKept(is_dwo_name + QStringLiteral(".id")).trimmed().toInt();
             if (id > 0) {
                 const pb::Value item = lpo_requestor.GetItem(row, id);
                 value = item.isNull() ? pb::Value() : pb::Value(item.toString());
             } else {
-                value = pb::Value(lpo_requestor.Describe(QStringLiteral("Evaluate('") + is_dwo_name +
-                                                         QStringLiteral("', ") + QString::number(row) +
-                                                         QLatin1Char(')')));
+                value = pb::Value(evaluateKept(is_dwo_name, row, QLatin1Char('\'')));
             }
         } else {
             const pb::Value item = lpo_requestor.GetItem(row, is_dwo_name);
@@ -96,7 +94,6 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
         return value;
     if (ii_column_display_type == cdt_dddw && ib_disable_lookup_display)
         return value;
-    return pb::Value(lpo_requestor.Describe(QStringLiteral("Evaluate('LookUpDisplay(") + is_dwo_name +
-                                            QStringLiteral(")', ") + QString::number(row) +
-                                            QLatin1Char(')')));
+    return pb::Value(evaluateKept(QStringLiteral("LookUpDisplay(") + is_dwo_name + QLatin1Char(')'), row,
+                                  QLatin1Char('\'')));
 }
