@@ -271,6 +271,7 @@ void n_dwr_field::checkKept(const pb::DwEngine &e) const
     ih_described.clear();
     ih_described_expr.clear();
     ih_prepared.clear();
+    ih_lookup_display.clear();
     ipo_kept_engine = &e;
     il_kept_revision = e.definitionRevision();
 }

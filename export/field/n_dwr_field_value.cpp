@@ -94,6 +94,23 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
         return value;
     if (ii_column_display_type == cdt_dddw && ib_disable_lookup_display)
         return value;
-    return pb::Value(evaluateKept(QStringLiteral("LookUpDisplay(") + is_dwo_name + QLatin1Char(')'), row,
-                                  QLatin1Char('\'')));
+    // The display text depends on the code alone: a list shows few codes in many
+    // rows, so each code is looked up once per export.
+    const pb::Value code = lpo_requestor.GetItem(row, is_dwo_name);
+    QString key;
+    if (code.type() == pb::Value::Type::Number)
+        key = QLatin1Char('n') + QString::number(code.toDouble(), 'g', 17);
+    else if (code.type() == pb::Value::Type::String)
+        key = QLatin1Char('s') + code.toString();
+    if (!key.isNull()) {
+        checkKept(lpo_requestor);
+        const auto it = ih_lookup_display.constFind(key);
+        if (it != ih_lookup_display.constEnd())
+            return pb::Value(it.value());
+    }
+    const QString display =
+        evaluateKept(QStringLiteral("LookUpDisplay(") + is_dwo_name + QLatin1Char(')'), row, QLatin1Char('\''));
+    if (!key.isNull())
+        ih_lookup_display.insert(key, display);
+    return pb::Value(display);
 }
