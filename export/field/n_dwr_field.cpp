@@ -217,7 +217,7 @@ bool definitionKey(const QString &key)
         return false;
     if (key.endsWith(QLatin1String(".coltype"), Qt::CaseInsensitive))
         return false;
-    if (key.left(dot).compare(QLatin1String("datawindow"), Qt::CaseInsensitive) == 0)
+    if (QStringView(key).left(dot).compare(QLatin1String("datawindow"), Qt::CaseInsensitive) == 0)
         return key.compare(QLatin1String("datawindow.units"), Qt::CaseInsensitive) == 0 ||
                key.compare(QLatin1String("datawindow.processing"), Qt::CaseInsensitive) == 0;
     return true;
@@ -271,7 +271,8 @@ void n_dwr_field::checkKept(const pb::DwEngine &e) const
     ih_described.clear();
     ih_described_expr.clear();
     ih_prepared.clear();
-    ih_lookup_display.clear();
+    ih_lookup_number.clear();
+    ih_lookup_text.clear();
     ipo_kept_engine = &e;
     il_kept_revision = e.definitionRevision();
 }

@@ -293,9 +293,10 @@ private:
     // Expressions prepared for evaluation by their escaped text; null for a text
     // the evaluate request would read differently (it goes through Describe).
     mutable QHash<QString, std::shared_ptr<const pb::Expression>> ih_prepared;
-    // The display texts of a drop-down or code-table column by its code ("n" or
-    // "s" and the code), for the rows of one export.
-    mutable QHash<QString, QString> ih_lookup_display;
+    // The display texts of a drop-down or code-table column by its code (a
+    // number by its bits, or a text), for the rows of one export.
+    mutable QHash<quint64, QString> ih_lookup_number;
+    mutable QHash<QString, QString> ih_lookup_text;
     mutable const pb::DwEngine *ipo_kept_engine = nullptr;
     mutable quint64 il_kept_revision = 0;
 };

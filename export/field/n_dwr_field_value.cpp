@@ -5,6 +5,8 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
 
+#include <bit>
+
 pb::Value n_dwr_field::of_getvalue(int32_t al_row)
 {
     switch (ipo_requestortype) {
@@ -97,20 +99,26 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
     // The display text depends on the code alone: a list shows few codes in many
     // rows, so each code is looked up once per export.
     const pb::Value code = lpo_requestor.GetItem(row, is_dwo_name);
-    QString key;
-    if (code.type() == pb::Value::Type::Number)
-        key = QLatin1Char('n') + QString::number(code.toDouble(), 'g', 17);
-    else if (code.type() == pb::Value::Type::String)
-        key = QLatin1Char('s') + code.toString();
-    if (!key.isNull()) {
+    const bool number = code.type() == pb::Value::Type::Number;
+    const bool text = code.type() == pb::Value::Type::String;
+    const quint64 bits = number ? std::bit_cast<quint64>(code.toDouble()) : 0;
+    if (number || text) {
         checkKept(lpo_requestor);
-        const auto it = ih_lookup_display.constFind(key);
-        if (it != ih_lookup_display.constEnd())
-            return pb::Value(it.value());
+        if (number) {
+            const auto it = ih_lookup_number.constFind(bits);
+            if (it != ih_lookup_number.constEnd())
+                return pb::Value(it.value());
+        } else {
+            const auto it = ih_lookup_text.constFind(code.toString());
+            if (it != ih_lookup_text.constEnd())
+                return pb::Value(it.value());
+        }
     }
     const QString display =
         evaluateKept(QStringLiteral("LookUpDisplay(") + is_dwo_name + QLatin1Char(')'), row, QLatin1Char('\''));
-    if (!key.isNull())
-        ih_lookup_display.insert(key, display);
+    if (number)
+        ih_lookup_number.insert(bits, display);
+    else if (text)
+        ih_lookup_text.insert(code.toString(), display);
     return pb::Value(display);
 }
