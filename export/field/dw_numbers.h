@@ -10,8 +10,30 @@
 namespace dw_numbers
 {
 
+// A plain whole number of up to nine digits ("92", "-4"), read without the
+// general conversion: the export reads such answers for every cell.
+inline bool plainInteger(const QString &s, int32_t &value)
+{
+    const qsizetype n = s.size();
+    qsizetype i = n > 0 && s.at(0) == QLatin1Char('-') ? 1 : 0;
+    if (n - i < 1 || n - i > 9)
+        return false;
+    int32_t r = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        r = r * 10 + int32_t(c - u'0');
+    }
+    value = s.at(0) == QLatin1Char('-') ? -r : r;
+    return true;
+}
+
 inline bool isNumber(const QString &s)
 {
+    int32_t plain = 0;
+    if (plainInteger(s, plain))
+        return true;
     const QString t = s.trimmed();
     if (t.isEmpty())
         return false;
@@ -23,6 +45,9 @@ inline bool isNumber(const QString &s)
 // Long(): the value cut to a whole number, 0 for a text that is no number.
 inline int32_t toLong(const QString &s)
 {
+    int32_t plain = 0;
+    if (plainInteger(s, plain))
+        return plain;
     bool ok = false;
     const double d = s.trimmed().toDouble(&ok);
     if (!ok || std::isnan(d))

@@ -11,6 +11,7 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/expr/Expression.h"
 
 using namespace dw_numbers;
 
@@ -204,10 +205,122 @@ int16_t n_dwr_field::of_init(const QString &as_dwo_name, int16_t ai_dwo_type)
 
 // ------------------------------------------------------------------ description access
 
+namespace
+{
+
+// Whether a description key answers from the object's definition alone, so the
+// answer can be kept until the definition changes: object properties (a
+// computed field's type is found by evaluating it, so it is asked each time) and
+// the DataWindow's units and processing. Evaluate requests never are.
+bool definitionKey(const QString &key)
+{
+    const int dot = key.indexOf(QLatin1Char('.'));
+    if (dot <= 0 || key.contains(QLatin1Char('(')) || key.contains(QLatin1Char(' ')))
+        return false;
+    if (key.endsWith(QLatin1String(".coltype"), Qt::CaseInsensitive))
+        return false;
+    if (QStringView(key).left(dot).compare(QLatin1String("datawindow"), Qt::CaseInsensitive) == 0)
+        return key.compare(QLatin1String("datawindow.units"), Qt::CaseInsensitive) == 0 ||
+               key.compare(QLatin1String("datawindow.processing"), Qt::CaseInsensitive) == 0;
+    return true;
+}
+
+// Whether TEXT reads the same between QUOTE characters of an evaluate request
+// as on its own: no unescaped QUOTE inside, no lone ~ at the end.
+bool readsAlone(const QString &text, QChar quote)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('~')) {
+            if (++i >= text.size())
+                return false;
+        } else if (c == quote) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The parts of an evaluate request `evaluate(QtextQ, row)` as the controls
+// write it (Q a double or a single quote); false for any other request.
+bool evaluateRequestParts(const QString &request, QString &text, QChar &quote, long &row)
+{
+    static const QLatin1String head("evaluate(");
+    if (request.size() < head.size() + 4 || !request.startsWith(head, Qt::CaseInsensitive) ||
+        !request.endsWith(QLatin1Char(')')))
+        return false;
+    quote = request.at(head.size());
+    if (quote != QLatin1Char('"') && quote != QLatin1Char('\''))
+        return false;
+    const qsizetype comma = request.lastIndexOf(QLatin1Char(','));
+    if (comma <= head.size() + 1)
+        return false;
+    bool ok = false;
+    row = QStringView(request).mid(comma + 1, request.size() - comma - 2).trimmed().toLong(&ok);
+    const QStringView before = QStringView(request).mid(head.size() + 1, comma - head.size() - 1).trimmed();
+    if (!ok || before.isEmpty() || before.back() != quote)
+        return false;
+    text = before.chopped(1).toString();
+    return readsAlone(text, quote);
+}
+
+} // namespace
+
+void n_dwr_field::checkKept(const pb::DwEngine &e) const
+{
+    if (ipo_kept_engine == &e && il_kept_revision == e.definitionRevision())
+        return;
+    ih_described.clear();
+    ih_described_expr.clear();
+    ih_prepared.clear();
+    ih_lookup_number.clear();
+    ih_lookup_text.clear();
+    ipo_kept_engine = &e;
+    il_kept_revision = e.definitionRevision();
+}
+
 QString n_dwr_field::of_describe(const QString &as_expr) const
 {
+    return describeKept(as_expr);
+}
+
+QString n_dwr_field::describeKept(const QString &as_expr) const
+{
     pb::DwEngine *e = requestorEngine();
-    return e ? e->Describe(as_expr) : kBang;
+    if (!e)
+        return kBang;
+    QString text;
+    QChar quote;
+    long row = 0;
+    if (evaluateRequestParts(as_expr, text, quote, row))
+        return evaluateKept(text, int32_t(row), quote);
+    if (!definitionKey(as_expr))
+        return e->Describe(as_expr);
+    checkKept(*e);
+    const auto it = ih_described.constFind(as_expr);
+    if (it != ih_described.constEnd())
+        return it.value();
+    const QString answer = e->Describe(as_expr);
+    ih_described.insert(as_expr, answer);
+    return answer;
+}
+
+QString n_dwr_field::evaluateKept(const QString &expr, int32_t row, QChar quote) const
+{
+    pb::DwEngine *e = requestorEngine();
+    if (!e)
+        return kBang;
+    checkKept(*e);
+    auto it = ih_prepared.constFind(expr);
+    if (it == ih_prepared.constEnd())
+        it = ih_prepared.insert(expr, readsAlone(expr, quote) && e->hasObject() ? e->PrepareEvaluate(expr)
+                                                                                 : nullptr);
+    if (it.value())
+        return e->EvaluatePrepared(it.value().get(), row);
+    // A text that does not parse, or that the request would read otherwise:
+    // the description language answers it as it stands.
+    return e->Describe(QStringLiteral("evaluate(") + quote + expr + quote + QStringLiteral(", ") +
+                       QString::number(row) + QLatin1Char(')'));
 }
 
 QString n_dwr_field::evaluateRequest(const QString &expr, int32_t row)
@@ -230,12 +343,16 @@ int32_t n_dwr_field::of_describe_expr(const QString &as_expr, int32_t al_row, QS
     QString answer = of_describe(as_expr);
     const int p = answer.isNull() ? -1 : answer.indexOf(QLatin1Char('\t'));
     if (p >= 0) {
-        QString expr = answer.mid(p + 1, answer.size() - p - 2);
-        expr = n_dwr_string()
-                   .of_globalreplace(expr, QStringLiteral("'"), QStringLiteral("~'"))
-                   .value_or(QString());
-        as_prop_expr = expr;
-        answer = of_describe(evaluateRequest(expr, al_row));
+        auto it = ih_described_expr.constFind(answer);
+        if (it == ih_described_expr.constEnd()) {
+            const QString expr = n_dwr_string()
+                                     .of_globalreplace(answer.mid(p + 1, answer.size() - p - 2),
+                                                       QStringLiteral("'"), QStringLiteral("~'"))
+                                     .value_or(QString());
+            it = ih_described_expr.insert(answer, expr);
+        }
+        as_prop_expr = it.value();
+        answer = of_describe(evaluateRequest(it.value(), al_row));
     } else {
         as_prop_expr = QString(QLatin1String(""));
     }

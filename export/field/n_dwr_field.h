@@ -5,6 +5,7 @@
 #include "export/field/za_ra2zaz_uvorozo.h"
 #include "platform/runtime/Value.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 
 namespace pb
 {
+class Expression;
 class PowerObject;
 class DwEngine;
 class DataWindow;
@@ -300,4 +302,28 @@ private:
     static QString evaluateRequest(const QString &expr, int32_t row);
     // Reads a numeric property for a row through the value/marker pair.
     int32_t readCached(const QString &property, int32_t row, int32_t &cached, QString &marker, int32_t sub);
+
+    // What the description language answers for an evaluate request of EXPR
+    // (written as inside QUOTE, escapes and all) for a row, through an expression
+    // parsed once per export instead of a request parsed per cell.
+    QString evaluateKept(const QString &expr, int32_t row, QChar quote = QLatin1Char('"')) const;
+    // Describe through what was kept: constant answers read once, evaluate
+    // requests answered by prepared expressions. Answers as Describe would.
+    QString describeKept(const QString &as_expr) const;
+    // Forgets what was kept when the requestor or its definition changed.
+    void checkKept(const pb::DwEngine &e) const;
+    // The described answers of the object's constant properties, read once: the
+    // export asks for them for every cell. Evaluate requests are not kept.
+    mutable QHash<QString, QString> ih_described;
+    // The escaped expression of a property that carries one, by the property's answer.
+    mutable QHash<QString, QString> ih_described_expr;
+    // Expressions prepared for evaluation by their escaped text; null for a text
+    // the evaluate request would read differently (it goes through Describe).
+    mutable QHash<QString, std::shared_ptr<const pb::Expression>> ih_prepared;
+    // The display texts of a drop-down or code-table column by its code (a
+    // number by its bits, or a text), for the rows of one export.
+    mutable QHash<quint64, QString> ih_lookup_number;
+    mutable QHash<QString, QString> ih_lookup_text;
+    mutable const pb::DwEngine *ipo_kept_engine = nullptr;
+    mutable quint64 il_kept_revision = 0;
 };

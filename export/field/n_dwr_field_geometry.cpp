@@ -142,8 +142,11 @@ int32_t n_dwr_field::of_get_height(int32_t al_row)
 
     if (inv_parent_band && inv_parent_band->ii_dw_processing == 1 && inv_parent_band->ii_band_type == 3 &&
         inv_parm->ib_grid_columns_by_rowheight) {
-        const QString answer = of_describe(QStringLiteral("evaluate('rowheight()', %1)").arg(al_row));
-        const int32_t rowHeight = isNumber(answer) ? int32_t(answer.trimmed().toDouble()) : 0;
+        const QString answer =
+            of_describe(QStringLiteral("evaluate('rowheight()', ") + QString::number(al_row) + QLatin1Char(')'));
+        int32_t rowHeight = 0;
+        if (!plainInteger(answer, rowHeight))
+            rowHeight = isNumber(answer) ? int32_t(answer.trimmed().toDouble()) : 0;
         is_expr_height = QStringLiteral("-");
         return rowHeight - of_get_y1();
     }

@@ -2,32 +2,39 @@
 // regional forms of the named formats.
 #include "export/field/n_dwr_field.h"
 
-#include "export/format/n_dwr_currency.h"
 #include "export/format/n_dwr_string.h"
 #include "export/writer/n_dwr_format.h"
 #include "platform/runtime/DisplayFormat.h"
-#include "platform/win/Registry.h"
 
 namespace
 {
 
-const QString kInternational = QStringLiteral("HKEY_CURRENT_USER\\Control Panel\\International");
-
-QString regional(const QString &name, const QString &fallback)
+// A regional form as a workbook format: runs of characters beyond ASCII (年,
+// ¥, ...) have no meaning there and are quoted as the literal text they are.
+QString workbookForm(const QString &form)
 {
-    QString value;
-    return pb::RegistryGet(kInternational, name, value) == 1 ? value : fallback;
+    QString out;
+    bool quoted = false;
+    for (const QChar c : form) {
+        const bool wide = c.unicode() > 0x7f;
+        if (wide != quoted) {
+            out += QLatin1Char('"');
+            quoted = wide;
+        }
+        out += c;
+    }
+    if (quoted)
+        out += QLatin1Char('"');
+    return out;
 }
 
 } // namespace
 
+// The money format the list shows "[currency]" with: the run time's regional
+// settings, not the machine's locale, so the cell looks as the list does.
 QString n_dwr_field::of_get_system_currency_format()
 {
-    return n_dwr_currency::of_build(regional(QStringLiteral("sCurrency"), QStringLiteral("$")),
-                                    regional(QStringLiteral("iCurrency"), QStringLiteral("0")),
-                                    regional(QStringLiteral("iNegCurr"), QStringLiteral("0")),
-                                    regional(QStringLiteral("sMonThousandSep"), QStringLiteral(",")),
-                                    regional(QStringLiteral("sMonGrouping"), QStringLiteral("3;0")));
+    return workbookForm(pb::regionalFormats().currency);
 }
 
 QString n_dwr_field::of_descr_numformat()
@@ -57,9 +64,11 @@ QString n_dwr_field::of_change_format(QString &as_format, const QString &as_type
         return lnv_string.of_globalreplace(s, o, n).value_or(QString());
     };
     if (!ib_system_format_cached) {
-        is_system_shortdate_format = regional(QStringLiteral("sShortDate"), QStringLiteral("dd.MM.yyyy"));
-        is_system_longdate_format = regional(QStringLiteral("sLongDate"), QStringLiteral("dd MMMM yyyy"));
-        is_system_time_format = regional(QStringLiteral("sTimeFormat"), QStringLiteral("HH:mm"));
+        // The forms the list itself shows the bracketed names with.
+        const pb::RegionalFormats &forms = pb::regionalFormats();
+        is_system_shortdate_format = workbookForm(forms.shortDate);
+        is_system_longdate_format = workbookForm(forms.longDate);
+        is_system_time_format = workbookForm(forms.time);
         is_system_time_format = replace(is_system_time_format, QStringLiteral("tt"), QStringLiteral("AM/PM"));
         is_system_date_format = is_system_shortdate_format;
         is_system_currency_format = of_get_system_currency_format();

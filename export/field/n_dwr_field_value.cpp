@@ -5,6 +5,8 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
 
+#include <bit>
+
 pb::Value n_dwr_field::of_getvalue(int32_t al_row)
 {
     switch (ipo_requestortype) {
@@ -61,14 +63,12 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
     pb::Value value;
     if (is_coltype == QLatin1String("s")) {
         if (ii_column_display_type == cdt_text) {
-            const int id = lpo_requestor.Describe(is_dwo_name + QStringLiteral(".id")).trimmed().toInt();
+            const int id = describeKept(is_dwo_name + QStringLiteral(".id")).trimmed().toInt();
             if (id > 0) {
                 const pb::Value item = lpo_requestor.GetItem(row, id);
                 value = item.isNull() ? pb::Value() : pb::Value(item.toString());
             } else {
-                value = pb::Value(lpo_requestor.Describe(QStringLiteral("Evaluate('") + is_dwo_name +
-                                                         QStringLiteral("', ") + QString::number(row) +
-                                                         QLatin1Char(')')));
+                value = pb::Value(evaluateKept(is_dwo_name, row, QLatin1Char('\'')));
             }
         } else {
             const pb::Value item = lpo_requestor.GetItem(row, is_dwo_name);
@@ -96,7 +96,29 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
         return value;
     if (ii_column_display_type == cdt_dddw && ib_disable_lookup_display)
         return value;
-    return pb::Value(lpo_requestor.Describe(QStringLiteral("Evaluate('LookUpDisplay(") + is_dwo_name +
-                                            QStringLiteral(")', ") + QString::number(row) +
-                                            QLatin1Char(')')));
+    // The display text depends on the code alone: a list shows few codes in many
+    // rows, so each code is looked up once per export.
+    const pb::Value code = lpo_requestor.GetItem(row, is_dwo_name);
+    const bool number = code.type() == pb::Value::Type::Number;
+    const bool text = code.type() == pb::Value::Type::String;
+    const quint64 bits = number ? std::bit_cast<quint64>(code.toDouble()) : 0;
+    if (number || text) {
+        checkKept(lpo_requestor);
+        if (number) {
+            const auto it = ih_lookup_number.constFind(bits);
+            if (it != ih_lookup_number.constEnd())
+                return pb::Value(it.value());
+        } else {
+            const auto it = ih_lookup_text.constFind(code.toString());
+            if (it != ih_lookup_text.constEnd())
+                return pb::Value(it.value());
+        }
+    }
+    const QString display =
+        evaluateKept(QStringLiteral("LookUpDisplay(") + is_dwo_name + QLatin1Char(')'), row, QLatin1Char('\''));
+    if (number)
+        ih_lookup_number.insert(bits, display);
+    else if (text)
+        ih_lookup_text.insert(code.toString(), display);
+    return pb::Value(display);
 }

@@ -77,6 +77,39 @@ QString editStyleOf(const DwObject &o)
     return QStringLiteral("edit");
 }
 
+// The expression text of an evaluate request from position *i (just past the
+// opening quote) to the closing `quote`, with its ~ escapes resolved; *i ends
+// past the closing quote. False when the quote is not closed (or, with no
+// quote, never: the whole text is read).
+bool unescapeEvaluated(const QString &s, QChar quote, int *i, QString *expr)
+{
+    for (; *i < s.size(); ++*i) {
+        QChar c = s.at(*i);
+        if (c == '~' && *i + 1 < s.size()) {
+            QChar n = s.at(++*i);
+            if (n == 't' || n == 'T')
+                *expr += '\t';
+            else if (n == 'n' || n == 'N')
+                *expr += '\n';
+            else if (n == 'r' || n == 'R')
+                *expr += '\r';
+            else if (n == '"' || n == '\'' || n == '~')
+                *expr += n;
+            else {
+                *expr += c;
+                *expr += n;
+            }
+            continue;
+        }
+        if (!quote.isNull() && c == quote) {
+            ++*i;
+            return true;
+        }
+        *expr += c;
+    }
+    return quote.isNull();
+}
+
 } // namespace
 
 QString DwEngine::Describe(const QString &request)
@@ -96,36 +129,9 @@ QString DwEngine::evaluateKey(const QString &inside)
     QString s = inside.trimmed();
     if (s.isEmpty() || (s.at(0) != '"' && s.at(0) != '\''))
         return kBang;
-    QChar q = s.at(0);
     QString expr;
     int i = 1;
-    bool closed = false;
-    for (; i < s.size(); ++i) {
-        QChar c = s.at(i);
-        if (c == '~' && i + 1 < s.size()) {
-            QChar n = s.at(++i);
-            if (n == 't' || n == 'T')
-                expr += '\t';
-            else if (n == 'n' || n == 'N')
-                expr += '\n';
-            else if (n == 'r' || n == 'R')
-                expr += '\r';
-            else if (n == '"' || n == '\'' || n == '~')
-                expr += n;
-            else {
-                expr += c;
-                expr += n;
-            }
-            continue;
-        }
-        if (c == q) {
-            closed = true;
-            ++i;
-            break;
-        }
-        expr += c;
-    }
-    if (!closed)
+    if (!unescapeEvaluated(s, s.at(0), &i, &expr))
         return kBang;
     QString rest = s.mid(i).trimmed();
     if (!rest.startsWith(QLatin1Char(',')))
@@ -135,6 +141,14 @@ QString DwEngine::evaluateKey(const QString &inside)
     if (!ok)
         return kBang;
     return EvaluateText(expr, row);
+}
+
+std::shared_ptr<const Expression> DwEngine::PrepareEvaluate(const QString &quotedText) const
+{
+    QString expr;
+    int i = 0;
+    unescapeEvaluated(quotedText, QChar(), &i, &expr);
+    return expression(expr);
 }
 
 QString DwEngine::describeOne(const QString &key)

@@ -123,6 +123,7 @@ int DwEngine::setModel(std::unique_ptr<DwModel> m)
 
 void DwEngine::invalidate()
 {
+    ++definitionRevision_;
     exprCache_.clear();
     aggCache_.clear();
     groupStarts_.clear();
@@ -467,6 +468,15 @@ RowRange DwEngine::objectRows(const QString &object, long row)
     r.first = std::max(r.first, 1);
     r.last = std::min(r.last, int(RowCount()));
     return r;
+}
+
+QString DwEngine::EvaluatePrepared(const Expression *e, long row)
+{
+    if (!e || !model_)
+        return QStringLiteral("!");
+    DwContext ctx(this, &data_->buffer(DwBuffer::Primary));
+    ExprResult r = e->evaluate(ctx, int(row));
+    return r.ok ? r.value.toString() : QStringLiteral("!");
 }
 
 QString DwEngine::EvaluateText(const QString &text, long row)

@@ -85,6 +85,16 @@ public:
     QString EvaluateText(const QString &expression, long row);
     // Evaluates an expression; ok false when it cannot be evaluated.
     ExprResult Evaluate(const QString &expression, long row);
+    // The expression of Describe("Evaluate('TEXT', row)") parsed once from TEXT as
+    // it stands between the quotes (with its ~ escapes), for a caller that
+    // evaluates it for many rows with EvaluatePrepared; null when it does not parse.
+    std::shared_ptr<const Expression> PrepareEvaluate(const QString &quotedText) const;
+    // What Describe("Evaluate('TEXT', row)") answers for the prepared TEXT: "!" for
+    // a null expression or one that cannot be evaluated.
+    QString EvaluatePrepared(const Expression *expression, long row);
+    // Moves whenever the object's definition changes (a new object, Modify, a set
+    // property): answers a caller kept from Describe are read again when it moved.
+    quint64 definitionRevision() const { return definitionRevision_; }
 
     // ---- database ----
     int SetTransObject(Transaction *t);
@@ -298,6 +308,7 @@ private:
     std::vector<DwEngine *> shareSecondaries_; // engines sharing this one's data
 
     mutable QHash<QString, std::shared_ptr<const Expression>> exprCache_;
+    quint64 definitionRevision_ = 0;
     mutable QHash<AggregateKey, Value> aggCache_;
     mutable quint64 aggVersion_ = 0;
     std::map<int, std::vector<int>> groupStarts_;

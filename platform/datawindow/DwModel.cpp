@@ -372,9 +372,31 @@ int DwModel::columnIndex(const QString &name) const
 
 int DwModel::objectIndex(const QString &name) const
 {
-    for (int k = 0; k < objects.size(); ++k)
-        if (objects[k].name().compare(name, Qt::CaseInsensitive) == 0)
-            return k;
+    // Every description of an object's property looks it up by name, per row in
+    // an export: a scan over the objects (each name itself read from the object's
+    // properties) would cost that much every time.
+    if (!objectIndexBuilt_ || objectIndexCount_ != objects.size()) {
+        objectIndex_.clear();
+        objectIndex_.reserve(objects.size());
+        for (int k = 0; k < objects.size(); ++k) {
+            const QString key = objects[k].name().toLower();
+            if (!objectIndex_.contains(key))
+                objectIndex_.insert(key, k);
+        }
+        objectIndexCount_ = objects.size();
+        objectIndexBuilt_ = true;
+    }
+    const auto it = objectIndex_.constFind(name.toLower());
+    if (it == objectIndex_.constEnd())
+        return -1;
+    const int k = it.value();
+    if (k < objects.size() && objects[k].name().compare(name, Qt::CaseInsensitive) == 0)
+        return k;
+    // An object renamed without notice: look again the long way.
+    objectIndexBuilt_ = false;
+    for (int j = 0; j < objects.size(); ++j)
+        if (objects[j].name().compare(name, Qt::CaseInsensitive) == 0)
+            return j;
     return -1;
 }
 

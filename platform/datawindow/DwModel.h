@@ -167,6 +167,8 @@ public:
     DwObject *object(const QString &name);
     const DwObject *object(const QString &name) const;
     int objectIndex(const QString &name) const;
+    // Call after creating, destroying or renaming an object: the look-up by name is built again.
+    void objectsChanged() const { objectIndexBuilt_ = false; }
     DwBand *band(const QString &name);
     const DwBand *band(const QString &name) const;
     const DwGroup *group(int level) const;
@@ -185,6 +187,10 @@ public:
 
 private:
     QHash<QString, int> columnIndex_;
+    // Objects by lower-case name (the first of equal names), built on the first look-up.
+    mutable QHash<QString, int> objectIndex_;
+    mutable qsizetype objectIndexCount_ = 0;
+    mutable bool objectIndexBuilt_ = false;
 };
 
 } // namespace pb::dw

@@ -65,6 +65,7 @@ QString DwEngine::Modify(const QString &text)
             if (!o.name().isEmpty() && model_->object(o.name()))
                 return syntaxError(text, start, QStringLiteral("object %1 already exists.").arg(o.name()));
             model_->objects.append(o);
+            model_->objectsChanged();
             continue;
         }
         if (word.compare(QStringLiteral("destroy"), Qt::CaseInsensitive) == 0) {
@@ -84,6 +85,7 @@ QString DwEngine::Modify(const QString &text)
             if (k < 0)
                 return syntaxError(text, s2, QStringLiteral("unknown object name %1.").arg(name));
             model_->objects.removeAt(k);
+            model_->objectsChanged();
             continue;
         }
         skip();
@@ -230,6 +232,7 @@ QString DwEngine::setProperty(const QString &target, const QString &value)
         if (m.object(value))
             return QStringLiteral("object %1 already exists.").arg(value);
         o->props.set(QStringLiteral("name"), value, false);
+        m.objectsChanged();
         return QString();
     }
     o->props.set(path, value);

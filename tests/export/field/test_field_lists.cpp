@@ -7,6 +7,9 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
+#include "platform/win/Registry.h"
+
+#include <QLocale>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -254,4 +257,87 @@ TEST_F(FieldLists, CellsOfEveryListCarryTheLookOfTheirObjects)
             EXPECT_NE(cell["border"].toArray().at(0).toInt(), 0);
         }
     }
+}
+
+// The number format of each exported cell shows what the list shows, under a
+// machine whose own regional values differ (a stray time zone in its time form).
+TEST_F(FieldLists, CellNumberFormatsShowWhatTheListShows)
+{
+    const QString international = "HKEY_CURRENT_USER\\Control Panel\\International";
+    ASSERT_EQ(pb::RegistrySet(international, "sShortDate", "d MMM yyyy"), 1);
+    ASSERT_EQ(pb::RegistrySet(international, "sTimeFormat", "HH:mm:ss t"), 1);
+    ASSERT_EQ(pb::RegistrySet(international, "sCurrency", "€"), 1);
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    n_dwr_field::of_reset_system_formats();
+    // Every display format the lists use, by the type of what it formats.
+    const QHash<QPair<QString, QString>, QString> expectedFormat = {
+        {{"[general]", "s"}, "General"},
+        {{"[general]", "n"}, "General"},
+        {{"[general]", "dt"}, "yyyy-mm-dd"},
+        {{"#,##0.00", "n"}, "#,##0.00"},
+        {{"#,##0", "n"}, "#,##0"},
+        {{"[shortdate] [time]", "dt"}, "yyyy-mm-dd hh:mm:ss"},
+    };
+    n_dwr_service_parm_base parm;
+    int dateTimes = 0;
+    for (const QString list : {"d_sale", "d_purchase", "d_stock", "d_analyse", "d_client"}) {
+        SCOPED_TRACE(list.toStdString());
+        pb::DataStore ds;
+        open(ds, list);
+        if (HasFatalFailure())
+            break;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(list + ".xls");
+        QHash<QString, QString> expected; // by object name
+        {
+            auto book = std::make_shared<n_dwr_workbook>();
+            ASSERT_EQ(book->of_create("97", path, true), 0);
+            auto sheet = book->of_addworksheet("Sheet1");
+            ASSERT_TRUE(sheet);
+            int32_t x = 0;
+            for (const QString &name : ds.Describe("DataWindow.Objects").split('\t')) {
+                const int16_t type = typeCode(ds.Describe(name + ".type"));
+                const QString format = ds.Describe(name + ".format");
+                if ((type != n_dwr_field::dt_column && type != n_dwr_field::dt_compute) || format == "!" ||
+                    format == "?")
+                    continue;
+                Band band;
+                n_dwr_field f;
+                f.inv_parm = &parm;
+                f.of_setparentband(&band);
+                ASSERT_EQ(f.of_register(&ds, book.get(), nullptr, 0, 0, 0, false), 1);
+                ASSERT_EQ(f.of_init(name, type), 1);
+                // A computed text is General whatever its format says.
+                const QString coltype = type == n_dwr_field::dt_compute && f.is_coltype == "s" ? "s" : f.is_coltype;
+                const auto key = qMakePair(format.toLower(), coltype);
+                ASSERT_TRUE(expectedFormat.contains(key)) << name.toStdString() << " " << format.toStdString()
+                                                          << " " << coltype.toStdString();
+                expected[name] = expectedFormat.value(key);
+                if (key.first == "[shortdate] [time]") {
+                    // The form in the table is the one the list shows.
+                    const QDateTime when = ds.GetItemDateTime(1, name);
+                    EXPECT_EQ(ds.displayText(name, 1), when.toString("yyyy-MM-dd HH:mm:ss"));
+                    ++dateTimes;
+                }
+                sheet->of_create_cell(x, x + 300, 0, 80, name, f.of_get_format(1), 0);
+                x += 300;
+            }
+            sheet->updatey(sheet->handle);
+            sheet->updatex(sheet->handle);
+            sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true);
+            ASSERT_EQ(book->save(book->handle), 1);
+        }
+        QString readError;
+        const QJsonObject dump = tallyra::test::dumpWorkbook(path, &readError);
+        ASSERT_FALSE(dump.isEmpty()) << readError.toStdString();
+        QHash<QString, QString> formatOf;
+        for (const QJsonValue &c : dump["sheets"].toArray().at(0).toObject()["cells"].toArray())
+            formatOf[c.toObject()["value"].toString()] = c.toObject()["format"].toString();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(formatOf.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    QLocale::setDefault(savedLocale);
+    n_dwr_field::of_reset_system_formats();
+    EXPECT_GT(dateTimes, 0);
 }

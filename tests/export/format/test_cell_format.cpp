@@ -6,6 +6,7 @@
 #include "export/writer/n_dwr_workbook.h"
 #include "export/writer/n_dwr_worksheet.h"
 #include "platform/datawindow/DataStore.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/win/Registry.h"
 
 #include <gtest/gtest.h>
@@ -329,16 +330,21 @@ TEST(CellFormatCurrency, FromRegionalValues)
             << c.expected.toStdString();
 }
 
-TEST(CellFormatCurrency, ReadFromTheRegionalSettings)
+// The money format is the one the list shows "[currency]" with, whatever the
+// machine's locale says; its signs beyond ASCII are quoted for the workbook.
+TEST(CellFormatCurrency, ReadFromTheListsRegionalSettings)
 {
     pb::DataStore ds;
     ScriptedField f(ds);
-    ASSERT_EQ(pb::RegistrySet(kInternational, "sCurrency", "€"), 1);
-    ASSERT_EQ(pb::RegistrySet(kInternational, "iCurrency", "3"), 1);
-    ASSERT_EQ(pb::RegistrySet(kInternational, "iNegCurr", "8"), 1);
-    ASSERT_EQ(pb::RegistrySet(kInternational, "sMonThousandSep", "."), 1);
-    ASSERT_EQ(pb::RegistrySet(kInternational, "sMonGrouping", "3;0"), 1);
-    EXPECT_EQ(f.of_get_system_currency_format(), "#.##0.00 €;-#.##0.00 €");
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sCurrency", "$"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "iCurrency", "0"), 1);
+    const pb::RegionalFormats saved = pb::regionalFormats();
+    pb::RegionalFormats forms = saved;
+    forms.currency = "#.##0.00 €;-#.##0.00 €";
+    pb::setRegionalFormats(forms);
+    EXPECT_EQ(f.of_get_system_currency_format(), "#.##0.00 \"€\";-#.##0.00 \"€\"");
+    pb::setRegionalFormats(saved);
+    EXPECT_EQ(f.of_get_system_currency_format(), "\"¥\"#,##0.00;\"¥\"-#,##0.00");
 }
 
 // ---------------------------------------------------------------- number formats
@@ -353,20 +359,30 @@ class NumberFormats : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QList<QPair<const char *, QString>> pinned = {
-            {"sShortDate", "dd.MM.yyyy"}, {"sLongDate", "dd MMMM yyyy"},
-            {"sTimeFormat", "HH:mm"},     {"sCurrency", "$"},
-            {"iCurrency", "0"},           {"iNegCurr", "0"},
-            {"sMonThousandSep", ","},     {"sMonGrouping", "3;0"}};
-        for (const auto &p : pinned)
-            regional(p.first, p.second);
+        saved_ = pb::regionalFormats();
+        pb::RegionalFormats pinned;
+        pinned.shortDate = "dd.MM.yyyy";
+        pinned.longDate = "dd MMMM yyyy";
+        pinned.time = "HH:mm";
+        pinned.currency = "$#,##0.00;($#,##0.00)";
+        pb::setRegionalFormats(pinned);
         n_dwr_field::of_reset_system_formats();
     }
-    void TearDown() override { n_dwr_field::of_reset_system_formats(); }
-    static void regional(const char *name, const QString &value)
+    void TearDown() override
     {
-        ASSERT_EQ(pb::RegistrySet(kInternational, name, value), 1);
+        pb::setRegionalFormats(saved_);
+        n_dwr_field::of_reset_system_formats();
     }
+    // Sets one of the forms the list shows the bracketed names with.
+    static void regional(QString pb::RegionalFormats::*form, const QString &value)
+    {
+        pb::RegionalFormats forms = pb::regionalFormats();
+        forms.*form = value;
+        pb::setRegionalFormats(forms);
+    }
+
+private:
+    pb::RegionalFormats saved_;
 };
 
 } // namespace
@@ -413,7 +429,7 @@ TEST_F(NumberFormats, DisplayFormatsBecomeWorkbookFormats)
 
 TEST_F(NumberFormats, RegionalTimeAndLargeTexts)
 {
-    regional("sTimeFormat", "h:mm:ss tt");
+    regional(&pb::RegionalFormats::time, "h:mm:ss tt");
     pb::DataStore ds;
     ScriptedField t(ds);
     t.is_coltype = "t";
@@ -438,15 +454,41 @@ TEST_F(NumberFormats, RegionalTimeAndLargeTexts)
 
 TEST_F(NumberFormats, RegionalValuesAreReadOncePerRun)
 {
-    regional("sShortDate", "yyyy/MM/dd");
+    regional(&pb::RegionalFormats::shortDate, "yyyy/MM/dd");
     pb::DataStore ds;
     ScriptedField f(ds);
     f.is_coltype = "d";
     QString format = "[date]";
     EXPECT_EQ(f.of_change_format(format, "d"), "yyyy/MM/dd");
-    regional("sShortDate", "dd-MM-yy");
+    regional(&pb::RegionalFormats::shortDate, "dd-MM-yy");
     format = "[date]";
     EXPECT_EQ(f.of_change_format(format, "d"), "yyyy/MM/dd");
+}
+
+// The list shows the bracketed names with the run time's forms; the machine's
+// regional values (here one with a stray time zone) do not reach the cell.
+TEST_F(NumberFormats, NamedFormsFollowTheListNotTheMachine)
+{
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sShortDate", "d MMM yyyy"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sTimeFormat", "HH:mm:ss t"), 1);
+    ASSERT_EQ(pb::RegistrySet(kInternational, "sLongDate", "dddd, d MMMM yyyy"), 1);
+    regional(&pb::RegionalFormats::shortDate, "yyyy-mm-dd");
+    regional(&pb::RegionalFormats::time, "hh:mm:ss");
+    regional(&pb::RegionalFormats::longDate, "yyyy年m月d日");
+    pb::DataStore ds;
+    const QList<QPair<QString, QString>> cases = {
+        {"[shortdate] [time]", "yyyy-mm-dd hh:mm:ss"},
+        {"[General]", "yyyy-mm-dd"},
+        {"[longdate]", "yyyy\"年\"m\"月\"d\"日\""},
+        {"[date] [time]", "yyyy-mm-dd hh:mm:ss"},
+    };
+    for (const auto &c : cases) {
+        n_dwr_field::of_reset_system_formats();
+        ScriptedField f(ds);
+        f.is_coltype = "dt";
+        QString format = c.first;
+        EXPECT_EQ(f.of_change_format(format, "dt"), c.second) << c.first.toStdString();
+    }
 }
 
 TEST_F(NumberFormats, ExpressionFormatPerRow)

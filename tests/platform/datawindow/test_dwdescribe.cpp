@@ -153,6 +153,51 @@ TEST_F(DwDescribe, Evaluate)
         EXPECT_EQ(ds.Describe(QString::fromUtf8(c.key)).toStdString(), c.answer) << c.key;
 }
 
+// A caller that prepares the text of an evaluate request once gets, row by row,
+// what the request itself answers; a new definition moves the revision.
+TEST_F(DwDescribe, PreparedEvaluationAnswersAsTheRequest)
+{
+    const struct {
+        const char *text; // between the quotes, escapes and all
+        QChar quote;
+    } cases[] = {
+        {"if(mod(getrow(),2) = 1,rgb(243,244,248),rgb(255,255,255))", '"'},
+        {"LookUpDisplay(ispay)", '\''},
+        {"if(ispay = ~'1~', 'y', 'n')", '"'},
+        {"sum(amount for all)", '"'},
+        {"rowheight()", '\''},
+        {"nosuchcolumn + 1", '\''},
+        {"a~tb", '"'},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const auto prepared = ds.PrepareEvaluate(text);
+        for (long row : {1L, 2L, 3L, 0L, -1L}) {
+            const QString request =
+                QStringLiteral("evaluate(") + c.quote + text + c.quote + QStringLiteral(", %1)").arg(row);
+            EXPECT_EQ(ds.EvaluatePrepared(prepared.get(), row), ds.Describe(request)) << c.text << " " << row;
+        }
+    }
+    EXPECT_EQ(ds.EvaluatePrepared(nullptr, 1), "!");
+    const quint64 before = ds.definitionRevision();
+    ds.Modify("qty.x=50");
+    EXPECT_NE(ds.definitionRevision(), before);
+}
+
+// Objects are found by name again after a rename, also later in the same statement.
+TEST_F(DwDescribe, RenamedObjectIsFoundByItsNewName)
+{
+    const QString x = ds.Describe("qty.x"); // builds the look-up
+    ASSERT_NE(x, "!");
+    EXPECT_EQ(ds.Modify("qty.name=quantity quantity.width=77"), "");
+    EXPECT_EQ(ds.Describe("quantity.x"), x);
+    EXPECT_EQ(ds.Describe("QUANTITY.width"), "77");
+    EXPECT_EQ(ds.Describe("qty.width"), "!");
+    EXPECT_EQ(ds.SetObjectProperty("quantity.name", "q2"), 1);
+    EXPECT_EQ(ds.Describe("q2.width"), "77");
+    EXPECT_EQ(ds.Describe("quantity.width"), "!");
+}
+
 TEST_F(DwDescribe, ExpressionKeyRoundTripOfTheExport)
 {
     // The export takes the expression from the answer, escapes single quotes
