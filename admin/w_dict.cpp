@@ -14,8 +14,8 @@ namespace admin
 namespace
 {
 
-const QString kFace = QStringLiteral("微软雅黑");
-const QString kTitle = QStringLiteral("提示信息");
+const QString kDictFace = QStringLiteral("微软雅黑");
+const QString kDictTitle = QStringLiteral("提示信息");
 const QString kAll = QStringLiteral("全部");
 
 // Where each class's entries are used: the coded columns that hold their
@@ -79,13 +79,13 @@ w_dict::w_dict()
 
     st_1 = new pb::StaticText(this, QStringLiteral("st_1"), QStringLiteral("选择类别："));
     st_1->setGeometry(37, 44, 320, 80);
-    st_1->setFont(kFace, 10);
+    st_1->setFont(kDictFace, 10);
     st_1->setTextColor(33554432);
     st_1->setBackColor(67108864);
 
     ddlb_1 = new pb::DropDownListBox(this, QStringLiteral("ddlb_1"));
     ddlb_1->setGeometry(361, 32, 800, 700);
-    ddlb_1->setFont(kFace, 10);
+    ddlb_1->setFont(kDictFace, 10);
     ddlb_1->setAllowEdit(false);
     ddlb_1->setSorted(false);
     ddlb_1->setTabOrder(20);
@@ -93,7 +93,7 @@ w_dict::w_dict()
     auto button = [this](const char *name, const QString &text, int x, int tab) {
         auto *b = new pb::CommandButton(this, QString::fromLatin1(name), text);
         b->setGeometry(x, 24, 375, 104);
-        b->setFont(kFace, 10);
+        b->setFont(kDictFace, 10);
         b->setTabOrder(tab);
         return b;
     };
@@ -184,7 +184,7 @@ int w_dict::cb_del_clicked()
     const QString name = dw_list->GetItemString(row, "dname");
     if (name.trimmed().isEmpty())
         return 0;
-    if (pb::MessageBox(kTitle, QStringLiteral("确定要删除 <") + name + QStringLiteral("> ?"),
+    if (pb::MessageBox(kDictTitle, QStringLiteral("确定要删除 <") + name + QStringLiteral("> ?"),
                        pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return 0;
     if (idValue.isNull()) {
@@ -205,12 +205,12 @@ int w_dict::cb_del_clicked()
         if (!used) {
             const QString reason = tr.SQLErrText;
             tr.Rollback();
-            pb::MessageBox(kTitle, QStringLiteral("删除失败!\n") + reason, pb::Icon::StopSign);
+            pb::MessageBox(kDictTitle, QStringLiteral("删除失败!\n") + reason, pb::Icon::StopSign);
             return -1;
         }
         if (!used->isEmpty() && used->first().toLong() > 0) {
             tr.Rollback();
-            pb::MessageBox(kTitle, QStringLiteral("<") + name + QStringLiteral("> 正在使用中，不能删除!"));
+            pb::MessageBox(kDictTitle, QStringLiteral("<") + name + QStringLiteral("> 正在使用中，不能删除!"));
             return -1;
         }
     }
@@ -262,7 +262,7 @@ int w_dict::cb_save_clicked()
         st.showFailure(QStringLiteral("保存失败!"));
         return -1;
     }
-    pb::MessageBox(kTitle, QStringLiteral("保存成功!"));
+    pb::MessageBox(kDictTitle, QStringLiteral("保存成功!"));
     return 1;
 }
 

@@ -11,17 +11,17 @@ namespace admin
 namespace
 {
 
-const QString kFace = QStringLiteral("微软雅黑");
-const QString kTitle = QStringLiteral("提示信息");
+const QString kOperatorFace = QStringLiteral("微软雅黑");
+const QString kOperatorTitle = QStringLiteral("提示信息");
 const QString kAdmin = QStringLiteral("Admin");
 const int kNameWidth = 50; // Operators.OpName
-const qint64 kButtonFace = 67108864;
+const qint64 kOperatorButtonFace = 67108864;
 
 } // namespace
 
 w_operator::w_operator()
 {
-    makeResponseWindow(*this, QStringLiteral("w_operator"), QStringLiteral("操作员"), kButtonFace, 2322,
+    makeResponseWindow(*this, QStringLiteral("w_operator"), QStringLiteral("操作员"), kOperatorButtonFace, 2322,
                        1704);
 
     dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
@@ -33,9 +33,9 @@ w_operator::w_operator()
     st_2 =
         new pb::StaticText(this, QStringLiteral("st_2"), QStringLiteral("新增操作员密码为空，使用前请修改"));
     st_2->setGeometry(18, 1512, 1200, 80);
-    st_2->setFont(kFace, 10);
+    st_2->setFont(kOperatorFace, 10);
     st_2->setTextColor(16711680); // blue
-    st_2->setBackColor(kButtonFace);
+    st_2->setBackColor(kOperatorButtonFace);
 
     auto button = [this](const char *name, const QString &text, int x, int tab) {
         auto *b = new pb::CommandButton(this, QString::fromLatin1(name), text);
@@ -48,23 +48,23 @@ w_operator::w_operator()
     cb_del = button("cb_del", QStringLiteral("删除"), 1152, 30);
     cb_save = button("cb_save", QStringLiteral("保存"), 1536, 40);
     cb_exit = button("cb_exit", QStringLiteral("取消"), 1920, 50);
-    cb_exit->setFont(kFace, 10);
+    cb_exit->setFont(kOperatorFace, 10);
     cb_exit->setCancel(true);
 
     st_1 = new pb::StaticText(this, QStringLiteral("st_1"), QStringLiteral("操作员"));
     st_1->setGeometry(768, 176, 210, 80);
-    st_1->setFont(kFace, 10);
-    st_1->setBackColor(kButtonFace);
+    st_1->setFont(kOperatorFace, 10);
+    st_1->setBackColor(kOperatorButtonFace);
 
     sle_opname = new pb::SingleLineEdit(this, QStringLiteral("sle_opname"));
     sle_opname->setGeometry(987, 164, 800, 96);
-    sle_opname->setFont(kFace, 10);
+    sle_opname->setFont(kOperatorFace, 10);
     sle_opname->setTabOrder(60);
 
     cbx_2 = new pb::CheckBox(this, QStringLiteral("cbx_2"), QStringLiteral("直接登录"));
     cbx_2->setGeometry(1830, 172, 400, 80);
-    cbx_2->setFont(kFace, 10);
-    cbx_2->setBackColor(kButtonFace);
+    cbx_2->setFont(kOperatorFace, 10);
+    cbx_2->setBackColor(kOperatorButtonFace);
     cbx_2->setTabOrder(70);
 
     dw_2 = new pb::DataWindow(this, QStringLiteral("dw_2"));
@@ -76,7 +76,7 @@ w_operator::w_operator()
     // Over the heading "选择" of the tick column, as that column's heading.
     cbx_1 = new pb::CheckBox(this, QStringLiteral("cbx_1"), QStringLiteral("全选"));
     cbx_1->setGeometry(768 + 1060, 308, 260, 72);
-    cbx_1->setFont(kFace, 10);
+    cbx_1->setFont(kOperatorFace, 10);
     cbx_1->setBackColor(12753252);
     cbx_1->setTabOrder(90);
     cbx_1->BringToTop();
@@ -226,7 +226,7 @@ int w_operator::cb_save_clicked()
 {
     const QString name = sle_opname->Text().trimmed();
     if (name.isEmpty()) {
-        pb::MessageBox(kTitle, QStringLiteral("请录入操作员!"));
+        pb::MessageBox(kOperatorTitle, QStringLiteral("请录入操作员!"));
         return -1;
     }
     const int autologin = cbx_2->Checked() ? 1 : 0;
@@ -295,7 +295,7 @@ int w_operator::cb_save_clicked()
     ibsave = true;
     dw_1->Retrieve();
     tr.Rollback();
-    pb::MessageBox(kTitle, QStringLiteral("保存成功!"));
+    pb::MessageBox(kOperatorTitle, QStringLiteral("保存成功!"));
     return 1;
 }
 
@@ -310,10 +310,10 @@ int w_operator::cb_del_clicked()
         return 0;
     const QString name = nameValue.toString();
     if (name == kAdmin) {
-        pb::MessageBox(kTitle, QStringLiteral("系统管理员 Admin 不能删除!"));
+        pb::MessageBox(kOperatorTitle, QStringLiteral("系统管理员 Admin 不能删除!"));
         return -1;
     }
-    if (pb::MessageBox(kTitle, QStringLiteral("确定要删除操作员 <") + name + QStringLiteral("> ?"),
+    if (pb::MessageBox(kOperatorTitle, QStringLiteral("确定要删除操作员 <") + name + QStringLiteral("> ?"),
                        pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return 0;
     const pb::Value key(static_cast<long long>(id.toLong()));

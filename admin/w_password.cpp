@@ -13,9 +13,9 @@ namespace admin
 namespace
 {
 
-const QString kFace = QStringLiteral("宋体");
+const QString kPasswordFace = QStringLiteral("宋体");
 const qint64 kBack = 79741120;
-const qint64 kButtonFace = 67108864;
+const qint64 kPasswordButtonFace = 67108864;
 
 // Blanks before and after a typed text do not count.
 QString trimmed(const QString &s)
@@ -36,14 +36,14 @@ w_password::w_password()
 
     gb_1 = new pb::GroupBox(this, QStringLiteral("gb_1"));
     gb_1->setGeometry(37, 24, 1115, 600);
-    gb_1->setFont(kFace, 9);
-    gb_1->setBackColor(kButtonFace);
+    gb_1->setFont(kPasswordFace, 9);
+    gb_1->setBackColor(kPasswordButtonFace);
 
     auto label = [this](const char *name, const QString &text, int y) {
         auto *t = new pb::StaticText(this, QString::fromLatin1(name), text);
         t->setGeometry(96, y, 302, 72);
-        t->setFont(kFace, 9);
-        t->setBackColor(kButtonFace);
+        t->setFont(kPasswordFace, 9);
+        t->setBackColor(kPasswordButtonFace);
         t->setAlignment(pb::StaticText::Alignment::Right);
         t->setEnabled(false);
         return t;
@@ -51,7 +51,7 @@ w_password::w_password()
     auto field = [this](const char *name, int y, int tab) {
         auto *e = new pb::SingleLineEdit(this, QString::fromLatin1(name));
         e->setGeometry(411, y, 658, 92);
-        e->setFont(kFace, 9);
+        e->setFont(kPasswordFace, 9);
         e->setPassword(true);
         e->setLimit(30);
         e->setTabOrder(tab);
@@ -66,13 +66,13 @@ w_password::w_password()
 
     cb_ok = new pb::CommandButton(this, QStringLiteral("cb_ok"), QStringLiteral("确认"));
     cb_ok->setGeometry(1211, 80, 352, 104);
-    cb_ok->setFont(kFace, 9);
+    cb_ok->setFont(kPasswordFace, 9);
     cb_ok->setDefault(true);
     cb_ok->setTabOrder(50);
 
     cb_cancel = new pb::CommandButton(this, QStringLiteral("cb_cancel"), QStringLiteral("取消"));
     cb_cancel->setGeometry(1211, 240, 352, 104);
-    cb_cancel->setFont(kFace, 9);
+    cb_cancel->setFont(kPasswordFace, 9);
     cb_cancel->setCancel(true);
     cb_cancel->setTabOrder(40);
 

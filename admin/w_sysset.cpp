@@ -13,9 +13,9 @@ namespace admin
 namespace
 {
 
-const QString kFace = QStringLiteral("微软雅黑");
-const qint64 kButtonFace = 67108864;
-const qint64 kWindowText = 33554432;
+const QString kSyssetFace = QStringLiteral("微软雅黑");
+const qint64 kSyssetButtonFace = 67108864;
+const qint64 kSyssetWindowText = 33554432;
 const int kValueWidth = 255;
 
 } // namespace
@@ -36,15 +36,15 @@ void showCompanyOnMainWindow(pb::PowerObject *mainWindow)
 
 w_sysset::w_sysset(pb::PowerObject *mainWindow) : mainWindow_(mainWindow)
 {
-    makeResponseWindow(*this, QStringLiteral("w_sysset"), QStringLiteral("系统设置"), kButtonFace, 2825,
+    makeResponseWindow(*this, QStringLiteral("w_sysset"), QStringLiteral("系统设置"), kSyssetButtonFace, 2825,
                        1704);
 
     auto label = [this](const char *name, const QString &text, int y) {
         auto *t = new pb::StaticText(this, QString::fromLatin1(name), text);
         t->setGeometry(183, y, 384, 80);
-        t->setFont(kFace, 10);
-        t->setTextColor(kWindowText);
-        t->setBackColor(kButtonFace);
+        t->setFont(kSyssetFace, 10);
+        t->setTextColor(kSyssetWindowText);
+        t->setBackColor(kSyssetButtonFace);
         t->setAlignment(pb::StaticText::Alignment::Right);
         t->setEnabled(false);
         return t;
@@ -52,19 +52,19 @@ w_sysset::w_sysset(pb::PowerObject *mainWindow) : mainWindow_(mainWindow)
 
     cb_save = new pb::CommandButton(this, QStringLiteral("cb_save"), QStringLiteral("保存"));
     cb_save->setGeometry(1851, 32, 402, 112);
-    cb_save->setFont(kFace, 10);
+    cb_save->setFont(kSyssetFace, 10);
     cb_save->setTabOrder(10);
 
     cb_exit = new pb::CommandButton(this, QStringLiteral("cb_exit"), QStringLiteral("取消"));
     cb_exit->setGeometry(2281, 32, 402, 112);
-    cb_exit->setFont(kFace, 10);
+    cb_exit->setFont(kSyssetFace, 10);
     cb_exit->setCancel(true);
     cb_exit->setTabOrder(20);
 
     st_1 = label("st_1", QStringLiteral("软件版本："), 276);
     ddlb_version = new pb::DropDownListBox(this, QStringLiteral("ddlb_version"));
     ddlb_version->setGeometry(590, 260, 800, 400);
-    ddlb_version->setFont(kFace, 10);
+    ddlb_version->setFont(kSyssetFace, 10);
     ddlb_version->setAllowEdit(false);
     ddlb_version->AddItem(QStringLiteral("实体店铺版"));
     ddlb_version->AddItem(QStringLiteral("淘宝店铺版"));
@@ -73,14 +73,14 @@ w_sysset::w_sysset(pb::PowerObject *mainWindow) : mainWindow_(mainWindow)
     st_2 = label("st_2", QStringLiteral("公司名称："), 436);
     sle_company = new pb::SingleLineEdit(this, QStringLiteral("sle_company"));
     sle_company->setGeometry(590, 420, 1600, 96);
-    sle_company->setFont(kFace, 10);
+    sle_company->setFont(kSyssetFace, 10);
     sle_company->setTabOrder(40);
 
     cbx_payway = new pb::CheckBox(this, QStringLiteral("cbx_payway"), QStringLiteral("启用分期付款"));
     cbx_payway->setGeometry(183, 580, 480, 80);
-    cbx_payway->setFont(kFace, 10);
-    cbx_payway->setTextColor(kWindowText);
-    cbx_payway->setBackColor(kButtonFace);
+    cbx_payway->setFont(kSyssetFace, 10);
+    cbx_payway->setTextColor(kSyssetWindowText);
+    cbx_payway->setBackColor(kSyssetButtonFace);
     cbx_payway->setLeftText(true);
 
     onEvent(this, QStringLiteral("open"), [this] { ue_open(); });

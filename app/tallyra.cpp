@@ -20,7 +20,7 @@ void info(const QString &text)
 }
 
 // The program cannot start: an error, with the stop icon.
-void failure(const QString &text)
+void startFailure(const QString &text)
 {
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
 }
@@ -37,10 +37,10 @@ bool prepareLedger(const QString &path)
         QString error;
         if (createLedgerFile(path, &error))
             return true;
-        failure(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
+        startFailure(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
         return false;
     }
-    failure(ledgerFileMessage(state, path, detail));
+    startFailure(ledgerFileMessage(state, path, detail));
     return false;
 }
 
@@ -98,7 +98,7 @@ void tallyra::open(const QString &)
     gapp = this;
     gskind = QStringLiteral("ACS");
     if (gf_setodbc_access() < 0) {
-        failure(QStringLiteral("注册数据失败，请与软件供应商联系！"));
+        startFailure(QStringLiteral("注册数据失败，请与软件供应商联系！"));
         startFailed_ = true;
         return;
     }

@@ -7,12 +7,14 @@
 # the headers of its own folder and of the libraries it depends on (through DEPS,
 # transitively); any other include fails to compile. Every name in DEPS must be a
 # target by the end of the configure (tallyra_check_dependencies).
+option(TALLYRA_UNITY "Compile each library in batches of its files (unity build)" ON)
 function(tallyra_add_library target)
     cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_library(${target} STATIC ${sources} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TALLYRA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
 
     file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
     set(tree "${PROJECT_BINARY_DIR}/include/${target}")
@@ -49,12 +51,33 @@ endmacro()
 # precompiled header) takes the same options, so the header stays usable.
 set(TALLYRA_TEST_COMPILE_OPTIONS -O0)
 
+# Turns AUTOMOC off for <target> when none of <sources> (nor the header beside each
+# source, which AUTOMOC would scan too) declares a Qt meta-object: such a target
+# would otherwise compile an empty moc file against the precompiled header.
+function(_tallyra_automoc_if_needed target)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path "${source}" ABSOLUTE)
+        get_filename_component(dir "${path}" DIRECTORY)
+        get_filename_component(base "${path}" NAME_WE)
+        foreach(file IN ITEMS "${path}" "${dir}/${base}.h")
+            if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
+                file(STRINGS "${file}" found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+                if(found)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>])
 # A GoogleTest program run by CTest, one CTest case per test. Qt runs offscreen and
 # each test gets a private HOME so settings and data sources never touch the user's.
 function(tallyra_add_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
+    _tallyra_automoc_if_needed(${target} ${ARG_SOURCES})
     target_compile_options(${target} PRIVATE ${TALLYRA_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE tallyra_test_support ${ARG_DEPS})
     _tallyra_check_imported(${target} ${ARG_DEPS})
@@ -75,6 +98,7 @@ endfunction()
 function(tallyra_add_program target)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
+    _tallyra_automoc_if_needed(${target} ${ARG_SOURCES})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE ${ARG_DEPS})
     _tallyra_check_imported(${target} ${ARG_DEPS})

@@ -13,10 +13,10 @@
 namespace
 {
 
-constexpr int kFormWidth = 2231;
-constexpr int kFormHeight = 880;
+constexpr int kClientFormWidth = 2231;
+constexpr int kClientFormHeight = 880;
 
-void hint(const QString &text)
+void clientHint(const QString &text)
 {
     pb::MessageBox(QStringLiteral("提示信息"), text);
 }
@@ -43,7 +43,7 @@ const TextField kTextFields[] = {
 
 w_client::w_client()
     : RecordEditor(QStringLiteral("w_client"), QStringLiteral("买家客户"), QStringLiteral("d_client_m"),
-                   kFormWidth, kFormHeight)
+                   kClientFormWidth, kClientFormHeight)
 {
 }
 
@@ -94,7 +94,7 @@ void w_client::cb_save_clicked()
         texts << pb::Value(ledger::itemText(*dw_1, row, QString::fromLatin1(f.column)));
 
     if (susername.isEmpty()) {
-        hint(QStringLiteral("买家会员名不能为空 !"));
+        clientHint(QStringLiteral("买家会员名不能为空 !"));
         return;
     }
 
@@ -118,7 +118,7 @@ void w_client::cb_save_clicked()
         refusal = QStringLiteral("收货人不能为数字 !");
     if (!refusal.isEmpty()) {
         save.refuse(refusal);
-        hint(refusal);
+        clientHint(refusal);
         return;
     }
 

@@ -17,14 +17,14 @@ namespace ledger
 namespace
 {
 
-const QString kFace = QStringLiteral("微软雅黑");
+const QString kTaobaoFace = QStringLiteral("微软雅黑");
 const qint64 kWindowText = 33554432;
 const qint64 kButtonFace = 67108864;
 
 template <class C> C *styled(C *c, int x, int y, int w, int h)
 {
     c->setGeometry(x, y, w, h);
-    c->setFont(kFace, 10, 400);
+    c->setFont(kTaobaoFace, 10, 400);
     c->setTextColor(kWindowText);
     c->setBackColor(kButtonFace);
     return c;

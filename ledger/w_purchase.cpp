@@ -17,10 +17,10 @@ namespace
 {
 
 // Form width and height in PBU.
-constexpr int kFormWidth = 2231;
-constexpr int kFormHeight = 760;
+constexpr int kPurchaseFormWidth = 2231;
+constexpr int kPurchaseFormHeight = 760;
 
-QDateTime today()
+QDateTime purchaseDay()
 {
     return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
@@ -29,7 +29,7 @@ QDateTime today()
 
 w_purchase::w_purchase()
     : RecordEditor(QStringLiteral("w_purchase"), QStringLiteral("进货记录"), QStringLiteral("d_purchase_m"),
-                   kFormWidth, kFormHeight)
+                   kPurchaseFormWidth, kPurchaseFormHeight)
 {
     dw_1->setEvent(QStringLiteral("itemchanged"), [this](const pb::EventArgs &args) {
         return dw_1_itemchanged(long(args.value(0).toLong()), args.value(2).toString());
@@ -64,7 +64,7 @@ void w_purchase::ue_open()
 void w_purchase::newRow(bool defaults)
 {
     const long row = dw_1->InsertRow(0);
-    dw_1->SetItem(row, QStringLiteral("dealtime"), pb::Value(today()));
+    dw_1->SetItem(row, QStringLiteral("dealtime"), pb::Value(purchaseDay()));
     if (defaults) {
         dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
         dw_1->SetItem(row, QStringLiteral("price"), pb::Value(0));
@@ -134,7 +134,7 @@ void w_purchase::cb_save_clicked()
     QString product = text("pname");
     QDateTime dealtime = dw_1->GetItemDateTime(row, QStringLiteral("dealtime"));
     if (!dealtime.isValid())
-        dealtime = today();
+        dealtime = purchaseDay();
     QString ispay = text("ispay");
     if (ispay.isEmpty())
         ispay = QStringLiteral("1");

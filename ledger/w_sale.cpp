@@ -19,8 +19,8 @@ namespace
 {
 
 // Form size in PBU; the buttons stand where the editor has always had them.
-constexpr int kFormWidth = 2555;
-constexpr int kFormHeight = 1300;
+constexpr int kSaleFormWidth = 2555;
+constexpr int kSaleFormHeight = 1300;
 constexpr int kStagingX = 768;
 constexpr int kSaveX = 1289;
 constexpr int kQuitX = 1801;
@@ -33,7 +33,7 @@ constexpr qint32 kPaidInFull = 76;
 // A sale not paid yet carries this payment time.
 const QDateTime kNotPaid(QDate(1900, 1, 1), QTime(0, 0, 1));
 
-QDateTime today()
+QDateTime saleDay()
 {
     return QDateTime(pb::Today(), QTime(0, 0));
 }
@@ -60,7 +60,7 @@ const TextLimit kTextLimits[] = {
 
 w_sale::w_sale()
     : RecordEditor(QStringLiteral("w_sale"), QStringLiteral("卖出记录"), QStringLiteral("d_sale_m"),
-                   kFormWidth, kFormHeight)
+                   kSaleFormWidth, kSaleFormHeight)
 {
     const int buttonsY = cb_save->Y();
     cb_staging = new pb::CommandButton(this, QStringLiteral("cb_staging"), QStringLiteral("分期(&F)"));
@@ -212,7 +212,7 @@ void w_sale::newRow(bool opening)
         dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(QDateTime(kNotPaid.date(), QTime(0, 0))));
         dw_1->SetItem(row, QStringLiteral("status"), pb::Value(QStringLiteral("未付款")));
     } else {
-        dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(today()));
+        dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(saleDay()));
         dw_1->SetItem(row, QStringLiteral("status"), pb::Value(QStringLiteral("交易成功")));
     }
     dw_1->SetItem(row, QStringLiteral("preparedby"), pb::Value(gsopname));
@@ -328,7 +328,7 @@ void w_sale::cb_save_clicked()
     QString sstatus = text("status");
     QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
     if (!spaytime.isValid())
-        spaytime = instalmentsOn() ? kNotPaid : today();
+        spaytime = instalmentsOn() ? kNotPaid : saleDay();
     const QString spreparedby = gsopname;
     QString sshippingmethod = text("shippingmethod");
     QString sdeliverycmp = text("deliverycmp");

@@ -17,7 +17,7 @@
 namespace
 {
 
-const QString kFace = QStringLiteral("微软雅黑");
+const QString kStagingFace = QStringLiteral("微软雅黑");
 constexpr int kMargin = 37;
 constexpr int kListWidth = 2500;
 constexpr int kListHeight = 1000;
@@ -39,7 +39,7 @@ w_staging::w_staging()
         // From the right: cancel, save, delete, add.
         const int x = kMargin + kListWidth - (4 - slot) * kButtonWidth - (3 - slot) * kButtonGap;
         b->setGeometry(x, buttonsY, kButtonWidth, kButtonHeight);
-        b->setFont(kFace, 10);
+        b->setFont(kStagingFace, 10);
         b->setTabOrder(20 + 10 * slot);
         return b;
     };

@@ -12,7 +12,7 @@ namespace pb
 
 namespace
 {
-FileDialogHandler &handlerSlot()
+FileDialogHandler &fileDialogSlot()
 {
     static FileDialogHandler h;
     return h;
@@ -50,7 +50,7 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
 
 int runDialog(FileDialogRequest r, QString &pathname, QString &filename)
 {
-    FileDialogHandler h = handlerSlot();
+    FileDialogHandler h = fileDialogSlot();
     FileDialogAnswer a = h ? h(r) : showDialog(r);
     if (a.result != 1)
         return a.result < 0 ? -1 : 0;
@@ -110,13 +110,13 @@ int GetFileSaveName(const QString &title, QString &pathname, QString &filename, 
 
 void setFileDialogHandler(FileDialogHandler handler)
 {
-    handlerSlot() = std::move(handler);
+    fileDialogSlot() = std::move(handler);
 }
 
 ScopedFileDialogAnswers::ScopedFileDialogAnswers(QList<FileDialogAnswer> answers)
-    : answers_(std::move(answers)), previous_(handlerSlot())
+    : answers_(std::move(answers)), previous_(fileDialogSlot())
 {
-    handlerSlot() = [this](const FileDialogRequest &r) {
+    fileDialogSlot() = [this](const FileDialogRequest &r) {
         shown_.append(r);
         return answers_.isEmpty() ? FileDialogAnswer{0, QString()} : answers_.takeFirst();
     };
@@ -124,7 +124,7 @@ ScopedFileDialogAnswers::ScopedFileDialogAnswers(QList<FileDialogAnswer> answers
 
 ScopedFileDialogAnswers::~ScopedFileDialogAnswers()
 {
-    handlerSlot() = std::move(previous_);
+    fileDialogSlot() = std::move(previous_);
 }
 
 } // namespace pb

@@ -80,7 +80,7 @@ bool Value::toBool() const
 }
 
 namespace {
-QDateTime parseDateTime(const QString &text)
+QDateTime parseStoredDateTime(const QString &text)
 {
     const QString s = text.trimmed();
     static const char *const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
@@ -109,7 +109,7 @@ QDate Value::toDate() const
     case Type::DateTime:
         return std::get<QDateTime>(v_).date();
     case Type::String:
-        return parseDateTime(std::get<QString>(v_)).date();
+        return parseStoredDateTime(std::get<QString>(v_)).date();
     default:
         return QDate();
     }
@@ -129,7 +129,7 @@ QTime Value::toTime() const
             if (t.isValid())
                 return t;
         }
-        return parseDateTime(s).time();
+        return parseStoredDateTime(s).time();
     }
     default:
         return QTime();
@@ -144,7 +144,7 @@ QDateTime Value::toDateTime() const
     case Type::Date:
         return QDateTime(std::get<QDate>(v_), QTime(0, 0));
     case Type::String:
-        return parseDateTime(std::get<QString>(v_));
+        return parseStoredDateTime(std::get<QString>(v_));
     default:
         return QDateTime();
     }

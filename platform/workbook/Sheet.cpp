@@ -18,7 +18,7 @@ QString columnName(qint32 col)
     return s;
 }
 
-constexpr double kDefaultColumnWidth = 8.43; // characters
+constexpr double kSheetColumnWidth = 8.43; // characters
 constexpr double kDefaultRowHeight = 12.75;  // points
 constexpr int kMaxRecordData = 8224;
 constexpr quint16 kContinue = 0x003C;
@@ -191,7 +191,7 @@ double Sheet::columnWidth(qint32 col) const
         return it.value();
     if (col < store.columnCount())
         return store.columnWidth(col);
-    return kDefaultColumnWidth;
+    return kSheetColumnWidth;
 }
 
 double Sheet::rowHeight(qint32 row) const
