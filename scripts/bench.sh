@@ -24,6 +24,8 @@ goals=(
     "retrieve_ratio <= 1.5"
     "filter_timerange_ms < 100"
     "sqlite3_ratio <= 2.0"
+    "bare_ratio <= 2.5"
+    "office_ratio >= 10"
 )
 echo "== goals"
 for g in "${goals[@]}"; do
@@ -31,7 +33,7 @@ for g in "${goals[@]}"; do
     value=$(grep '^RESULT ' "$results" | tr ' ' '\n' | sed -n "s/^$name=//p" | tail -1)
     [ -n "$value" ] || continue
     if awk -v v="$value" -v l="$limit" -v op="$op" \
-        'BEGIN { exit !((op == "<" && v < l) || (op == "<=" && v <= l)) }'; then
+        'BEGIN { exit !((op == "<" && v < l) || (op == "<=" && v <= l) || (op == ">=" && v >= l)) }'; then
         verdict=met
     else
         verdict=missed
