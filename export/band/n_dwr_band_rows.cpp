@@ -284,6 +284,8 @@ int16_t n_dwr_band::of_process_row(int32_t al_row, int32_t al_base_y, n_dwr_prog
 
     const bool lb_export_invisible = optionsOf(invo_parm).ib_export_invisible;
     bool lb_failed = false;
+    ib_rowheight_pass = true;
+    ib_rowheight_known = false;
     for (size_t i = 0; i < count; ++i) {
         const std::shared_ptr<n_dwr_field> f = invo_fields[i];
         if (!f || f->ii_dwo_type == dt_report)
@@ -297,18 +299,24 @@ int16_t n_dwr_band::of_process_row(int32_t al_row, int32_t al_base_y, n_dwr_prog
         const int32_t ll_y2 = f->of_get_y2(al_row) + al_base_y;
         if (ib_background_color)
             wbl::bb_addObject(iul_bg, inv_sheet ? inv_sheet->handle : 0, ll_x1, ll_x2, ll_y1, ll_y2);
-        if (ib_has_custom_renderers && f->of_render(inv_sheet, al_row, al_base_y, ii_units, apo_progress))
+        if (ib_has_custom_renderers && f->of_render(inv_sheet, al_row, al_base_y, ii_units, apo_progress)) {
+            ib_rowheight_known = false;
             continue;
+        }
         if (!writeCell(*f, al_row, ll_x1, ll_x2, ll_y1, ll_y2)) {
             ib_write_failed = true;
             lb_failed = true;
             break;
         }
-        if (ib_yield_enable)
+        if (ib_yield_enable) {
             pb::Yield();
+            ib_rowheight_known = false;
+        }
         if (ib_cancel)
             break;
     }
+    ib_rowheight_pass = false;
+    ib_rowheight_known = false;
 
     if (ib_background_color && inv_sheet && !lb_failed)
         inv_sheet->fillbandbackground(inv_sheet->handle, iul_bg, of_getformat(al_row), ii_units);

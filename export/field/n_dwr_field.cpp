@@ -289,6 +289,11 @@ QString n_dwr_field::describeKept(const QString &as_expr) const
     pb::DwEngine *e = requestorEngine();
     if (!e)
         return kBang;
+    // Only constant definition keys are kept, so a kept answer needs no parsing of the request.
+    checkKept(*e);
+    const auto it = ih_described.constFind(as_expr);
+    if (it != ih_described.constEnd())
+        return it.value();
     QString text;
     QChar quote;
     long row = 0;
@@ -296,10 +301,6 @@ QString n_dwr_field::describeKept(const QString &as_expr) const
         return evaluateKept(text, int32_t(row), quote);
     if (!definitionKey(as_expr))
         return e->Describe(as_expr);
-    checkKept(*e);
-    const auto it = ih_described.constFind(as_expr);
-    if (it != ih_described.constEnd())
-        return it.value();
     const QString answer = e->Describe(as_expr);
     ih_described.insert(as_expr, answer);
     return answer;

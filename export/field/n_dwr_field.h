@@ -326,4 +326,12 @@ private:
     mutable QHash<QString, QString> ih_lookup_text;
     mutable const pb::DwEngine *ipo_kept_engine = nullptr;
     mutable quint64 il_kept_revision = 0;
+    // The keys "NAME.height" and "NAME.visible", asked for every cell: built
+    // once per object name instead of per request.
+    const QString &heightKey();
+    const QString &visibleKey();
+    void checkKeys();
+    QString is_keys_name;
+    QString is_key_height;
+    QString is_key_visible;
 };

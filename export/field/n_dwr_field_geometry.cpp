@@ -120,7 +120,28 @@ int16_t n_dwr_field::of_get_visible(int32_t al_row)
     const int32_t row = displayedRow(al_row);
     if (row > il_dw_row_count)
         return 0;
-    return int16_t(of_describe_expr(is_dwo_name + QStringLiteral(".visible"), row));
+    return int16_t(of_describe_expr(visibleKey(), row));
+}
+
+void n_dwr_field::checkKeys()
+{
+    if (is_keys_name == is_dwo_name && !is_key_height.isNull())
+        return;
+    is_keys_name = is_dwo_name;
+    is_key_height = is_dwo_name + QStringLiteral(".height");
+    is_key_visible = is_dwo_name + QStringLiteral(".visible");
+}
+
+const QString &n_dwr_field::heightKey()
+{
+    checkKeys();
+    return is_key_height;
+}
+
+const QString &n_dwr_field::visibleKey()
+{
+    checkKeys();
+    return is_key_visible;
 }
 
 void n_dwr_field::of_getbgrect(st_rect &, int32_t) {}
@@ -133,7 +154,7 @@ int32_t n_dwr_field::of_get_height(int32_t al_row)
         return of_evaluate0(is_expr_height, al_row);
 
     QString expr = is_expr_height;
-    il_cached_height = of_describe_expr(is_dwo_name + QStringLiteral(".height"), al_row, expr);
+    il_cached_height = of_describe_expr(heightKey(), al_row, expr);
     if (requestorEngine() != nullptr)
         is_expr_height = expr;
     const bool textLike = ii_dwo_type == dt_column || ii_dwo_type == dt_compute || ii_dwo_type == dt_text;
@@ -142,11 +163,24 @@ int32_t n_dwr_field::of_get_height(int32_t al_row)
 
     if (inv_parent_band && inv_parent_band->ii_dw_processing == 1 && inv_parent_band->ii_band_type == 3 &&
         inv_parm->ib_grid_columns_by_rowheight) {
-        const QString answer =
-            of_describe(QStringLiteral("evaluate('rowheight()', ") + QString::number(al_row) + QLatin1Char(')'));
+        n_dwr_band_base *band = inv_parent_band;
+        const void *engine = requestorEngine();
         int32_t rowHeight = 0;
-        if (!plainInteger(answer, rowHeight))
-            rowHeight = isNumber(answer) ? int32_t(answer.trimmed().toDouble()) : 0;
+        if (band->ib_rowheight_pass && band->ib_rowheight_known && band->il_rowheight_row == al_row &&
+            band->ipo_rowheight_engine == engine) {
+            rowHeight = band->il_rowheight;
+        } else {
+            const QString answer = of_describe(QStringLiteral("evaluate('rowheight()', ") +
+                                               QString::number(al_row) + QLatin1Char(')'));
+            if (!plainInteger(answer, rowHeight))
+                rowHeight = isNumber(answer) ? int32_t(answer.trimmed().toDouble()) : 0;
+            if (band->ib_rowheight_pass) {
+                band->ib_rowheight_known = true;
+                band->il_rowheight_row = al_row;
+                band->ipo_rowheight_engine = engine;
+                band->il_rowheight = rowHeight;
+            }
+        }
         is_expr_height = QStringLiteral("-");
         return rowHeight - of_get_y1();
     }

@@ -346,6 +346,43 @@ TEST(FieldGeometry, HeightRules)
     }
 }
 
+// Within one pass of the band over a row, the grid row height is asked once and
+// shared by the row's controls; another row, or a closed pass, asks again.
+TEST(FieldGeometry, GridRowHeightIsAskedOncePerRowPass)
+{
+    pb::DataStore ds;
+    Parm parm;
+    parm.ib_enable_merge_cells = true;
+    Band grid;
+    grid.ii_dw_processing = 1;
+    grid.ii_band_type = 3;
+    tallyra::test::ScriptedField a(ds), b(ds);
+    for (tallyra::test::ScriptedField *f : {&a, &b}) {
+        f->ii_dwo_type = 1;
+        f->inv_parm = &parm;
+        f->inv_parent_band = &grid;
+        f->answers = {{"c.height", "80"},
+                      {"c.y", "20"},
+                      {"evaluate('rowheight()', 3)", "120"},
+                      {"evaluate('rowheight()', 4)", "150"}};
+    }
+    const QString row3 = QStringLiteral("evaluate('rowheight()', 3)");
+    grid.ib_rowheight_pass = true;
+    EXPECT_EQ(a.of_get_height(3), 100);
+    EXPECT_EQ(b.of_get_height(3), 100);
+    EXPECT_EQ(a.requests.count(row3), 1);
+    EXPECT_EQ(b.requests.count(row3), 0);
+    // The next row is asked for, not taken from the last one.
+    EXPECT_EQ(b.of_get_height(4), 130);
+    EXPECT_EQ(b.requests.count(QStringLiteral("evaluate('rowheight()', 4)")), 1);
+    // Once the pass is closed, every control asks again.
+    grid.ib_rowheight_pass = false;
+    grid.ib_rowheight_known = false;
+    b.answers[row3] = QStringLiteral("200");
+    EXPECT_EQ(b.of_get_height(3), 180);
+    EXPECT_EQ(b.requests.count(row3), 1);
+}
+
 TEST(FieldGeometry, AutosizedTextIsMeasuredInTheMeasuringWindow)
 {
     w_sys::of_install();
