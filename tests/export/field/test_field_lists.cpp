@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/AppFixture.h"
+#include "tests/export/ListRetrieve.h"
 #include "tests/support/XlsReader.h"
 
 namespace
@@ -72,24 +73,7 @@ protected:
             << pb::sqlca().SQLErrText.toStdString();
     }
     // The list retrieved, with the rows of every drop-down read as the main window reads them.
-    void open(pb::DataStore &ds, const QString &name)
-    {
-        ASSERT_EQ(ds.SetDataObject(name), 1);
-        ds.SetTransObject(&pb::sqlca());
-        ASSERT_GT(ds.Retrieve(), 0) << ds.lastDbErrText().toStdString();
-        for (const QString &o : ds.Describe("DataWindow.Objects").split('\t')) {
-            const QString dddw = ds.Describe(o + ".dddw.name");
-            if (ds.Describe(o + ".type") != "column" || dddw == "!" || dddw == "?" || dddw.isEmpty())
-                continue;
-            pb::DataWindowChild *child = nullptr;
-            ASSERT_EQ(ds.GetChild(o, &child), 1);
-            child->SetTransObject(&pb::sqlca());
-            if (dddw == "d_dddw_dict" || dddw == "d_dddw_dict_all")
-                child->Retrieve({pb::Value(o)});
-            else
-                child->Retrieve();
-        }
-    }
+    void open(pb::DataStore &ds, const QString &name) { tallyra::test::retrieveListWithDropDowns(ds, name); }
 };
 
 int16_t typeCode(const QString &type)

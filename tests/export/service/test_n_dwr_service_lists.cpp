@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "tests/app/AppFixture.h"
+#include "tests/export/ListRetrieve.h"
 #include "tests/export/service/ServiceFixture.h"
 #include "tests/support/XlsReader.h"
 
@@ -99,24 +100,7 @@ protected:
     }
 
     // The list retrieved, with the rows of every drop-down read as the main window reads them.
-    void open(pb::DataStore &ds, const QString &name)
-    {
-        ASSERT_EQ(ds.SetDataObject(name), 1);
-        ds.SetTransObject(&pb::sqlca());
-        ASSERT_GT(ds.Retrieve(), 0) << ds.lastDbErrText().toStdString();
-        for (const QString &o : ds.Describe("DataWindow.Objects").split('\t')) {
-            const QString dddw = ds.Describe(o + ".dddw.name");
-            if (ds.Describe(o + ".type") != "column" || noValue(dddw))
-                continue;
-            pb::DataWindowChild *child = nullptr;
-            ASSERT_EQ(ds.GetChild(o, &child), 1);
-            child->SetTransObject(&pb::sqlca());
-            if (dddw == "d_dddw_dict" || dddw == "d_dddw_dict_all")
-                child->Retrieve({pb::Value(o)});
-            else
-                child->Retrieve();
-        }
-    }
+    void open(pb::DataStore &ds, const QString &name) { tallyra::test::retrieveListWithDropDowns(ds, name); }
 
     // The visible objects of a band, left to right.
     static QList<ListObject> objectsOf(pb::DataStore &ds, const QString &band)
