@@ -74,6 +74,23 @@ protected:
     }
     // The list retrieved, with the rows of every drop-down read as the main window reads them.
     void open(pb::DataStore &ds, const QString &name) { tallyra::test::retrieveListWithDropDowns(ds, name); }
+    // Lays the sheet's cells out, writes them and saves the workbook.
+    static void writeAndSave(n_dwr_workbook &book, n_dwr_worksheet &sheet)
+    {
+        sheet.updatey(sheet.handle);
+        sheet.updatex(sheet.handle);
+        sheet.writecells(sheet.handle, 0, sheet.getcellcount(sheet.handle), 0, true);
+        ASSERT_EQ(book.save(book.handle), 1);
+    }
+    // The cells of the first sheet of the workbook at path, by their value.
+    static void cellsByValue(const QString &path, QHash<QString, QJsonObject> &byValue)
+    {
+        QString readError;
+        const QJsonObject dump = tallyra::test::dumpWorkbook(path, &readError);
+        ASSERT_FALSE(dump.isEmpty()) << readError.toStdString();
+        for (const QJsonValue &c : dump["sheets"].toArray().at(0).toObject()["cells"].toArray())
+            byValue[c.toObject()["value"].toString()] = c.toObject();
+    }
 };
 
 int16_t typeCode(const QString &type)
@@ -217,17 +234,14 @@ TEST_F(FieldLists, CellsOfEveryListCarryTheLookOfTheirObjects)
                                                    : align == 2 ? 2
                                                                 : 1}};
             }
-            sheet->updatey(sheet->handle);
-            sheet->updatex(sheet->handle);
-            sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true);
-            ASSERT_EQ(book->save(book->handle), 1);
+            writeAndSave(*book, *sheet);
+            if (HasFatalFailure())
+                return;
         }
-        QString readError;
-        const QJsonObject dump = tallyra::test::dumpWorkbook(path, &readError);
-        ASSERT_FALSE(dump.isEmpty()) << readError.toStdString();
         QHash<QString, QJsonObject> byName;
-        for (const QJsonValue &c : dump["sheets"].toArray().at(0).toObject()["cells"].toArray())
-            byName[c.toObject()["value"].toString()] = c.toObject();
+        cellsByValue(path, byName);
+        if (HasFatalFailure())
+            return;
         ASSERT_GT(expected.size(), 5);
         for (const QJsonObject &e : expected) {
             const QJsonObject cell = byName.value(e["name"].toString());
@@ -307,19 +321,16 @@ TEST_F(FieldLists, CellNumberFormatsShowWhatTheListShows)
                 sheet->of_create_cell(x, x + 300, 0, 80, name, f.of_get_format(1), 0);
                 x += 300;
             }
-            sheet->updatey(sheet->handle);
-            sheet->updatex(sheet->handle);
-            sheet->writecells(sheet->handle, 0, sheet->getcellcount(sheet->handle), 0, true);
-            ASSERT_EQ(book->save(book->handle), 1);
+            writeAndSave(*book, *sheet);
+            if (HasFatalFailure())
+                return;
         }
-        QString readError;
-        const QJsonObject dump = tallyra::test::dumpWorkbook(path, &readError);
-        ASSERT_FALSE(dump.isEmpty()) << readError.toStdString();
-        QHash<QString, QString> formatOf;
-        for (const QJsonValue &c : dump["sheets"].toArray().at(0).toObject()["cells"].toArray())
-            formatOf[c.toObject()["value"].toString()] = c.toObject()["format"].toString();
+        QHash<QString, QJsonObject> byName;
+        cellsByValue(path, byName);
+        if (HasFatalFailure())
+            return;
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            EXPECT_EQ(formatOf.value(it.key()), it.value()) << it.key().toStdString();
+            EXPECT_EQ(byName.value(it.key())["format"].toString(), it.value()) << it.key().toStdString();
     }
     QLocale::setDefault(savedLocale);
     n_dwr_field::of_reset_system_formats();
