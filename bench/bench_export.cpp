@@ -292,7 +292,19 @@ int run(const QString &folder)
     std::printf("bare writing: %d cells in %.0f ms, file %lld bytes\n", bareCells, bareMs,
                 static_cast<long long>(QFileInfo(barePath).size()));
 
-    const double officeMs = officeOnce(ds, objects, folder, error);
+    // BENCH_KEEP_EXPORT names a file to keep the exported workbook in (to compare
+    // two builds' output); BENCH_NO_OFFICE=1 leaves LibreOffice out of a quick run.
+    const QString keep = qEnvironmentVariable("BENCH_KEEP_EXPORT");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        if (!QFile::copy(exportPath, keep))
+            return fail(QStringLiteral("cannot keep the workbook in ") + keep);
+    }
+    double officeMs = -1;
+    if (qEnvironmentVariableIntValue("BENCH_NO_OFFICE") == 1)
+        error = QStringLiteral("left out by BENCH_NO_OFFICE");
+    else
+        officeMs = officeOnce(ds, objects, folder, error);
     if (officeMs < 0)
         std::printf("LibreOffice: not measured (%s)\n", qPrintable(error));
     else

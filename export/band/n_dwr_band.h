@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/field/n_dwr_band_base.h"
+#include "export/field/n_dwr_cell.h"
 
 #include <QPointer>
 #include <QString>
@@ -275,4 +276,6 @@ private:
     void advanceGroupChange();
     // Writes one control's value as a cell; false when the sheet refused it.
     bool writeCell(n_dwr_field &field, int32_t al_row, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+    // The cell writeCell fills, kept so its text buffer is reused from cell to cell.
+    n_dwr_cell ic_cell;
 };

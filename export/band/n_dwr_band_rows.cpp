@@ -217,39 +217,14 @@ bool n_dwr_band::writeCell(n_dwr_field &field, int32_t al_row, int32_t x1, int32
 {
     if (!inv_sheet)
         return false;
-    const pb::Value la_val = field.of_getvalue(al_row);
-    // Numbers, dates and times go in as numbers (dates as day numbers);
-    // a null without a type, or a boolean, as an empty cell in the control's format.
-    bool lb_number = true;
-    double ld_value = 0;
-    QString ls_value;
-    switch (la_val.type()) {
-    case pb::Value::Type::Number:
-        ld_value = la_val.toDouble();
-        break;
-    case pb::Value::Type::Date:
-        ld_value = n_dwr_worksheet::serialOf(la_val.toDate());
-        break;
-    case pb::Value::Type::DateTime:
-        ld_value = n_dwr_worksheet::serialOf(la_val.toDateTime());
-        break;
-    case pb::Value::Type::Time:
-        ld_value = n_dwr_worksheet::serialOf(la_val.toTime());
-        break;
-    case pb::Value::Type::String:
-        lb_number = false;
-        ls_value = la_val.toString();
-        break;
-    default:
-        lb_number = false;
-        break;
-    }
+    n_dwr_cell &cell = ic_cell;
+    field.of_getcell(al_row, cell);
     const int32_t ll_format = field.of_get_format(al_row);
     const uint32_t ws = inv_sheet->handle;
     // The library counts the cells it holds; 0 means it took none.
-    const int32_t ll_rc = lb_number
-                              ? inv_sheet->addcelldouble(ws, ld_value, x1, x2, y1, y2, ll_format, ii_units)
-                              : inv_sheet->addcellstring(ws, ls_value, x1, x2, y1, y2, ll_format, ii_units);
+    const int32_t ll_rc = cell.number
+                              ? inv_sheet->addcelldouble(ws, cell.value, x1, x2, y1, y2, ll_format, ii_units)
+                              : inv_sheet->addcelltext(ws, cell.text, x1, x2, y1, y2, ll_format, ii_units);
     return ll_rc > 0;
 }
 
@@ -287,7 +262,12 @@ int16_t n_dwr_band::of_process_row(int32_t al_row, int32_t al_base_y, n_dwr_prog
     ib_rowheight_pass = true;
     ib_rowheight_known = false;
     for (size_t i = 0; i < count; ++i) {
-        const std::shared_ptr<n_dwr_field> f = invo_fields[i];
+        // A yield or a renderer may run code that changes the list: the field is
+        // then held for its cell. Otherwise nothing can, and no count is touched.
+        std::shared_ptr<n_dwr_field> held;
+        if (ib_yield_enable || ib_has_custom_renderers)
+            held = invo_fields[i];
+        n_dwr_field *const f = held ? held.get() : invo_fields[i].get();
         if (!f || f->ii_dwo_type == dt_report)
             continue;
         if (f->of_get_visible(al_row) != 1 && !lb_export_invisible)

@@ -19,6 +19,9 @@ namespace
 {
 
 const QString kBang = QStringLiteral("!");
+// The empty (not null) text a property without an expression answers; shared,
+// since it is handed out for every cell.
+const QString kNoExpr = QString(QLatin1String(""));
 
 } // namespace
 
@@ -291,19 +294,56 @@ QString n_dwr_field::describeKept(const QString &as_expr) const
         return kBang;
     // Only constant definition keys are kept, so a kept answer needs no parsing of the request.
     checkKept(*e);
-    const auto it = ih_described.constFind(as_expr);
-    if (it != ih_described.constEnd())
-        return it.value();
+    // An evaluate request is never kept (it is no definition key): it is parsed
+    // before any look-up.
     QString text;
     QChar quote;
     long row = 0;
     if (evaluateRequestParts(as_expr, text, quote, row))
         return evaluateKept(text, int32_t(row), quote);
+    const auto it = ih_described.constFind(as_expr);
+    if (it != ih_described.constEnd()) {
+        ib_described_kept = true;
+        return it.value();
+    }
     if (!definitionKey(as_expr))
         return e->Describe(as_expr);
     const QString answer = e->Describe(as_expr);
     ih_described.insert(as_expr, answer);
+    ib_described_kept = true;
     return answer;
+}
+
+bool n_dwr_field::readKept(const KeptNumber &kept, int32_t &value) const
+{
+    const pb::DwEngine *e = requestorEngine();
+    if (!e || kept.engine != e || kept.revision != e->definitionRevision())
+        return false;
+    value = kept.value;
+    return true;
+}
+
+int32_t n_dwr_field::describeExprKept(const QString &key, int32_t row, QString &expr, KeptNumber &kept) const
+{
+    const pb::DwEngine *e = requestorEngine();
+    int32_t known = 0;
+    if (readKept(kept, known)) {
+        expr = kNoExpr;
+        return known;
+    }
+    ib_described_kept = false;
+    const int32_t value = of_describe_expr(key, row, expr);
+    // Only a constant answer is kept: an expression is evaluated for each row.
+    if (e && ib_described_kept && expr.isEmpty())
+        kept = KeptNumber{e, e->definitionRevision(), value};
+    return value;
+}
+
+int n_dwr_field::columnNumberKept(const pb::DwEngine &e) const
+{
+    if (ik_column.engine != &e || ik_column.revision != e.definitionRevision())
+        ik_column = KeptNumber{&e, e.definitionRevision(), ii_dwo_type == dt_column ? e.columnNumber(is_dwo_name) : 0};
+    return ik_column.value;
 }
 
 QString n_dwr_field::evaluateKept(const QString &expr, int32_t row, QChar quote) const
@@ -355,7 +395,7 @@ int32_t n_dwr_field::of_describe_expr(const QString &as_expr, int32_t al_row, QS
         as_prop_expr = it.value();
         answer = of_describe(evaluateRequest(it.value(), al_row));
     } else {
-        as_prop_expr = QString(QLatin1String(""));
+        as_prop_expr = kNoExpr;
     }
     return isNumber(answer) ? toLong(answer) : -1;
 }

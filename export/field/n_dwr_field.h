@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/field/n_dwr_band_base.h"
+#include "export/field/n_dwr_cell.h"
 #include "export/field/n_dwr_service_parm_base.h"
 #include "export/field/za_ra2zaz_uvorozo.h"
 #include "platform/runtime/Value.h"
@@ -20,6 +21,7 @@ namespace pb
 class Expression;
 class PowerObject;
 class DwEngine;
+struct DwItemView;
 class DataWindow;
 class DataStore;
 class DataWindowChild;
@@ -183,6 +185,9 @@ public:
     virtual int32_t of_get_y2(int32_t al_row);
     virtual int32_t of_get_width(int32_t al_row);
     virtual int32_t of_get_height(int32_t al_row);
+    // The height rowheight() gives a row of the requestor: what a grid row's
+    // controls take. 0 without a requestor.
+    virtual int32_t of_rowheight(int32_t al_row);
     int32_t of_get_band_y1();
     int32_t of_get_band_y2();
     virtual int16_t of_get_visible(int32_t al_row);
@@ -197,6 +202,9 @@ public:
 
     // ---- value
     virtual pb::Value of_getvalue(int32_t al_row);
+    // What the band writes for a row: of_getvalue's value as a cell. A column
+    // shown as it is read is taken from the rows where they lie, without a Value.
+    virtual void of_getcell(int32_t al_row, n_dwr_cell &cell);
     pb::Value of_getvalue_dw(int32_t al_row);
     pb::Value of_getvalue_ds(int32_t al_row);
     pb::Value of_getvalue_dwc(int32_t al_row);
@@ -326,6 +334,37 @@ private:
     mutable QHash<QString, QString> ih_lookup_text;
     mutable const pb::DwEngine *ipo_kept_engine = nullptr;
     mutable quint64 il_kept_revision = 0;
+    // A number read from a constant property (no expression), kept for the
+    // requestor and definition revision it was read from: the band asks for
+    // ".visible" and ".height" in every row.
+    struct KeptNumber {
+        const pb::DwEngine *engine = nullptr;
+        quint64 revision = 0;
+        int32_t value = 0;
+    };
+    // of_describe_expr(KEY, ROW, EXPR) through KEPT: the kept number while the
+    // requestor and its definition stay, else asked and kept when the answer was
+    // a constant read through the kept descriptions.
+    int32_t describeExprKept(const QString &key, int32_t row, QString &expr, KeptNumber &kept) const;
+    // Whether the height's marker is "-" (read it again); compared in place, as
+    // a grid asks for every cell.
+    bool heightToRead() const { return is_expr_height.size() == 1 && is_expr_height.at(0) == QLatin1Char('-'); }
+    // The kept number while the requestor and its definition stay; false when it must be asked.
+    bool readKept(const KeptNumber &kept, int32_t &value) const;
+    // Set by describeKept when its answer came from the constant descriptions.
+    mutable bool ib_described_kept = false;
+    mutable KeptNumber ik_visible;
+    mutable KeptNumber ik_height;
+    // The column a column control reads (0 for none), looked up once per definition.
+    mutable KeptNumber ik_column;
+    // The ".id" a text-display column reads its item by, once per definition.
+    mutable KeptNumber ik_text_id;
+    int columnNumberKept(const pb::DwEngine &e) const;
+    // The ".id" of a text-display column, once per definition.
+    int textIdKept(const pb::DwEngine &e) const;
+    // of_getcell from the rows' storage; false when the general road must answer.
+    bool peekCell(int32_t al_row, n_dwr_cell &cell);
+    bool peekDisplay(const pb::DwEngine &e, const pb::DwItemView &item, n_dwr_cell &cell);
     // The keys "NAME.height" and "NAME.visible", asked for every cell: built
     // once per object name instead of per request.
     const QString &heightKey();

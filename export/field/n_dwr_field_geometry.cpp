@@ -16,6 +16,8 @@ namespace
 {
 
 constexpr int32_t kNoY = -1000000000;
+// The marker of a height to be read again.
+const QString kHeightToRead = QStringLiteral("-");
 
 } // namespace
 
@@ -120,7 +122,11 @@ int16_t n_dwr_field::of_get_visible(int32_t al_row)
     const int32_t row = displayedRow(al_row);
     if (row > il_dw_row_count)
         return 0;
-    return int16_t(of_describe_expr(visibleKey(), row));
+    int32_t visible = 0;
+    if (readKept(ik_visible, visible))
+        return int16_t(visible);
+    QString expr;
+    return int16_t(describeExprKept(visibleKey(), row, expr, ik_visible));
 }
 
 void n_dwr_field::checkKeys()
@@ -146,23 +152,36 @@ const QString &n_dwr_field::visibleKey()
 
 void n_dwr_field::of_getbgrect(st_rect &, int32_t) {}
 
+int32_t n_dwr_field::of_rowheight(int32_t al_row)
+{
+    pb::DwEngine *e = requestorEngine();
+    return e ? int32_t(e->RowHeightOf(al_row)) : 0;
+}
+
 int32_t n_dwr_field::of_get_height(int32_t al_row)
 {
     if (is_expr_height.isEmpty())
         return il_cached_height;
-    if (is_expr_height != QLatin1String("-"))
+    if (!heightToRead())
         return of_evaluate0(is_expr_height, al_row);
 
-    QString expr = is_expr_height;
-    il_cached_height = of_describe_expr(heightKey(), al_row, expr);
-    if (requestorEngine() != nullptr)
-        is_expr_height = expr;
     const bool textLike = ii_dwo_type == dt_column || ii_dwo_type == dt_compute || ii_dwo_type == dt_text;
-    if (!textLike || !inv_parm || !inv_parm->ib_enable_merge_cells)
+    const bool merged = textLike && inv_parm && inv_parm->ib_enable_merge_cells;
+    const bool gridRow = merged && inv_parent_band && inv_parent_band->ii_dw_processing == 1 &&
+                         inv_parent_band->ii_band_type == 3 && inv_parm->ib_grid_columns_by_rowheight;
+    // A grid row gives every control the height of its row, asked again for
+    // each row: the constant height is read once, and the marker, which stays
+    // "-" for the next row, is left alone.
+    if (!gridRow || !readKept(ik_height, il_cached_height)) {
+        QString expr = is_expr_height;
+        il_cached_height = describeExprKept(heightKey(), al_row, expr, ik_height);
+        if (requestorEngine() != nullptr)
+            is_expr_height = expr;
+    }
+    if (!merged)
         return il_cached_height;
 
-    if (inv_parent_band && inv_parent_band->ii_dw_processing == 1 && inv_parent_band->ii_band_type == 3 &&
-        inv_parm->ib_grid_columns_by_rowheight) {
+    if (gridRow) {
         n_dwr_band_base *band = inv_parent_band;
         const void *engine = requestorEngine();
         int32_t rowHeight = 0;
@@ -170,10 +189,7 @@ int32_t n_dwr_field::of_get_height(int32_t al_row)
             band->ipo_rowheight_engine == engine) {
             rowHeight = band->il_rowheight;
         } else {
-            const QString answer = of_describe(QStringLiteral("evaluate('rowheight()', ") +
-                                               QString::number(al_row) + QLatin1Char(')'));
-            if (!plainInteger(answer, rowHeight))
-                rowHeight = isNumber(answer) ? int32_t(answer.trimmed().toDouble()) : 0;
+            rowHeight = of_rowheight(al_row);
             if (band->ib_rowheight_pass) {
                 band->ib_rowheight_known = true;
                 band->il_rowheight_row = al_row;
@@ -181,7 +197,8 @@ int32_t n_dwr_field::of_get_height(int32_t al_row)
                 band->il_rowheight = rowHeight;
             }
         }
-        is_expr_height = QStringLiteral("-");
+        if (!heightToRead())
+            is_expr_height = kHeightToRead;
         return rowHeight - of_get_y1();
     }
     if (ib_autosize_height) {

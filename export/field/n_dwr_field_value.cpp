@@ -1,6 +1,8 @@
 // The value a control shows in a row, typed for the cell writer.
 #include "export/field/n_dwr_field.h"
 
+#include "export/writer/n_dwr_worksheet.h"
+
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -39,6 +41,58 @@ pb::Value n_dwr_field::of_getvalue_dwc(int32_t al_row)
     return lpo_requestor ? valueFrom(*lpo_requestor, al_row) : pb::Value();
 }
 
+namespace
+{
+
+// The class of a column's type ("s", "n", "d", "dt", "t"), told once per cell.
+enum class ItemKind { None, Text, Number, Date, DateTime, Time };
+
+ItemKind itemKindOf(const QString &coltype)
+{
+    if (coltype.size() == 1) {
+        switch (coltype.at(0).unicode()) {
+        case u's':
+            return ItemKind::Text;
+        case u'n':
+            return ItemKind::Number;
+        case u'd':
+            return ItemKind::Date;
+        case u't':
+            return ItemKind::Time;
+        default:
+            return ItemKind::None;
+        }
+    }
+    if (coltype.size() == 2 && coltype.at(0) == QLatin1Char('d') && coltype.at(1) == QLatin1Char('t'))
+        return ItemKind::DateTime;
+    return ItemKind::None;
+}
+
+// The item as its column's class shows it; null stays null. An item already of
+// that kind is passed on as it is.
+pb::Value typedItem(const pb::Value &item, ItemKind kind)
+{
+    if (item.isNull())
+        return pb::Value();
+    switch (kind) {
+    case ItemKind::Text:
+        return item.isString() ? item : pb::Value(item.toString());
+    case ItemKind::Number:
+        return item.isNumber() ? item : pb::Value(item.toDouble());
+    case ItemKind::Date:
+        return pb::Value(item.toDate());
+    case ItemKind::DateTime:
+        return item.type() == pb::Value::Type::DateTime ? item : pb::Value(item.toDateTime());
+    case ItemKind::Time:
+        return pb::Value(item.toTime());
+    case ItemKind::None:
+        break;
+    }
+    return pb::Value();
+}
+
+} // namespace
+
 // The steps every requestor kind shares. Items are read with their null kept: a
 // null amount is an empty cell, not a 0.
 pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
@@ -60,33 +114,21 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
         return pb::Value();
     }
 
-    pb::Value value;
-    if (is_coltype == QLatin1String("s")) {
-        if (ii_column_display_type == cdt_text) {
-            const int id = describeKept(is_dwo_name + QStringLiteral(".id")).trimmed().toInt();
-            if (id > 0) {
-                const pb::Value item = lpo_requestor.GetItem(row, id);
-                value = item.isNull() ? pb::Value() : pb::Value(item.toString());
-            } else {
-                value = pb::Value(evaluateKept(is_dwo_name, row, QLatin1Char('\'')));
-            }
-        } else {
-            const pb::Value item = lpo_requestor.GetItem(row, is_dwo_name);
-            value = item.isNull() ? pb::Value() : pb::Value(item.toString());
-        }
-    } else if (is_coltype == QLatin1String("n")) {
-        const pb::Value item = lpo_requestor.GetItem(row, is_dwo_name);
-        value = item.isNull() ? pb::Value() : pb::Value(item.toDouble());
-    } else if (is_coltype == QLatin1String("d")) {
-        const pb::Value item = lpo_requestor.GetItem(row, is_dwo_name);
-        value = item.isNull() ? pb::Value() : pb::Value(item.toDate());
-    } else if (is_coltype == QLatin1String("dt")) {
-        const pb::Value item = lpo_requestor.GetItem(row, is_dwo_name);
-        value = item.isNull() ? pb::Value() : pb::Value(item.toDateTime());
-    } else if (is_coltype == QLatin1String("t")) {
-        const pb::Value item = lpo_requestor.GetItem(row, is_dwo_name);
-        value = item.isNull() ? pb::Value() : pb::Value(item.toTime());
+    // A column is read by its number, looked up once; a computed field by its name.
+    const int column = columnNumberKept(lpo_requestor);
+    const auto readItem = [&]() {
+        return column > 0 ? lpo_requestor.GetItem(row, column) : lpo_requestor.GetItem(row, is_dwo_name);
+    };
+    const ItemKind kind = itemKindOf(is_coltype);
+    if (kind == ItemKind::Text && ii_column_display_type == cdt_text) {
+        const int id = textIdKept(lpo_requestor);
+        if (id > 0)
+            return typedItem(lpo_requestor.GetItem(row, id), ItemKind::Text);
+        return pb::Value(evaluateKept(is_dwo_name, row, QLatin1Char('\'')));
     }
+    // The item as read is also the code a drop-down or code table looks up.
+    const pb::Value code = kind == ItemKind::None ? pb::Value() : readItem();
+    pb::Value value = typedItem(code, kind);
 
     if (ii_column_display_type == cdt_text)
         return value;
@@ -98,7 +140,6 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
         return value;
     // The display text depends on the code alone: a list shows few codes in many
     // rows, so each code is looked up once per export.
-    const pb::Value code = lpo_requestor.GetItem(row, is_dwo_name);
     const bool number = code.type() == pb::Value::Type::Number;
     const bool text = code.type() == pb::Value::Type::String;
     const quint64 bits = number ? std::bit_cast<quint64>(code.toDouble()) : 0;
@@ -121,4 +162,152 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
     else if (text)
         ih_lookup_text.insert(code.toString(), display);
     return pb::Value(display);
+}
+
+int n_dwr_field::textIdKept(const pb::DwEngine &e) const
+{
+    if (ik_text_id.engine != &e || ik_text_id.revision != e.definitionRevision())
+        ik_text_id = KeptNumber{&e, e.definitionRevision(), describeKept(is_dwo_name + QStringLiteral(".id")).trimmed().toInt()};
+    return ik_text_id.value;
+}
+
+void n_dwr_field::of_getcell(int32_t al_row, n_dwr_cell &cell)
+{
+    cell.number = false;
+    cell.value = 0;
+    cell.text = QStringView();
+    if (peekCell(al_row, cell))
+        return;
+    // Numbers, dates and times go in as numbers (dates as day numbers); a null
+    // without a type, or a boolean, as an empty cell in the control's format.
+    const pb::Value v = of_getvalue(al_row);
+    switch (v.type()) {
+    case pb::Value::Type::Number:
+        cell.number = true;
+        cell.value = v.toDouble();
+        break;
+    case pb::Value::Type::Date:
+        cell.number = true;
+        cell.value = n_dwr_worksheet::serialOf(v.toDate());
+        break;
+    case pb::Value::Type::DateTime:
+        cell.number = true;
+        cell.value = n_dwr_worksheet::serialOf(v.toDateTime());
+        break;
+    case pb::Value::Type::Time:
+        cell.number = true;
+        cell.value = n_dwr_worksheet::serialOf(v.toTime());
+        break;
+    case pb::Value::Type::String:
+        cell.kept = v.toString();
+        cell.text = cell.kept;
+        break;
+    default:
+        break;
+    }
+}
+
+// The same cell as of_getvalue gives, read in place for a column shown as it is
+// read whose item has its column's kind; every other case is left to of_getvalue.
+bool n_dwr_field::peekCell(int32_t al_row, n_dwr_cell &cell)
+{
+    if (ii_dwo_type != dt_column)
+        return false;
+    const bool shownAsRead = ii_column_display_type == cdt_text;
+    const bool lookedUp = !shownAsRead && ii_column_display_type != cdt_checkbox &&
+                          !(ii_column_display_type == cdt_dddw && ib_disable_lookup_display);
+    if (!shownAsRead && !lookedUp)
+        return false;
+    const int32_t row = displayedRow(al_row);
+    pb::DwEngine *e = requestorEngine();
+    if (!e || row > il_dw_row_count)
+        return false;
+    const ItemKind kind = itemKindOf(is_coltype);
+    pb::dw::ColKind stored = pb::dw::ColKind::String;
+    int column = 0;
+    switch (kind) {
+    case ItemKind::Text:
+        column = shownAsRead ? textIdKept(*e) : columnNumberKept(*e);
+        break;
+    case ItemKind::Number:
+        stored = pb::dw::ColKind::Number;
+        column = columnNumberKept(*e);
+        break;
+    case ItemKind::Date:
+        stored = pb::dw::ColKind::Date;
+        column = columnNumberKept(*e);
+        break;
+    case ItemKind::DateTime:
+        stored = pb::dw::ColKind::DateTime;
+        column = columnNumberKept(*e);
+        break;
+    case ItemKind::Time:
+        stored = pb::dw::ColKind::Time;
+        column = columnNumberKept(*e);
+        break;
+    case ItemKind::None:
+        return false;
+    }
+    pb::DwItemView item;
+    if (column <= 0 || !e->PeekItem(row, column, item))
+        return false;
+    if (lookedUp)
+        return peekDisplay(*e, item, cell);
+    if (item.null)
+        return true; // an empty cell in the control's format
+    if (item.kind != stored)
+        return false; // converted by the general road
+    switch (stored) {
+    case pb::dw::ColKind::String:
+        cell.text = item.text;
+        break;
+    case pb::dw::ColKind::Number:
+        cell.number = true;
+        cell.value = item.number;
+        break;
+    case pb::dw::ColKind::Date:
+        cell.number = true;
+        cell.value = n_dwr_worksheet::serialOf(item.date);
+        break;
+    case pb::dw::ColKind::DateTime:
+        // Through the same date-time a Value holds, so the day number is the same.
+        cell.number = true;
+        cell.value = n_dwr_worksheet::serialOf(QDateTime(item.date, item.time));
+        break;
+    case pb::dw::ColKind::Time:
+        cell.number = true;
+        cell.value = n_dwr_worksheet::serialOf(item.time);
+        break;
+    }
+    return true;
+}
+
+// A looked-up column's cell from the display texts kept by code: "" for a null
+// code; false for a code not looked up yet (the general road looks it up and
+// keeps it) or one of another kind.
+bool n_dwr_field::peekDisplay(const pb::DwEngine &e, const pb::DwItemView &item, n_dwr_cell &cell)
+{
+    static const QString empty = QString(QLatin1String(""));
+    if (item.null) {
+        cell.text = empty;
+        return true;
+    }
+    checkKept(e);
+    if (item.kind == pb::dw::ColKind::Number) {
+        const auto it = ih_lookup_number.constFind(std::bit_cast<quint64>(item.number));
+        if (it == ih_lookup_number.constEnd())
+            return false;
+        cell.text = it.value();
+        return true;
+    }
+    if (item.kind == pb::dw::ColKind::String) {
+        // The code is looked up where it lies: the key is only read, never kept.
+        const QString code = QString::fromRawData(item.text.constData(), item.text.size());
+        const auto it = ih_lookup_text.constFind(code);
+        if (it == ih_lookup_text.constEnd())
+            return false;
+        cell.text = it.value();
+        return true;
+    }
+    return false;
 }

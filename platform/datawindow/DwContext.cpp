@@ -162,6 +162,11 @@ RowRange DwContext::defaultAggregateRange(int row) const
 bool DwContext::callFunction(const ExprCall &call, Value *out, QString *error) const
 {
     const QString &n = call.name;
+    if (n == QLatin1String("rowheight")) {
+        // A control knows the height it drew the row with; the engine alone the design.
+        *out = Value(isPrimary() ? e_->RowHeightOf(call.row) : long(e_->designedRowHeight()));
+        return true;
+    }
     if (n == QLatin1String("describe")) {
         *out = Value(e_->Describe(call.args.value(0).toString()));
         return true;
@@ -176,17 +181,6 @@ bool DwContext::callFunction(const ExprCall &call, Value *out, QString *error) c
             return true;
         }
         *out = Value(e_->displayFor(c, call.args.value(0)));
-        return true;
-    }
-    if (n == QLatin1String("rowheight")) {
-        // A control knows the height it drew the row with; the engine alone the design.
-        const long measured = isPrimary() ? e_->measuredRowHeight(call.row) : -1;
-        if (measured >= 0) {
-            *out = Value(measured);
-            return true;
-        }
-        const DwBand *b = e_->model_ ? e_->model_->band(QStringLiteral("detail")) : nullptr;
-        *out = Value(b ? b->props.getInt(QStringLiteral("height")) : 0);
         return true;
     }
     if (n == QLatin1String("page") || n == QLatin1String("pagecount") || n == QLatin1String("pageabs") ||

@@ -310,6 +310,55 @@ Value DwEngine::GetItem(long row, const DwColumnRef &col, DwBuffer buffer, bool 
     return original ? data_->original(p, c) : data_->get(p, c);
 }
 
+int DwEngine::designedRowHeight() const
+{
+    if (designedRowHeightRevision_ != definitionRevision_) {
+        const DwBand *b = model_ ? model_->band(QStringLiteral("detail")) : nullptr;
+        designedRowHeight_ = b ? b->props.getInt(QStringLiteral("height")) : 0;
+        designedRowHeightRevision_ = definitionRevision_;
+    }
+    return designedRowHeight_;
+}
+
+long DwEngine::RowHeightOf(long row)
+{
+    const long measured = measuredRowHeight(row);
+    return measured >= 0 ? measured : designedRowHeight();
+}
+
+bool DwEngine::PeekItem(long row, int column, DwItemView &out) const
+{
+    if (!model_ || column < 1 || column > model_->columns.size())
+        return false;
+    const int p = physOf(row, DwBuffer::Primary);
+    if (p < 0)
+        return false;
+    const int c = column - 1;
+    out = DwItemView();
+    out.kind = data_->kind(c);
+    out.null = data_->isNull(p, c);
+    if (out.null)
+        return true;
+    switch (out.kind) {
+    case ColKind::String:
+        out.text = data_->stringView(p, c);
+        break;
+    case ColKind::Number:
+        out.number = data_->number(p, c);
+        break;
+    case ColKind::Date:
+        out.date = data_->get(p, c).toDate();
+        break;
+    case ColKind::Time:
+        out.time = data_->get(p, c).toTime();
+        break;
+    case ColKind::DateTime:
+        data_->dateTimeParts(p, c, &out.date, &out.time);
+        break;
+    }
+    return true;
+}
+
 QString DwEngine::GetItemString(long row, const DwColumnRef &col, DwBuffer buffer, bool original) const
 {
     return GetItem(row, col, buffer, original).toString();

@@ -35,6 +35,18 @@ struct DwColumnRef {
     DwColumnRef(const char *n) : name(QString::fromUtf8(n)) {}
 };
 
+// One item of the primary buffer where it lies, for a caller that reads many
+// (an export) without a Value per item. `text` points into the rows' storage
+// and is valid until the rows change.
+struct DwItemView {
+    bool null = true;
+    dw::ColKind kind = dw::ColKind::String;
+    double number = 0;  // a number
+    QStringView text;   // a text
+    QDate date;         // a date, or a date-time's date
+    QTime time;         // a time, or a date-time's time
+};
+
 // The DataWindow engine without any widget: the object (its source syntax as a
 // model), the rows in their buffers, and every function of the 4GL's DataWindow
 // that does not draw. pb::DataStore, pb::DataWindowChild and the visual
@@ -133,6 +145,12 @@ public:
                               bool original = false) const;
     QTime GetItemTime(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
                       bool original = false) const;
+    // What rowheight() gives a row of the primary buffer: the height a control
+    // measured it with, else the detail band's designed height.
+    long RowHeightOf(long row);
+    // The item GetItem(row, column) reads, in place; false when there is no such
+    // row of the primary buffer or no such column (1-based).
+    bool PeekItem(long row, int column, DwItemView &out) const;
     // The value typed by the column: a number put into a char column reads "12".
     virtual int SetItem(long row, const DwColumnRef &col, const Value &value,
                         DwBuffer buffer = DwBuffer::Primary);
@@ -244,6 +262,8 @@ protected:
     // Hook for the control: the height in PBU of detail row `row` as drawn
     // (text wrapped with the real fonts), which rowheight() answers inside
     // expressions. Negative when unknown: rowheight() then gives the designed height.
+    // The detail band's designed height (0 without one), read once per definition.
+    int designedRowHeight() const;
     virtual long measuredRowHeight(long row)
     {
         Q_UNUSED(row);
@@ -309,6 +329,10 @@ private:
 
     mutable QHash<QString, std::shared_ptr<const Expression>> exprCache_;
     quint64 definitionRevision_ = 0;
+    // The detail band's designed height, which rowheight() gives for every row
+    // a control has not measured, and the revision it was read at.
+    mutable int designedRowHeight_ = 0;
+    mutable quint64 designedRowHeightRevision_ = ~quint64(0);
     mutable QHash<AggregateKey, Value> aggCache_;
     mutable quint64 aggVersion_ = 0;
     std::map<int, std::vector<int>> groupStarts_;

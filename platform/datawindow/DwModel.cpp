@@ -51,8 +51,10 @@ bool bareKey(const QString &k)
 
 const DwProps::Prop *DwProps::find(const QString &key) const
 {
+    // Case is folded character by character, so only keys of the same length
+    // can match: the length is compared first, as most keys differ in it.
     for (const auto &p : items)
-        if (p.key.compare(key, Qt::CaseInsensitive) == 0)
+        if (p.key.size() == key.size() && p.key.compare(key, Qt::CaseInsensitive) == 0)
             return &p;
     return nullptr;
 }
@@ -415,7 +417,7 @@ const DwObject *DwModel::object(const QString &name) const
 DwBand *DwModel::band(const QString &name)
 {
     for (auto &b : bands)
-        if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (b.name.size() == name.size() && b.name.compare(name, Qt::CaseInsensitive) == 0)
             return &b;
     return nullptr;
 }

@@ -485,8 +485,14 @@ qint32 ws_addCellDouble(Handle ws, double value, qint32 x1, qint32 x2, qint32 y1
 qint32 ws_addCellString(Handle ws, const QString &value, qint32 x1, qint32 x2, qint32 y1, qint32 y2,
                         qint32 fmt, qint32 unit)
 {
+    return ws_addCellText(ws, QStringView(value), x1, x2, y1, y2, fmt, unit);
+}
+
+qint32 ws_addCellText(Handle ws, QStringView value, qint32 x1, qint32 x2, qint32 y1, qint32 y2, qint32 fmt,
+                      qint32 unit)
+{
     Sheet *s = sheet(ws);
-    return s ? s->store.addText(QStringView(value).left(32767), x1, x2, y1, y2, fmt, unit) : 0;
+    return s ? s->store.addText(value.left(32767), x1, x2, y1, y2, fmt, unit) : 0;
 }
 
 qint32 ws_addHBreak(Handle ws, qint32 y, qint32 unit)

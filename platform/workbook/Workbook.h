@@ -121,6 +121,9 @@ qint32 ws_addCellDouble(Handle ws, double value, qint32 x1, qint32 x2, qint32 y1
                         qint32 unit);
 qint32 ws_addCellString(Handle ws, const QString &value, qint32 x1, qint32 x2, qint32 y1, qint32 y2,
                         qint32 format, qint32 unit);
+// The same for text that lies elsewhere (it is copied; nothing of it is kept).
+qint32 ws_addCellText(Handle ws, QStringView value, qint32 x1, qint32 x2, qint32 y1, qint32 y2, qint32 format,
+                      qint32 unit);
 // A horizontal page break at height y of the current strip. Answers 1, 0 for a bad handle.
 qint32 ws_addHBreak(Handle ws, qint32 y, qint32 unit);
 

@@ -52,12 +52,12 @@ public:
         cells.push_back({QString(), value, true, x1, x2, y1, y2, format});
         return int32_t(cells.size());
     }
-    int32_t addcellstring(uint32_t, const QString &value, int32_t x1, int32_t x2, int32_t y1, int32_t y2,
-                          int32_t format, int32_t) override
+    int32_t addcelltext(uint32_t, QStringView value, int32_t x1, int32_t x2, int32_t y1, int32_t y2,
+                        int32_t format, int32_t) override
     {
         if (refuse)
             return 0;
-        cells.push_back({value, 0, false, x1, x2, y1, y2, format});
+        cells.push_back({value.toString(), 0, false, x1, x2, y1, y2, format});
         return int32_t(cells.size());
     }
     int32_t addhbreak(uint32_t, int32_t y, int32_t) override

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/field/n_dwr_field.h"
+#include "export/writer/n_dwr_worksheet.h"
 #include "platform/datawindow/DataStore.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,13 @@ public:
         requests << as_expr;
         return answers.value(as_expr, QStringLiteral("!"));
     }
+    // The row height as a scripted evaluate request, recorded like the others.
+    int32_t of_rowheight(int32_t al_row) override
+    {
+        bool ok = false;
+        const int32_t height = of_describe(QStringLiteral("evaluate('rowheight()', %1)").arg(al_row)).toInt(&ok);
+        return ok ? height : 0;
+    }
     // Bound to a store so the requestor kind is known.
     explicit ScriptedField(pb::DataStore &ds, int32_t rows = 10)
     {
@@ -60,5 +68,33 @@ public:
 // char(20), amount decimal(2), status char(10) with a code table, day date;
 // a text, a computed field and objects with expressions.
 QString sampleSyntax();
+
+// The cell the band writes is the control's value: numbers, dates and
+// date-times as numbers, texts as texts, null as an empty text.
+inline void expectCellOf(const pb::Value &v, const n_dwr_cell &cell)
+{
+    switch (v.type()) {
+    case pb::Value::Type::Number:
+        EXPECT_TRUE(cell.number);
+        EXPECT_EQ(cell.value, v.toDouble());
+        break;
+    case pb::Value::Type::Date:
+        EXPECT_TRUE(cell.number);
+        EXPECT_EQ(cell.value, n_dwr_worksheet::serialOf(v.toDate()));
+        break;
+    case pb::Value::Type::DateTime:
+        EXPECT_TRUE(cell.number);
+        EXPECT_EQ(cell.value, n_dwr_worksheet::serialOf(v.toDateTime()));
+        break;
+    case pb::Value::Type::String:
+        EXPECT_FALSE(cell.number);
+        EXPECT_EQ(cell.text.toString(), v.toString());
+        break;
+    default:
+        EXPECT_FALSE(cell.number);
+        EXPECT_TRUE(cell.text.isEmpty());
+        break;
+    }
+}
 
 } // namespace tallyra::test

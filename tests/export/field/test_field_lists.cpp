@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/AppFixture.h"
+#include "tests/export/field/FieldFixture.h"
 #include "tests/export/ListRetrieve.h"
 #include "tests/support/XlsReader.h"
 
@@ -147,7 +148,12 @@ TEST_F(FieldLists, EveryObjectGivesWhatTheListShowsWhereItShowsIt)
             EXPECT_EQ(f.of_get_y2(1), bottom);
 
             for (long r = 1; r <= rows; ++r) {
+                // The cell first: a code met for the first time is looked up by the
+                // general road, a code met again is read from what it kept.
+                n_dwr_cell cell;
+                f.of_getcell(r, cell);
                 const pb::Value v = f.of_getvalue(r);
+                tallyra::test::expectCellOf(v, cell);
                 const QString expr = ds.Describe(name + ".expression");
                 if (type == n_dwr_field::dt_text) {
                     EXPECT_EQ(v, pb::Value(ds.Describe(name + ".text")));

@@ -451,10 +451,35 @@ TEST_F(FieldTest, ValuesByTypeAndDisplay)
     };
     for (const Case &c : cases) {
         auto f = field(c.name, c.type);
+        // The cell the band writes first, read in place where it can be; then the value.
+        n_dwr_cell cell;
+        f->of_getcell(c.row, cell);
         const pb::Value v = f->of_getvalue(c.row);
         EXPECT_EQ(v, c.expected) << c.name.toStdString() << " row " << c.row << ": "
                                  << v.toString().toStdString();
+        SCOPED_TRACE(c.name.toStdString() + " row " + std::to_string(c.row));
+        tallyra::test::expectCellOf(v, cell);
+        // A code looked up once is then read from what was kept.
+        f->of_getcell(c.row, cell);
+        tallyra::test::expectCellOf(v, cell);
     }
+}
+
+// A constant visibility is read once, and again when the definition changes:
+// to another constant, or to an expression worked out per row.
+TEST_F(FieldTest, VisibilityIsReadAgainAfterTheDefinitionChanges)
+{
+    make(tallyra::test::sampleSyntax());
+    fillSample(*ds);
+    auto id = field("id", n_dwr_field::dt_column);
+    EXPECT_EQ(id->of_get_visible(1), 1);
+    EXPECT_EQ(id->of_get_visible(2), 1);
+    ASSERT_EQ(ds->Modify("id.visible=0"), "");
+    EXPECT_EQ(id->of_get_visible(1), 0);
+    ASSERT_EQ(ds->Modify("id.visible=\"1~tif(id > 1, 0, 1)\""), "");
+    EXPECT_EQ(id->of_get_visible(1), 1);
+    EXPECT_EQ(id->of_get_visible(2), 0);
+    EXPECT_EQ(id->of_get_visible(3), 0);
 }
 
 TEST_F(FieldTest, ValueOfTheSecondRowOfADetail)

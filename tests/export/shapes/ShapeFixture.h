@@ -46,6 +46,12 @@ public:
         cells.append({x1, x2, y1, y2, format, unit});
         return int32_t(cells.size());
     }
+    int32_t addcelltext(uint32_t, QStringView, int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t format,
+                        int32_t unit) override
+    {
+        cells.append({x1, x2, y1, y2, format, unit});
+        return int32_t(cells.size());
+    }
 };
 
 // The fill colour (RRGGBB) of every grid cell of a written workbook's first

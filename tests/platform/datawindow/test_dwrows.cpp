@@ -561,3 +561,62 @@ TEST_F(DwRows, DateTimeTextOfAColumnReadsBackWhatWasStored)
     else
         qputenv("TZ", oldTz);
 }
+
+// An item read in place is the item GetItem reads: its kind and value, null
+// kept; rows and columns out of range are refused. Filtered rows are not read.
+TEST_F(DwRows, ItemsReadInPlaceAreTheItemsGetItemReads)
+{
+    fill(kRows);
+    const long last = ds.InsertRow(0); // every other item null
+    ds.SetItem(last, "orderno", QStringLiteral("订单-1"));
+    ds.SetItem(last, "id", 99);
+    ASSERT_EQ(ds.SetFilter("id <> 3"), 1);
+    ASSERT_EQ(ds.Filter(), 1);
+    const int columns = ds.Describe("DataWindow.Column.Count").toInt();
+    ASSERT_EQ(columns, 8);
+    for (long r = 1; r <= ds.RowCount(); ++r) {
+        for (int c = 1; c <= columns; ++c) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(c).toStdString());
+            pb::DwItemView item;
+            ASSERT_TRUE(ds.PeekItem(r, c, item));
+            const Value v = ds.GetItem(r, c);
+            ASSERT_EQ(item.null, v.isNull());
+            if (item.null)
+                continue;
+            switch (item.kind) {
+            case pb::dw::ColKind::String:
+                EXPECT_EQ(Value(item.text.toString()), v);
+                break;
+            case pb::dw::ColKind::Number:
+                EXPECT_EQ(Value(item.number), v);
+                break;
+            case pb::dw::ColKind::DateTime:
+                EXPECT_EQ(Value(QDateTime(item.date, item.time)), v);
+                break;
+            default:
+                ADD_FAILURE() << "no date or time column in this list";
+            }
+        }
+    }
+    ASSERT_EQ(ds.RowCount(), 5);
+    EXPECT_EQ(ds.GetItemNumber(3, "id"), 4) << "row 3 is the one after the filtered row";
+    pb::DwItemView item;
+    for (const auto &[row, column] : std::initializer_list<std::pair<long, int>>{
+             {0, 1}, {ds.RowCount() + 1, 1}, {1, 0}, {1, columns + 1}}) {
+        EXPECT_FALSE(ds.PeekItem(row, column, item)) << row << " " << column;
+    }
+}
+
+// rowheight() and RowHeightOf give the detail band's designed height, and a
+// changed height as soon as the definition changes.
+TEST_F(DwRows, RowHeightFollowsTheDetailBand)
+{
+    fill(kRows);
+    EXPECT_EQ(ds.RowHeightOf(1), 96);
+    EXPECT_EQ(ds.Describe("evaluate('rowheight()', 2)"), "96");
+    EXPECT_EQ(ds.Modify("DataWindow.Detail.Height=130"), "");
+    EXPECT_EQ(ds.RowHeightOf(1), 130);
+    EXPECT_EQ(ds.Describe("evaluate('rowheight()', 2)"), "130");
+    pb::DataStore none;
+    EXPECT_EQ(none.RowHeightOf(1), 0);
+}
