@@ -11,4 +11,10 @@ struct n_dwr_cell {
     double value = 0;
     QStringView text;
     QString kept;
+
+    void setNumber(double d)
+    {
+        number = true;
+        value = d;
+    }
 };

@@ -68,6 +68,23 @@ ItemKind itemKindOf(const QString &coltype)
     return ItemKind::None;
 }
 
+// How the rows store an item of a column's class.
+pb::dw::ColKind storedKindOf(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Number:
+        return pb::dw::ColKind::Number;
+    case ItemKind::Date:
+        return pb::dw::ColKind::Date;
+    case ItemKind::DateTime:
+        return pb::dw::ColKind::DateTime;
+    case ItemKind::Time:
+        return pb::dw::ColKind::Time;
+    default:
+        return pb::dw::ColKind::String;
+    }
+}
+
 // The item as its column's class shows it; null stays null. An item already of
 // that kind is passed on as it is.
 pb::Value typedItem(const pb::Value &item, ItemKind kind)
@@ -183,20 +200,16 @@ void n_dwr_field::of_getcell(int32_t al_row, n_dwr_cell &cell)
     const pb::Value v = of_getvalue(al_row);
     switch (v.type()) {
     case pb::Value::Type::Number:
-        cell.number = true;
-        cell.value = v.toDouble();
+        cell.setNumber(v.toDouble());
         break;
     case pb::Value::Type::Date:
-        cell.number = true;
-        cell.value = n_dwr_worksheet::serialOf(v.toDate());
+        cell.setNumber(n_dwr_worksheet::serialOf(v.toDate()));
         break;
     case pb::Value::Type::DateTime:
-        cell.number = true;
-        cell.value = n_dwr_worksheet::serialOf(v.toDateTime());
+        cell.setNumber(n_dwr_worksheet::serialOf(v.toDateTime()));
         break;
     case pb::Value::Type::Time:
-        cell.number = true;
-        cell.value = n_dwr_worksheet::serialOf(v.toTime());
+        cell.setNumber(n_dwr_worksheet::serialOf(v.toTime()));
         break;
     case pb::Value::Type::String:
         cell.kept = v.toString();
@@ -223,31 +236,10 @@ bool n_dwr_field::peekCell(int32_t al_row, n_dwr_cell &cell)
     if (!e || row > il_dw_row_count)
         return false;
     const ItemKind kind = itemKindOf(is_coltype);
-    pb::dw::ColKind stored = pb::dw::ColKind::String;
-    int column = 0;
-    switch (kind) {
-    case ItemKind::Text:
-        column = shownAsRead ? textIdKept(*e) : columnNumberKept(*e);
-        break;
-    case ItemKind::Number:
-        stored = pb::dw::ColKind::Number;
-        column = columnNumberKept(*e);
-        break;
-    case ItemKind::Date:
-        stored = pb::dw::ColKind::Date;
-        column = columnNumberKept(*e);
-        break;
-    case ItemKind::DateTime:
-        stored = pb::dw::ColKind::DateTime;
-        column = columnNumberKept(*e);
-        break;
-    case ItemKind::Time:
-        stored = pb::dw::ColKind::Time;
-        column = columnNumberKept(*e);
-        break;
-    case ItemKind::None:
+    if (kind == ItemKind::None)
         return false;
-    }
+    const pb::dw::ColKind stored = storedKindOf(kind);
+    const int column = kind == ItemKind::Text && shownAsRead ? textIdKept(*e) : columnNumberKept(*e);
     pb::DwItemView item;
     if (column <= 0 || !e->PeekItem(row, column, item))
         return false;
@@ -262,21 +254,17 @@ bool n_dwr_field::peekCell(int32_t al_row, n_dwr_cell &cell)
         cell.text = item.text;
         break;
     case pb::dw::ColKind::Number:
-        cell.number = true;
-        cell.value = item.number;
+        cell.setNumber(item.number);
         break;
     case pb::dw::ColKind::Date:
-        cell.number = true;
-        cell.value = n_dwr_worksheet::serialOf(item.date);
+        cell.setNumber(n_dwr_worksheet::serialOf(item.date));
         break;
     case pb::dw::ColKind::DateTime:
         // Through the same date-time a Value holds, so the day number is the same.
-        cell.number = true;
-        cell.value = n_dwr_worksheet::serialOf(QDateTime(item.date, item.time));
+        cell.setNumber(n_dwr_worksheet::serialOf(QDateTime(item.date, item.time)));
         break;
     case pb::dw::ColKind::Time:
-        cell.number = true;
-        cell.value = n_dwr_worksheet::serialOf(item.time);
+        cell.setNumber(n_dwr_worksheet::serialOf(item.time));
         break;
     }
     return true;
