@@ -1,8 +1,9 @@
 // Exports the sales list d_sale of 60,000 rows from a DataStore to a workbook
 // file through the export service, beside (a) the workbook library writing
 // the same number of cells bare, and (b) LibreOffice converting a CSV of the
-// same rows to an Excel 97 file, in the same run. Prints the times, the ratios
-// and the peak memory of this process; last line RESULT ...
+// same rows to an Excel 97 file, in the same run. The export and the bare
+// writing take three turns each and their medians are compared. Prints the
+// times, the ratios and the peak memory of this process; last line RESULT ...
 
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
@@ -29,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -42,8 +45,16 @@ constexpr int kClients = 2000;
 constexpr double kGoalBareRatio = 2.5;
 constexpr double kGoalOfficeRatio = 10.0;
 constexpr long kGoalPeakMb = 500;
+// Turns of the export and the bare writing; their medians are compared.
+constexpr int kRepeat = 3;
 
 const char *const kProgram = "bench_export";
+
+double median(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
 
 int fail(const QString &why)
 {
@@ -274,22 +285,34 @@ int run(const QString &folder)
                 kSales, static_cast<long long>(timer.elapsed()));
     const QStringList objects = detailObjects(ds);
 
+    // The export and the bare writing take turns, kRepeat times each, and the
+    // medians are compared: neither gains from running second on memory the other
+    // already touched, and one disturbed run does not decide the ratio.
     int exportCells = 0, bareCells = 0;
     const QString exportPath = QDir(folder).filePath(QStringLiteral("export.xls"));
-    const double exportMs = exportOnce(ds, exportPath, exportCells, error);
-    if (exportMs < 0)
-        return fail(QStringLiteral("export: ") + error);
-    if (boxes.count() > 0)
-        return fail(QStringLiteral("the export showed a message: ") + boxes.last().text);
-    const long exportPeak = bench::peakMb();
-    std::printf("export: %d rows, %d cells in %.0f ms, file %lld bytes, peak memory %ld MB\n", kSales, exportCells,
-                exportMs, static_cast<long long>(QFileInfo(exportPath).size()), exportPeak);
-
     const QString barePath = QDir(folder).filePath(QStringLiteral("bare.xls"));
-    const double bareMs = bareOnce(ds, objects, barePath, bareCells, error);
-    if (bareMs < 0)
-        return fail(QStringLiteral("bare writing: ") + error);
-    std::printf("bare writing: %d cells in %.0f ms, file %lld bytes\n", bareCells, bareMs,
+    std::vector<double> exportRuns, bareRuns;
+    long exportPeak = 0;
+    for (int i = 0; i < kRepeat; ++i) {
+        const double exportMs = exportOnce(ds, exportPath, exportCells, error);
+        if (exportMs < 0)
+            return fail(QStringLiteral("export: ") + error);
+        if (boxes.count() > 0)
+            return fail(QStringLiteral("the export showed a message: ") + boxes.last().text);
+        if (i == 0)
+            exportPeak = bench::peakMb();
+        const double bareMs = bareOnce(ds, objects, barePath, bareCells, error);
+        if (bareMs < 0)
+            return fail(QStringLiteral("bare writing: ") + error);
+        exportRuns.push_back(exportMs);
+        bareRuns.push_back(bareMs);
+        std::printf("run %d: export %.0f ms, bare writing %.0f ms\n", i + 1, exportMs, bareMs);
+    }
+    const double exportMs = median(exportRuns);
+    const double bareMs = median(bareRuns);
+    std::printf("export: %d rows, %d cells in %.0f ms (median of %d), file %lld bytes, peak memory %ld MB\n", kSales,
+                exportCells, exportMs, kRepeat, static_cast<long long>(QFileInfo(exportPath).size()), exportPeak);
+    std::printf("bare writing: %d cells in %.0f ms (median of %d), file %lld bytes\n", bareCells, bareMs, kRepeat,
                 static_cast<long long>(QFileInfo(barePath).size()));
 
     // BENCH_KEEP_EXPORT names a file to keep the exported workbook in (to compare
