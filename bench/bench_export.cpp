@@ -310,10 +310,11 @@ int run(const QString &folder)
     }
     const double exportMs = median(exportRuns);
     const double bareMs = median(bareRuns);
-    std::printf("export: %d rows, %d cells in %.0f ms (median of %d), file %lld bytes, peak memory %ld MB\n", kSales,
-                exportCells, exportMs, kRepeat, static_cast<long long>(QFileInfo(exportPath).size()), exportPeak);
-    std::printf("bare writing: %d cells in %.0f ms (median of %d), file %lld bytes\n", bareCells, bareMs, kRepeat,
-                static_cast<long long>(QFileInfo(barePath).size()));
+    std::printf("export: %d rows, %d cells in %.0f ms (median of %d), file %lld bytes, peak memory %ld MB\n",
+                kSales, exportCells, exportMs, kRepeat, static_cast<long long>(QFileInfo(exportPath).size()),
+                exportPeak);
+    std::printf("bare writing: %d cells in %.0f ms (median of %d), file %lld bytes\n", bareCells, bareMs,
+                kRepeat, static_cast<long long>(QFileInfo(barePath).size()));
 
     // BENCH_KEEP_EXPORT names a file to keep the exported workbook in (to compare
     // two builds' output); BENCH_NO_OFFICE=1 leaves LibreOffice out of a quick run.

@@ -342,7 +342,8 @@ int32_t n_dwr_field::describeExprKept(const QString &key, int32_t row, QString &
 int n_dwr_field::columnNumberKept(const pb::DwEngine &e) const
 {
     if (ik_column.engine != &e || ik_column.revision != e.definitionRevision())
-        ik_column = KeptNumber{&e, e.definitionRevision(), ii_dwo_type == dt_column ? e.columnNumber(is_dwo_name) : 0};
+        ik_column = KeptNumber{&e, e.definitionRevision(),
+                               ii_dwo_type == dt_column ? e.columnNumber(is_dwo_name) : 0};
     return ik_column.value;
 }
 

@@ -348,7 +348,10 @@ private:
     int32_t describeExprKept(const QString &key, int32_t row, QString &expr, KeptNumber &kept) const;
     // Whether the height's marker is "-" (read it again); compared in place, as
     // a grid asks for every cell.
-    bool heightToRead() const { return is_expr_height.size() == 1 && is_expr_height.at(0) == QLatin1Char('-'); }
+    bool heightToRead() const
+    {
+        return is_expr_height.size() == 1 && is_expr_height.at(0) == QLatin1Char('-');
+    }
     // The kept number while the requestor and its definition stay; false when it must be asked.
     bool readKept(const KeptNumber &kept, int32_t &value) const;
     // Set by describeKept when its answer came from the constant descriptions.

@@ -184,7 +184,8 @@ pb::Value n_dwr_field::valueFrom(pb::DwEngine &lpo_requestor, int32_t al_row)
 int n_dwr_field::textIdKept(const pb::DwEngine &e) const
 {
     if (ik_text_id.engine != &e || ik_text_id.revision != e.definitionRevision())
-        ik_text_id = KeptNumber{&e, e.definitionRevision(), describeKept(is_dwo_name + QStringLiteral(".id")).trimmed().toInt()};
+        ik_text_id = KeptNumber{&e, e.definitionRevision(),
+                                describeKept(is_dwo_name + QStringLiteral(".id")).trimmed().toInt()};
     return ik_text_id.value;
 }
 

@@ -51,8 +51,8 @@ int32_t n_dwr_worksheet::addcellstring(uint32_t ws, const QString &value, int32_
 {
     return wbl::ws_addCellString(ws, value, x1, x2, y1, y2, format, unit);
 }
-int32_t n_dwr_worksheet::addcelltext(uint32_t ws, QStringView value, int32_t x1, int32_t x2, int32_t y1, int32_t y2,
-                                     int32_t format, int32_t unit)
+int32_t n_dwr_worksheet::addcelltext(uint32_t ws, QStringView value, int32_t x1, int32_t x2, int32_t y1,
+                                     int32_t y2, int32_t format, int32_t unit)
 {
     return wbl::ws_addCellText(ws, value, x1, x2, y1, y2, format, unit);
 }

@@ -39,8 +39,8 @@ public:
     virtual int32_t addcellstring(uint32_t ws, const QString &value, int32_t x1, int32_t x2, int32_t y1,
                                   int32_t y2, int32_t format, int32_t unit);
     // A text cell from characters that lie elsewhere (a list's rows): copied, not kept.
-    virtual int32_t addcelltext(uint32_t ws, QStringView value, int32_t x1, int32_t x2, int32_t y1, int32_t y2,
-                                int32_t format, int32_t unit);
+    virtual int32_t addcelltext(uint32_t ws, QStringView value, int32_t x1, int32_t x2, int32_t y1,
+                                int32_t y2, int32_t format, int32_t unit);
     virtual int32_t addhbreak(uint32_t ws, int32_t y, int32_t unit);
     virtual int32_t updatex(uint32_t ws);
     virtual int32_t updatey(uint32_t ws);

@@ -41,10 +41,10 @@ struct DwColumnRef {
 struct DwItemView {
     bool null = true;
     dw::ColKind kind = dw::ColKind::String;
-    double number = 0;  // a number
-    QStringView text;   // a text
-    QDate date;         // a date, or a date-time's date
-    QTime time;         // a time, or a date-time's time
+    double number = 0; // a number
+    QStringView text;  // a text
+    QDate date;        // a date, or a date-time's date
+    QTime time;        // a time, or a date-time's time
 };
 
 // The DataWindow engine without any widget: the object (its source syntax as a

@@ -47,7 +47,8 @@ public:
     int32_t of_rowheight(int32_t al_row) override
     {
         bool ok = false;
-        const int32_t height = of_describe(QStringLiteral("evaluate('rowheight()', %1)").arg(al_row)).toInt(&ok);
+        const int32_t height =
+            of_describe(QStringLiteral("evaluate('rowheight()', %1)").arg(al_row)).toInt(&ok);
         return ok ? height : 0;
     }
     // Bound to a store so the requestor kind is known.

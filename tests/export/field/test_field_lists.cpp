@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/AppFixture.h"
-#include "tests/export/field/FieldFixture.h"
 #include "tests/export/ListRetrieve.h"
+#include "tests/export/field/FieldFixture.h"
 #include "tests/support/XlsReader.h"
 
 namespace
