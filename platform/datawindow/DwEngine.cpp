@@ -299,7 +299,10 @@ Value DwEngine::GetItem(long row, const DwColumnRef &col, DwBuffer buffer, bool 
     if (c < 0 && p >= 0 && buffer == DwBuffer::Primary && !col.name.isEmpty()) {
         // A computed field is read by its name like a column: its expression for
         // the row (row numbers and totals read this way); null stays null.
-        const auto it = computes_.constFind(col.name.toLower());
+        // Names are kept in lower case, as most callers write them already.
+        auto it = computes_.constFind(col.name);
+        if (it == computes_.constEnd())
+            it = computes_.constFind(col.name.toLower());
         if (it != computes_.constEnd()) {
             const ExprResult r = const_cast<DwEngine *>(this)->Evaluate(it.value(), row);
             return r.ok ? r.value : Value();
