@@ -217,9 +217,11 @@ bool n_dwr_band::writeCell(n_dwr_field &field, int32_t al_row, int32_t x1, int32
 {
     if (!inv_sheet)
         return false;
+    const int32_t ll_format = field.of_get_format(al_row);
+    // The cell is read last: its text may lie in the rows or in what the field
+    // kept, and nothing runs between reading and writing it.
     n_dwr_cell &cell = ic_cell;
     field.of_getcell(al_row, cell);
-    const int32_t ll_format = field.of_get_format(al_row);
     const uint32_t ws = inv_sheet->handle;
     // The library counts the cells it holds; 0 means it took none.
     const int32_t ll_rc = cell.number
