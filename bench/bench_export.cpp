@@ -30,7 +30,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -50,11 +49,7 @@ constexpr int kRepeat = 3;
 
 const char *const kProgram = "bench_export";
 
-double median(std::vector<double> runs)
-{
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
+using bench::median;
 
 int fail(const QString &why)
 {

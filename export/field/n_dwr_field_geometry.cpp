@@ -2,15 +2,11 @@
 // the rectangle the workbook library's overlap resolution leaves.
 #include "export/field/n_dwr_field.h"
 
-#include "export/field/dw_numbers.h"
-
 #include "export/field/w_sys.h"
 #include "export/writer/n_dwr_workbook.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Units.h"
-
-using namespace dw_numbers;
 
 namespace
 {

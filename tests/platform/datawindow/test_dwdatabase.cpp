@@ -70,9 +70,25 @@ protected:
     }
     void TearDown() override
     {
+        pb::DwEngine::setObjectLoader(nullptr);
         if (t.isConnected())
             t.Disconnect();
     }
+    // Objects named "d_dddw_test" load the product drop-down, until the test ends.
+    static void useTestDropDown()
+    {
+        pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
+            return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
+        });
+    }
+    // The dictionary's classes, each with its entries in the nested report dw_items.
+    static constexpr const char *kClassesWithItems =
+        "release 12.5;\r\ndatawindow(units=0 processing=0 )\r\ndetail(height=200 )\r\n"
+        "table(column=(type=char(20) name=class dbname=\"DictDetail.Class\" )\r\n"
+        " retrieve=\"SELECT DISTINCT Class FROM DictDetail ORDER BY Class\" )\r\n"
+        "column(band=detail id=1 x=\"0\" y=\"0\" height=\"80\" width=\"400\" name=class )\r\n"
+        "report(band=detail dataobject=\"d_dddw_test\" x=\"0\" y=\"80\" height=\"100\" "
+        "width=\"800\" nest_arguments=((\"class\")) name=dw_items visible=\"1\" )\r\n";
     void makeUpdatable()
     {
         QString mod = "datawindow.table.updatetable=\"Sale\"";
@@ -300,9 +316,7 @@ TEST_F(DwDatabase, UpdateGivesNewRowsTheDatabaseIds)
 
 TEST_F(DwDatabase, ChildRetrievedWithItsArgument)
 {
-    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
-        return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
-    });
+    useTestDropDown();
     pb::DataWindowChild *child = nullptr;
     ASSERT_EQ(ds.GetChild("pname", &child), 1);
     child->SetTransObject(&t);
@@ -313,23 +327,13 @@ TEST_F(DwDatabase, ChildRetrievedWithItsArgument)
     ds.SetItem(1, "pname", 2);
     EXPECT_EQ(ds.Describe("Evaluate('LookUpDisplay(pname)', 1)"), "钢笔");
     EXPECT_EQ(ds.Describe("Evaluate('LookUpDisplay(pname)', 3)"), "7");
-    pb::DwEngine::setObjectLoader(nullptr);
 }
 
 TEST_F(DwDatabase, NestedReportRowsFollowTheirParentRow)
 {
-    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
-        return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
-    });
-    const QString master =
-        "release 12.5;\r\ndatawindow(units=0 processing=0 )\r\ndetail(height=200 )\r\n"
-        "table(column=(type=char(20) name=class dbname=\"DictDetail.Class\" )\r\n"
-        " retrieve=\"SELECT DISTINCT Class FROM DictDetail ORDER BY Class\" )\r\n"
-        "column(band=detail id=1 x=\"0\" y=\"0\" height=\"80\" width=\"400\" name=class )\r\n"
-        "report(band=detail dataobject=\"d_dddw_test\" x=\"0\" y=\"80\" height=\"100\" "
-        "width=\"800\" nest_arguments=((\"class\")) name=dw_items visible=\"1\" )\r\n";
+    useTestDropDown();
     pb::DataStore parent;
-    ASSERT_EQ(parent.Create(master), 1);
+    ASSERT_EQ(parent.Create(kClassesWithItems), 1);
     parent.SetTransObject(&t);
     ASSERT_EQ(parent.Retrieve(), 2); // pname, status
     EXPECT_EQ(parent.Describe("dw_items.type"), "report");
@@ -350,23 +354,13 @@ TEST_F(DwDatabase, NestedReportRowsFollowTheirParentRow)
     ASSERT_EQ(copy.GetChild("dw_items", &child), 1);
     ASSERT_EQ(child->RowCount(), 1);
     EXPECT_EQ(child->GetItemString(1, "dname"), "未付");
-    pb::DwEngine::setObjectLoader(nullptr);
 }
 
 TEST_F(DwDatabase, ReportFileKeepsRowsAndEachParentRowsNestedRows)
 {
-    pb::DwEngine::setObjectLoader([](const QString &name, QString *) {
-        return name == "d_dddw_test" ? dwtest::dddwSyntax() : QString();
-    });
-    const QString master =
-        "release 12.5;\r\ndatawindow(units=0 processing=0 )\r\ndetail(height=200 )\r\n"
-        "table(column=(type=char(20) name=class dbname=\"DictDetail.Class\" )\r\n"
-        " retrieve=\"SELECT DISTINCT Class FROM DictDetail ORDER BY Class\" )\r\n"
-        "column(band=detail id=1 x=\"0\" y=\"0\" height=\"80\" width=\"400\" name=class )\r\n"
-        "report(band=detail dataobject=\"d_dddw_test\" x=\"0\" y=\"80\" height=\"100\" "
-        "width=\"800\" nest_arguments=((\"class\")) name=dw_items visible=\"1\" )\r\n";
+    useTestDropDown();
     pb::DataStore parent;
-    ASSERT_EQ(parent.Create(master), 1);
+    ASSERT_EQ(parent.Create(kClassesWithItems), 1);
     parent.SetTransObject(&t);
     ASSERT_EQ(parent.Retrieve(), 2);
     const QString file = dir.filePath("list.psr");
@@ -394,7 +388,6 @@ TEST_F(DwDatabase, ReportFileKeepsRowsAndEachParentRowsNestedRows)
     pb::DataStore none;
     EXPECT_EQ(none.SaveAs(dir.filePath("none.psr"), pb::DwEngine::SaveAsType::PSR, true), -1);
     EXPECT_FALSE(QFile::exists(dir.filePath("none.psr")));
-    pb::DwEngine::setObjectLoader(nullptr);
 }
 
 } // namespace
