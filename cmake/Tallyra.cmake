@@ -92,6 +92,21 @@ function(tallyra_add_test target)
                    TIMEOUT 300)
 endfunction()
 
+# tallyra_test_in_zones(<target> <zone...>)
+# Runs every test of a test program once more with the machine's time zone set
+# to each zone (a TZ name such as Europe/Berlin); the CTest cases get the suffix
+# "@<zone>". For code whose answers must not change with the zone.
+function(tallyra_test_in_zones target)
+    foreach(zone IN LISTS ARGN)
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            TEST_SUFFIX "@${zone}"
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLYRA_TESTING=1;TZ=${zone}"
+                       TIMEOUT 300)
+    endforeach()
+endfunction()
+
 # tallyra_add_program(<target> SOURCES <files...> [DEPS <targets...>])
 # A program of the build other than a test (a benchmark, a demo): it sees the whole
 # tree, its DEPS are checked like a library's and it shares the precompiled header.

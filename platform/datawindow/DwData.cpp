@@ -12,11 +12,11 @@ namespace
 {
 constexpr qint64 kDayMs = 86400000;
 
-// Every item of a date-time column becomes a local QDateTime when it is read.
-// Without TZ the C library looks at /etc/localtime again on each local-time
-// conversion (a file-system call per item, ten times the cost of the rest);
-// naming that same zone file once keeps the zone and drops the check. Done
-// before main, while no other thread can read the environment.
+// Items are wall-clock values and need no zone, but the clock and the local
+// date-times the program makes still do. Without TZ the C library looks at
+// /etc/localtime again on each local-time conversion (a file-system call each
+// time); naming that same zone file once keeps the zone and drops the check.
+// Done before main, while no other thread can read the environment.
 const bool kZonePinned = [] {
     if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
@@ -227,7 +227,7 @@ Value DwData::get(int phys, int col) const
         QDate d;
         QTime t;
         dateTimeParts(phys, col, &d, &t);
-        return Value(QDateTime(d, t));
+        return Value(wallClock(d, t));
     }
     }
     return Value();

@@ -123,7 +123,7 @@ public:
         if (d_.kind(c) == ColKind::DateTime)
             d_.setDateTimeMs(row(), c, DwData::packDateTime(date, time));
         else
-            store(c, Value(QDateTime(date, time)));
+            store(c, Value(wallClock(date, time)));
     }
     void value(int c, const Value &v) override
     {

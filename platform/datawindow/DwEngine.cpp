@@ -210,7 +210,7 @@ long DwEngine::InsertRow(long row)
         if (init.isEmpty() || init.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
             continue;
         if (init.compare(QStringLiteral("today"), Qt::CaseInsensitive) == 0)
-            data_->set(p, c, Value(QDateTime(QDate::currentDate(), QTime(0, 0))));
+            data_->set(p, c, Value(wallClock(QDate::currentDate(), QTime(0, 0))));
         else if (init.compare(QStringLiteral("now"), Qt::CaseInsensitive) == 0)
             data_->set(p, c, Value(QDateTime::currentDateTime()));
         else
@@ -389,7 +389,7 @@ QDateTime DwEngine::GetItemDateTime(long row, const DwColumnRef &col, DwBuffer b
 {
     Value v = GetItem(row, col, buffer, original);
     if (v.type() == Value::Type::Date)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return wallClock(v.toDate(), QTime(0, 0));
     return v.toDateTime();
 }
 

@@ -76,7 +76,7 @@ Value readValue(QDataStream &s)
         QDate d;
         QTime x;
         s >> d >> x;
-        return Value(QDateTime(d, x));
+        return Value(wallClock(d, x));
     }
     case Value::Type::Boolean: {
         bool b = false;

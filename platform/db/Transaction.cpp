@@ -165,7 +165,7 @@ Value dateTimeValue(const QString &text, SQLSMALLINT type)
     for (const char *f :
          {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
           "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy-M-d H:mm:ss", "yyyy-M-d"}) {
-        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        QDateTime dt = wallClockFromString(s, QLatin1String(f));
         if (dt.isValid()) {
             if (type == SQL_TYPE_DATE || type == SQL_DATE)
                 return Value(dt.date());
@@ -210,7 +210,7 @@ public:
     void null(int col) override { out_[col] = Value(); }
     void number(int col, double d) override { out_[col] = Value(d); }
     void utf8(int col, const char *s, qsizetype n) override { out_[col] = Value(QString::fromUtf8(s, n)); }
-    void dateTime(int col, QDate date, QTime time) override { out_[col] = Value(QDateTime(date, time)); }
+    void dateTime(int col, QDate date, QTime time) override { out_[col] = Value(wallClock(date, time)); }
     void value(int col, const Value &v) override { out_[col] = v; }
 
 private:

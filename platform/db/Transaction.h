@@ -96,7 +96,7 @@ public:
     virtual void number(int col, double d) = 0;
     // Value(QString::fromUtf8(s, n)) of a text column; `s` lasts until the next fetch.
     virtual void utf8(int col, const char *s, qsizetype n) = 0;
-    // Value(QDateTime(date, time)) of a date-time column, as stored.
+    // Value(wallClock(date, time)) of a date-time column, as stored.
     virtual void dateTime(int col, QDate date, QTime time) = 0;
     // Any other item.
     virtual void value(int col, const Value &v) = 0;

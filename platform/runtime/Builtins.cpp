@@ -75,7 +75,7 @@ QDateTime parseDateTime(const QString &text, bool *hasTime = nullptr)
     }
     if (hasTime)
         *hasTime = !m.captured(5).isEmpty();
-    return QDateTime(d, t);
+    return wallClock(d, t);
 }
 
 QTime parseTime(const QString &text)
@@ -415,13 +415,13 @@ QTime Time(const QDateTime &dt)
 
 QDateTime DateTime(const QDate &d, const QTime &t)
 {
-    return QDateTime(d, t.isValid() ? t : QTime(0, 0));
+    return wallClock(d, t.isValid() ? t : QTime(0, 0));
 }
 
 QDateTime DateTime(const QString &s)
 {
     const QDateTime dt = parseDateTime(s);
-    return dt.isValid() ? dt : QDateTime(kNullDate, QTime(0, 0));
+    return dt.isValid() ? dt : wallClock(kNullDate, QTime(0, 0));
 }
 
 QDate RelativeDate(const QDate &d, qint64 n)
@@ -451,7 +451,8 @@ qint64 SecondsAfter(const QTime &t1, const QTime &t2)
 }
 qint64 SecondsAfter(const QDateTime &t1, const QDateTime &t2)
 {
-    return t1.secsTo(t2);
+    // As the clock reads: a summer-time change in between adds or takes no hour.
+    return wallClock(t1).secsTo(wallClock(t2));
 }
 
 void setNowForTesting(const QDateTime &now)

@@ -826,6 +826,8 @@ QWidget *makeMaskWidget(EditMaskControl::MaskDataType type, QWidget *parent)
     if (type == EditMaskControl::MaskDataType::String)
         return new QLineEdit(parent);
     auto *e = new QDateTimeEdit(parent);
+    // The box shows and gives wall-clock values, as the ledger keeps them.
+    e->setTimeSpec(Qt::UTC);
     e->setButtonSymbols(QAbstractSpinBox::NoButtons);
     e->setMinimumDate(QDate(100, 1, 1));
     return e;
@@ -925,7 +927,7 @@ void EditMaskControl::setDateTime(const QDateTime &dt)
 {
     if (QDateTimeEdit *e = dateTimeEdit()) {
         setting_ = true;
-        e->setDateTime(dt);
+        e->setDateTime(wallClock(dt));
         setting_ = false;
     }
 }

@@ -4,6 +4,36 @@
 
 namespace pb {
 
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime wallClock(const QDateTime &dt)
+{
+    if (dt.timeSpec() == Qt::UTC || !dt.date().isValid())
+        return dt;
+    return wallClock(dt.date(), dt.time());
+}
+
+QDateTime wallClockFromString(const QString &text, const QString &format)
+{
+    // The date and the time are read apart, so no zone judges the pair.
+    qsizetype k = format.indexOf(QLatin1Char(' '));
+    if (k < 0)
+        k = format.indexOf(QLatin1Char('T'));
+    if (k < 0) {
+        const QDate d = QDate::fromString(text, format);
+        return d.isValid() ? wallClock(d, QTime(0, 0)) : QDateTime();
+    }
+    const qsizetype i = text.indexOf(format[k]);
+    if (i < 0)
+        return QDateTime();
+    const QDate d = QDate::fromString(text.left(i), format.left(k));
+    const QTime t = QTime::fromString(text.mid(i + 1), format.mid(k + 1));
+    return d.isValid() && t.isValid() ? wallClock(d, t) : QDateTime();
+}
+
 QString numberToString(double d)
 {
     if (std::isnan(d) || std::isinf(d))
@@ -87,7 +117,7 @@ QDateTime parseStoredDateTime(const QString &text)
                                         "yyyy-MM-ddTHH:mm:ss", "yyyy/MM/dd HH:mm:ss", "yyyy/M/d H:mm:ss",
                                         "yyyy-M-d H:mm:ss",    "yyyy-M-d H:mm"};
     for (const char *f : forms) {
-        QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+        QDateTime dt = wallClockFromString(s, QString::fromLatin1(f));
         if (dt.isValid())
             return dt;
     }
@@ -95,7 +125,7 @@ QDateTime parseStoredDateTime(const QString &text)
     for (const char *f : dateForms) {
         QDate d = QDate::fromString(s, QString::fromLatin1(f));
         if (d.isValid())
-            return QDateTime(d, QTime(0, 0));
+            return wallClock(d, QTime(0, 0));
     }
     return QDateTime();
 }
@@ -142,7 +172,7 @@ QDateTime Value::toDateTime() const
     case Type::DateTime:
         return std::get<QDateTime>(v_);
     case Type::Date:
-        return QDateTime(std::get<QDate>(v_), QTime(0, 0));
+        return wallClock(std::get<QDate>(v_), QTime(0, 0));
     case Type::String:
         return parseStoredDateTime(std::get<QString>(v_));
     default:

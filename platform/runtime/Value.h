@@ -9,6 +9,18 @@
 
 namespace pb {
 
+// A date-time as the ledger keeps it: the date and the time on the clock, held
+// as Qt::UTC so that no zone's summer-time change can shift, merge or drop it
+// (local 02:30 on the day the clock skips that hour is no valid local time).
+// Such values compare, sort and subtract as the clock reads.
+QDateTime wallClock(const QDate &date, const QTime &time);
+// The wall-clock reading of any date-time, whatever its zone; invalid stays invalid.
+QDateTime wallClock(const QDateTime &dt);
+// Text read with a Qt date-time format whose date and time parts are apart
+// (" " or "T" between them, or no time part), with no zone; invalid when it
+// does not match.
+QDateTime wallClockFromString(const QString &text, const QString &format);
+
 // One item of data as the 4GL sees it: a string, a number, a date, a time, a
 // date-time or a boolean, each of which may also be null. Numbers keep one
 // double; integer columns read back whole because every 32-bit value fits.
@@ -26,7 +38,7 @@ public:
     Value(unsigned u) : v_(double(u)) {}
     Value(const QDate &d) : v_(d) {}
     Value(const QTime &t) : v_(t) {}
-    Value(const QDateTime &dt) : v_(dt) {}
+    Value(const QDateTime &dt) : v_(wallClock(dt)) {}
     Value(bool b) : v_(b) {}
 
     static Value null() { return Value(); }

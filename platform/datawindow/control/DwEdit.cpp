@@ -330,7 +330,7 @@ bool DataWindow::convertData(int column, const QString &data, Value *out) const
             return false;
         const QDate d = QDate::fromJulianDay(packed / 86400000);
         const QTime tm = QTime::fromMSecsSinceStartOfDay(int(packed % 86400000));
-        *out = col.kind == dw::ColKind::Date ? Value(d) : Value(QDateTime(d, tm));
+        *out = col.kind == dw::ColKind::Date ? Value(d) : Value(wallClock(d, tm));
         return d.isValid();
     }
     }

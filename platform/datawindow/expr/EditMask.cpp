@@ -364,7 +364,7 @@ bool EditMask::parse(const QString &text, Value *out, QString *error) const
     if (kind_ == ColumnKind::Date)
         *out = Value(date);
     else
-        *out = Value(QDateTime(date, time));
+        *out = Value(wallClock(date, time));
     return true;
 }
 

@@ -57,12 +57,21 @@ QDateTime asDateTime(const Value &v)
 {
     switch (v.type()) {
     case Value::Type::Date:
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return wallClock(v.toDate(), QTime(0, 0));
     case Value::Type::Time:
-        return QDateTime(QDate(1900, 1, 1), v.toTime());
+        return wallClock(QDate(1900, 1, 1), v.toTime());
     default:
         return v.toDateTime();
     }
+}
+
+// Date-times compare as the clock reads them, date first, then time: never
+// through a zone, where an hour skipped by summer time is no valid moment and
+// an hour repeated is two.
+int compareWallClock(const QDateTime &a, const QDateTime &b)
+{
+    const int c = cmp(a.date(), b.date());
+    return c != 0 ? c : cmp(a.time(), b.time());
 }
 
 bool isTemporal(const Value &v)
@@ -96,7 +105,7 @@ int compareValues(const Value &a, const Value &b)
     if (isTemporal(a) && isTemporal(b)) {
         if (ta == Value::Type::Time && tb == Value::Type::Time)
             return cmp(a.toTime(), b.toTime());
-        return cmp(asDateTime(a), asDateTime(b));
+        return compareWallClock(asDateTime(a), asDateTime(b));
     }
     if (isTemporal(a) || isTemporal(b)) {
         // A date against text: read the text as a date when it is one.
@@ -107,12 +116,12 @@ int compareValues(const Value &a, const Value &b)
             if (t.type() == Value::Type::Time) {
                 const QTime tm = s.toTime();
                 if (tm.isValid())
-                    other = QDateTime(QDate(1900, 1, 1), tm);
+                    other = wallClock(QDate(1900, 1, 1), tm);
             } else {
                 other = s.toDateTime();
             }
             if (other.isValid()) {
-                const int c = cmp(asDateTime(t), other);
+                const int c = compareWallClock(asDateTime(t), other);
                 return isTemporal(a) ? c : -c;
             }
         }
@@ -141,15 +150,16 @@ namespace
 
 bool likeMatch(QStringView s, QStringView p)
 {
-    // Iterative match with backtracking on the last %.
+    // Iterative match with backtracking on the last %. A % of the pattern is
+    // always the wildcard, also where the text has a % of its own.
     int si = 0, pi = 0, starP = -1, starS = 0;
     while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == u'_' || p[pi] == s[si])) {
-            ++si;
-            ++pi;
-        } else if (pi < p.size() && p[pi] == u'%') {
+        if (pi < p.size() && p[pi] == u'%') {
             starP = pi++;
             starS = si;
+        } else if (pi < p.size() && (p[pi] == u'_' || p[pi] == s[si])) {
+            ++si;
+            ++pi;
         } else if (starP >= 0) {
             pi = starP + 1;
             si = ++starS;

@@ -76,7 +76,7 @@ TEST_F(DwRows, SetItemTypesByColumn)
     EXPECT_EQ(ds.SetItem(r, "qty", "seven"), -1);
     EXPECT_EQ(ds.GetItem(r, "qty"), Value(7.0)) << "a refused value leaves the item";
     EXPECT_EQ(ds.SetItem(r, "paytime", "2024-03-01 09:30:05"), 1);
-    EXPECT_EQ(ds.GetItemDateTime(r, "paytime"), QDateTime(QDate(2024, 3, 1), QTime(9, 30, 5)));
+    EXPECT_EQ(ds.GetItemDateTime(r, "paytime"), pb::wallClock(QDate(2024, 3, 1), QTime(9, 30, 5)));
     EXPECT_EQ(ds.GetItemDate(r, "paytime"), QDate(2024, 3, 1));
     EXPECT_EQ(ds.SetItem(r, 8, 42), 1);
     EXPECT_EQ(ds.GetItemNumber(r, "id"), 42);
@@ -316,7 +316,7 @@ TEST_F(DwRows, ImportFileLikeTheOrderReport)
     ASSERT_EQ(ds.RowCount(), 3);
     EXPECT_EQ(ds.GetItemString(1, "orderno"), "A1");
     EXPECT_EQ(ds.GetItemNumber(2, "amount"), 1020.0);
-    EXPECT_EQ(ds.GetItemDateTime(2, "paytime"), QDateTime(QDate(2024, 3, 2), QTime(9, 5)));
+    EXPECT_EQ(ds.GetItemDateTime(2, "paytime"), pb::wallClock(QDate(2024, 3, 2), QTime(9, 5)));
     EXPECT_TRUE(ds.GetItem(3, "qty").isNull()) << "a field that does not convert stays empty";
     EXPECT_TRUE(ds.GetItem(3, "paytime").isNull());
     EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::NewModified);

@@ -447,7 +447,7 @@ TEST_F(DwControl, EditMaskCheckBoxAndProtect)
     type(dw->editor(), "20240415083005");
     EXPECT_EQ(dw->AcceptText(), 1);
     EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("paytime")),
-              QDateTime(QDate(2024, 4, 15), QTime(8, 30, 5)));
+              pb::wallClock(QDate(2024, 4, 15), QTime(8, 30, 5)));
     EXPECT_EQ(rec.log, QStringList({"itemchanged(1,paytime,2024-04-15 08:30:05)"}));
 
     rec.log.clear();

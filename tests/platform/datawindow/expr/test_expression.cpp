@@ -223,6 +223,42 @@ TEST(Expression, LikeInBetween)
     });
 }
 
+// LIKE: % is any run of characters, _ any one; a % or _ in the text is a
+// character like any other. Case counts, as in the engine's other comparisons.
+TEST(Expression, LikeWildcards)
+{
+    const struct {
+        const char *text;
+        const char *pattern;
+        bool matches;
+    } cases[] = {
+        {"%x", "%", true},         {"a%b", "a%", true},   {"a%xc", "a%c", true},
+        {"a%b", "a%%", true},      {"a%b", "%%b", true},  {"%", "%", true},
+        {"%%", "%", true},         {"%", "_", true},      {"50%", "%0%", true},
+        {"50%", "%%%", true},      {"a_c", "a_c", true},  {"abc", "a_c", true},
+        {"a_", "a%_", true},       {"x%", "%x", false},   {"%x", "x%", false},
+        {"ab", "a_c", false},      {"abc", "a_", false},  {"abc", "%b", false},
+        {"", "%", true},           {"", "%%", true},      {"", "", true},
+        {"", "_", false},          {"a", "", false},      {"abcabd", "%ab_", true},
+        {"abcabd", "%abc", false}, {"ABC", "abc", false}, {"abc", "A%", false},
+        {"Apple", "%PP%", false},
+    };
+    MemoryContext ctx = makeList();
+    for (const auto &c : cases) {
+        for (const bool negated : {false, true}) {
+            const QString text = QStringLiteral("'%1' %2like '%3'")
+                                     .arg(QString::fromUtf8(c.text), QString::fromUtf8(negated ? "not " : ""),
+                                          QString::fromUtf8(c.pattern));
+            SCOPED_TRACE(text.toStdString());
+            auto e = Expression::parse(text);
+            ASSERT_TRUE(e);
+            const pb::ExprResult r = e->evaluate(ctx, 1);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_EQ(show(r.value), QStringLiteral("B:") + ((c.matches != negated) ? "true" : "false"));
+        }
+    }
+}
+
 TEST(Expression, IfAndCase)
 {
     runCases({
