@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/DisplayFormat.h"
@@ -283,6 +285,33 @@ TEST(Controls, EditMaskShowsDatesThroughTheMask)
     dt->setText("2024-03-01 0:01:01");
     EXPECT_EQ(dt->Text(), "2024-03-01 00:01:01");
     EXPECT_EQ(dt->dateTimeEdit()->displayFormat(), "yyyy'-'MM'-'dd' 'HH':'mm':'ss");
+}
+
+// A date-time box shows the clock reading it is given in any zone, also an
+// hour a summer-time change skips or repeats there.
+TEST(Controls, EditMaskShowsDateTimesAsTheClockReadsInAnyZone)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    for (const char *zone : {"America/New_York", "Europe/Berlin"}) {
+        qputenv("TZ", zone);
+        tzset();
+        Window w;
+        auto *dt =
+            new EditMaskControl(&w, "em_dt", EditMaskControl::MaskDataType::DateTime, "yyyy-mm-dd hh:mm:ss");
+        for (const char *text : {"2024-03-10 02:30:00", "2024-11-03 01:30:00", "2024-03-31 02:30:00",
+                                 "2024-10-27 02:30:00", "2024-07-01 12:00:00"}) {
+            SCOPED_TRACE(std::string(zone) + ": " + text);
+            dt->setText(QString::fromUtf8(text));
+            EXPECT_EQ(dt->Text(), QString::fromUtf8(text));
+            dt->setDateTime(QDateTime(QDate(2024, 7, 1), QTime(9, 15))); // the program's own local date-time
+            EXPECT_EQ(dt->Text(), "2024-07-01 09:15:00");
+        }
+    }
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }
 
 TEST(DisplayFormat, QtDateTimeFormats)
