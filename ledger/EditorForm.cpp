@@ -1,8 +1,5 @@
 #include "ledger/EditorForm.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/MessageBox.h"
@@ -30,7 +27,7 @@ QString itemText(pb::DwEngine &form, long row, const QString &column)
     return isBlank(text) ? QString() : text;
 }
 
-std::optional<double> typedNumber(const QString &data)
+std::optional<pb::Decimal> typedNumber(const QString &data)
 {
     const QString t = QString(data).remove(u',').trimmed();
     if (t.isEmpty())
@@ -38,9 +35,9 @@ std::optional<double> typedNumber(const QString &data)
     return pb::Dec(t);
 }
 
-bool exceedsLimit(double value, double limit)
+std::optional<pb::Decimal> itemDecimal(pb::DwEngine &form, long row, const QString &column)
 {
-    return value - limit > 1e-9 * std::max(1.0, std::abs(limit));
+    return form.GetItem(row, column).toDecimal();
 }
 
 void hint(const QString &text)

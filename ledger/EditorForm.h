@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "platform/runtime/Decimal.h"
+
 namespace pb
 {
 class DataWindow;
@@ -28,13 +30,13 @@ QString itemText(pb::DwEngine &form, long row, const QString &column);
 // True for text that is empty or spaces only.
 bool isBlank(const QString &text);
 
-// A number typed into a field as the form reads it ("1,000" included);
-// nullopt when nothing was typed.
-std::optional<double> typedNumber(const QString &data);
+// A number typed into a field as the form reads it ("1,000" included), as
+// an exact decimal (text that is no number is 0); nullopt when nothing was
+// typed.
+std::optional<pb::Decimal> typedNumber(const QString &data);
 
-// True when `value` is above `limit` by more than the rounding of adding
-// decimal amounts in binary (0.1 + 0.2 is not above 0.3).
-bool exceedsLimit(double value, double limit);
+// A number item of the form as an exact decimal; nullopt for null.
+std::optional<pb::Decimal> itemDecimal(pb::DwEngine &form, long row, const QString &column);
 
 // A hint to the user in the editors' wording: "提示信息", OK only.
 void hint(const QString &text);

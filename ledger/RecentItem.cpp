@@ -1,9 +1,5 @@
 #include "ledger/RecentItem.h"
 
-#include <QLocale>
-
-#include <cmath>
-
 #include "ledger/SaveTransaction.h"
 #include "platform/db/Transaction.h"
 
@@ -25,15 +21,6 @@ Columns columnsOf(RecentPair pair)
 
 } // namespace
 
-QString numberToText(double value)
-{
-    if (!std::isfinite(value))
-        return {};
-    if (value == 0)
-        return QStringLiteral("0"); // no "-0"
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
 std::optional<RecentValues> recallRecent(qint64 pid, RecentPair pair)
 {
     const Columns c = columnsOf(pair);
@@ -45,14 +32,15 @@ std::optional<RecentValues> recallRecent(qint64 pid, RecentPair pair)
     return RecentValues{row->at(0).toString(), row->at(1).toString()};
 }
 
-bool rememberRecent(SaveTransaction &save, qint64 pid, RecentPair pair, const QString &party, double price)
+bool rememberRecent(SaveTransaction &save, qint64 pid, RecentPair pair, const QString &party,
+                    const pb::Decimal &price)
 {
     if (pid < 1)
         return save.refuse(QStringLiteral("商品编号无效，无法记住供应商和价格。"));
     if (!save.checkLength(QStringLiteral("往来单位"), party, 255))
         return false;
     const Columns c = columnsOf(pair);
-    const QString priceText = numberToText(price);
+    const QString priceText = price.toString();
     const auto row =
         save.selectRow(QStringLiteral("SELECT Count(*) FROM RecentItem WHERE pID = ?"), {pb::Value(pid)});
     if (!save.ok())

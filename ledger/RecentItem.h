@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "platform/runtime/Decimal.h"
+
 namespace ledger
 {
 
@@ -26,10 +28,7 @@ std::optional<RecentValues> recallRecent(qint64 pid, RecentPair pair);
 // Remembers `party` and `price` for product `pid` inside the save's
 // transaction: updates the product's row, or inserts it; the other pair is
 // left as it was. A product key below 1 is refused. False when the save failed.
-bool rememberRecent(SaveTransaction &save, qint64 pid, RecentPair pair, const QString &party, double price);
-
-// The shortest text that reads back as exactly the same number ("12.5",
-// "0.1", "7", "1e+20"); "" for a value that is no finite number.
-QString numberToText(double value);
+bool rememberRecent(SaveTransaction &save, qint64 pid, RecentPair pair, const QString &party,
+                    const pb::Decimal &price);
 
 } // namespace ledger

@@ -44,6 +44,27 @@ std::optional<QList<pb::Value>> SaveTransaction::selectRow(const QString &sql, c
     return row;
 }
 
+pb::Decimal SaveTransaction::sumDecimals(const QString &sql, const QList<pb::Value> &values)
+{
+    pb::Decimal sum;
+    if (!ok() || ended_)
+        return sum;
+    auto cursor = tr_.Declare(sql, values);
+    if (!cursor) {
+        failWithDatabaseText(QStringLiteral("数据库未说明原因。"));
+        return pb::Decimal();
+    }
+    QList<pb::Value> row;
+    while (cursor->Fetch(row))
+        if (!row.isEmpty() && !row.first().isNull())
+            sum += *row.first().toDecimal();
+    const bool failed = tr_.SQLCode == -1;
+    if (failed)
+        failWithDatabaseText(QStringLiteral("数据库未说明原因。"));
+    cursor->Close();
+    return failed ? pb::Decimal() : sum;
+}
+
 qint64 SaveTransaction::nextId(const QString &table)
 {
     for (const QChar c : table)

@@ -54,6 +54,11 @@ public:
     // it meets no row (the save goes on) or when it fails (the save fails with
     // the database's reason; ok() tells which).
     std::optional<QList<pb::Value>> selectRow(const QString &sql, const QList<pb::Value> &values = {});
+    // The first column of every row a query answers, added up as exact
+    // decimals (SQL's SUM adds binary doubles: 10 - 7.1 would not be 2.9).
+    // Nulls count as nothing; 0 when there is no row or the query failed,
+    // which fails the save with the database's reason.
+    pb::Decimal sumDecimals(const QString &sql, const QList<pb::Value> &values = {});
     // The id of a new row of `table` (a fixed name of ours, never typed
     // text): the largest ID plus 1, or 1 when the table is empty or its
     // largest ID is below 1. Read inside this transaction; 0 when the read

@@ -29,14 +29,11 @@ QString textOf(pb::DwEngine &rows, long row, const char *column)
     return s.trimmed().isEmpty() ? QString() : s;
 }
 
-// A number item: null or below 0 is 0.
-double numberOf(pb::DwEngine &rows, long row, const char *column)
+// A number item as an exact decimal: null or below 0 is 0.
+pb::Decimal numberOf(pb::DwEngine &rows, long row, const char *column)
 {
-    const pb::Value v = rows.GetItem(row, column);
-    if (v.isNull())
-        return 0.0;
-    const double d = v.toDouble();
-    return d > 0.0 ? d : 0.0;
+    const pb::Decimal d = rows.GetItem(row, column).toDecimal().value_or(pb::Decimal());
+    return d.isNegative() ? pb::Decimal() : d;
 }
 
 // Order numbers compare as the ledger's text columns do: without regard to the
@@ -214,7 +211,7 @@ struct Order {
     QString orderNo, member, alipay, consignee, address, tel, phone;
     QString comments, shipping, title, deliveryNo, carrier, remark, state;
     QDateTime payTime;
-    double qty = 0, amount = 0, price = 0;
+    pb::Decimal qty, amount, price;
     QString phoneOrder;
 };
 
@@ -274,7 +271,7 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
         return QStringLiteral("第 %1 行（订单 %2）没有宝贝标题，无法确定商品。").arg(r).arg(o.orderNo);
     o.qty = numberOf(rows, r, "f_zsl");
     o.amount = numberOf(rows, r, "f_sjzfje");
-    o.price = o.qty > 0 ? std::round(o.amount / o.qty * 100.0) / 100.0 : 0.0;
+    o.price = o.qty > 0 ? pb::Decimal::divide(o.amount, o.qty)->rounded(2) : pb::Decimal();
     o.phoneOrder =
         rows.GetItemString(r, "f_sfsjdd") == kPhoneOrder ? QStringLiteral("1") : QStringLiteral("0");
     o.deliveryNo = textOf(rows, r, "f_wldh");

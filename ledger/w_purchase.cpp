@@ -84,7 +84,7 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
         // A newly typed name is no key: nothing to recall.
         const auto recent = ledger::recallRecent(pb::Long(data), ledger::RecentPair::Purchase);
         if (recent) {
-            const double price = pb::Dec(recent->price);
+            const pb::Decimal price = pb::Dec(recent->price);
             dw_1->SetItem(row, QStringLiteral("supplier"), pb::Value(recent->party));
             dw_1->SetItem(row, QStringLiteral("price"), pb::Value(price));
             dw_1->SetItem(row, QStringLiteral("amount"), pb::Value(price));
@@ -92,12 +92,13 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
         }
         return 0;
     }
-    auto amountOf = [&](const pb::Value &factor, double typed) {
-        return factor.isNull() ? pb::Value() : pb::Value(factor.toDouble() * typed);
+    // Exact: 3 × 19.9 is 59.7; null when the other factor is null.
+    auto amountOf = [&](const pb::Value &factor, const pb::Decimal &typed) {
+        return pb::Value(factor.toDecimal() * typed);
     };
     if (column == u"qty") {
         const auto qty = ledger::typedNumber(data);
-        if (!qty || *qty == 0) {
+        if (!qty || qty->isZero()) {
             dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(0));
             ledger::hint(QStringLiteral("数量不能为空或0 !"));
             return 1;
@@ -108,7 +109,7 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
     }
     if (column == u"price") {
         const auto price = ledger::typedNumber(data);
-        if (!price || *price < 0) {
+        if (!price || price->isNegative()) {
             dw_1->SetItem(row, QStringLiteral("price"), pb::Value(0));
             ledger::hint(QStringLiteral("单价不能为空或负数 !"));
             return 1;
@@ -128,8 +129,7 @@ void w_purchase::cb_save_clicked()
 
     auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
     auto number = [&](const char *column) {
-        const pb::Value v = dw_1->GetItem(row, QString::fromLatin1(column));
-        return v.isNull() ? 0.0 : v.toDouble();
+        return ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
     };
     QString product = text("pname");
     QDateTime dealtime = dw_1->GetItemDateTime(row, QStringLiteral("dealtime"));
@@ -141,9 +141,9 @@ void w_purchase::cb_save_clicked()
     QString supplier = text("supplier");
     QString handled = text("handled");
     const QString supplierno = text("supplierno");
-    const double qty = number("qty");
-    const double price = std::max(0.0, number("price"));
-    const double amount = number("amount");
+    const pb::Decimal qty = number("qty");
+    const pb::Decimal price = std::max(pb::Decimal(), number("price"));
+    const pb::Decimal amount = number("amount");
     const QString preparer = gsopname;
     QString remark = text("remark");
 

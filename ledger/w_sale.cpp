@@ -229,9 +229,9 @@ void w_sale::setUnpaid(long row, const pb::Value &total)
         dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value());
         return;
     }
-    const pb::Value paid = dw_1->GetItem(row, QStringLiteral("paid"));
+    const auto paid = ledger::itemDecimal(*dw_1, row, QStringLiteral("paid"));
     dw_1->SetItem(row, QStringLiteral("unpaid"),
-                  pb::Value(total.toDouble() - (paid.isNull() ? 0.0 : paid.toDouble())));
+                  pb::Value(*total.toDecimal() - paid.value_or(pb::Decimal())));
 }
 
 long w_sale::dw_1_itemchanged(long row, const QString &data)
@@ -263,7 +263,7 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
         }
         const pb::Value other =
             dw_1->GetItem(row, column == u"qty" ? QStringLiteral("price") : QStringLiteral("qty"));
-        const pb::Value total = other.isNull() ? pb::Value() : pb::Value(*typed * other.toDouble());
+        const pb::Value total(other.toDecimal() * typed);
         dw_1->SetItem(row, QStringLiteral("amount"), total);
         setUnpaid(row, total);
         return 0;
@@ -314,17 +314,17 @@ void w_sale::cb_save_clicked()
 
     auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
     auto number = [&](const char *column) {
-        const pb::Value v = dw_1->GetItem(row, QString::fromLatin1(column));
-        return v.isNull() ? 0.0 : std::max(0.0, v.toDouble());
+        const auto d = ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
+        return d.isNegative() ? pb::Decimal() : d;
     };
     QString spname = text("pname");
     const QString sorderno = text("orderno");
     const QString susername = text("username");
-    const double dqty = number("qty");
-    const double dprice = number("price");
-    const double damount = number("amount");
-    const double dunpaid = number("unpaid");
-    const double dpaid = number("paid");
+    const pb::Decimal dqty = number("qty");
+    const pb::Decimal dprice = number("price");
+    const pb::Decimal damount = number("amount");
+    const pb::Decimal dunpaid = number("unpaid");
+    const pb::Decimal dpaid = number("paid");
     QString sstatus = text("status");
     QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
     if (!spaytime.isValid())
@@ -355,19 +355,18 @@ void w_sale::cb_save_clicked()
 
     if (save.ok() && isNew()) {
         auto sumOf = [&](const char *table) {
-            const auto r = save.selectRow(
-                QStringLiteral("SELECT SUM(Qty) FROM %1 WHERE PName = ?").arg(QLatin1String(table)),
+            const pb::Decimal sum = save.sumDecimals(
+                QStringLiteral("SELECT Qty FROM %1 WHERE PName = ?").arg(QLatin1String(table)),
                 {pb::Value(pid)});
-            const double sum = r && !r->first().isNull() ? r->first().toDouble() : 0.0;
-            return std::max(0.0, sum);
+            return sum.isNegative() ? pb::Decimal() : sum;
         };
-        const double dqtyin = sumOf("Purchase");
-        const double dqtyout = sumOf("Sale");
-        if (save.ok() && ledger::exceedsLimit(dqtyout + dqty, dqtyin)) {
+        const pb::Decimal dqtyin = sumOf("Purchase");
+        const pb::Decimal dqtyout = sumOf("Sale");
+        if (save.ok() && dqtyout + dqty > dqtyin) {
             // A refusal ends the transaction: a product this save has just
             // added to the dictionary goes with it.
             const QString message = QStringLiteral("当前商品的剩余数量为:　") +
-                                    ledger::numberToText(dqtyin - dqtyout) + QStringLiteral(" ,请检查 !");
+                                    (dqtyin - dqtyout).toString() + QStringLiteral(" ,请检查 !");
             save.refuse(message);
             refillRefreshedLists();
             ledger::hint(message);

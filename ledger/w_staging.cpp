@@ -93,10 +93,10 @@ void w_staging::ue_open()
     ilsaleid = id;
     const auto row =
         pb::sqlca().SelectInto(QStringLiteral("SELECT Amount FROM Sale WHERE ID = ?"), {pb::Value(id)});
-    idamount = row && !row->isEmpty() && !row->first().isNull() ? row->first().toDouble() : 0.0;
+    idamount = row && !row->isEmpty() ? row->first().toDecimal().value_or(pb::Decimal()) : pb::Decimal();
     if (!(idamount > 0))
         return;
-    setTitle(QStringLiteral("分期付款 - 总金额: ") + ledger::numberToText(idamount));
+    setTitle(QStringLiteral("分期付款 - 总金额: ") + idamount.toString());
     dw_list->SetTransObject(&pb::sqlca());
     dw_list->Retrieve({pb::Value(id)});
 }
@@ -132,12 +132,11 @@ void w_staging::cb_save_clicked()
     if (rows == 0 && dw_list->DeletedCount() == 0)
         return;
 
-    double total = 0;
-    if (rows > 0) {
-        const pb::Value sum = dw_list->GetItem(1, QStringLiteral("payamount_sum"));
-        total = sum.isNull() ? 0.0 : sum.toDouble();
-    }
-    if (ledger::exceedsLimit(total, idamount)) {
+    // The amounts payamount_sum adds, added exactly: paid and unpaid are money.
+    pb::Decimal total;
+    for (long r = 1; r <= rows; ++r)
+        total += ledger::itemDecimal(*dw_list, r, QStringLiteral("payamount")).value_or(pb::Decimal());
+    if (total > idamount) {
         ledger::hint(QStringLiteral("累计付款金额超限!"));
         return;
     }
@@ -146,7 +145,7 @@ void w_staging::cb_save_clicked()
         if (st != pb::DwItemStatus::New && st != pb::DwItemStatus::NewModified)
             continue;
         const pb::Value amount = dw_list->GetItem(r, QStringLiteral("payamount"));
-        if (amount.isNull() || !(amount.toDouble() > 0)) {
+        if (amount.isNull() || !(*amount.toDecimal() > 0)) {
             ledger::hint(QStringLiteral("请录入第 %1 行付款金额!").arg(r));
             return;
         }
@@ -154,8 +153,13 @@ void w_staging::cb_save_clicked()
 
     ledger::SaveTransaction save(pb::sqlca());
     save.update(*dw_list);
-    save.exec(QStringLiteral("UPDATE Sale SET Status = '75', Paid = ?, Unpaid = Amount - ? WHERE ID = ?"),
-              {pb::Value(total), pb::Value(total), pb::Value(ilsaleid)});
+    // The rest is worked out from the amount stored now, in exact decimals:
+    // paying 59.7 on 59.7 leaves exactly 0.
+    const auto stored =
+        save.selectRow(QStringLiteral("SELECT Amount FROM Sale WHERE ID = ?"), {pb::Value(ilsaleid)});
+    const pb::OptDecimal amount = stored && !stored->isEmpty() ? stored->first().toDecimal() : std::nullopt;
+    save.exec(QStringLiteral("UPDATE Sale SET Status = '75', Paid = ?, Unpaid = ? WHERE ID = ?"),
+              {pb::Value(total), pb::Value(amount - pb::OptDecimal(total)), pb::Value(ilsaleid)});
     if (!save.commit()) {
         save.showFailure();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/runtime/Decimal.h"
 #include "platform/runtime/Window.h"
 
 namespace pb
@@ -30,7 +31,7 @@ public:
     // The sale the payments belong to, 0 until a valid id opened the window.
     qint64 ilsaleid = 0;
     // The sale's amount: the most its payments may add up to.
-    double idamount = 0;
+    pb::Decimal idamount;
 
     void ue_open();
     void cb_add_clicked();

@@ -163,7 +163,7 @@ int n_dwr_service::of_splitband(const QString &as_band_name, int16_t ai_band_typ
     if (current) {
         pieces.push_back(current);
         for (long row = 1; row <= sorter.RowCount(); ++row) {
-            const int32_t index = int32_t(sorter.GetItemDecimal(row, QStringLiteral("index")));
+            const int32_t index = int32_t(sorter.GetItemNumber(row, QStringLiteral("index")));
             if (index < 1 || index > il_objectcount)
                 continue;
             const QString &name = is_object[size_t(index - 1)];

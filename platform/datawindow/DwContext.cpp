@@ -37,7 +37,7 @@ bool DwContext::columnValue(const QString &name, int row, Value *out) const
     int c = columnOf(name);
     if (c >= 0) {
         int p = phys(row);
-        *out = p < 0 ? Value() : e_->data_->get(p, c);
+        *out = p < 0 ? Value() : e_->itemValue(p, c);
         return true;
     }
     auto it = e_->computes_.constFind(name.toLower());
@@ -98,7 +98,7 @@ bool DwContext::columnValue(int number, int row, Value *out) const
     if (!e_->model_ || number < 1 || number > e_->model_->columns.size())
         return false;
     int p = phys(row);
-    *out = p < 0 ? Value() : e_->data_->get(p, number - 1);
+    *out = p < 0 ? Value() : e_->itemValue(p, number - 1);
     return true;
 }
 

@@ -310,7 +310,18 @@ Value DwEngine::GetItem(long row, const DwColumnRef &col, DwBuffer buffer, bool 
     }
     if (c < 0 || p < 0)
         return Value();
-    return original ? data_->original(p, c) : data_->get(p, c);
+    return itemValue(p, c, original);
+}
+
+Value DwEngine::itemValue(int phys, int col, bool original) const
+{
+    Value v = original ? data_->original(phys, col) : data_->get(phys, col);
+    // The column stores the nearest double; the shortest decimal that reads
+    // back as it is the decimal that was stored.
+    if (model_ && col < model_->columns.size() && model_->columns[col].decimal && v.isNumber() &&
+        !v.isDecimal())
+        v = Value(Decimal::fromDouble(v.toDouble()));
+    return v;
 }
 
 int DwEngine::designedRowHeight() const
@@ -372,9 +383,10 @@ double DwEngine::GetItemNumber(long row, const DwColumnRef &col, DwBuffer buffer
     return GetItem(row, col, buffer, original).toDouble();
 }
 
-double DwEngine::GetItemDecimal(long row, const DwColumnRef &col, DwBuffer buffer, bool original) const
+std::optional<Decimal> DwEngine::GetItemDecimal(long row, const DwColumnRef &col, DwBuffer buffer,
+                                                bool original) const
 {
-    return GetItem(row, col, buffer, original).toDouble();
+    return GetItem(row, col, buffer, original).toDecimal();
 }
 
 QDate DwEngine::GetItemDate(long row, const DwColumnRef &col, DwBuffer buffer, bool original) const

@@ -137,8 +137,9 @@ public:
                           bool original = false) const;
     double GetItemNumber(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
                          bool original = false) const;
-    double GetItemDecimal(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
-                          bool original = false) const;
+    // The item as an exact decimal; no value for null.
+    std::optional<Decimal> GetItemDecimal(long row, const DwColumnRef &col,
+                                          DwBuffer buffer = DwBuffer::Primary, bool original = false) const;
     QDate GetItemDate(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
                       bool original = false) const;
     QDateTime GetItemDateTime(long row, const DwColumnRef &col, DwBuffer buffer = DwBuffer::Primary,
@@ -285,6 +286,9 @@ private:
     int loadReportFile(const QString &fileName);
     int resolveColumn(const DwColumnRef &c) const; // 0-based, -1 when none
     int physOf(long row, DwBuffer b) const;        // -1 when out of range
+    // The item as scripts and expressions read it: a decimal column's number as
+    // the exact decimal it stands for.
+    Value itemValue(int phys, int col, bool original = false) const;
     long raise(const QString &event, const QList<Value> &args = {});
     void dbError(const QString &sql, long row, DwBuffer buffer);
     std::shared_ptr<const Expression> expression(const QString &text, QString *error = nullptr) const;

@@ -196,6 +196,13 @@ ColKind DwColumn::kindOf(const QString &typeText, int *size)
     return ColKind::String;
 }
 
+bool DwColumn::isDecimalType(const QString &typeText)
+{
+    const QString t = typeText.trimmed();
+    return t.startsWith(QLatin1String("decimal"), Qt::CaseInsensitive) &&
+           (t.size() == 7 || t.at(7) == QLatin1Char('(') || t.at(7).isSpace());
+}
+
 // ---- DwModel ----
 
 static bool columnFromAttrs(const QList<SyntaxAttr> &attrs, DwColumn *c)
@@ -204,6 +211,7 @@ static bool columnFromAttrs(const QList<SyntaxAttr> &attrs, DwColumn *c)
     c->name = c->props.get(QStringLiteral("name")).toLower();
     c->typeText = c->props.get(QStringLiteral("type"), QStringLiteral("char(255)"));
     c->kind = DwColumn::kindOf(c->typeText, &c->size);
+    c->decimal = DwColumn::isDecimalType(c->typeText);
     return !c->name.isEmpty();
 }
 

@@ -52,6 +52,7 @@ struct DwColumn {
     QString typeText; // "char(30)", "long", "decimal(2)", ...
     ColKind kind = ColKind::String;
     int size = 0;  // the number in parentheses, 0 without one
+    bool decimal = false; // "decimal(n)": its items are read as exact decimals
     DwProps props; // every attribute as written (type, name, dbname, key, update, values, ...)
 
     QString dbname() const { return props.get(QStringLiteral("dbname")); }
@@ -62,6 +63,7 @@ struct DwColumn {
 
     // Kind from a type text ("char(10)" -> String, "real" -> Number, ...).
     static ColKind kindOf(const QString &typeText, int *size = nullptr);
+    static bool isDecimalType(const QString &typeText);
 };
 
 struct DwArgument {

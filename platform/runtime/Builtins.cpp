@@ -259,9 +259,9 @@ double Double(const QString &s)
 {
     return IsNumber(s) ? s.trimmed().toDouble() : 0.0;
 }
-double Dec(const QString &s)
+Decimal Dec(const QString &s)
 {
-    return Double(s);
+    return IsNumber(s) ? Decimal::parse(s).value_or(Decimal()) : Decimal();
 }
 float Real(const QString &s)
 {
@@ -689,6 +689,13 @@ Value Double(const Value &v)
     return v.isNull() ? Value() : Value(num(v));
 }
 
+Value Dec(const Value &v)
+{
+    if (v.isNull())
+        return Value();
+    return Value(v.isString() ? pb::Dec(v.toString()) : v.toDecimal().value_or(Decimal()));
+}
+
 Value Round(const Value &x, const Value &n)
 {
     return anyNull({&x, &n}) ? Value() : Value(pb::Round(num(x), int(whole(n))));
@@ -892,7 +899,7 @@ const Builtin kBuiltins[] = {
     {"dayname", 1, 1, [](A a, int) { return nullable::DayName(a[0]); }},
     {"daynumber", 1, 1, [](A a, int) { return nullable::DayNumber(a[0]); }},
     {"daysafter", 2, 2, [](A a, int) { return nullable::DaysAfter(a[0], a[1]); }},
-    {"dec", 1, 1, [](A a, int) { return nullable::Double(a[0]); }},
+    {"dec", 1, 1, [](A a, int) { return nullable::Dec(a[0]); }},
     {"double", 1, 1, [](A a, int) { return nullable::Double(a[0]); }},
     {"exp", 1, 1, [](A a, int) { return nullable::Exp(a[0]); }},
     {"fill", 2, 2, [](A a, int) { return nullable::Fill(a[0], a[1]); }},

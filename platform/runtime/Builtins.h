@@ -95,7 +95,8 @@ qint32 Long(double d);
 qint16 Integer(const QString &s);
 // Number to 16 bits as an assignment does: truncated, then wrapped.
 qint16 Integer(double d);
-double Dec(const QString &s);
+// The exact decimal the text holds (0 when IsNumber rejects it).
+Decimal Dec(const QString &s);
 double Double(const QString &s);
 float Real(const QString &s);
 
@@ -217,6 +218,8 @@ Value IsTime(const Value &s);
 Value Long(const Value &v);
 Value Integer(const Value &v);
 Value Double(const Value &v);
+// The exact decimal of a number or of a number's text.
+Value Dec(const Value &v);
 Value Round(const Value &x, const Value &n);
 Value Truncate(const Value &x, const Value &n);
 Value Mod(const Value &x, const Value &y);

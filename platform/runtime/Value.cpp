@@ -59,7 +59,7 @@ QString Value::toString() const
     case Type::String:
         return std::get<QString>(v_);
     case Type::Number:
-        return numberToString(std::get<double>(v_));
+        return isDecimal() ? std::get<Decimal>(v_).toString() : numberToString(std::get<double>(v_));
     case Type::Date:
         return std::get<QDate>(v_).toString(QStringLiteral("yyyy-MM-dd"));
     case Type::Time:
@@ -76,7 +76,7 @@ double Value::toDouble() const
 {
     switch (type()) {
     case Type::Number:
-        return std::get<double>(v_);
+        return isDecimal() ? std::get<Decimal>(v_).toDouble() : std::get<double>(v_);
     case Type::String: {
         bool ok = false;
         double d = std::get<QString>(v_).trimmed().toDouble(&ok);
@@ -89,8 +89,33 @@ double Value::toDouble() const
     }
 }
 
+std::optional<Decimal> Value::toDecimal() const
+{
+    switch (type()) {
+    case Type::Null:
+        return std::nullopt;
+    case Type::Number:
+        return isDecimal() ? std::get<Decimal>(v_) : Decimal::fromDouble(std::get<double>(v_));
+    case Type::String:
+        return Decimal::parse(std::get<QString>(v_)).value_or(Decimal());
+    case Type::Boolean:
+        return Decimal(std::get<bool>(v_) ? 1 : 0);
+    default:
+        return Decimal();
+    }
+}
+
+bool Value::operator==(const Value &o) const
+{
+    if (isDecimal() != o.isDecimal() && isNumber() && o.isNumber())
+        return toDouble() == o.toDouble();
+    return v_ == o.v_;
+}
+
 qint64 Value::toLong() const
 {
+    if (isDecimal())
+        return std::get<Decimal>(v_).toLongLong();
     double d = toDouble();
     return static_cast<qint64>(d < 0 ? std::ceil(d) : std::floor(d));
 }
@@ -101,7 +126,7 @@ bool Value::toBool() const
     case Type::Boolean:
         return std::get<bool>(v_);
     case Type::Number:
-        return std::get<double>(v_) != 0.0;
+        return isDecimal() ? !std::get<Decimal>(v_).isZero() : std::get<double>(v_) != 0.0;
     case Type::String:
         return std::get<QString>(v_).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
     default:

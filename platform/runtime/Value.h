@@ -5,7 +5,10 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
 #include <variant>
+
+#include "platform/runtime/Decimal.h"
 
 namespace pb {
 
@@ -22,8 +25,9 @@ QDateTime wallClock(const QDateTime &dt);
 QDateTime wallClockFromString(const QString &text, const QString &format);
 
 // One item of data as the 4GL sees it: a string, a number, a date, a time, a
-// date-time or a boolean, each of which may also be null. Numbers keep one
-// double; integer columns read back whole because every 32-bit value fits.
+// date-time or a boolean, each of which may also be null. A number is a double
+// or an exact decimal (money, quantities); both are of the kind Number and read
+// as either. Integer columns read back whole because every 32-bit value fits.
 class Value {
 public:
     enum class Type { Null, String, Number, Date, Time, DateTime, Boolean };
@@ -32,6 +36,9 @@ public:
     Value(const QString &s) : v_(s) {}
     Value(const char *s) : v_(QString::fromUtf8(s)) {}
     Value(double d) : v_(d) {}
+    Value(const Decimal &d) : v_(d) {}
+    // Null for no value.
+    Value(const std::optional<Decimal> &d) : v_(d ? Variant(*d) : Variant()) {}
     Value(int i) : v_(double(i)) {}
     Value(long i) : v_(double(i)) {}
     Value(long long i) : v_(double(i)) {}
@@ -43,10 +50,12 @@ public:
 
     static Value null() { return Value(); }
 
-    Type type() const { return static_cast<Type>(v_.index()); }
+    Type type() const { return v_.index() == kDecimalIndex ? Type::Number : static_cast<Type>(v_.index()); }
     bool isNull() const { return v_.index() == 0; }
     bool isString() const { return type() == Type::String; }
     bool isNumber() const { return type() == Type::Number; }
+    // A number held as an exact decimal.
+    bool isDecimal() const { return v_.index() == kDecimalIndex; }
 
     // Text as the 4GL's String() gives it: numbers without a trailing ".0",
     // dates "yyyy-mm-dd", times "hh:mm:ss", date-times "yyyy-mm-dd hh:mm:ss".
@@ -59,19 +68,27 @@ public:
         return s ? QStringView(*s) : QStringView();
     }
     // Number: strings are parsed (0 when they are no number), booleans 1/0, null 0.
+    // A decimal reads as its nearest double.
     double toDouble() const;
+    // The number as an exact decimal: a double as the shortest decimal that
+    // reads back as it, text parsed (0 when it is no number), booleans 1/0;
+    // no value for null.
+    std::optional<Decimal> toDecimal() const;
     qint64 toLong() const;
     bool toBool() const;
     QDate toDate() const;
     QTime toTime() const;
     QDateTime toDateTime() const;
 
-    // Equality of the kinds and values (null equals only null).
-    bool operator==(const Value &o) const { return v_ == o.v_; }
+    // Equality of the kinds and values (null equals only null); a decimal and
+    // a double are equal when the decimal's nearest double is that double.
+    bool operator==(const Value &o) const;
     bool operator!=(const Value &o) const { return !(*this == o); }
 
 private:
-    std::variant<std::monostate, QString, double, QDate, QTime, QDateTime, bool> v_;
+    using Variant = std::variant<std::monostate, QString, double, QDate, QTime, QDateTime, bool, Decimal>;
+    static constexpr std::size_t kDecimalIndex = 7;
+    Variant v_;
 };
 
 // Whole numbers print without decimals; others with up to 15 significant digits

@@ -422,3 +422,34 @@ TEST_F(PurchaseEditor, CancelLeavesWithoutSavingOrAsking)
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Purchase")), QStringList{QStringLiteral("0")});
 }
+
+TEST_F(PurchaseEditor, TheAmountIsTheExactDecimalProduct)
+{
+    // In binary 3 × 19.9 is 59.699999999999996 and 7.1 × 3 is 21.299999999999997.
+    const struct {
+        const char *first, *firstText, *second, *secondText;
+        const char *amount;
+    } cases[] = {
+        {"qty", "3", "price", "19.9", "59.7"},
+        {"price", "19.9", "qty", "3", "59.7"},
+        {"qty", "7.1", "price", "3", "21.3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.firstText + ", " + c.second + " " + c.secondText);
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+            pb::DataWindow *dw = w.dw_1;
+            ASSERT_EQ(type(dw, QStringLiteral("pname"), QStringLiteral("红茶")), 1);
+            ASSERT_EQ(type(dw, QString::fromLatin1(c.first), QString::fromLatin1(c.firstText)), 1);
+            ASSERT_EQ(type(dw, QString::fromLatin1(c.second), QString::fromLatin1(c.secondText)), 1);
+            EXPECT_EQ(dw->GetItem(1, QStringLiteral("amount")).toString(), QString::fromLatin1(c.amount));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(one(QStringLiteral("SELECT Amount = %1, printf('%.17g', Amount) = printf('%.17g', %1) FROM "
+                                     "Purchase")
+                          .arg(QString::fromLatin1(c.amount))),
+                  QStringLiteral("1|1"));
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT printf('%.17g', Amount) FROM Purchase")),
+              QStringLiteral("21.300000000000001"));
+}

@@ -371,13 +371,18 @@ TEST_F(SaleEditor, StockTestRefusesMoreThanIsLeft)
     exec(QStringLiteral(
         "INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES (4, '2026-04-03 00:00:00', 204, 0.3)"));
     storeSale(3, "X-3", 204, 0.1, 1, "76");
+    // 10 bought, 7.1 sold: 2.9 left, not the 2.9000000000000004 of binary arithmetic.
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (205, 'pname', 5, '绿茶')"));
+    exec(QStringLiteral(
+        "INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES (5, '2026-04-03 00:00:00', 205, 10)"));
+    storeSale(4, "X-4", 205, 7.1, 71, "76");
     const struct {
         const char *product;
         const char *qty;
         const char *left; // "" when saved
     } cases[] = {
-        {"201", "3", ""},   {"201", "4", "3"},  {"202", "1", "0"},  {"202", "0", ""},
-        {"203", "1", "-2"}, {"201", "2.5", ""}, {"204", "0.2", ""},
+        {"201", "3", ""},   {"201", "4", "3"},  {"202", "1", "0"},   {"202", "0", ""},   {"203", "1", "-2"},
+        {"201", "2.5", ""}, {"204", "0.2", ""}, {"205", "3", "2.9"}, {"205", "2.9", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.product) + " x " + c.qty);
@@ -400,7 +405,7 @@ TEST_F(SaleEditor, StockTestRefusesMoreThanIsLeft)
         } else {
             EXPECT_EQ(boxes.count(), 0);
             EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QString::number(before.toInt() + 1));
-            exec(QStringLiteral("DELETE FROM Sale WHERE ID > 3"));
+            exec(QStringLiteral("DELETE FROM Sale WHERE ID > 4"));
         }
     }
     // A change of a stored sale is not tested against the stock.
@@ -700,4 +705,83 @@ TEST_F(SaleEditor, AValueStillBeingTypedIsCheckedBeforeTheSave)
         EXPECT_EQ(num(w.dw_1, "qty"), 0);
     });
     EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+}
+
+TEST_F(SaleEditor, MoneyIsWorkedAndStoredAsExactDecimals)
+{
+    // 3 × 19.9 in binary is 59.699999999999996; the ledger keeps the double nearest 59.7.
+    const struct {
+        const char *first, *firstText, *second, *secondText;
+        const char *amount;
+    } cases[] = {
+        {"qty", "3", "price", "19.9", "59.7"},
+        {"price", "19.9", "qty", "3", "59.7"},
+        {"qty", "3", "price", "7.1", "21.3"},
+        {"qty", "0.1", "price", "3", "0.3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.firstText + ", " + c.second + " " + c.secondText);
+        exec(QStringLiteral("DELETE FROM Sale"));
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            pb::DataWindow *dw = w.dw_1;
+            ASSERT_EQ(type(dw, QStringLiteral("pname"), QStringLiteral("乌龙")), 1);
+            ASSERT_EQ(type(dw, QString::fromLatin1(c.first), QString::fromLatin1(c.firstText)), 1);
+            ASSERT_EQ(type(dw, QString::fromLatin1(c.second), QString::fromLatin1(c.secondText)), 1);
+            EXPECT_EQ(dw->GetItem(1, QStringLiteral("amount")).toString(), QString::fromLatin1(c.amount));
+            EXPECT_EQ(dw->GetItem(1, QStringLiteral("unpaid")).toString(), QString::fromLatin1(c.amount));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(one(QStringLiteral(
+                          "SELECT Amount = %1, Unpaid = %1, printf('%.17g', Amount) = printf('%.17g', %1) "
+                          "FROM Sale")
+                          .arg(QString::fromLatin1(c.amount))),
+                  QStringLiteral("1|1|1"));
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT printf('%.17g', Amount) FROM Sale")),
+              QStringLiteral("0.29999999999999999"));
+}
+
+TEST_F(SaleEditor, InstalmentsPayingTheWholeSaleLeaveExactlyNothingUnpaid)
+{
+    // The sale of 3 × 19.9 made in the editor, then paid in instalments.
+    const struct {
+        std::vector<const char *> payments;
+        const char *paid, *unpaid;
+    } cases[] = {
+        {{"59.7"}, "59.7", "0"},
+        {{"19.9", "39.8"}, "59.7", "0"},
+        {{"19.9"}, "19.9", "39.8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.payments.size());
+        exec(QStringLiteral("DELETE FROM Sale"));
+        exec(QStringLiteral("DELETE FROM staging"));
+        driveSale(QStringLiteral("new"), [&](w_sale &w) {
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("pname"), QStringLiteral("乌龙")), 1);
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("qty"), QStringLiteral("3")), 1);
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("price"), QStringLiteral("19.9")), 1);
+            w.cb_save->Click();
+        });
+        const QString id = one(QStringLiteral("SELECT ID FROM Sale"));
+        pb::ScopedMessageBoxAnswers boxes;
+        {
+            pb::ScopedModalHandler handler([&](pb::Window &win) {
+                auto &w = static_cast<w_staging &>(win);
+                for (const char *p : c.payments) {
+                    w.cb_add_clicked();
+                    w.dw_list->SetItem(w.dw_list->RowCount(), QStringLiteral("payamount"),
+                                       pb::Value(QString::fromLatin1(p)));
+                }
+                w.cb_save->Click();
+            });
+            w_staging::open(id.toDouble());
+        }
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(one(QStringLiteral("SELECT Status, Paid = %1, Unpaid = %2, printf('%.17g', Unpaid) = "
+                                     "printf('%.17g', %2) FROM Sale")
+                          .arg(QString::fromLatin1(c.paid), QString::fromLatin1(c.unpaid))),
+                  QStringLiteral("75|1|1|1"));
+    }
 }

@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <limits>
 
 #include "ledger/DropDowns.h"
 #include "ledger/RecentItem.h"
@@ -41,24 +40,6 @@ void exec(const QString &sql)
 }
 
 } // namespace
-
-TEST(NumberToText, ShortestTextReadsBackAsTheSameNumber)
-{
-    const struct {
-        double value;
-        const char *text;
-    } cases[] = {{12.5, "12.5"},   {0.1, "0.1"},     {7, "7"},
-                 {-2.25, "-2.25"}, {0, "0"},         {-0.0, "0"},
-                 {1e20, "1e+20"},  {19.99, "19.99"}, {0.1 + 0.2, "0.30000000000000004"}};
-    for (const auto &c : cases) {
-        EXPECT_EQ(ledger::numberToText(c.value), QString::fromLatin1(c.text)) << c.value;
-        EXPECT_EQ(ledger::numberToText(c.value).toDouble(), c.value);
-    }
-    for (double v : {1.0 / 3, 2.0 / 3 * 1000, 123456.789, 1e-7})
-        EXPECT_EQ(ledger::numberToText(v).toDouble(), v) << v;
-    EXPECT_EQ(ledger::numberToText(std::numeric_limits<double>::quiet_NaN()), QString());
-    EXPECT_EQ(ledger::numberToText(std::numeric_limits<double>::infinity()), QString());
-}
 
 TEST_F(LedgerTest, NextIdIsOneAboveTheLargestPositiveId)
 {

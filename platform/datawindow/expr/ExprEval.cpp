@@ -224,6 +224,8 @@ public:
             const Value v = eval(*n.kids[0], row);
             if (v.isNull() || failed)
                 return Value();
+            if (v.isDecimal())
+                return Value(-*v.toDecimal());
             double d;
             if (!number(v, &d))
                 return fail(QStringLiteral("a number was expected"));
@@ -441,6 +443,8 @@ private:
             return Value();
         if (n.op == Op::Add && (a.isString() || b.isString()))
             return Value(a.toString() + b.toString());
+        if ((a.isDecimal() || b.isDecimal()) && a.isNumber() && b.isNumber() && n.op != Op::Pow)
+            return decimalArithmetic(n.op, *a.toDecimal(), *b.toDecimal());
         double x, y;
         if (!number(a, &x) || !number(b, &y))
             return fail(QStringLiteral("a number was expected"));
@@ -459,6 +463,23 @@ private:
             const double r = std::pow(x, y);
             return std::isfinite(r) ? Value(r) : Value();
         }
+        default:
+            return Value();
+        }
+    }
+
+    // A decimal item worked with a number: exact, as the 4GL works decimals.
+    static Value decimalArithmetic(Op op, const Decimal &x, const Decimal &y)
+    {
+        switch (op) {
+        case Op::Add:
+            return Value(x + y);
+        case Op::Sub:
+            return Value(x - y);
+        case Op::Mul:
+            return Value(x * y);
+        case Op::Div:
+            return Value(Decimal::divide(x, y)); // null for a zero divisor
         default:
             return Value();
         }
@@ -670,12 +691,17 @@ private:
                 const Value v = eval(*n.kids[0], last);
                 if (failed)
                     return Value();
+                if (before.isDecimal() && (v.isNull() || v.isDecimal()))
+                    return v.isNull() ? before : Value(*before.toDecimal() + *v.toDecimal());
                 double d;
                 return Value(before.toDouble() + (!v.isNull() && number(v, &d) ? d : 0.0));
             }
         }
         QSet<QString> seen;
         double sum = 0;
+        // Decimal items (money, quantities) are summed exactly, as long as all are.
+        Decimal exactSum;
+        bool exact = true;
         int count = 0;
         Value best, firstValue, lastValue;
         QList<double> numbers;
@@ -715,6 +741,10 @@ private:
             if (!number(v, &d))
                 return fail(QStringLiteral("%1 needs numbers").arg(f));
             sum += d;
+            if (exact && v.isDecimal())
+                exactSum += *v.toDecimal();
+            else
+                exact = false;
             numbers << d;
         }
         if (f == u"count")
@@ -725,8 +755,11 @@ private:
             return last >= first ? firstValue : Value();
         if (f == u"last")
             return last >= first ? lastValue : Value();
-        if (f == u"avg")
+        if (f == u"avg") {
+            if (count && exact)
+                return Value(Decimal::divide(exactSum, Decimal(count)));
             return count ? Value(sum / count) : Value();
+        }
         if (f == u"median") {
             if (numbers.isEmpty())
                 return Value();
@@ -734,6 +767,8 @@ private:
             const int m = int(numbers.size());
             return Value(m % 2 ? numbers[m / 2] : (numbers[m / 2 - 1] + numbers[m / 2]) / 2);
         }
+        if (exact && count > 0)
+            return Value(exactSum);
         return Value(sum); // sum and the sums behind the running and percent forms
     }
 

@@ -620,3 +620,57 @@ TEST_F(DwRows, RowHeightFollowsTheDetailBand)
     pb::DataStore none;
     EXPECT_EQ(none.RowHeightOf(1), 0);
 }
+
+TEST(DwDecimalColumns, WorkSumsAndArithmeticInExactDecimals)
+{
+    // Quantities and prices in decimal columns; a real column stays binary.
+    pb::DataStore ds;
+    QString err;
+    ASSERT_EQ(ds.Create(QStringLiteral(R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+detail(height=80 color="536870912" )
+table(column=(type=decimal(2) name=qty dbname="Sale.Qty" )
+ column=(type=decimal(2) name=price dbname="Sale.Price" )
+ column=(type=real name=weight dbname="Sale.Weight" )
+ retrieve="SELECT Qty, Price, Weight FROM Sale" )
+compute(band=detail expression="qty * price" name=total )
+)SRD"),
+                        &err),
+              1)
+        << err.toStdString();
+    const struct {
+        double qty, price, weight;
+    } rows[] = {{0.1, 19.9, 0.1}, {0.2, 3, 0.2}, {7.1, 0.5, 0}};
+    for (const auto &r : rows) {
+        const long n = ds.InsertRow(0);
+        ds.SetItem(n, "qty", r.qty);
+        ds.SetItem(n, "price", r.price);
+        ds.SetItem(n, "weight", r.weight);
+    }
+    const struct {
+        const char *expression;
+        long row;
+        const char *answer;
+    } cases[] = {
+        {"if(sum(qty for all) = 7.4, 1, 0)", 1, "1"},
+        {"if(sum(qty for all) - 7.4 = 0, 1, 0)", 1, "1"},
+        {"if(qty + qty[1] = 0.3, 1, 0)", 1, "1"}, // 0.1 + 0.2
+        {"if(10 - qty = 2.9, 1, 0)", 3, "1"},
+        {"if(price * 3 = 59.7, 1, 0)", 1, "1"},
+        {"if(total = 0.6, 1, 0)", 2, "1"},
+        {"if(-qty = -0.2, 1, 0)", 2, "1"},
+        {"string(avg(qty for all))", 1, "2.46666666666666667"},
+        {"string(sum(qty for all))", 1, "7.4"},
+        {"if(isnull(qty / 0), 1, 0)", 1, "1"},
+        // binary where the column is binary
+        {"if(sum(weight for all) = 0.3, 1, 0)", 1, "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ds.Describe(
+                      QStringLiteral("evaluate('%1', %2)").arg(QString::fromLatin1(c.expression)).arg(c.row)),
+                  QString::fromLatin1(c.answer))
+            << c.expression;
+    ASSERT_TRUE(ds.GetItemDecimal(3, "qty").has_value());
+    EXPECT_EQ(ds.GetItemDecimal(3, "qty")->toString(), QStringLiteral("7.1"));
+    EXPECT_EQ(ds.GetItem(2, "total").toString(), QStringLiteral("0.6"));
+}

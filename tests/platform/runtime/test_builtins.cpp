@@ -116,7 +116,8 @@ TEST(Builtins, NumberConversions)
     EXPECT_EQ(Integer(-1.9), -1);
     EXPECT_EQ(Long(4294967297.0), 1);
     EXPECT_DOUBLE_EQ(Double(QStringLiteral(" 1.5e2 ")), 150.0);
-    EXPECT_DOUBLE_EQ(Dec(QStringLiteral("x")), 0.0);
+    EXPECT_EQ(Dec(QStringLiteral("x")), Decimal());
+    EXPECT_EQ(Dec(QStringLiteral(" 19.90 ")).toString(), QStringLiteral("19.9"));
 }
 
 TEST(Builtins, RoundTruncateMod)
@@ -318,5 +319,15 @@ TEST(Builtins, ByNameTable)
             << c.name << " gave " << b->call(c.args.data(), int(c.args.size())).toString().toStdString();
     }
     EXPECT_EQ(findBuiltin(u"nosuchfunction"), nullptr);
+    // dec() answers an exact decimal, from text or from a number.
+    const Builtin *dec = findBuiltin(u"dec");
+    ASSERT_NE(dec, nullptr);
+    for (const Value &arg : {Value(QStringLiteral(" 2.90 ")), Value(2.9)}) {
+        const Value d = dec->call(&arg, 1);
+        EXPECT_TRUE(d.isDecimal()) << arg.toString().toStdString();
+        EXPECT_EQ(d.toString(), QStringLiteral("2.9"));
+    }
+    const Value none;
+    EXPECT_TRUE(dec->call(&none, 1).isNull());
     EXPECT_EQ(findBuiltin(u"getrow"), nullptr); // a function of the DataWindow's rows, not of the run time
 }
