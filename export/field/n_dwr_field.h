@@ -341,6 +341,12 @@ private:
     bool evaluateNumFormat(int32_t al_row, QString &format);
     // The palette index of a colour answer, translated through the colour table.
     int16_t paletteIndex(const QString &as_color) const;
+    // The translated palette index of an expression's colour for a row; -1 past
+    // the rows, for an answer that is no number, or for a colour without one.
+    int16_t evalPaletteIndex(const QString &as_expr, int32_t al_row) const;
+    // The palette index of the colour an expression gives a row, taken as it
+    // is (not translated); 0 when there is nothing to set.
+    int16_t ownPaletteIndex(const QString &as_expr, int32_t al_row) const;
     // The evaluation request of an expression for a row.
     static QString evaluateRequest(const QString &expr, int32_t row);
     // Reads a numeric property for a row through the value/marker pair.

@@ -10,6 +10,7 @@
 #include "export/writer/n_xls_format.h"
 #include "platform/datawindow/DwEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace dw_numbers;
@@ -286,13 +287,28 @@ int16_t n_dwr_field::of_descr_bg_color()
     return paletteIndex(value);
 }
 
-int16_t n_dwr_field::of_eval_color(n_xls_format &anvo_format, int32_t al_row)
+int16_t n_dwr_field::evalPaletteIndex(const QString &as_expr, int32_t al_row) const
 {
     QString answer;
-    if (!invo_colors || !evaluateRow(is_color_expr, al_row, answer) || !isNumber(answer))
+    if (!invo_colors || !evaluateRow(as_expr, al_row, answer) || !isNumber(answer))
         return -1;
     const int16_t index = paletteIndex(answer);
-    if (index <= 0)
+    return index > 0 ? index : -1;
+}
+
+int16_t n_dwr_field::ownPaletteIndex(const QString &as_expr, int32_t al_row) const
+{
+    QString answer;
+    if (!invo_colors || !evaluateRow(as_expr, al_row, answer))
+        return 0;
+    const int32_t color = toLong(answer);
+    return color >= 0 ? std::max<int16_t>(invo_colors->of_get_custom_color_index(color), 0) : 0;
+}
+
+int16_t n_dwr_field::of_eval_color(n_xls_format &anvo_format, int32_t al_row)
+{
+    const int16_t index = evalPaletteIndex(is_color_expr, al_row);
+    if (index < 0)
         return -1;
     anvo_format.of_set_color(index);
     return 1;
@@ -300,11 +316,8 @@ int16_t n_dwr_field::of_eval_color(n_xls_format &anvo_format, int32_t al_row)
 
 int16_t n_dwr_field::of_eval_bg_color(n_xls_format &anvo_format, int32_t al_row)
 {
-    QString answer;
-    if (!invo_colors || !evaluateRow(is_bg_color_expr, al_row, answer) || !isNumber(answer))
-        return -1;
-    const int16_t index = paletteIndex(answer);
-    if (index <= 0)
+    const int16_t index = evalPaletteIndex(is_bg_color_expr, al_row);
+    if (index < 0)
         return -1;
     anvo_format.of_set_bg_color(index);
     return 1;
@@ -312,29 +325,15 @@ int16_t n_dwr_field::of_eval_bg_color(n_xls_format &anvo_format, int32_t al_row)
 
 int16_t n_dwr_field::of_set_color(n_xls_format &a_format, int32_t al_row)
 {
-    QString answer;
-    if (!invo_colors || !evaluateRow(is_color_expr, al_row, answer))
-        return 1;
-    const int32_t color = toLong(answer);
-    if (color >= 0) {
-        const int16_t index = invo_colors->of_get_custom_color_index(color);
-        if (index > 0)
-            a_format.of_set_color(index);
-    }
+    if (const int16_t index = ownPaletteIndex(is_color_expr, al_row); index > 0)
+        a_format.of_set_color(index);
     return 1;
 }
 
 int16_t n_dwr_field::of_set_bg_color(n_xls_format &a_format, int32_t al_row)
 {
-    QString answer;
-    if (!invo_colors || !evaluateRow(is_bg_color_expr, al_row, answer))
-        return 1;
-    const int32_t color = toLong(answer);
-    if (color >= 0) {
-        const int16_t index = invo_colors->of_get_custom_color_index(color);
-        if (index > 0)
-            a_format.of_set_bg_color(index);
-    }
+    if (const int16_t index = ownPaletteIndex(is_bg_color_expr, al_row); index > 0)
+        a_format.of_set_bg_color(index);
     return 1;
 }
 
