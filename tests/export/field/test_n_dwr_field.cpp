@@ -432,9 +432,12 @@ TEST(FieldGeometry, AutosizedTextIsMeasuredInTheMeasuringWindow)
     const int32_t many = ws->of_measure(300, "a longer text that wraps over several lines in a narrow column",
                                         "Arial", false, false, 400, 10);
     const int32_t empty = ws->of_measure(300, "", "Arial", false, false, 400, 10);
-    EXPECT_GE(empty, 7);
     EXPECT_GT(one, 7);
     EXPECT_GT(many, one * 2);
+    // An empty or null text is written like any other: it does not keep the
+    // height of the text measured before it, and takes no more than one line.
+    EXPECT_LE(empty, one);
+    EXPECT_EQ(ws->of_measure(300, QString(), "Arial", false, false, 400, 10), empty);
 }
 
 TEST(MeasuringWindow, EveryWorkbookOpensOneWithoutBeingAsked)
