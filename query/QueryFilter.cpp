@@ -46,8 +46,8 @@ QueryFilter::QueryFilter(QString allId) : allId_(std::move(allId)) {}
 
 bool QueryFilter::isAll(const std::optional<QString> &value) const
 {
-    // An empty all id (the entry is missing) does not make the empty text
-    // stand for all: only "全部" does then.
+    // The value is compared with the all id as it is: with the entry missing
+    // (an empty all id) the empty text stands for all as well.
     return !value || *value == QStringView(kAll) || *value == allId_;
 }
 

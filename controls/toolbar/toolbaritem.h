@@ -11,7 +11,9 @@
 // Items are values: copying one copies its outline too. Layout fields are
 // pixels of the strip's client area and are rewritten by every layout pass.
 struct toolbaritem {
-    QString text;         // caption; the key of by-text operations and the click's report
+    // Caption; the key of by-text operations and the click's report. A new record's
+    // text is empty, not null: only a text a host sets to null counts as null.
+    QString text = QStringLiteral("");
     QString tiptext;      // tooltip text
     QString image;        // picture file name, empty for separators and hosted controls
     bool enabled = false; // only enabled items can be hit

@@ -164,14 +164,14 @@ int u_cst_toolbarstrip::of_addobject(const QString &as_text, QWidget *ado_object
 
 int u_cst_toolbarstrip::of_removeitem(const QString &as_text)
 {
-    // A null text names no item: nothing is removed.
-    if (!as_text.isNull()) {
-        QList<toolbaritem> kept;
-        for (const toolbaritem &item : std::as_const(toolbaritemsleft))
-            if (item.text != as_text)
-                kept.append(item);
-        toolbaritemsleft = kept;
-    }
+    // An item stays only when both texts are set and differ: a null on either
+    // side never counts as different, so a null argument removes every item and
+    // an item with a null text goes with every call.
+    QList<toolbaritem> kept;
+    for (const toolbaritem &item : std::as_const(toolbaritemsleft))
+        if (!item.text.isNull() && !as_text.isNull() && item.text != as_text)
+            kept.append(item);
+    toolbaritemsleft = kept;
     updateAndRepaint();
     return 1;
 }

@@ -225,6 +225,48 @@ int16_t n_dwr_band::of_register_dynamic(pb::PowerObject *apo_requestor)
     return 1;
 }
 
+int16_t n_dwr_band::of_dynamic_horisontal_layout(int32_t al_row)
+{
+    const bool autosized_detail = ib_variable_band_height && ii_band_type == 3;
+    // An autosized detail row is as high as that row; any other band as designed.
+    const QString height =
+        autosized_detail
+            ? of_describe(QStringLiteral("evaluate('rowheight()',") + QString::number(al_row) +
+                          QLatin1Char(')'))
+            : of_describe(QStringLiteral("datawindow.") + is_band_name + QStringLiteral(".height"));
+    ii_band_height = int16_t(toNumber(height));
+    if (ii_band_height <= 0)
+        return 1;
+    // A band of variable height made no row grid of its own at initialisation.
+    if (!invo_hgrid)
+        invo_hgrid = scaledGrid(id_conv);
+    const bool grid_style = ii_dw_processing == 1;
+    const int32_t bottom = il_base_y + ii_band_height;
+    if (invo_parm && invo_parm->ib_keep_band_height) {
+        il_ysplit_ind_from = invo_hgrid->of_add_split(il_base_y);
+        il_ysplit_ind_to = invo_hgrid->of_add_split(bottom);
+    } else if (grid_style && ib_variable_band_height) {
+        il_ysplit_ind_to = invo_hgrid->of_add_split(bottom);
+    }
+    for (int i = 0; i < ii_fields_count && i < int(invo_fields.size()); ++i) {
+        n_dwr_field *f = invo_fields[size_t(i)].get();
+        if (!f || f->ii_dwo_type == dt_report)
+            continue;
+        if (f->of_get_y1() > bottom + invo_hgrid->ii_round_ratio)
+            continue;
+        f->il_ysplit_ind_from = invo_hgrid->of_add_split(f->of_get_y1(al_row));
+        // In a grid every cell of an autosized row reaches down to the row's bottom.
+        f->il_ysplit_ind_to = grid_style && autosized_detail ? il_ysplit_ind_to
+                                                             : invo_hgrid->of_add_split(f->of_get_y2(al_row));
+    }
+    return 1;
+}
+
+int16_t n_dwr_band::of_set_row_height(int32_t)
+{
+    return 1;
+}
+
 void n_dwr_band::of_cancel()
 {
     ib_cancel = true;

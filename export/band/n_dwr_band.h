@@ -146,12 +146,20 @@ public:
     int16_t of_init(const QString &as_band_name, int16_t ai_band_type, int16_t ai_group_level,
                     bool ab_newpage, n_dwr_grid *anvo_vgrid);
     int16_t of_register_dynamic(pb::PowerObject *apo_requestor);
+    // Lays the band out for one DataWindow row at that row's own height: the
+    // band's height for the row (an autosized detail band's row height, else
+    // the designed height), the band's top and bottom where the options or the
+    // grid style ask for them, and each control's top and bottom (reports
+    // aside), added to the row grid; the split indexes go into the band and
+    // each control. Always 1; nothing changes for a height of 0 or less.
+    int16_t of_dynamic_horisontal_layout(int32_t al_row);
     virtual void of_cancel();
     int32_t of_countnested() const;
     virtual void of_dispose();
 
     // ---- description
-    QString of_describe(const QString &as_expr) const;
+    // Every description request of the band goes through here.
+    virtual QString of_describe(const QString &as_expr) const;
     int16_t of_check_property(const QString &as_property_name, bool &ab_is_expression, QString &as_expression,
                               QString &as_value) const;
     int32_t of_descr_bg_color() override;
@@ -256,6 +264,10 @@ protected:
     bool ib_write_failed = false;
 
 private:
+    // The height of a sheet row written for the band; nothing to do here, as
+    // the workbook sizes its rows itself. 1.
+    int16_t of_set_row_height(int32_t al_writer_row);
+
     QPointer<pb::PowerObject> ipo_requestor;
     int16_t ipo_requestortype = requestor_none;
     QPointer<pb::DataWindow> idw_requestor;

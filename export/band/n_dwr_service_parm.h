@@ -15,7 +15,7 @@ class n_dwr_service_parm : public n_dwr_service_parm_base
 public:
     // Controls of a band are trimmed against each other as they are registered.
     bool ib_trim_overlapped = true;
-    // When off, a band's top and bottom always become sheet row boundaries.
+    // When on, a band's top and bottom always become sheet row boundaries.
     bool ib_keep_band_height = false;
     // Controls that are invisible are exported too, and written in rows where they are hidden.
     bool ib_export_invisible = false;
@@ -23,7 +23,7 @@ public:
     bool ib_nested = true;
     // In a grid, controls lying beyond the detail width are exported too.
     bool ib_always_export_grid_header = true;
-    // Line and rectangle controls are left out when these are set.
+    // Line and rectangle controls are exported only when these are set.
     bool ib_lines = false;
     bool ib_rectangles = false;
     // The page header is written again on every new page.

@@ -520,3 +520,21 @@ int16_t n_dwr_field::of_get_column_display_type()
         return cdt_text;
     }
 }
+
+int16_t n_dwr_field::of_getdddwcolumnids(pb::DataWindowChild &adw, QStringList &as_id)
+{
+    as_id.clear();
+    QStringList names;
+    n_dwr_string().of_parsetoarray(adw.Describe(QStringLiteral("DataWindow.Objects")), QStringLiteral("\t"),
+                                   names);
+    for (const QString &name : std::as_const(names)) {
+        const QString id = adw.Describe(name + QStringLiteral(".id"));
+        // A column answers its positive id; texts and other objects answer "!" or 0.
+        if (id.trimmed().toInt() <= 0)
+            continue;
+        const QString dddw = adw.Describe(name + QStringLiteral(".DDDW.Name"));
+        if (!dddw.isEmpty() && dddw != QLatin1String("!") && dddw != QLatin1String("?"))
+            as_id << id;
+    }
+    return 1;
+}

@@ -30,6 +30,7 @@ class DataWindowChild;
 class n_dwr_workbook;
 class n_dwr_worksheet;
 class n_dwr_format;
+class n_xls_format;
 class n_dwr_colors;
 class n_dwr_service_base;
 class n_dwr_service_parm;
@@ -116,6 +117,10 @@ public:
     int32_t il_format_ix = 0;
     bool ib_use_general_for_large_cols = true;
     n_dwr_band_base *inv_parent_band = nullptr;
+    // Indexes in the band's row grid of the splits at the control's top and
+    // bottom, as the band's row-by-row layout last set them.
+    int32_t il_ysplit_ind_from = 0;
+    int32_t il_ysplit_ind_to = 0;
 
     // The regional formats, read once per run for every control.
     static inline bool ib_system_format_cached = false;
@@ -239,11 +244,35 @@ public:
     int16_t of_eval_font_escapement(int32_t al_row);
     virtual QString of_descr_numformat();
     int16_t of_eval_numformat(int32_t al_row);
+
+    // The same reads for the older writer's cell format: the values its setters
+    // take (alignment words, palette indexes, a bold flag), from the same
+    // evaluations as the forms above.
+    int16_t of_eval_alignment(n_xls_format &anvo_format, int32_t al_row);
+    int16_t of_eval_numformat(n_xls_format &anvo_format, int32_t al_row);
+    // The palette index of the constant text or background colour; -1 when it
+    // cannot be read (or the background is transparent).
+    int16_t of_descr_color();
+    int16_t of_descr_bg_color();
+    int16_t of_eval_color(n_xls_format &anvo_format, int32_t al_row);
+    int16_t of_eval_bg_color(n_xls_format &anvo_format, int32_t al_row);
+    // As of_eval_color/of_eval_bg_color, but the colour's own palette index,
+    // and 1 also when nothing was set.
+    int16_t of_set_color(n_xls_format &a_format, int32_t al_row);
+    int16_t of_set_bg_color(n_xls_format &a_format, int32_t al_row);
+    int16_t of_eval_font_face(n_xls_format &anvo_format, int32_t al_row);
+    int16_t of_eval_font_height(n_xls_format &anvo_format, int32_t al_row);
+    int16_t of_eval_font_italic(n_xls_format &anvo_format, int32_t al_row);
+    int16_t of_eval_font_underline(n_xls_format &anvo_format, int32_t al_row);
+    int16_t of_eval_font_weight(n_xls_format &anvo_format, int32_t al_row);
     QString of_change_format(QString &as_format, const QString &as_type);
     QString of_get_system_currency_format();
 
 protected:
     virtual int16_t of_get_column_display_type();
+    // Fills as_id with the ids, as read, of the columns of adw that show a
+    // drop-down DataWindow, in the order of its object list; 1.
+    int16_t of_getdddwcolumnids(pb::DataWindowChild &adw, QStringList &as_id);
 
     int32_t il_cached_y1 = -1000000000;
     QString is_expr_y1 = QStringLiteral("-");
@@ -305,7 +334,19 @@ private:
     int32_t displayedRow(int32_t al_row) const { return al_row + ii_row_in_detail - 1; }
     // The answer to an expression for the data row a band row shows; false, and
     // nothing asked, past the last row.
+    bool evaluateRow(const QString &as_expr, int32_t al_row, QString &answer) const;
+    // evaluateRow for a setter of the control's own format: false without one.
     bool evaluateForRow(const QString &as_expr, int32_t al_row, QString &answer) const;
+    // The display format an expression gives a row, converted for the workbook.
+    bool evaluateNumFormat(int32_t al_row, QString &format);
+    // The palette index of a colour answer, translated through the colour table.
+    int16_t paletteIndex(const QString &as_color) const;
+    // The translated palette index of an expression's colour for a row; -1 past
+    // the rows, for an answer that is no number, or for a colour without one.
+    int16_t evalPaletteIndex(const QString &as_expr, int32_t al_row) const;
+    // The palette index of the colour an expression gives a row, taken as it
+    // is (not translated); 0 when there is nothing to set.
+    int16_t ownPaletteIndex(const QString &as_expr, int32_t al_row) const;
     // The evaluation request of an expression for a row.
     static QString evaluateRequest(const QString &expr, int32_t row);
     // Reads a numeric property for a row through the value/marker pair.

@@ -4,10 +4,13 @@
 
 #include "export/field/dw_numbers.h"
 
+#include "export/writer/n_dwr_colors.h"
 #include "export/writer/n_dwr_format.h"
 #include "export/writer/n_dwr_workbook.h"
+#include "export/writer/n_xls_format.h"
 #include "platform/datawindow/DwEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace dw_numbers;
@@ -18,6 +21,25 @@ namespace
 bool isOn(const QString &v)
 {
     return v.toLower() == QLatin1String("yes") || v == QLatin1String("1");
+}
+
+// The word of an alignment number; any other value aligns numbers right and
+// everything else left.
+QString alignmentWord(const QString &value, const QString &coltype)
+{
+    static const QStringList words = {QStringLiteral("left"), QStringLiteral("right"),
+                                      QStringLiteral("center"), QStringLiteral("justified")};
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (ok && n >= 0 && n <= 3 && value == QString::number(n))
+        return words.at(n);
+    return coltype == QLatin1String("n") ? QStringLiteral("right") : QStringLiteral("left");
+}
+
+// The weight a row's answer sets: its absolute value when it is a number, else normal.
+int weightOf(const QString &answer)
+{
+    return isNumber(answer) ? std::abs(int(toInteger(answer))) : 400;
 }
 
 } // namespace
@@ -147,13 +169,7 @@ QString n_dwr_field::of_descr_alignment()
     QString value = QStringLiteral("-1");
     if (of_check_property(QStringLiteral("alignment"), ib_alignment_expr, is_alignment_expr, value) != 1)
         value = QStringLiteral("-1");
-    static const QStringList words = {QStringLiteral("left"), QStringLiteral("right"),
-                                      QStringLiteral("center"), QStringLiteral("justified")};
-    bool ok = false;
-    const int n = value.toInt(&ok);
-    if (ok && n >= 0 && n <= 3 && value == QString::number(n))
-        return words.at(n);
-    return is_coltype == QLatin1String("n") ? QStringLiteral("right") : QStringLiteral("left");
+    return alignmentWord(value, is_coltype);
 }
 
 int16_t n_dwr_field::of_eval_alignment(int32_t al_row)
@@ -163,6 +179,15 @@ int16_t n_dwr_field::of_eval_alignment(int32_t al_row)
         return -1;
     answer = answer.trimmed();
     inv_format->sethalign(inv_format->handle, toLong(answer));
+    return 1;
+}
+
+int16_t n_dwr_field::of_eval_alignment(n_xls_format &anvo_format, int32_t al_row)
+{
+    QString answer;
+    if (!evaluateRow(is_alignment_expr, al_row, answer))
+        return -1;
+    anvo_format.of_set_align(alignmentWord(answer.trimmed(), is_coltype));
     return 1;
 }
 
@@ -232,6 +257,84 @@ int16_t n_dwr_field::of_eval_bg_color(int32_t al_row)
 int32_t n_dwr_field::of_get_band_bg_color(int32_t al_row)
 {
     return of_eval_bg_color(al_row);
+}
+
+int16_t n_dwr_field::paletteIndex(const QString &as_color) const
+{
+    const std::optional<int32_t> plain = invo_colors->of_get_color(toLong(as_color));
+    return invo_colors->of_get_custom_color_index(plain.value_or(0));
+}
+
+int16_t n_dwr_field::of_descr_color()
+{
+    QString value;
+    if (!invo_colors ||
+        of_check_property(QStringLiteral("Color"), ib_color_expr, is_color_expr, value) != 1 ||
+        !isNumber(value))
+        return -1;
+    return paletteIndex(value);
+}
+
+int16_t n_dwr_field::of_descr_bg_color()
+{
+    if (!invo_colors || of_describe(is_dwo_name + QStringLiteral(".Background.Mode")) == QLatin1String("1"))
+        return -1;
+    QString value;
+    if (of_check_property(QStringLiteral("Background.Color"), ib_bg_color_expr, is_bg_color_expr, value) !=
+            1 ||
+        !isNumber(value))
+        return -1;
+    return paletteIndex(value);
+}
+
+int16_t n_dwr_field::evalPaletteIndex(const QString &as_expr, int32_t al_row) const
+{
+    QString answer;
+    if (!invo_colors || !evaluateRow(as_expr, al_row, answer) || !isNumber(answer))
+        return -1;
+    const int16_t index = paletteIndex(answer);
+    return index > 0 ? index : -1;
+}
+
+int16_t n_dwr_field::ownPaletteIndex(const QString &as_expr, int32_t al_row) const
+{
+    QString answer;
+    if (!invo_colors || !evaluateRow(as_expr, al_row, answer))
+        return 0;
+    const int32_t color = toLong(answer);
+    return color >= 0 ? std::max<int16_t>(invo_colors->of_get_custom_color_index(color), 0) : 0;
+}
+
+int16_t n_dwr_field::of_eval_color(n_xls_format &anvo_format, int32_t al_row)
+{
+    const int16_t index = evalPaletteIndex(is_color_expr, al_row);
+    if (index < 0)
+        return -1;
+    anvo_format.of_set_color(index);
+    return 1;
+}
+
+int16_t n_dwr_field::of_eval_bg_color(n_xls_format &anvo_format, int32_t al_row)
+{
+    const int16_t index = evalPaletteIndex(is_bg_color_expr, al_row);
+    if (index < 0)
+        return -1;
+    anvo_format.of_set_bg_color(index);
+    return 1;
+}
+
+int16_t n_dwr_field::of_set_color(n_xls_format &a_format, int32_t al_row)
+{
+    if (const int16_t index = ownPaletteIndex(is_color_expr, al_row); index > 0)
+        a_format.of_set_color(index);
+    return 1;
+}
+
+int16_t n_dwr_field::of_set_bg_color(n_xls_format &a_format, int32_t al_row)
+{
+    if (const int16_t index = ownPaletteIndex(is_bg_color_expr, al_row); index > 0)
+        a_format.of_set_bg_color(index);
+    return 1;
 }
 
 // ------------------------------------------------------------------ font
@@ -358,7 +461,7 @@ int16_t n_dwr_field::of_eval_font_weight(int32_t al_row)
     QString answer;
     if (!evaluateForRow(is_font_weight_expr, al_row, answer))
         return -1;
-    inv_format->setfontweight(inv_format->handle, isNumber(answer) ? std::abs(int(toInteger(answer))) : 400);
+    inv_format->setfontweight(inv_format->handle, weightOf(answer));
     return 1;
 }
 
@@ -372,11 +475,64 @@ int16_t n_dwr_field::of_eval_font_escapement(int32_t al_row)
     return 1;
 }
 
-bool n_dwr_field::evaluateForRow(const QString &as_expr, int32_t al_row, QString &answer) const
+int16_t n_dwr_field::of_eval_font_face(n_xls_format &anvo_format, int32_t al_row)
+{
+    QString answer;
+    if (!evaluateRow(is_font_face_expr, al_row, answer))
+        return -1;
+    const QString face = answer.trimmed();
+    if (face.isEmpty())
+        return -1;
+    anvo_format.of_set_font(face);
+    return 1;
+}
+
+int16_t n_dwr_field::of_eval_font_height(n_xls_format &anvo_format, int32_t al_row)
+{
+    QString answer;
+    if (!evaluateRow(is_font_height_expr, al_row, answer) || !isNumber(answer))
+        return -1;
+    anvo_format.of_set_size(int16_t(std::abs(int(toInteger(answer)))));
+    return 1;
+}
+
+int16_t n_dwr_field::of_eval_font_italic(n_xls_format &anvo_format, int32_t al_row)
+{
+    QString answer;
+    if (!evaluateRow(is_font_italic_expr, al_row, answer))
+        return -1;
+    anvo_format.of_set_italic(isOn(answer));
+    return 1;
+}
+
+int16_t n_dwr_field::of_eval_font_underline(n_xls_format &anvo_format, int32_t al_row)
+{
+    QString answer;
+    if (!evaluateRow(is_font_underline_expr, al_row, answer))
+        return -1;
+    anvo_format.of_set_underline(isOn(answer) ? 1 : 0);
+    return 1;
+}
+
+int16_t n_dwr_field::of_eval_font_weight(n_xls_format &anvo_format, int32_t al_row)
+{
+    QString answer;
+    if (!evaluateRow(is_font_weight_expr, al_row, answer))
+        return -1;
+    anvo_format.of_set_bold(weightOf(answer) == 700);
+    return 1;
+}
+
+bool n_dwr_field::evaluateRow(const QString &as_expr, int32_t al_row, QString &answer) const
 {
     const int32_t row = displayedRow(al_row);
-    if (row > il_dw_row_count || !inv_format)
+    if (row > il_dw_row_count)
         return false;
     answer = of_describe(evaluateRequest(as_expr, row));
     return true;
+}
+
+bool n_dwr_field::evaluateForRow(const QString &as_expr, int32_t al_row, QString &answer) const
+{
+    return inv_format && evaluateRow(as_expr, al_row, answer);
 }

@@ -4,6 +4,7 @@
 
 #include "export/format/n_dwr_string.h"
 #include "export/writer/n_dwr_format.h"
+#include "export/writer/n_xls_format.h"
 #include "platform/runtime/DisplayFormat.h"
 
 namespace
@@ -45,15 +46,32 @@ QString n_dwr_field::of_descr_numformat()
     return QString(QLatin1String(""));
 }
 
-int16_t n_dwr_field::of_eval_numformat(int32_t al_row)
+bool n_dwr_field::evaluateNumFormat(int32_t al_row, QString &format)
 {
-    QString format;
-    if (!evaluateForRow(is_format_expr, al_row, format))
-        return -1;
+    if (!evaluateRow(is_format_expr, al_row, format))
+        return false;
     format = format.trimmed();
     if (format.isEmpty())
         format = QStringLiteral("[General]");
-    inv_format->setnumformat(inv_format->handle, of_change_format(format, is_coltype));
+    of_change_format(format, is_coltype);
+    return true;
+}
+
+int16_t n_dwr_field::of_eval_numformat(int32_t al_row)
+{
+    QString format;
+    if (!inv_format || !evaluateNumFormat(al_row, format))
+        return -1;
+    inv_format->setnumformat(inv_format->handle, format);
+    return 1;
+}
+
+int16_t n_dwr_field::of_eval_numformat(n_xls_format &anvo_format, int32_t al_row)
+{
+    QString format;
+    if (!evaluateNumFormat(al_row, format))
+        return -1;
+    anvo_format.of_set_num_format(format);
     return 1;
 }
 

@@ -5,7 +5,9 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Units.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 w_sys::w_sys()
 {
@@ -29,6 +31,21 @@ w_sys::w_sys()
 
 w_sys::~w_sys() = default;
 
+namespace
+{
+
+// The measured height is held in 16 bits. A text taller than that holds (a
+// long text wrapped in a narrow column) gets the largest height it can hold
+// rather than a number wrapped round into a negative one.
+int16_t heightOf16(double height)
+{
+    if (!(height > 0))
+        return 0;
+    return int16_t(std::min(height, double(std::numeric_limits<int16_t>::max())));
+}
+
+} // namespace
+
 int32_t w_sys::of_measure(int16_t ai_col_width, const QString &str, const QString &font_name,
                           bool font_italic, bool font_underline, int16_t font_weight, int16_t font_size)
 {
@@ -50,11 +67,12 @@ int32_t w_sys::of_measure(int16_t ai_col_width, const QString &str, const QStrin
     dw.SetItem(1, QStringLiteral("str_col"), pb::Value(str));
     bool ok = false;
     const QString answer = dw.Describe(QStringLiteral("evaluate('rowheight()', 1)"));
-    int16_t ret = int16_t(answer.trimmed().toDouble(&ok));
+    double height = answer.trimmed().toDouble(&ok);
     if (!ok)
-        ret = 0;
-    ret = int16_t(pb::PixelsToUnits(pb::UnitsToPixels(ret, pb::ConvertType::YUnitsToPixels),
-                                    pb::ConvertType::YPixelsToUnits));
+        height = 0;
+    int16_t ret = heightOf16(height);
+    ret = heightOf16(pb::PixelsToUnits(pb::UnitsToPixels(ret, pb::ConvertType::YUnitsToPixels),
+                                       pb::ConvertType::YPixelsToUnits));
     return ret + 7;
 }
 

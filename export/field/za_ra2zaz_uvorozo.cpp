@@ -21,7 +21,8 @@ bool za_ra2zaz_uvorozo::extent(pb::Control &a_obj, const QString &as_text, int32
     // The control's own font, as the window system would hand it out.
     const QFont f = widget->font();
     pb::LOGFONTW lf;
-    lf.lfHeight = -std::lround(f.pointSizeF() * pb::logicalDpi() / 72.0);
+    // A negative height asks for that many pixels of character height.
+    lf.lfHeight = f.pixelSize() > 0 ? -f.pixelSize() : -std::lround(f.pointSizeF() * pb::logicalDpi() / 72.0);
     lf.lfWeight = a_obj.Weight();
     lf.lfItalic = f.italic() ? 1 : 0;
     lf.lfUnderline = f.underline() ? 1 : 0;
@@ -65,7 +66,17 @@ int16_t za_ra2zaz_uvorozo::f_gettextsize(pb::Window *aw_obj, const QString &as_t
     // Opened for the measurement only; the window owns it until it goes.
     std::unique_ptr<pb::StaticText> lst_temp(new pb::StaticText(aw_obj, QStringLiteral("lst_temp")));
     lst_temp->setVisible(false);
-    lst_temp->setFont(as_fontface, li_size, ab_bold ? 700 : 400, ab_italic, ab_underline);
+    lst_temp->setFont(as_fontface, 0, ab_bold ? 700 : 400, ab_italic, ab_underline);
+    // A text size below 0 is points; above 0 it is pixels, so a negative
+    // ai_fontsize arrives as that many pixels.
+    if (QWidget *widget = lst_temp->widget()) {
+        QFont font = widget->font();
+        if (li_size < 0)
+            font.setPointSize(-li_size);
+        else if (li_size > 0)
+            font.setPixelSize(li_size);
+        widget->setFont(font);
+    }
     int32_t cx = 0, cy = 0;
     if (!extent(*lst_temp, as_text, cx, cy))
         return -1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace
 {
@@ -454,13 +455,37 @@ n_dwr_string::Text n_dwr_string::of_trim(const Text &as_source, const Flag &ab_r
     return *ab_remove_spaces ? trim32(*as_source) : *as_source;
 }
 
+namespace
+{
+// The source padded to `length` characters: the symbol repeated from the
+// result's first character, with the source written over the end (left) or the
+// start (right) of it. The result is made in one allocation of exactly `length`
+// characters; null when the machine cannot hold that many.
+n_dwr_string::Text padded(const QString &source, int32_t length, QStringView symbol, bool left)
+{
+    QString out;
+    try {
+        out.resize(length);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    const qsizetype at = left ? length - source.size() : 0;
+    const qsizetype n = symbol.size();
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < length; ++i)
+        d[i] = symbol[i % n];
+    std::copy(source.cbegin(), source.cend(), d + at);
+    return out;
+}
+} // namespace
+
 n_dwr_string::Text n_dwr_string::of_padleft(const Text &as_source, const Long &al_length) const
 {
     if (!as_source || !al_length)
         return std::nullopt;
     if (as_source->size() >= *al_length)
         return as_source;
-    return QString(*al_length - as_source->size(), u' ') + *as_source;
+    return padded(*as_source, *al_length, u" ", true);
 }
 
 n_dwr_string::Text n_dwr_string::of_padleft(const Text &as_source, const Long &al_length,
@@ -468,8 +493,7 @@ n_dwr_string::Text n_dwr_string::of_padleft(const Text &as_source, const Long &a
 {
     if (!as_source || !al_length || !as_symbol || as_source->size() >= *al_length || as_symbol->isEmpty())
         return as_source;
-    // The source written over the end of the repeated symbol.
-    return pb::Fill(*as_symbol, *al_length).left(*al_length - as_source->size()) + *as_source;
+    return padded(*as_source, *al_length, *as_symbol, true);
 }
 
 n_dwr_string::Text n_dwr_string::of_padright(const Text &as_source, const Long &al_length) const
@@ -478,7 +502,7 @@ n_dwr_string::Text n_dwr_string::of_padright(const Text &as_source, const Long &
         return std::nullopt;
     if (as_source->size() >= *al_length)
         return as_source;
-    return *as_source + QString(*al_length - as_source->size(), u' ');
+    return padded(*as_source, *al_length, u" ", false);
 }
 
 n_dwr_string::Text n_dwr_string::of_padright(const Text &as_source, const Long &al_length,
@@ -486,8 +510,7 @@ n_dwr_string::Text n_dwr_string::of_padright(const Text &as_source, const Long &
 {
     if (!as_source || !al_length || !as_symbol || as_source->size() >= *al_length || as_symbol->isEmpty())
         return as_source;
-    // The source written over the start of the repeated symbol.
-    return *as_source + pb::Fill(*as_symbol, *al_length).mid(as_source->size());
+    return padded(*as_source, *al_length, *as_symbol, false);
 }
 
 QString n_dwr_string::of_remove_last_spaces_and_empty_rows(const Text &as_source) const

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <cmath>
 #include <cstdint>
 
 namespace pb
@@ -31,3 +32,16 @@ public:
     // Percent points reached before the current stage began.
     int32_t il_percent_of_analyse = 0;
 };
+
+// Rounds to a whole number with halves away from zero (2.5 -> 3, -2.5 -> -3),
+// as every share and estimate of the export's progress is rounded.
+inline double roundHalfAway(double x)
+{
+    return std::round(x);
+}
+
+// A share rounded that way; 0 for an empty whole.
+inline int32_t roundedShare(double part, double whole)
+{
+    return whole == 0 ? 0 : int32_t(roundHalfAway(part / whole));
+}

@@ -281,6 +281,8 @@ int n_dwr_service::of_close_progress()
 int n_dwr_service::of_cancel()
 {
     ib_cancel = true;
+    if (ipo_multidw_service)
+        ipo_multidw_service->of_cancel();
     for (int i = 0; i < ii_band_count && i < int(invo_bands.size()); ++i) {
         if (invo_bands[size_t(i)])
             invo_bands[size_t(i)]->of_cancel();

@@ -173,6 +173,9 @@ public:
     int32_t il_bg_x2 = 0;
     int32_t il_multidw_base_x = 0;
     int32_t il_last_multidw_base_x = 0;
+    // The service writing the current DataWindow of a multi-DataWindow sheet,
+    // while it writes: a cancel must reach it.
+    n_dwr_service *ipo_multidw_service = nullptr;
     bool ib_multidw_progress = false;
     QPointer<pb::PowerObject> ipo_multidw_requestor;
     int32_t il_grid_width = 0;

@@ -31,11 +31,6 @@ const QString kPlaceholderSource =
                    "detail(height=32 color=\"536870912\" )\n"
                    "table(column=(type=long updatewhereclause=yes name=a dbname=\"a\" ) )\n");
 
-double roundAway(double x)
-{
-    return x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
-}
-
 } // namespace
 
 int n_dwr_service::of_create_multidw(n_dwr_workbook *anv_book, const QString &as_filename,
@@ -93,13 +88,17 @@ int n_dwr_service::of_process_multidw()
         ipo_progress->il_progress_rown = lnv_service->of_rowcount();
         ipo_progress->il_percent_of_process = 100;
         ipo_progress->il_change_progress_each =
-            int32_t(roundAway(double(ipo_progress->il_progress_rown) / ipo_progress->il_percent_of_process));
+            roundedShare(ipo_progress->il_progress_rown, ipo_progress->il_percent_of_process);
         ipo_progress->il_progress_row = 1;
     }
+    ipo_multidw_service = lnv_service.get();
     if (li_ret == 1)
         li_ret = lnv_service->of_analyse_dw(0);
-    if (li_ret == 1)
+    if (li_ret == 1 && !ib_cancel)
         li_ret = lnv_service->of_process_work();
+    ipo_multidw_service = nullptr;
+    if (ib_cancel)
+        li_ret = -1;
     if (li_ret == 1) {
         il_multidw_base_x = lnv_service->of_get_bg_x2();
         ii_units = lnv_service->ii_units;

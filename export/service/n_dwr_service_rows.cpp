@@ -9,19 +9,6 @@
 
 #include <cmath>
 
-namespace
-{
-
-// A share rounded to a whole number, halves away from zero; 0 for an empty whole.
-int32_t roundedShare(double part, double whole)
-{
-    if (whole == 0)
-        return 0;
-    return int32_t(std::round(part / whole));
-}
-
-} // namespace
-
 bool n_dwr_service::of_is_newpage(int32_t al_row)
 {
     bool lb_newpage = false;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "export/service/n_dwr_progress.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Environment.h"
 #include "platform/runtime/Message.h"
@@ -33,12 +34,6 @@ pb::StaticText *progressText(w_n_dwr_service_progress *w, const QString &name, i
     t->setBackColor(kButtonFace);
     t->setEnabled(false);
     return t;
-}
-
-// Rounds halves away from zero, as the estimate is stepped.
-double roundAway(double x)
-{
-    return x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
 }
 
 } // namespace
@@ -139,9 +134,9 @@ std::optional<int32_t> w_n_dwr_service_progress::of_estimate(std::optional<int32
     // The product is taken in 32 bits, as the counters are.
     const int32_t hundredfold = int32_t(uint32_t(elapsed) * 100u);
     double remaining = double(hundredfold) / ai_progress - elapsed;
-    remaining = std::trunc(roundAway(remaining));
+    remaining = roundHalfAway(remaining);
     // The estimate moves in steps of 5 seconds.
-    return int32_t(roundAway(remaining / 5) * 5);
+    return int32_t(roundHalfAway(remaining / 5) * 5);
 }
 
 QString w_n_dwr_service_progress::of_remaining_text(int32_t al_remaining)

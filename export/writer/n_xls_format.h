@@ -11,7 +11,8 @@
 // Cell format of the older writer family. It keeps the full setter interface
 // of a cell format, but the setters keep nothing and answer fixed results;
 // what it carries is the XF index a legacy workbook gives it on registration.
-// Overloads that take a QByteArray take UTF-16 text in a blob.
+// Overloads that take a QByteArray take UTF-16 text in a blob. The setters the
+// export's controls call are virtual, so a caller's values can be observed.
 class n_xls_format
 {
 public:
@@ -29,24 +30,24 @@ public:
     // Always "": every such format shares one key.
     virtual QString of_get_format_key() const;
 
-    int16_t of_set_align(const QString &as_align);
-    int16_t of_set_bg_color(int32_t al_colorindex);
+    virtual int16_t of_set_align(const QString &as_align);
+    virtual int16_t of_set_bg_color(int32_t al_colorindex);
     int16_t of_set_bg_color(const QString &as_color);
-    int16_t of_set_bold(bool ab_bold);
+    virtual int16_t of_set_bold(bool ab_bold);
     int16_t of_set_border(int16_t ai_border_style);
     int16_t of_set_border_color(int32_t al_color_index);
     int16_t of_set_border_color(const QString &as_color);
     int16_t of_set_bottom(int16_t ai_border_style);
     int16_t of_set_bottom_color(int32_t al_color_index);
     int16_t of_set_bottom_color(const QString &as_color);
-    int16_t of_set_color(int32_t al_colorindex);
+    virtual int16_t of_set_color(int32_t al_colorindex);
     int16_t of_set_color(const QString &as_color);
     int16_t of_set_fg_color(int32_t al_colorindex);
     int16_t of_set_fg_color(const QString &as_color);
     int16_t of_set_font(const QByteArray &ab_fontname);
-    int16_t of_set_font(const QString &as_fontname);
+    virtual int16_t of_set_font(const QString &as_fontname);
     int16_t of_set_hidden(bool ab_option);
-    int16_t of_set_italic(bool ab_italic);
+    virtual int16_t of_set_italic(bool ab_italic);
     int16_t of_set_left(int16_t ai_border_style);
     int16_t of_set_left_color(int32_t al_color_index);
     int16_t of_set_left_color(const QString &as_color);
@@ -55,7 +56,7 @@ public:
     int16_t of_set_merge_range();
     int16_t of_set_num_format(const QByteArray &ab_num_format);
     int16_t of_set_num_format(int16_t ai_builtin_format);
-    int16_t of_set_num_format(const QString &as_num_format);
+    virtual int16_t of_set_num_format(const QString &as_num_format);
     int16_t of_set_outline(bool ab_option);
     int16_t of_set_pattern(int16_t ai_pattern);
     int16_t of_set_right(int16_t ai_border_style);
@@ -63,14 +64,14 @@ public:
     int16_t of_set_right_color(const QString &as_color);
     int16_t of_set_rotation(int16_t ai_rotation);
     int16_t of_set_script(int16_t ai_script);
-    int16_t of_set_size(int16_t ai_size);
+    virtual int16_t of_set_size(int16_t ai_size);
     int16_t of_set_strikeout(bool ab_option);
     int16_t of_set_text_justlast();
     int16_t of_set_text_wrap(bool ab_text_wrap);
     int16_t of_set_top(int16_t ai_border_style);
     int16_t of_set_top_color(int32_t al_color_index);
     int16_t of_set_top_color(const QString &as_color);
-    int16_t of_set_underline(int16_t ai_style);
+    virtual int16_t of_set_underline(int16_t ai_style);
 
 private:
     // The code-page text of a UTF-16 blob, read back as a string.

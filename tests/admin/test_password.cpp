@@ -68,6 +68,9 @@ TEST_F(PasswordTest, RulesAreCheckedInTheirOrder)
         EXPECT_EQ(boxes.last().title, c.title);
         EXPECT_EQ(boxes.last().text, c.message);
         EXPECT_EQ(stored(), before);
+        // The field to correct gets the focus; a refusal by the password rules moves none.
+        const QWidget *focus = w.widget()->focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(c.focus));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPixmap>
 #include <QStringEncoder>
 
 #include <sqlite3.h>
@@ -236,7 +238,9 @@ TEST_F(ImportTest, WindowOpensEmptyWithBothBoxesTickedAndReadOnly)
         EXPECT_EQ(w.dw_1->RowCount(), 0);
         EXPECT_EQ(w.dw_1->Describe(QStringLiteral("datawindow.readonly")), QStringLiteral("yes"));
         EXPECT_EQ(w.dw_1->Describe(QStringLiteral("datawindow.column.count")), QStringLiteral("32"));
-        EXPECT_EQ(w.p_1->setPictureName(QStringLiteral("src\\taobao_logo.png")), 1);
+        // The window shows the marketplace logo it loaded itself.
+        EXPECT_EQ(w.p_1->PictureName(), QStringLiteral("src\\taobao_logo.png"));
+        EXPECT_FALSE(w.p_1->label()->pixmap().isNull());
     });
 }
 

@@ -229,6 +229,36 @@ TEST_F(MainTest, EditorAnswersDecideWhatTheDispatcherReadsAgain)
     }
 }
 
+TEST_F(MainTest, ImportOpensTheOrderImportAndReadsTheListsAgainAfterARun)
+{
+    exec("INSERT INTO Client (ID, UserName) VALUES (1, 'a')");
+    exec("INSERT INTO Sale (ID, OrderNo) VALUES (1, 'a')");
+    // The import adds a sale and a client behind the lists' backs.
+    QString answer;
+    QStringList asked;
+    int next = 100;
+    ScopedDialog import("w_import_taobao", [&](const QString &parameter) {
+        asked << parameter;
+        ++next;
+        exec("INSERT INTO Sale (ID) VALUES (?)", {pb::Value(long(next))});
+        exec("INSERT INTO Client (ID) VALUES (?)", {pb::Value(long(next))});
+        return answer;
+    });
+    w_main &w = open();
+    w.uo_listbar->of_selectbutton(qint32(1));
+    const long sales = w.dw_sale->RowCount();
+    const long clients = w.dw_client->RowCount();
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("导入"));
+    EXPECT_EQ(asked, QStringList{QString()});
+    EXPECT_EQ(w.dw_sale->RowCount(), sales);
+    EXPECT_EQ(w.dw_client->RowCount(), clients);
+    answer = QStringLiteral("ok");
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("导入"));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(w.dw_sale->RowCount(), sales + 2);
+    EXPECT_EQ(w.dw_client->RowCount(), clients + 2);
+}
+
 TEST_F(MainTest, HelpOpensTheHelpPageFromTheMenuAndTheEvent)
 {
     QTemporaryDir dir;

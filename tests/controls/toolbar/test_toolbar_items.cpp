@@ -48,8 +48,8 @@ TEST(ToolbarItems, RemoveTakesEveryMatchAndShiftsTheRest)
         QStringList left;
     } cases[] = {
         {"B", {"A", "C", "D"}},           {"A", {"B", "C", "B", "D"}},
-        {"b", {"A", "B", "C", "B", "D"}},                                         // case-sensitive
-        {"X", {"A", "B", "C", "B", "D"}}, {QString(), {"A", "B", "C", "B", "D"}}, // a null text names nothing
+        {"b", {"A", "B", "C", "B", "D"}},                  // case-sensitive
+        {"X", {"A", "B", "C", "B", "D"}}, {QString(), {}}, // a null never compares as different
     };
     for (const auto &c : cases) {
         ToolbarFixture f;
@@ -61,6 +61,19 @@ TEST(ToolbarItems, RemoveTakesEveryMatchAndShiftsTheRest)
             texts << i.text;
         EXPECT_EQ(texts, c.left) << c.remove.toStdString();
     }
+}
+
+TEST(ToolbarItems, AnItemWithANullTextGoesWithEveryRemoval)
+{
+    ToolbarFixture f;
+    f.strip->of_additem("A", QString());
+    f.strip->of_additem(QString(), QString());
+    f.strip->of_addseparator();
+    EXPECT_EQ(f.strip->of_removeitem("X"), 1);
+    // The separator's text is empty, not null: it stays with the set text.
+    ASSERT_EQ(f.strip->toolbaritemsleft.size(), 2);
+    EXPECT_EQ(f.item(1).text, "A");
+    EXPECT_TRUE(f.item(2).separator);
 }
 
 TEST(ToolbarItems, PicturesKeepTheirNumbersWhenOneFailsToLoad)

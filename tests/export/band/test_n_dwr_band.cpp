@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QStringList>
+
 #include <memory>
 #include <ostream>
 
@@ -262,6 +265,113 @@ TEST_F(BandTest, RegisterDynamicRepointsBandAndControls)
     EXPECT_EQ(b->of_register_dynamic(&other), -1);
     EXPECT_EQ(b->il_dw_row_count, 2);
     EXPECT_EQ(first->requestorKind(), n_dwr_field::RequestorKind::DataWindowChild);
+}
+
+namespace
+{
+
+// A band whose description answers come from a table ("!" for any other
+// request); every request is recorded.
+class ScriptedBand : public n_dwr_band
+{
+public:
+    QHash<QString, QString> answers;
+    mutable QStringList requests;
+    QString of_describe(const QString &as_expr) const override
+    {
+        requests << as_expr;
+        return answers.value(as_expr, QStringLiteral("!"));
+    }
+};
+
+// A control with a fixed top without a row and fixed edges for any row.
+class PlacedControl : public n_dwr_field
+{
+public:
+    PlacedControl(int16_t type, int32_t top, int32_t y1, int32_t y2) : top_(top), y1_(y1), y2_(y2)
+    {
+        ii_dwo_type = type;
+        il_ysplit_ind_from = il_ysplit_ind_to = -7;
+    }
+    int32_t of_get_y1() override { return top_; }
+    int32_t of_get_y1(int32_t) override { return y1_; }
+    int32_t of_get_y2(int32_t) override { return y2_; }
+
+private:
+    int32_t top_, y1_, y2_;
+};
+
+} // namespace
+
+TEST(BandLayoutPerRow, SplitsOfTheBandAndItsControlsForOneRow)
+{
+    struct Case {
+        const char *name;
+        int16_t band_type;
+        bool variable;
+        int16_t processing;
+        bool keep;
+        QString height_request;
+        QString height;
+        int16_t band_height;
+        QString splits;
+        int32_t band_from, band_to;
+        // The first control (1040 to 1080) and the one touching the bottom
+        // (1130 to 1190); the report and the control below the band keep -7.
+        int32_t a_from, a_to, d_from, d_to;
+    };
+    const QString designed = "datawindow.b.height";
+    const QString row_height = "evaluate('rowheight()',7)";
+    const QList<Case> cases = {
+        {"kept band height", 1, false, 0, true, designed, "120", 120, " 1000 1040 1080 1120 1190", 1, 2, 3, 4,
+         2, 5},
+        {"controls only", 1, false, 0, false, designed, "120", 120, " 1040 1080 1130 1190", -3, -3, 1, 2, 3,
+         4},
+        {"fixed detail", 3, false, 1, false, designed, "120", 120, " 1040 1080 1130 1190", -3, -3, 1, 2, 3,
+         4},
+        {"autosized grid detail", 3, true, 1, false, row_height, "90", 90, " 1040 1090", -3, 1, 2, 1, -7, -7},
+        {"autosized grid header", 1, true, 1, false, designed, "120", 120, " 1040 1080 1120 1190", -3, 1, 2,
+         3, 1, 4},
+        {"autosized free detail", 3, true, 0, false, row_height, "150", 150, " 1040 1080 1130 1190", -3, -3,
+         1, 2, 3, 4},
+        {"no height", 1, false, 0, true, designed, "!", 0, "", -3, -3, -7, -7, -7, -7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedBand b;
+        n_dwr_service_parm parm;
+        parm.ib_keep_band_height = c.keep;
+        b.invo_parm = &parm;
+        b.id_conv = 1.0;
+        b.is_band_name = "b";
+        b.ii_band_type = c.band_type;
+        b.ib_variable_band_height = c.variable;
+        b.ii_dw_processing = c.processing;
+        b.il_base_y = 1000;
+        b.il_ysplit_ind_from = b.il_ysplit_ind_to = -3;
+        b.answers = {{c.height_request, c.height}};
+        auto a = std::make_shared<PlacedControl>(n_dwr_band::dt_column, 1040, 1040, 1080);
+        auto report = std::make_shared<PlacedControl>(n_dwr_band::dt_report, 1040, 1040, 1080);
+        auto below = std::make_shared<PlacedControl>(n_dwr_band::dt_text, 1200, 1200, 1260);
+        auto d = std::make_shared<PlacedControl>(n_dwr_band::dt_compute, 1130, 1130, 1190);
+        b.invo_fields = {a, report, below, d};
+        b.ii_fields_count = 4;
+
+        EXPECT_EQ(b.of_dynamic_horisontal_layout(7), 1);
+        EXPECT_EQ(b.requests, QStringList{c.height_request});
+        EXPECT_EQ(b.bandHeight(), c.band_height);
+        EXPECT_EQ(b.invo_hgrid ? b.invo_hgrid->of_debug_get_values_string() : QString(), c.splits);
+        EXPECT_EQ(b.il_ysplit_ind_from, c.band_from);
+        EXPECT_EQ(b.il_ysplit_ind_to, c.band_to);
+        EXPECT_EQ(a->il_ysplit_ind_from, c.a_from);
+        EXPECT_EQ(a->il_ysplit_ind_to, c.a_to);
+        EXPECT_EQ(d->il_ysplit_ind_from, c.d_from);
+        EXPECT_EQ(d->il_ysplit_ind_to, c.d_to);
+        EXPECT_EQ(report->il_ysplit_ind_from, -7);
+        EXPECT_EQ(report->il_ysplit_ind_to, -7);
+        EXPECT_EQ(below->il_ysplit_ind_from, -7);
+        EXPECT_EQ(below->il_ysplit_ind_to, -7);
+    }
 }
 
 TEST_F(BandTest, CancelCountNestedAndDispose)

@@ -1,10 +1,14 @@
 #include "export/band/n_dwr_sub.h"
 
 #include "export/band/n_dwr_grid.h"
+#include "export/writer/n_dwr_worksheet.h"
+#include "platform/runtime/Units.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+#include <map>
 
 namespace
 {
@@ -85,15 +89,36 @@ TEST(n_dwr_sub, CurrentUnitsAndTheirRatios)
 
 TEST(n_dwr_sub, MeasuresTheScreenAsTheWorksheetDoes)
 {
-    // The sheet converts the bands' sizes with these very coefficients.
-    const UnitCoefficients sheet = UnitCoefficients::current();
-    const n_dwr_sub sub;
-    for (int units = 0; units <= 3; ++units) {
-        EXPECT_EQ(sub.of_get_coef_x(units), sheet.coefX(units)) << units;
-        EXPECT_EQ(sub.of_get_coef_y(units), sheet.coefY(units)) << units;
+    // The sheet converts the bands' sizes with the coefficients it hands the
+    // workbook library: the band's converter must hold the very same ones, on
+    // whatever screen the export runs.
+    class CoefficientSheet : public n_dwr_worksheet
+    {
+    public:
+        std::map<int32_t, double> x, y;
+        void setunitxcoef(uint32_t, int32_t unit, double coef) override { x[unit] = coef; }
+        void setunitycoef(uint32_t, int32_t unit, double coef) override { y[unit] = coef; }
+    };
+    std::map<int32_t, double> previous;
+    for (double dpi : {96.0, 144.0}) {
+        SCOPED_TRACE(dpi);
+        pb::setLogicalDpiForTesting(dpi);
+        CoefficientSheet sheet;
+        sheet.of_initunitconvertor();
+        const n_dwr_sub sub;
+        ASSERT_EQ(sheet.x.size(), 4u);
+        ASSERT_EQ(sheet.y.size(), 4u);
+        for (int units = 0; units <= 3; ++units) {
+            EXPECT_EQ(sub.of_get_coef_x(units), sheet.x[units]) << units;
+            EXPECT_EQ(sub.of_get_coef_y(units), sheet.y[units]) << units;
+        }
+        // The inch and centimetre coefficients follow the screen.
+        if (!previous.empty()) {
+            EXPECT_NE(sheet.x[2], previous[2]);
+        }
+        previous = sheet.x;
     }
-    EXPECT_GT(sub.id_x_coef_1, 0.0);
-    EXPECT_GT(sub.id_y_coef_3, sub.id_y_coef_2);
+    pb::setLogicalDpiForTesting(0);
 }
 
 TEST(n_dwr_sub, TemporaryFolderEndsWithASeparator)

@@ -63,6 +63,7 @@ public:
     using n_dwr_field::il_cached_y2;
     using n_dwr_field::is_expr_x2;
     using n_dwr_field::of_get_column_display_type;
+    using n_dwr_field::of_getdddwcolumnids;
 };
 
 // The source text of a small freeform DataWindow: columns id (long), name

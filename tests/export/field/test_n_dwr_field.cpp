@@ -5,6 +5,7 @@
 #include "export/field/w_sys.h"
 #include "export/writer/n_dwr_workbook.h"
 #include "platform/datawindow/DataStore.h"
+#include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Units.h"
@@ -210,6 +211,43 @@ TEST(FieldTypes, DisplayTypeByEditStyle)
     }
 }
 
+namespace
+{
+// A drop-down's child DataWindow: a column without a drop-down, columns 5 and 2
+// (listed in that order) with one, a text and a computed field naming one too.
+const char *const kChildWithDropDowns =
+    "release 12.5;\n"
+    "datawindow(units=0 processing=0 )\n"
+    "detail(height=100 )\n"
+    "table(column=(type=long name=a dbname=\"a\" ) column=(type=long name=b dbname=\"b\" )\n"
+    " column=(type=long name=c dbname=\"c\" ) column=(type=long name=d dbname=\"d\" )\n"
+    " column=(type=long name=e dbname=\"e\" ) )\n"
+    "column(band=detail id=1 x=\"0\" y=\"0\" height=\"60\" width=\"100\" name=a )\n"
+    "column(band=detail id=5 x=\"100\" y=\"0\" height=\"60\" width=\"100\" name=e dddw.name=d_dddw_dict "
+    "dddw.datacolumn=id dddw.displaycolumn=dname )\n"
+    "text(band=detail text=\"t\" x=\"200\" y=\"0\" height=\"60\" width=\"100\" name=t_1 )\n"
+    "column(band=detail id=2 x=\"300\" y=\"0\" height=\"60\" width=\"100\" name=b dddw.name=d_dddw_dict "
+    "dddw.datacolumn=id dddw.displaycolumn=dname )\n"
+    "compute(band=detail expression=\"1\" x=\"400\" y=\"0\" height=\"60\" width=\"100\" name=c_1 )\n";
+} // namespace
+
+TEST(FieldTypes, DropDownColumnsOfAChildInObjectListOrder)
+{
+    pb::DataWindowChild child;
+    QString error;
+    ASSERT_EQ(child.Create(QString::fromLatin1(kChildWithDropDowns), &error), 1) << error.toStdString();
+    pb::DataStore ds;
+    tallyra::test::ScriptedField f(ds);
+    QStringList ids{"stale"};
+    EXPECT_EQ(f.of_getdddwcolumnids(child, ids), 1);
+    EXPECT_EQ(ids, QStringList({"5", "2"}));
+
+    pb::DataWindowChild plain;
+    ASSERT_EQ(plain.Create(tallyra::test::sampleSyntax(), &error), 1) << error.toStdString();
+    EXPECT_EQ(f.of_getdddwcolumnids(plain, ids), 1);
+    EXPECT_TRUE(ids.isEmpty());
+}
+
 // ---------------------------------------------------------------- geometry
 
 TEST(FieldGeometry, ConstantEdgesAreReadOnceAndOffset)
@@ -394,9 +432,36 @@ TEST(FieldGeometry, AutosizedTextIsMeasuredInTheMeasuringWindow)
     const int32_t many = ws->of_measure(300, "a longer text that wraps over several lines in a narrow column",
                                         "Arial", false, false, 400, 10);
     const int32_t empty = ws->of_measure(300, "", "Arial", false, false, 400, 10);
-    EXPECT_GE(empty, 7);
     EXPECT_GT(one, 7);
     EXPECT_GT(many, one * 2);
+    // An empty or null text is written like any other: it does not keep the
+    // height of the text measured before it, and takes no more than one line.
+    EXPECT_LE(empty, one);
+    EXPECT_EQ(ws->of_measure(300, QString(), "Arial", false, false, 400, 10), empty);
+}
+
+TEST(MeasuringWindow, EveryWorkbookOpensOneWithoutBeingAsked)
+{
+    // The program installs the measuring window as it starts: nothing here
+    // installs it (the test runner runs each test in a process of its own).
+    n_dwr_workbook book;
+    EXPECT_NE(qobject_cast<w_sys *>(book.ws.data()), nullptr);
+}
+
+TEST(FieldGeometry, ATextTallerThanAHeightHoldsGetsTheLargestHeight)
+{
+    w_sys::of_install();
+    auto book = std::make_shared<n_dwr_workbook>();
+    w_sys *ws = qobject_cast<w_sys *>(book->ws.data());
+    ASSERT_TRUE(ws);
+    const QString tall = QStringLiteral("W ").repeated(1000);
+    for (int16_t width : {100, 60, 30})
+        EXPECT_EQ(ws->of_measure(width, tall, "Arial", false, false, 400, 10), 32767 + 7) << width;
+    // A text that fits keeps its measured height.
+    const int32_t some =
+        ws->of_measure(300, QStringLiteral("W ").repeated(20), "Arial", false, false, 400, 10);
+    EXPECT_GT(some, 7);
+    EXPECT_LT(some, 32767);
 }
 
 // ---------------------------------------------------------------- values
@@ -607,6 +672,15 @@ TEST(TextExtent, OneLineInAGivenFont)
     ASSERT_EQ(service.f_gettextsize(&host, "ab", "Arial", 10, false, false, false, h, w), 1);
     EXPECT_GT(h, 0);
     EXPECT_GT(w, 0);
+    // A negative size is a size in pixels: 40 pixels are 30 points at 96 dots per inch.
+    pb::setLogicalDpiForTesting(96);
+    int16_t pointsH = 0, pixelsH = 0, biggerH = 0, unused = 0;
+    ASSERT_EQ(service.f_gettextsize(&host, "Wg", "Arial", 30, false, false, false, pointsH, unused), 1);
+    ASSERT_EQ(service.f_gettextsize(&host, "Wg", "Arial", -40, false, false, false, pixelsH, unused), 1);
+    ASSERT_EQ(service.f_gettextsize(&host, "Wg", "Arial", -60, false, false, false, biggerH, unused), 1);
+    pb::setLogicalDpiForTesting(0);
+    EXPECT_EQ(pixelsH, pointsH);
+    EXPECT_GT(biggerH, pixelsH);
     int16_t boldH = 0, boldW = 0;
     ASSERT_EQ(service.f_gettextsize(&host, "abababab", "Arial", 10, true, false, false, boldH, boldW), 1);
     EXPECT_GT(boldW, w * 3);

@@ -2,9 +2,11 @@
 // alignment, colours, fonts, regional money and number formats.
 #include "export/field/n_dwr_field.h"
 #include "export/format/n_dwr_currency.h"
+#include "export/writer/n_dwr_colors.h"
 #include "export/writer/n_dwr_format.h"
 #include "export/writer/n_dwr_workbook.h"
 #include "export/writer/n_dwr_worksheet.h"
+#include "export/writer/n_xls_format.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/runtime/DisplayFormat.h"
 #include "platform/win/Registry.h"
@@ -39,6 +41,36 @@ public:
     void setbgcolor(uint32_t, uint32_t v) override { calls << QString("bg %1").arg(v); }
     void setrotation(uint32_t, int32_t v) override { calls << QString("rotation %1").arg(v); }
     void destroyformat(uint32_t) override {}
+};
+
+// A format of the older writer that records what its setters were given.
+class RecordingLegacyFormat : public n_xls_format
+{
+public:
+    QStringList calls;
+    int16_t of_set_align(const QString &v) override { return record("align " + v); }
+    int16_t of_set_num_format(const QString &v) override { return record("num " + v); }
+    int16_t of_set_color(int32_t v) override { return record(QString("color %1").arg(v)); }
+    int16_t of_set_bg_color(int32_t v) override { return record(QString("bg %1").arg(v)); }
+    int16_t of_set_font(const QString &v) override { return record("font " + v); }
+    int16_t of_set_size(int16_t v) override { return record(QString("size %1").arg(v)); }
+    int16_t of_set_italic(bool v) override { return record(QString("italic %1").arg(v)); }
+    int16_t of_set_underline(int16_t v) override { return record(QString("underline %1").arg(v)); }
+    int16_t of_set_bold(bool v) override { return record(QString("bold %1").arg(v)); }
+
+private:
+    int16_t record(const QString &call)
+    {
+        calls << call;
+        return 0;
+    }
+};
+
+// A colour table whose system colours are all one known colour.
+class FixedSystemColours : public n_dwr_colors
+{
+public:
+    uint32_t getsyscolor(int16_t) const override { return 0x123456; }
 };
 
 struct Band : n_dwr_band_base {
@@ -142,6 +174,35 @@ TEST(CellFormatAlignment, ExpressionIsEvaluatedAtTheRowTheCellShows)
     EXPECT_EQ(format->calls, QStringList{"halign 2"});
 }
 
+TEST(CellFormatAlignment, OlderFormatTakesTheWordOfTheRowsAlignment)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString answer;
+        QString coltype;
+        int32_t rows;
+        int16_t result;
+        QString call; // empty: nothing set
+    };
+    const QList<Case> cases = {
+        {" 0 ", "n", 11, 1, "align left"}, {"1", "s", 11, 1, "align right"},
+        {"2", "n", 11, 1, "align center"}, {"3", "s", 11, 1, "align justified"},
+        {"!", "n", 11, 1, "align right"},  {"x", "s", 11, 1, "align left"},
+        {"7", "d", 11, 1, "align left"},   {"1", "s", 10, -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString() + " " + c.coltype.toStdString());
+        ScriptedField f(ds, c.rows);
+        f.is_coltype = c.coltype;
+        f.is_alignment_expr = "if(a=\"x\",0,2)";
+        f.ii_row_in_detail = 2;
+        f.answers = {{"evaluate(\"if(a=\"x\",0,2)\", 11)", c.answer}};
+        RecordingLegacyFormat format;
+        EXPECT_EQ(f.of_eval_alignment(format, 10), c.result);
+        EXPECT_EQ(format.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
+    }
+}
+
 // ---------------------------------------------------------------- colours
 
 TEST(CellFormatColours, TextAndBackground)
@@ -209,6 +270,75 @@ TEST(CellFormatColours, ExpressionsPerRow)
     EXPECT_EQ(f.of_eval_color(10), 1);
     EXPECT_EQ(f.of_eval_bg_color(10), 1);
     EXPECT_EQ(format->calls, QStringList({"fg 255", "bg 0"}));
+}
+
+TEST(CellFormatColours, OlderFormatTakesPaletteIndexes)
+{
+    pb::DataStore ds;
+    // The first distinct colour of a table gets index 63; the window
+    // background code, taken as it is, 65.
+    enum Op { DescrColor, DescrBg, EvalColor, EvalBg, SetColor, SetBg };
+    struct Case {
+        Op op;
+        QHash<QString, QString> answers;
+        int32_t rows;
+        int16_t result;
+        QString call; // empty: nothing set
+    };
+    const QString row = "evaluate(\"e\", 3)";
+    const QList<Case> cases = {
+        {DescrColor, {{"c.Color", "255"}}, 5, 63, ""},
+        {DescrColor, {{"c.Color", "!"}}, 5, -1, ""},
+        {DescrColor, {{"c.Color", "red"}}, 5, -1, ""},
+        {DescrBg, {{"c.Background.Mode", "0"}, {"c.Background.Color", "255"}}, 5, 63, ""},
+        {DescrBg, {{"c.Background.Mode", "1"}, {"c.Background.Color", "255"}}, 5, -1, ""},
+        {DescrBg, {{"c.Background.Mode", "0"}}, 5, -1, ""},
+        {EvalColor, {{row, "255"}}, 5, 1, "color 63"},
+        {EvalColor, {{row, "1073741824"}}, 5, 1, "color 63"}, // resolved to the system colour first
+        {EvalColor, {{row, "!"}}, 5, -1, ""},
+        {EvalColor, {{row, "255"}}, 2, -1, ""},
+        {EvalBg, {{row, "255"}}, 5, 1, "bg 63"},
+        {EvalBg, {{row, "x"}}, 5, -1, ""},
+        {SetColor, {{row, "255"}}, 5, 1, "color 63"},
+        {SetColor, {{row, "1073741824"}}, 5, 1, "color 65"}, // the code itself
+        {SetColor, {{row, "-5"}}, 5, 1, ""},
+        {SetColor, {{row, "255"}}, 2, 1, ""},
+        {SetBg, {{row, "255"}}, 5, 1, "bg 63"},
+        {SetBg, {{row, "1073741824"}}, 5, 1, "bg 65"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(i++);
+        ScriptedField f(ds, c.rows);
+        FixedSystemColours colours;
+        f.invo_colors = &colours;
+        f.answers = c.answers;
+        f.is_color_expr = f.is_bg_color_expr = "e";
+        RecordingLegacyFormat format;
+        int16_t result = 0;
+        switch (c.op) {
+        case DescrColor:
+            result = f.of_descr_color();
+            break;
+        case DescrBg:
+            result = f.of_descr_bg_color();
+            break;
+        case EvalColor:
+            result = f.of_eval_color(format, 3);
+            break;
+        case EvalBg:
+            result = f.of_eval_bg_color(format, 3);
+            break;
+        case SetColor:
+            result = f.of_set_color(format, 3);
+            break;
+        case SetBg:
+            result = f.of_set_bg_color(format, 3);
+            break;
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(format.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
+    }
 }
 
 // ---------------------------------------------------------------- fonts
@@ -304,6 +434,66 @@ TEST(CellFormatFont, ExpressionsPerRow)
 }
 
 // ---------------------------------------------------------------- regional money
+
+TEST(CellFormatFont, OlderFormatTakesTheRowsFont)
+{
+    pb::DataStore ds;
+    enum Op { Face, Height, Italic, Underline, Weight };
+    struct Case {
+        Op op;
+        QString answer;
+        int32_t rows;
+        int16_t result;
+        QString call; // empty: nothing set
+    };
+    const QList<Case> cases = {
+        {Face, " Tahoma ", 5, 1, "font Tahoma"},
+        {Face, "   ", 5, -1, ""},
+        {Face, "Tahoma", 2, -1, ""},
+        {Height, "-12", 5, 1, "size 12"},
+        {Height, "abc", 5, -1, ""},
+        {Height, "12", 2, -1, ""},
+        {Italic, "Yes", 5, 1, "italic 1"},
+        {Italic, "true", 5, 1, "italic 0"},
+        {Italic, "1", 2, -1, ""},
+        {Underline, "1", 5, 1, "underline 1"},
+        {Underline, "no", 5, 1, "underline 0"},
+        {Weight, "700", 5, 1, "bold 1"},
+        {Weight, "-700", 5, 1, "bold 1"},
+        {Weight, "800", 5, 1, "bold 0"},
+        {Weight, "bold", 5, 1, "bold 0"},
+        {Weight, "700", 2, -1, ""},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(i++);
+        ScriptedField f(ds, c.rows);
+        f.is_font_face_expr = f.is_font_height_expr = f.is_font_italic_expr = f.is_font_underline_expr =
+            f.is_font_weight_expr = "e";
+        f.answers = {{"evaluate(\"e\", 3)", c.answer}};
+        RecordingLegacyFormat format;
+        int16_t result = 0;
+        switch (c.op) {
+        case Face:
+            result = f.of_eval_font_face(format, 3);
+            break;
+        case Height:
+            result = f.of_eval_font_height(format, 3);
+            break;
+        case Italic:
+            result = f.of_eval_font_italic(format, 3);
+            break;
+        case Underline:
+            result = f.of_eval_font_underline(format, 3);
+            break;
+        case Weight:
+            result = f.of_eval_font_weight(format, 3);
+            break;
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(format.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
+    }
+}
 
 TEST(CellFormatCurrency, FromRegionalValues)
 {
@@ -507,6 +697,37 @@ TEST_F(NumberFormats, ExpressionFormatPerRow)
     EXPECT_EQ(f.of_eval_numformat(2), 1);
     EXPECT_EQ(f.of_eval_numformat(3), -1);
     EXPECT_EQ(format->calls, QStringList({"num 0.00", "num General"}));
+}
+
+TEST_F(NumberFormats, OlderFormatTakesTheRowsConvertedFormat)
+{
+    pb::DataStore ds;
+    struct Case {
+        QString coltype;
+        QString answer;
+        int32_t row;
+        int16_t result;
+        QString call; // empty: nothing set
+    };
+    const QList<Case> cases = {
+        {"n", " 0.00 ", 1, 1, "num 0.00"},
+        {"n", "", 1, 1, "num General"},
+        {"d", "", 1, 1, "num dd.MM.yyyy"},
+        {"n", "#,##0;(#,##0);'-';x", 1, 1, "num #,##0;(#,##0);\"-\""},
+        {"n", "[currency]", 1, 1, "num $#,##0.00"},
+        {"n", "0.00", 3, -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        ScriptedField f(ds, 2);
+        f.is_coltype = c.coltype;
+        f.is_format_expr = "e";
+        f.answers = {{QString("evaluate(\"e\", %1)").arg(c.row), c.answer}};
+        RecordingLegacyFormat format;
+        EXPECT_EQ(f.of_eval_numformat(format, c.row), c.result);
+        EXPECT_EQ(format.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
+        EXPECT_EQ(f.inv_format, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------- read back from a workbook

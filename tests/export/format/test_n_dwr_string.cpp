@@ -362,6 +362,27 @@ TEST(StringService, PadsNeverCut)
     }
 }
 
+TEST(StringService, PadsReachLengthsPastAMillionCharacters)
+{
+    const int32_t n = 2000000;
+    const struct {
+        bool left;
+        Text symbol; // null: the two-argument form
+        QChar pad;
+    } cases[] = {{true, {}, u' '}, {false, {}, u' '}, {true, q("0"), u'0'}, {false, q("0"), u'0'}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.left ? "left " : "right ") + show(c.symbol));
+        const Text r = c.symbol ? (c.left ? str.of_padleft(q("abc"), n, c.symbol)
+                                          : str.of_padright(q("abc"), n, c.symbol))
+                                : (c.left ? str.of_padleft(q("abc"), n) : str.of_padright(q("abc"), n));
+        ASSERT_TRUE(r.has_value());
+        ASSERT_EQ(r->size(), n);
+        EXPECT_EQ(c.left ? r->right(3) : r->left(3), "abc");
+        const QString pad = c.left ? r->left(n - 3) : r->mid(3);
+        EXPECT_EQ(pad.count(c.pad), n - 3);
+    }
+}
+
 TEST(StringService, LineCleanUpDropsOnlyTheEmptyLinesAtTheEnd)
 {
     const struct {

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 
 #include "tests/export/service/ServiceFixture.h"
+#include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;
 
@@ -172,6 +173,31 @@ TEST_F(Service, ANestedServiceBorrowsTheParentsSheetAndSkipsTheRowCheck)
     EXPECT_EQ(second.of_create(ds.get(), nullptr, ":not applicable:", &parm, &nested), 1);
     EXPECT_TRUE(second.ib_show_progress);
     EXPECT_EQ(boxes.count(), 0);
+}
+
+TEST_F(Service, HeldAsAnyExportServiceItAnswersForItself)
+{
+    // A report control holds its export only as the base type: every operation
+    // must reach the service's own.
+    auto first = list(3);
+    auto second = list(5);
+    n_dwr_service_parm parm;
+    parm.ib_show_progress = false;
+    n_dwr_workbook book;
+    std::unique_ptr<n_dwr_service_base> base = std::make_unique<n_dwr_service>();
+    ASSERT_EQ(base->of_create(first.get(), &book, path("b.xls"), &parm, nullptr), 1);
+    EXPECT_EQ(base->of_describe("DataWindow.Units"), "0");
+    EXPECT_EQ(base->of_rowcount(), 3);
+    EXPECT_EQ(base->of_register_dynamic(second.get()), 1);
+    EXPECT_EQ(base->of_rowcount(), 5);
+    EXPECT_EQ(base->of_modify("t_id.text='Nr'"), "");
+    EXPECT_EQ(second->Describe("t_id.text"), "Nr");
+    EXPECT_FALSE(base->of_is_newpage(2));
+    EXPECT_EQ(base->of_process(), 1);
+    EXPECT_EQ(base->of_close(), 1);
+    const QJsonObject sheet = readSheet(path("b.xls"));
+    EXPECT_EQ(text(sheet, 0, 0), "Nr");
+    EXPECT_EQ(text(sheet, 5, 0), "5");
 }
 
 // ---------------------------------------------------------------- description
@@ -371,6 +397,35 @@ TEST_F(Service, ObjectsBelowAGrowingReportOpenTheNextPiece)
     }
 }
 
+TEST_F(Service, OnlyTheLastPieceOfAGroupHeaderBreaksThePage)
+{
+    // A group header that begins a new page, cut into three pieces by two
+    // growing reports: the break comes once, before the first piece is
+    // written, so only the last piece may carry it into the row check.
+    ReportsTaken reports;
+    const QString objects =
+        QStringLiteral("header(height=0 color=\"536870912\" )\nsummary(height=0 color=\"536870912\" )\n"
+                       "footer(height=0 color=\"536870912\" )\ndetail(height=80 color=\"536870912\" )\n"
+                       "group(level=1 header.height=900 trailer.height=0 by=(\"name\" ) newpage=yes "
+                       "header.color=\"536870912\" trailer.color=\"536870912\" )\n") +
+        reportObject(100, 10, 400, 50).replace("band=detail", "band=header.1") +
+        textObject("a", "header.1", 200, 300, 100, 40, "a") +
+        reportObject(100, 400, 400, 50)
+            .replace("band=detail", "band=header.1")
+            .replace("name=r1", "name=r2") +
+        textObject("b", "header.1", 200, 700, 100, 40, "b");
+    auto ds = listStore(*this, store(syntaxWith(objects)), 2);
+    n_dwr_workbook book;
+    n_dwr_service service;
+    ASSERT_EQ(service.of_create(ds.get(), &book, path("a.xls")), 1);
+    ASSERT_EQ(service.of_analyse_dw(0), 1);
+    QList<bool> flags;
+    for (const auto &band : service.bands())
+        if (band->is_band_name == "header.1")
+            flags << band->ib_newpage;
+    EXPECT_EQ(flags, (QList<bool>{false, false, true}));
+}
+
 TEST_F(Service, ABandOfNoHeightOrNoObjectsGivesNoBandObject)
 {
     const QString objects =
@@ -451,6 +506,62 @@ TEST_F(Service, FinishingWritesInChunksOfAboutOneTwentyFifth)
         const QJsonObject sheet = readSheet(path("c.xls"));
         EXPECT_EQ(text(sheet, c.rows, 0), QString::number(c.rows));
     }
+}
+
+TEST_F(Service, FinishingHidesTheGridLinesAndTurnsThePageAsAsked)
+{
+    struct Case {
+        bool hideGrid;
+        const char *orientation;
+        bool showGrid, landscape;
+    };
+    const Case cases[] = {
+        {false, "1", true, true},
+        {true, "2", false, false},
+        {true, "1", false, true},
+        {false, "0", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.orientation) + (c.hideGrid ? " hidden" : " shown"));
+        auto ds = list(2, QStringLiteral("print.orientation=%1").arg(QString::fromLatin1(c.orientation)));
+        n_dwr_service_parm parm;
+        parm.ib_hide_grid = c.hideGrid;
+        ASSERT_EQ(exportTo(ds.get(), path("g.xls"), &parm), 1);
+        const QJsonObject sheet = readSheet(path("g.xls"));
+        EXPECT_EQ(sheet.value("show_grid").toBool(), c.showGrid);
+        EXPECT_EQ(sheet.value("landscape").toBool(), c.landscape);
+        if (c.hideGrid) {
+            EXPECT_FALSE(sheet.value("print_grid").toBool());
+        }
+    }
+}
+
+TEST_F(Service, InMultiSheetModeEachExportAddsASheetToTheSameWorkbook)
+{
+    auto first = list(2);
+    auto second = list(3);
+    n_dwr_service_parm parm;
+    parm.ib_show_progress = false;
+    n_dwr_workbook book;
+    n_dwr_service service;
+    service.ib_modemultisheet = true;
+    parm.is_sheet_name = "一";
+    ASSERT_EQ(service.of_create(first.get(), &book, path("m.xls"), &parm, nullptr), 1);
+    ASSERT_EQ(service.of_process(), 1);
+    parm.is_sheet_name = "二";
+    ASSERT_EQ(service.of_create(second.get(), &book, path("m.xls"), &parm, nullptr), 1);
+    ASSERT_EQ(service.of_process(), 1);
+    ASSERT_EQ(service.of_close(), 1);
+
+    QString error;
+    const QJsonArray sheets = dumpWorkbook(path("m.xls"), &error).value("sheets").toArray();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].toObject().value("name").toString(), "一");
+    EXPECT_EQ(sheets[1].toObject().value("name").toString(), "二");
+    EXPECT_EQ(text(sheets[0].toObject(), 2, 0), "2");
+    EXPECT_EQ(text(sheets[1].toObject(), 3, 0), "3");
+    EXPECT_EQ(boxes.count(), 0);
 }
 
 TEST_F(Service, ACancelStopsTheLoopAndWritesNoFile)

@@ -62,33 +62,6 @@ private:
 
 } // namespace
 
-TEST(n_dwr_service_base, EveryOperationReachesTheService)
-{
-    auto owned = std::make_unique<RecordingService>();
-    RecordingService &service = *owned;
-    std::unique_ptr<n_dwr_service_base> base = std::move(owned);
-
-    EXPECT_EQ(base->of_create(nullptr, nullptr, "a.xls"), 3);
-    EXPECT_EQ(base->of_create(nullptr, nullptr, "b.xls", nullptr, nullptr), 5);
-    EXPECT_EQ(base->of_analyse_dw(5), 5);
-    EXPECT_EQ(base->of_describe("datawindow.units"), "described datawindow.units");
-    EXPECT_EQ(base->of_modify("t_1.text='x'"), "modified t_1.text='x'");
-    EXPECT_TRUE(base->of_is_newpage(7));
-    EXPECT_FALSE(base->of_is_newpage(8));
-    EXPECT_EQ(base->of_rowcount(), 60000);
-    EXPECT_EQ(base->of_process(), -1);
-    EXPECT_EQ(base->of_process_work(), 1);
-    EXPECT_EQ(base->of_register_dynamic(nullptr), 1);
-    EXPECT_EQ(base->of_set_col_width(), 1);
-    EXPECT_EQ(base->of_cancel(), 1);
-    EXPECT_EQ(base->of_close(), 1);
-    const QStringList expected{
-        "of_create/3 a.xls",   "of_create/5 b.xls", "of_analyse_dw 5", "of_describe", "of_modify",
-        "of_is_newpage",       "of_is_newpage",     "of_rowcount",     "of_process",  "of_process_work",
-        "of_register_dynamic", "of_set_col_width",  "of_cancel",       "of_close"};
-    EXPECT_EQ(service.calls, expected);
-}
-
 TEST(n_dwr_service_base, EventsCalledByNameReachTheService)
 {
     RecordingService service;

@@ -149,3 +149,17 @@ TEST_F(MultiTest, EachDataWindowRunsUnderTheProgressWindow)
     EXPECT_EQ(find(sheet, "甲").first, 0);
     EXPECT_EQ(find(sheet, "乙").first, 0);
 }
+
+TEST_F(MultiTest, CancelStopsTheDataWindowBeingWritten)
+{
+    parm.ib_show_progress = true;
+    ASSERT_EQ(service.of_create_multidw(&book, path("cancel.xls"), &parm), 1);
+    auto ds = list("甲", 800, 40);
+    ProgressRecorder recorder;
+    recorder.cancelAfter = 3;
+    // Every row reports; the cancel comes with the third report and the
+    // DataWindow stops at the next row.
+    EXPECT_EQ(service.of_export_to_current_sheet(ds.get()), -1);
+    EXPECT_EQ(recorder.reports.size(), 3);
+    EXPECT_EQ(boxes.count(), 0);
+}

@@ -295,6 +295,29 @@ TEST_F(RectTest, ANewSourceReachesTheBorderObject)
     EXPECT_EQ(rect->border()->il_dw_row_count, 5);
 }
 
+TEST_F(RectTest, ANewSourceReachesTheControlsInsideTheRectangle)
+{
+    // A nested report's bands get a new source for every parent row; a control
+    // inside a rectangle is held by the rectangle's inner band, and without
+    // the new source there it would go on showing the first parent's rows.
+    const QString column = "column(band=detail id=1 x=\"120\" y=\"60\" height=\"40\" width=\"100\" "
+                           "name=id visible=\"1\" )\n";
+    auto rect = make(rectSource("r_1", 100, 50, 200, 100, "6", "5", "8") + column, 2);
+    ASSERT_EQ(rect->of_add_field("id", 0), 1);
+    n_dwr_rect_band *inner = rect->innerBand();
+    ASSERT_EQ(inner->ii_fields_count, 1);
+    n_dwr_field &inside = *inner->invo_fields[0];
+    EXPECT_EQ(inside.of_getvalue(2).toDouble(), 2);
+
+    auto other = shapeStore(rectSource("r_1", 100, 50, 200, 100, "6", "5", "8") + column, 5);
+    other->SetItem(2, 1, pb::Value(40));
+    EXPECT_EQ(rect->of_register_dynamic(other.get()), 1);
+    EXPECT_EQ(inner->il_dw_row_count, 5);
+    EXPECT_EQ(inside.il_dw_row_count, 5);
+    EXPECT_EQ(inside.of_getvalue(2).toDouble(), 40);
+    EXPECT_EQ(inside.of_getvalue(5).toDouble(), 5);
+}
+
 TEST_F(RectTest, DisposingDropsTheBandAndTheBorder)
 {
     auto rect = make(rectSource("r_1", 100, 50, 200, 100, "6", "0", "8"));
