@@ -23,6 +23,9 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return {-1, QString()};
     QFileDialog dlg(nullptr, r.title);
+    // Qt's own dialog, not the desktop's: it speaks the program's language
+    // whatever the machine's desktop and locale are.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     const bool save = r.kind == FileDialogRequest::Kind::Save;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

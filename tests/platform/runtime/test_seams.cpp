@@ -4,12 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/Language.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/PowerObject.h"
@@ -72,6 +76,43 @@ TEST(Dialogs, RealDialogCancelAnswersZero)
     });
     QString path, file;
     EXPECT_EQ(GetFileOpenName("t", path, file, "txt", "Text,*.txt"), 0);
+}
+
+// The file dialogs are the platform's own, and speak the program's language
+// whatever the machine's locale: every label and button reads in Chinese.
+TEST(Dialogs, RealDialogsSpeakChinese)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                if (l->isVisibleTo(d) && !l->text().isEmpty())
+                    texts << l->text();
+            for (const QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->isVisibleTo(d))
+                    texts << b->text();
+            d->reject();
+        });
+        QString path, file;
+        if (save)
+            GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls");
+        else
+            GetFileOpenName("选择文件", path, file, "csv", "CSV 文件 (*.csv),*.csv");
+        // Look in, file name, files of type; accept and cancel.
+        EXPECT_GE(texts.size(), 5) << texts.join(" | ").toStdString();
+        const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
+        for (QString t : texts) {
+            t.remove(mnemonic);
+            EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << t.toStdString();
+            EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << t.toStdString();
+        }
+    }
 }
 
 namespace
