@@ -1,8 +1,12 @@
 #include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace pb
 {
@@ -51,11 +55,31 @@ QMessageBox::Icon qtIcon(Icon i)
     return QMessageBox::NoIcon;
 }
 
+// A message box's title bar holds its close box only, and the box is wide
+// enough for the whole title beside the window's icon and the frame's boxes
+// (some window managers add their own to every window): a short text would
+// otherwise leave the title cut to its first character.
+void frameLikeAMessageBox(QMessageBox &box)
+{
+    box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                       Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    // About one title height each for the icon and three boxes, one more for the edges.
+    const int titleWidth = fm.horizontalAdvance(box.windowTitle()) + 5 * fm.height();
+    // The box lays itself out again when shown; the text's own minimum width
+    // is what it keeps.
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(std::max(label->minimumWidth(), titleWidth - box.iconPixmap().width()));
+}
+
 int showDialog(const MessageBoxRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return 1; // no widgets: nothing can be shown, take the first button
     QMessageBox box(qtIcon(r.icon), r.title, r.text);
+    frameLikeAMessageBox(box);
     const QStringList texts = buttonTexts(r.buttons);
     QList<QPushButton *> buttons;
     for (int i = 0; i < texts.size(); ++i) {
