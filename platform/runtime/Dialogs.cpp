@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -18,6 +19,22 @@ FileDialogHandler &fileDialogSlot()
     return h;
 }
 
+// The kinds of files the dialog's detail view names: Qt's Chinese texts leave
+// them in English, so they are named here as the rest of the dialog speaks.
+class ChineseFileKinds : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("驱动器");
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
 FileDialogAnswer showDialog(const FileDialogRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -26,6 +43,8 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     // Qt's own dialog, not the desktop's: it speaks the program's language
     // whatever the machine's desktop and locale are.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    ChineseFileKinds kinds;
+    dlg.setIconProvider(&kinds);
     const bool save = r.kind == FileDialogRequest::Kind::Save;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

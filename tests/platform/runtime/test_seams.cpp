@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -84,6 +85,8 @@ TEST(Dialogs, RealDialogsSpeakChinese)
 {
     ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
     setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("备份"));
     for (const bool save : {true, false}) {
         SCOPED_TRACE(save ? "save" : "open");
         QStringList texts;
@@ -91,6 +94,15 @@ TEST(Dialogs, RealDialogsSpeakChinese)
             auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!d)
                 return;
+            // The detail view's column titles and the kind of a folder.
+            auto *files = d->findChild<QFileSystemModel *>();
+            if (files) {
+                for (int c = 0; c < files->columnCount(); ++c)
+                    texts << files->headerData(c, Qt::Horizontal).toString();
+                const QString folder = QDir(dir.path()).filePath("备份");
+                files->fetchMore(files->index(dir.path()));
+                texts << files->type(files->index(folder));
+            }
             for (const QLabel *l : d->findChildren<QLabel *>())
                 if (l->isVisibleTo(d) && !l->text().isEmpty())
                     texts << l->text();
@@ -101,11 +113,11 @@ TEST(Dialogs, RealDialogsSpeakChinese)
         });
         QString path, file;
         if (save)
-            GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls");
+            GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
         else
-            GetFileOpenName("选择文件", path, file, "csv", "CSV 文件 (*.csv),*.csv");
-        // Look in, file name, files of type; accept and cancel.
-        EXPECT_GE(texts.size(), 5) << texts.join(" | ").toStdString();
+            GetFileOpenName("选择文件", path, file, "csv", "CSV 文件 (*.csv),*.csv", dir.path());
+        // Four column titles and a folder's kind; look in, file name, files of type; accept and cancel.
+        EXPECT_GE(texts.size(), 10) << texts.join(" | ").toStdString();
         const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
         for (QString t : texts) {
             t.remove(mnemonic);
