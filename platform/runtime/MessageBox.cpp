@@ -1,8 +1,8 @@
 #include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -68,10 +68,10 @@ void frameLikeAMessageBox(QMessageBox &box)
     const QFontMetrics fm(titleFont);
     // About one title height each for the icon and three boxes, one more for the edges.
     const int titleWidth = fm.horizontalAdvance(box.windowTitle()) + 5 * fm.height();
-    // The box lays itself out again when shown; the text's own minimum width
-    // is what it keeps.
-    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        label->setMinimumWidth(std::max(label->minimumWidth(), titleWidth - box.iconPixmap().width()));
+    // The box lays itself out again when shown, from its parts' minimum
+    // widths: the row of buttons, across the whole box, carries the title's.
+    if (auto *buttons = box.findChild<QDialogButtonBox *>())
+        buttons->setMinimumWidth(std::max(buttons->minimumSizeHint().width(), titleWidth));
 }
 
 int showDialog(const MessageBoxRequest &r)
@@ -79,7 +79,6 @@ int showDialog(const MessageBoxRequest &r)
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return 1; // no widgets: nothing can be shown, take the first button
     QMessageBox box(qtIcon(r.icon), r.title, r.text);
-    frameLikeAMessageBox(box);
     const QStringList texts = buttonTexts(r.buttons);
     QList<QPushButton *> buttons;
     for (int i = 0; i < texts.size(); ++i) {
@@ -91,6 +90,7 @@ int showDialog(const MessageBoxRequest &r)
     }
     box.setDefaultButton(buttons.value(r.defaultButton - 1, buttons.first()));
     box.setEscapeButton(buttons.last());
+    frameLikeAMessageBox(box);
     box.exec();
     const int index = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
     return index < 0 ? int(buttons.size()) : index + 1;

@@ -124,6 +124,7 @@ TEST(MessageBox, RealDialogHasRoomForItsTitleAndOnlyACloseBox)
         {"提示信息", "保存成功！"},
         {"提示", "是"},
         {"备份数据库已经完成，请妥善保管备份文件", "完成"},
+        {"提示信息", "数据初始化，将把所有的进货、销售和客户资料全部删除，确定吗？"},
     };
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
@@ -133,14 +134,17 @@ TEST(MessageBox, RealDialogHasRoomForItsTitleAndOnlyACloseBox)
         Qt::WindowFlags flags;
         int width = 0;
         QRect label, inside;
+        bool textFits = false;
         QTimer::singleShot(0, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
             flags = box->windowFlags();
             width = box->width();
-            if (const auto *l = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            if (const auto *l = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
                 label = l->geometry();
+                textFits = l->wordWrap() || l->width() >= l->sizeHint().width();
+            }
             inside = box->rect();
             box->reject();
         });
@@ -155,6 +159,7 @@ TEST(MessageBox, RealDialogHasRoomForItsTitleAndOnlyACloseBox)
         ASSERT_FALSE(label.isNull());
         EXPECT_GE(label.left() - inside.left(), 6);
         EXPECT_GE(inside.right() - label.right(), 6);
+        EXPECT_TRUE(textFits) << "the text is cut off";
     }
 }
 
