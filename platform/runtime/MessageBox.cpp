@@ -66,8 +66,10 @@ void frameLikeAMessageBox(QMessageBox &box)
     QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     titleFont.setBold(true);
     const QFontMetrics fm(titleFont);
-    // About one title height each for the icon and three boxes, one more for the edges.
-    const int titleWidth = fm.horizontalAdvance(box.windowTitle()) + 5 * fm.height();
+    // The frame's own font may run wider than ours: a quarter more for the
+    // title, and about one and a half title heights each for the icon, three
+    // boxes and the edges.
+    const int titleWidth = fm.horizontalAdvance(box.windowTitle()) * 5 / 4 + 6 * fm.height();
     // The box lays itself out again when shown, from its parts' minimum
     // widths: the row of buttons, across the whole box, carries the title's.
     if (auto *buttons = box.findChild<QDialogButtonBox *>())
