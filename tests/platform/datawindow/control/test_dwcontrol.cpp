@@ -547,6 +547,7 @@ TEST_F(DwControl, CurrentDropDownKeepsItsArrowButton)
         ASSERT_NE(dw->dropDownList(), nullptr);
         EXPECT_TRUE(dw->dropDownList()->isVisible());
         EXPECT_EQ(dw->dropDownList()->count(), 2);
+        EXPECT_GE(dw->dropDownList()->width(), pb::xUnitsToPixels(600) - 2) << "as wide as the item";
         dw->dropDownList()->hide();
     }
 }
@@ -563,7 +564,8 @@ TEST_F(DwControl, CheckBoxTickShowsOnAHighlightedRow)
     // Dark pixels inside the box (its frame left out): the tick.
     auto darkInBox = [&](int row) {
         const int s = std::min(pb::yUnitsToPixels(80) - 2, pb::yUnitsToPixels(52));
-        const int left = pb::xUnitsToPixels(1227) + 2, top = rowMid(row) - 10 + (pb::yUnitsToPixels(80) - s) / 2;
+        const int left = pb::xUnitsToPixels(1227) + 2,
+                  top = rowMid(row) - 10 + (pb::yUnitsToPixels(80) - s) / 2;
         int dark = 0;
         for (int x = left + 2; x < left + s - 2; ++x)
             for (int y = top + 2; y < top + s - 2; ++y)
