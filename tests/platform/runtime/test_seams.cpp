@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Environment.h"
@@ -90,6 +92,7 @@ TEST(Dialogs, RealDialogsSpeakChinese)
     for (const bool save : {true, false}) {
         SCOPED_TRACE(save ? "save" : "open");
         QStringList texts;
+        QString changed;
         QTimer::singleShot(0, [&] {
             auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!d)
@@ -102,6 +105,11 @@ TEST(Dialogs, RealDialogsSpeakChinese)
                 const QString folder = QDir(dir.path()).filePath("备份");
                 files->fetchMore(files->index(dir.path()));
                 texts << files->type(files->index(folder));
+                // The time it was changed, as the view shows it.
+                const auto *view = d->findChild<QTreeView *>();
+                const auto *shown = view ? qobject_cast<const QAbstractProxyModel *>(view->model()) : nullptr;
+                changed = shown ? shown->mapFromSource(files->index(folder, 3)).data().toString()
+                                : files->index(folder, 3).data().toString();
             }
             for (const QLabel *l : d->findChildren<QLabel *>())
                 if (l->isVisibleTo(d) && !l->text().isEmpty())
@@ -124,6 +132,10 @@ TEST(Dialogs, RealDialogsSpeakChinese)
             EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << t.toStdString();
             EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << t.toStdString();
         }
+        // Digits only, not the machine's names of months.
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_FALSE(changed.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << changed.toStdString();
     }
 }
 
