@@ -3,8 +3,9 @@
 #include <QIcon>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/runtime/Paths.h"
 #include "platform/runtime/ControlColor.h"
+#include "platform/runtime/Language.h"
+#include "platform/runtime/Paths.h"
 #include "platform/win/SysColor.h"
 
 void installPlatformServices()
@@ -13,6 +14,8 @@ void installPlatformServices()
     // Windows font faces the windows are designed with.
     pb::setControlColorResolver([](qint64 color) { return pb::toQColor(color); });
     pb::registerFontSubstitutes();
+    // The platform's own dialogs and buttons in Chinese, like the windows.
+    pb::useChineseLanguage();
     // The application's own icon ("AppIcon!") on every window.
     const QString icon = pb::findResource(QStringLiteral("src\\tallyra.png"));
     if (!icon.isEmpty())

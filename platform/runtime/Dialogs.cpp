@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include "platform/runtime/Paths.h"
@@ -18,11 +22,49 @@ FileDialogHandler &fileDialogSlot()
     return h;
 }
 
+// The kinds of files the dialog's detail view names: Qt's Chinese texts leave
+// them in English, so they are named here as the rest of the dialog speaks.
+class ChineseFileKinds : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("驱动器");
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+// The times files were changed, written in the program's locale: the file
+// system model writes them in the machine's.
+class LocalTimes : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == 3)
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 FileDialogAnswer showDialog(const FileDialogRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return {-1, QString()};
+    // Made before the dialog, which uses it until it is gone.
+    ChineseFileKinds kinds;
     QFileDialog dlg(nullptr, r.title);
+    // Qt's own dialog, not the desktop's: it speaks the program's language
+    // whatever the machine's desktop and locale are.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setIconProvider(&kinds);
+    dlg.setProxyModel(new LocalTimes(&dlg)); // the dialog owns it
     const bool save = r.kind == FileDialogRequest::Kind::Save;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

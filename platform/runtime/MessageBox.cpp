@@ -1,8 +1,12 @@
 #include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace pb
 {
@@ -51,6 +55,27 @@ QMessageBox::Icon qtIcon(Icon i)
     return QMessageBox::NoIcon;
 }
 
+// A message box's title bar holds its close box only, and the box is wide
+// enough for the whole title beside the window's icon and the frame's boxes
+// (some window managers add their own to every window): a short text would
+// otherwise leave the title cut to its first character.
+void frameLikeAMessageBox(QMessageBox &box)
+{
+    box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                       Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    // The frame's own font may run wider than ours: a quarter more for the
+    // title, and about one and a half title heights each for the icon, three
+    // boxes and the edges.
+    const int titleWidth = fm.horizontalAdvance(box.windowTitle()) * 5 / 4 + 6 * fm.height();
+    // The box lays itself out again when shown, from its parts' minimum
+    // widths: the row of buttons, across the whole box, carries the title's.
+    if (auto *buttons = box.findChild<QDialogButtonBox *>())
+        buttons->setMinimumWidth(std::max(buttons->minimumSizeHint().width(), titleWidth));
+}
+
 int showDialog(const MessageBoxRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -67,6 +92,7 @@ int showDialog(const MessageBoxRequest &r)
     }
     box.setDefaultButton(buttons.value(r.defaultButton - 1, buttons.first()));
     box.setEscapeButton(buttons.last());
+    frameLikeAMessageBox(box);
     box.exec();
     const int index = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
     return index < 0 ? int(buttons.size()) : index + 1;

@@ -3,7 +3,10 @@
 // Small readings shared by the files of the DataWindow control.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
+
+#include <algorithm>
 
 #include "platform/win/SysColor.h"
 
@@ -26,6 +29,17 @@ inline QColor colorOf(const QString &text, const QColor &def)
     bool ok = false;
     const qint64 c = text.trimmed().toLongLong(&ok);
     return ok ? toQColor(c) : def;
+}
+
+// The button of a drop-down that shows its arrow: a square at the right edge of
+// the item, centred down it; none where the item is too narrow to hold one.
+// Drawing, the in-place edit and the mouse all place it here.
+inline QRect dropButtonRect(const QRect &item)
+{
+    if (item.width() <= item.height())
+        return QRect();
+    const int side = std::min(item.height(), 18);
+    return QRect(item.right() - side + 1, item.top() + (item.height() - side) / 2, side, side);
 }
 
 } // namespace pb::dwctl

@@ -42,7 +42,10 @@ bool DataWindow::openDropDown()
     if (dropList_->currentRow() < 0)
         dropList_->setCurrentRow(0);
     QPoint at = editor_->mapToGlobal(QPoint(0, editor_->height()));
-    dropList_->setGeometry(at.x(), at.y(), std::max(editor_->width(), 120),
+    // As wide as the item, its arrow button included.
+    const DwObject *o = columnObjectFor(editColumn_, editRow_);
+    const int itemWidth = o ? objectRect(*o, editRow_, 0, 0).width() - 2 : editor_->width();
+    dropList_->setGeometry(at.x(), at.y(), std::max(itemWidth, 120),
                            std::min<int>(int(dropChoices_.size()), 10) * 20 + 4);
     dropList_->show();
     dropList_->setFocus();

@@ -244,7 +244,12 @@ void DataWindow::placeEditor()
     QRect r = objectRect(*o, editRow_, -view_->horizontalScrollBar()->value(), oy);
     if (isGrid())
         r.setHeight(std::max(r.height(), l.h - (r.top() - oy) - 1));
-    editor_->setGeometry(r.adjusted(1, 1, -1, -1));
+    QRect box = r.adjusted(1, 1, -1, -1);
+    // The drop-down's button stays in sight beside the edit, for the mouse to open the list.
+    const ObjInfo *info = infoOf(*o);
+    if (const QRect button = info && info->dropArrow ? dwctl::dropButtonRect(r) : QRect(); !button.isNull())
+        box.setRight(std::min(box.right(), button.left() - 1));
+    editor_->setGeometry(box);
     const int bodyBottom = view_->viewport()->height() - footerPx();
     editor_->setVisible(r.bottom() > headerPx() && r.top() < bodyBottom);
 }

@@ -83,6 +83,10 @@ void DataWindow::mousePress(QMouseEvent *e)
         pickRadio(row, col, pos, h.objRect);
         return;
     }
+    // A press on the drop-down's button opens the list whether or not the item takes typing.
+    const ObjInfo *info = infoOf(o);
+    const QRect button = info && info->dropArrow ? dwctl::dropButtonRect(h.objRect) : QRect();
+    const bool onButton = !button.isNull() && pos.x() >= button.left();
     if (!editing() || editColumn_ != col || editRow_ != row)
         loadEditor();
     if (editor_ && editor_->isVisible()) {
@@ -92,8 +96,8 @@ void DataWindow::mousePress(QMouseEvent *e)
             editor_->selectAll();
         editor_->setFocus();
         // A drop-down without typing opens its list on the click.
-        if (editor_->isReadOnly() &&
-            (o.props.has(QStringLiteral("dddw.name")) || o.props.has(QStringLiteral("ddlb.limit"))))
+        if (onButton || (editor_->isReadOnly() && (o.props.has(QStringLiteral("dddw.name")) ||
+                                                   o.props.has(QStringLiteral("ddlb.limit")))))
             openDropDown();
     }
 }

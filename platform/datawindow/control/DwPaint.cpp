@@ -439,11 +439,10 @@ void DataWindow::paintObject(QPainter &p, const ObjInfo &info, long row, int ox,
                       // A text box with room for several lines wraps its words into it.
                       (kind == K::Text && r.height() >= 2 * QFontMetrics(p.font()).height());
     flags |= wrap ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter;
-    if (kind == K::Column && info.dropArrow && r.width() > r.height()) {
-        // The drop-down's button at the right edge, its arrow pointing down;
-        // the text keeps clear of it.
-        const int side = std::min(r.height(), 18);
-        const QRect button(r.right() - side + 1, r.top() + (r.height() - side) / 2, side, side);
+    if (const QRect button = kind == K::Column && info.dropArrow ? dwctl::dropButtonRect(r) : QRect();
+        !button.isNull()) {
+        // The drop-down's button, its arrow pointing down; the text keeps clear of it.
+        const int side = button.width();
         p.fillRect(button, toQColor(PBCOLOR_BUTTONFACE));
         p.setPen(toQColor(PBCOLOR_SYSTEM + COLOR_BTNSHADOW));
         p.drawRect(button.adjusted(0, 0, -1, -1));

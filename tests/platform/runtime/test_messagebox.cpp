@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -108,6 +110,57 @@ TEST(MessageBox, RealDialogEscapeAnswersLastButton)
             box->reject();
     });
     EXPECT_EQ(MessageBox("标题", "内容", Icon::Information, Buttons::YesNo), 2);
+}
+
+// The box's title bar offers closing only, and the box is wide enough for its
+// whole title however short its text; the text keeps clear of the frame.
+TEST(MessageBox, RealDialogHasRoomForItsTitleAndOnlyACloseBox)
+{
+    setMessageBoxHandler(nullptr);
+    const struct {
+        const char *title;
+        const char *text;
+    } cases[] = {
+        {"提示信息", "保存成功！"},
+        {"提示", "是"},
+        {"备份数据库已经完成，请妥善保管备份文件", "完成"},
+        {"提示信息", "数据初始化，将把所有的进货、销售和客户资料全部删除，确定吗？"},
+    };
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        Qt::WindowFlags flags;
+        int width = 0;
+        QRect label, inside;
+        bool textFits = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            flags = box->windowFlags();
+            width = box->width();
+            if (const auto *l = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                label = l->geometry();
+                textFits = l->wordWrap() || l->width() >= l->sizeHint().width();
+            }
+            inside = box->rect();
+            box->reject();
+        });
+        MessageBox(QString::fromUtf8(c.title), QString::fromUtf8(c.text));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "without it the frame adds its own boxes";
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        // The title beside the window's icon and up to three boxes of the frame.
+        EXPECT_GE(width, fm.horizontalAdvance(QString::fromUtf8(c.title)) + 4 * fm.height());
+        ASSERT_FALSE(label.isNull());
+        EXPECT_GE(label.left() - inside.left(), 6);
+        EXPECT_GE(inside.right() - label.right(), 6);
+        EXPECT_TRUE(textFits) << "the text is cut off";
+    }
 }
 
 TEST(MessageBox, BeepGoesThroughItsSeam)

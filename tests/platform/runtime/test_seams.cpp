@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Environment.h"
+#include "platform/runtime/Language.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/PowerObject.h"
@@ -72,6 +79,64 @@ TEST(Dialogs, RealDialogCancelAnswersZero)
     });
     QString path, file;
     EXPECT_EQ(GetFileOpenName("t", path, file, "txt", "Text,*.txt"), 0);
+}
+
+// The file dialogs are the platform's own, and speak the program's language
+// whatever the machine's locale: every label and button reads in Chinese.
+TEST(Dialogs, RealDialogsSpeakChinese)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("备份"));
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QStringList texts;
+        QString changed;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            // The detail view's column titles and the kind of a folder.
+            auto *files = d->findChild<QFileSystemModel *>();
+            if (files) {
+                for (int c = 0; c < files->columnCount(); ++c)
+                    texts << files->headerData(c, Qt::Horizontal).toString();
+                const QString folder = QDir(dir.path()).filePath("备份");
+                files->fetchMore(files->index(dir.path()));
+                texts << files->type(files->index(folder));
+                // The time it was changed, as the view shows it.
+                const auto *view = d->findChild<QTreeView *>();
+                const auto *shown = view ? qobject_cast<const QAbstractProxyModel *>(view->model()) : nullptr;
+                changed = shown ? shown->mapFromSource(files->index(folder, 3)).data().toString()
+                                : files->index(folder, 3).data().toString();
+            }
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                if (l->isVisibleTo(d) && !l->text().isEmpty())
+                    texts << l->text();
+            for (const QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->isVisibleTo(d))
+                    texts << b->text();
+            d->reject();
+        });
+        QString path, file;
+        if (save)
+            GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
+        else
+            GetFileOpenName("选择文件", path, file, "csv", "CSV 文件 (*.csv),*.csv", dir.path());
+        // Four column titles and a folder's kind; look in, file name, files of type; accept and cancel.
+        EXPECT_GE(texts.size(), 10) << texts.join(" | ").toStdString();
+        const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
+        for (QString t : texts) {
+            t.remove(mnemonic);
+            EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << t.toStdString();
+            EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << t.toStdString();
+        }
+        // Digits only, not the machine's names of months.
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_FALSE(changed.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << changed.toStdString();
+    }
 }
 
 namespace

@@ -510,6 +510,48 @@ TEST_F(DwControl, DropDownShowsItsArrowAndOpensOnAClickWhenAlreadyCurrent)
     EXPECT_TRUE(dw->dropDownList()->isVisible());
 }
 
+// The current item of a drop-down keeps its button: the arrow stays drawn and a
+// click on it opens the list, whether the drop-down takes typing or not. A click
+// where typing is allowed, left of the button, only places the caret.
+TEST_F(DwControl, CurrentDropDownKeepsItsArrowButton)
+{
+    for (const bool allowEdit : {false, true}) {
+        SCOPED_TRACE(allowEdit ? "typing allowed" : "no typing");
+        auto dw = makeGrid(1);
+        ASSERT_EQ(dw->Modify(QStringLiteral("pid.dddw.useasborder=yes pid.dddw.allowedit=%1")
+                                 .arg(allowEdit ? "yes" : "no")),
+                  QString());
+        ASSERT_EQ(dw->SetColumn(QStringLiteral("pid")), 1);
+        QApplication::processEvents();
+        ASSERT_TRUE(dw->editor()->isVisible());
+        ASSERT_EQ(dw->editor()->isReadOnly(), !allowEdit);
+
+        const int right = pb::xUnitsToPixels(2245 + 600) - 1;
+        const QPoint arrow(right - 9, rowMid(1));
+        EXPECT_LT(qGray(shot(*dw).pixel(arrow)), 100) << "the arrow is drawn while the item is current";
+
+        // A click goes to whichever widget lies under the pointer.
+        auto clickAt = [&](QPoint at) {
+            QWidget *vp = dw->view()->viewport();
+            QWidget *target = vp->childAt(at);
+            if (!target)
+                target = vp;
+            click(target, target->mapFrom(vp, at));
+        };
+        if (allowEdit) {
+            clickAt(cell(*dw, QStringLiteral("pid"), 1) - QPoint(20, 0));
+            EXPECT_TRUE(!dw->dropDownList() || !dw->dropDownList()->isVisible())
+                << "a click on the text of an editable drop-down opens nothing";
+        }
+        clickAt(arrow);
+        ASSERT_NE(dw->dropDownList(), nullptr);
+        EXPECT_TRUE(dw->dropDownList()->isVisible());
+        EXPECT_EQ(dw->dropDownList()->count(), 2);
+        EXPECT_GE(dw->dropDownList()->width(), pb::xUnitsToPixels(600) - 2) << "as wide as the item";
+        dw->dropDownList()->hide();
+    }
+}
+
 TEST_F(DwControl, CheckBoxTickShowsOnAHighlightedRow)
 {
     auto dw = makeGrid(2);
@@ -522,7 +564,8 @@ TEST_F(DwControl, CheckBoxTickShowsOnAHighlightedRow)
     // Dark pixels inside the box (its frame left out): the tick.
     auto darkInBox = [&](int row) {
         const int s = std::min(pb::yUnitsToPixels(80) - 2, pb::yUnitsToPixels(52));
-        const int left = pb::xUnitsToPixels(1227) + 2, top = rowMid(row) - 10 + (pb::yUnitsToPixels(80) - s) / 2;
+        const int left = pb::xUnitsToPixels(1227) + 2,
+                  top = rowMid(row) - 10 + (pb::yUnitsToPixels(80) - s) / 2;
         int dark = 0;
         for (int x = left + 2; x < left + s - 2; ++x)
             for (int y = top + 2; y < top + s - 2; ++y)
