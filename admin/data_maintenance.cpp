@@ -152,7 +152,7 @@ bool isWholeLedger(const QString &path, const QString &what, QString *error)
     else
         return true;
     if (error)
-        *error = reason + (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail);
+        *error = reason + detailLine(detail);
     return false;
 }
 

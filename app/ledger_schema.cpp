@@ -300,7 +300,7 @@ bool checkLedgerIntact(const QString &path, QString *detail)
         return fail(sqliteError(raw, rc));
     sqlite3_busy_timeout(db.get(), 3000);
     sqlite3_stmt *stmt = nullptr;
-    rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(20)", -1, &stmt, nullptr);
+    rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(3)", -1, &stmt, nullptr);
     QStringList problems;
     if (rc == SQLITE_OK)
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
