@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
+#include "app/password_hash.h"
 #include "app/tallyra.h"
 #include "ledger/SaveTransaction.h"
 #include "platform/db/Transaction.h"
@@ -29,6 +31,18 @@ namespace
 {
 
 const QString kTitle = QStringLiteral("提示信息");
+
+std::function<void(const QString &)> &stepHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void step(const QString &name)
+{
+    if (stepHook())
+        stepHook()(name);
+}
 const QString kFilter = QStringLiteral("数据文件 (*.wbp),*.wbp");
 
 QString appName()
@@ -73,7 +87,9 @@ bool copyDatabase(const QString &source, const QString &target, QString *error)
     sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
     if (!b)
         return fail(dst, QString());
-    const int rc = sqlite3_backup_step(b, -1);
+    int rc;
+    while ((rc = sqlite3_backup_step(b, 16)) == SQLITE_OK)
+        step(QStringLiteral("copying"));
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) {
         if (error)
@@ -103,13 +119,10 @@ QString scratchFile(const QString &folder, const QString &pattern, QString *erro
     return path;
 }
 
-// Puts `from` in place of `to` in one step; the file keeps the access
-// rights of the file it replaces (a new one: readable by all, as usual).
-bool renameOver(const QString &from, const QString &to, QString *error)
+// Puts `from` in place of `to` in one step, with the access rights `rights`.
+bool renameOver(const QString &from, const QString &to, QFileDevice::Permissions rights, QString *error)
 {
-    QFile::setPermissions(from, QFileInfo::exists(to) ? QFile::permissions(to)
-                                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(from, rights);
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     if (error)
@@ -117,18 +130,60 @@ bool renameOver(const QString &from, const QString &to, QString *error)
     return false;
 }
 
-// Keeps the file at `live` also as `kept` (a second name for the same file
-// where the file system allows, else a copy).
-bool keepOldFile(const QString &live, const QString &kept, QString *error)
+// The rights of the file at `path`; a file that is not there yet gets the
+// owner's alone (a ledger holds the operators' password hashes).
+QFileDevice::Permissions rightsOf(const QString &path)
 {
-    QFile::remove(kept);
-    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) == 0)
-        return true;
-    QFile in(live);
-    if (in.copy(kept))
+    return QFileInfo::exists(path) ? QFile::permissions(path)
+                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+// Refuses a database file that is not a whole ledger of ours: `what` names
+// the file in the reason.
+bool isWholeLedger(const QString &path, const QString &what, QString *error)
+{
+    QString detail;
+    const LedgerFileState state = checkLedgerFile(path, &detail);
+    QString reason;
+    if (state != LedgerFileState::Ok && state != LedgerFileState::ReadOnly)
+        reason = what + QStringLiteral("不是本软件的帐本数据。");
+    else if (!checkLedgerIntact(path, &detail))
+        reason = what + QStringLiteral("已损坏或不完整。");
+    else
         return true;
     if (error)
-        *error = in.errorString();
+        *error = reason + detailLine(detail);
+    return false;
+}
+
+// Keeps the file at `live` also as `kept` (a second name for the same file
+// where the file system allows, else a copy). The new name is made under a
+// temporary name and renamed over `kept`, so the previous `kept` goes only
+// once its successor is in place.
+bool keepOldFile(const QString &live, const QString &kept, QString *error)
+{
+    const QString folder = QFileInfo(kept).absolutePath();
+    const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), error);
+    if (scratch.isEmpty())
+        return false;
+    QFile::remove(scratch);
+    bool made = ::link(QFile::encodeName(live).constData(), QFile::encodeName(scratch).constData()) == 0;
+    if (!made) {
+        QFile in(live);
+        made = in.copy(scratch);
+        if (!made && error)
+            *error = in.errorString();
+    }
+    if (made &&
+        std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(kept).constData()) == 0) {
+        // When `kept` already was a name of the live file, the rename leaves
+        // both names in place.
+        QFile::remove(scratch);
+        return true;
+    }
+    if (made && error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(scratch);
     return false;
 }
 
@@ -154,10 +209,14 @@ bool backupLedger(const QString &source, const QString &target, QString *error)
         return false;
     }
     const QString folder = QFileInfo(target).absolutePath();
+    removeLeftoverCopies(folder);
     const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), error);
     if (scratch.isEmpty())
         return false;
-    if (!copyDatabase(source, scratch, error) || !renameOver(scratch, target, error)) {
+    // A backup holds the operators' password hashes: for the owner's eyes only.
+    if (!copyDatabase(source, scratch, error) ||
+        !isWholeLedger(scratch, QStringLiteral("写出的备份"), error) ||
+        !renameOver(scratch, target, QFileDevice::ReadOwner | QFileDevice::WriteOwner, error)) {
         QFile::remove(scratch);
         return false;
     }
@@ -173,25 +232,21 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error)
     };
     if (samePath(backup, live))
         return failWith(QStringLiteral("所选文件就是正在使用的帐本。"));
-    QString detail;
-    const LedgerFileState state = checkLedgerFile(backup, &detail);
-    if (state != LedgerFileState::Ok && state != LedgerFileState::ReadOnly) {
-        QString reason = QStringLiteral("所选文件不是本软件的帐本数据。");
-        if (!detail.isEmpty())
-            reason += QLatin1Char('\n') + detail;
-        return failWith(reason);
-    }
+    if (!isWholeLedger(backup, QStringLiteral("所选文件"), error))
+        return false;
 
     // The copy is made and checked beside the live file first, so the swap
     // itself is one rename on the same file system.
     const QString folder = QFileInfo(live).absolutePath();
+    removeLeftoverCopies(folder);
     QString why;
     const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &why);
     if (scratch.isEmpty())
         return failWith(why);
-    if (!copyDatabase(backup, scratch, &why) || checkLedgerFile(scratch, &detail) != LedgerFileState::Ok) {
+    if (!copyDatabase(backup, scratch, &why) || !isWholeLedger(scratch, QStringLiteral("复制的帐本"), &why) ||
+        upgradeScrambledPasswords(scratch, &why) < 0) {
         QFile::remove(scratch);
-        return failWith(why.isEmpty() ? detail : why);
+        return failWith(why);
     }
 
     pb::Transaction &tr = pb::sqlca();
@@ -205,7 +260,13 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error)
     auto reconnect = [&]() { return !wasConnected || (tr.Connect() == 0 && tr.SQLCode == 0); };
 
     const QString kept = live + QStringLiteral(".bak");
-    if (!keepOldFile(live, kept, &why) || !renameOver(scratch, live, &why)) {
+    if (!keepOldFile(live, kept, &why)) {
+        QFile::remove(scratch);
+        reconnect();
+        return failWith(why);
+    }
+    step(QStringLiteral("swapping"));
+    if (!renameOver(scratch, live, rightsOf(live), &why)) {
         QFile::remove(scratch);
         reconnect();
         return failWith(why);
@@ -213,7 +274,7 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error)
     if (!reconnect()) {
         const QString reason = tr.SQLErrText;
         // The old ledger goes back in place, and the program works on it again.
-        renameOver(kept, live, nullptr);
+        renameOver(kept, live, rightsOf(kept), nullptr);
         keepOldFile(live, kept, nullptr);
         if (wasConnected)
             tr.Connect();
@@ -224,6 +285,11 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error)
     if (wasConnected)
         gf_ledger_remember();
     return true;
+}
+
+void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook)
+{
+    stepHook() = std::move(hook);
 }
 
 int initData()

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 // The three data maintenance commands of the system-management menu, and
 // the file work under them.
 namespace admin
@@ -28,16 +30,26 @@ QString defaultBackupName(const QDate &today);
 // Writes a consistent copy of the SQLite database `source` to `target`
 // through SQLite's backup interface, also while a transaction of the
 // program's own connection is open. The copy is built under a temporary
-// name in the target's folder and renamed into place, so an existing file
-// is only replaced by a complete copy. Refuses a target that is `source`.
+// name in the target's folder, checked to be a whole ledger (see
+// checkLedgerIntact) and renamed into place readable by the owner alone, so
+// an existing file is only replaced by a complete copy and a copy that does
+// not check out leaves no file. Leftovers of interrupted copies in that
+// folder go first. Refuses a target that is `source`.
 bool backupLedger(const QString &source, const QString &target, QString *error);
 
 // Puts the ledger in `backup` in place of the ledger at `live`: checks that
-// the file holds our ledger's tables, copies it next to the live file,
-// disconnects sqlca, keeps the old file as `live` + ".bak", swaps the copy
-// in with a rename and reconnects; when the reconnect fails, the old file
-// is put back and connected again. False with the reason, the ledger as it
-// was, on every failure.
+// the file is a whole ledger of ours, copies it next to the live file and
+// checks the copy again, hashes the passwords it keeps in the old scrambled
+// form, disconnects sqlca, keeps the old file as `live` + ".bak" (the
+// previous ".bak" goes only once the new one is there), swaps the copy in
+// with a rename and reconnects; when the reconnect fails, the old file is put
+// back and connected again. False with the reason, the ledger as it was, on
+// every failure.
 bool restoreLedger(const QString &backup, const QString &live, QString *error);
+
+// Called at the named steps of a backup or restore ("copying" after each part
+// of a copy, "swapping" just before the restored copy replaces the ledger), so
+// a test can stop the work there.
+void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook);
 
 } // namespace admin

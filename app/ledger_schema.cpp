@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -235,6 +236,94 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
     return LedgerFileState::Ok;
 }
 
+bool recoverLedgerJournal(const QString &path, QString *detail)
+{
+    const QFileInfo info(path);
+    if (!QFileInfo::exists(path + QStringLiteral("-journal")) || !info.isFile())
+        return true;
+    if (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable() ||
+        !QFileInfo(info.absolutePath()).isWritable())
+        return true;
+    sqlite3 *raw = nullptr;
+    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+    int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db db(raw);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db.get(), 3000);
+        rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        if (detail)
+            *detail = sqliteError(db.get(), rc);
+        return false;
+    }
+    return true;
+}
+
+bool checkLedgerIntact(const QString &path, QString *detail)
+{
+    auto fail = [detail](const QString &why) {
+        if (detail)
+            *detail = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const qint64 size = file.size();
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3")))
+        return fail(QStringLiteral("文件头不是数据库文件头。"));
+    auto number = [&header](int at, int bytes) {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | quint8(header[at + i]);
+        return v;
+    };
+    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    // The header's page count holds only when it was written together with the
+    // change counter (all files of SQLite 3.7 and later); else the size must at
+    // least be whole pages.
+    const quint64 pages = number(24, 4) == number(92, 4) ? number(28, 4) : 0;
+    if (pageSize < 512 || (pages > 0 ? quint64(size) != pages * pageSize : quint64(size) % pageSize != 0))
+        return fail(QStringLiteral("文件长度 %1 字节，而文件头记载 %2 页、每页 %3 字节：文件不完整。")
+                        .arg(size)
+                        .arg(pages)
+                        .arg(pageSize));
+
+    sqlite3 *raw = nullptr;
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+        return fail(sqliteError(raw, rc));
+    sqlite3_busy_timeout(db.get(), 3000);
+    sqlite3_stmt *stmt = nullptr;
+    rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(3)", -1, &stmt, nullptr);
+    QStringList problems;
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    const QString why = sqliteError(db.get(), rc);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return fail(why);
+    if (problems != QStringList{QStringLiteral("ok")})
+        return fail(problems.join(u'\n'));
+    return true;
+}
+
+void removeLeftoverCopies(const QString &folder)
+{
+    static const QRegularExpression ours(
+        QStringLiteral(R"(^\.(backup|restore)-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$)"));
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (ours.match(name).hasMatch())
+            dir.remove(name);
+}
+
 bool createLedgerFile(const QString &path, QString *error)
 {
     auto fail = [error](const QString &why) {
@@ -302,6 +391,11 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         break;
     case LedgerFileState::Unreadable:
         text = QStringLiteral("无法打开帐本数据文件 %1 ！").arg(file);
+        break;
+    case LedgerFileState::Damaged:
+        text = QStringLiteral("帐本数据文件 %1 已损坏，部分数据可能读不出或不正确。\r\n"
+                              "请尽快从备份恢复（系统管理 → 恢复备份）。")
+                   .arg(file);
         break;
     }
     return text + detailLine(detail);

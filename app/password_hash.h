@@ -24,3 +24,9 @@ PasswordCheck verifyPassword(const QString &stored, const QString &typed);
 // replaces `pspass` with the hash to store (1). `pspass` is trimmed either way.
 // The password window stores what this gives instead of gfpassexpress's form.
 int gfpasshash(QString &pspass);
+
+// Replaces every password stored in the old scrambled form in the ledger file
+// at `path` by the hash of the password it holds, in one transaction: the
+// scrambled form can be read back by anyone holding the file. The number of
+// passwords replaced, or -1 (nothing changed) with `error` set.
+int upgradeScrambledPasswords(const QString &path, QString *error = nullptr);

@@ -1,10 +1,13 @@
 #include "app/tallyra.h"
 
+#include <QFileInfo>
+
 #include "app/f_init.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
+#include "app/password_hash.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"
@@ -26,13 +29,18 @@ void startFailure(const QString &text)
 }
 
 // A missing ledger is created; one that is not a ledger (or cannot be written)
-// is reported and left as it is. True when the program can go on.
+// is reported and left as it is. A save cut short by a crash is rolled back
+// first. A damaged ledger is reported but opened, so that the user can still
+// reach the restore. True when the program can go on.
 bool prepareLedger(const QString &path)
 {
     QString detail;
+    removeLeftoverCopies(QFileInfo(path).absolutePath());
+    if (!recoverLedgerJournal(path, &detail)) {
+        startFailure(ledgerFileMessage(LedgerFileState::Unreadable, path, detail));
+        return false;
+    }
     const LedgerFileState state = checkLedgerFile(path, &detail);
-    if (state == LedgerFileState::Ok)
-        return true;
     if (state == LedgerFileState::Missing) {
         QString error;
         if (createLedgerFile(path, &error))
@@ -40,8 +48,21 @@ bool prepareLedger(const QString &path)
         startFailure(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
         return false;
     }
-    startFailure(ledgerFileMessage(state, path, detail));
-    return false;
+    if (state != LedgerFileState::Ok) {
+        startFailure(ledgerFileMessage(state, path, detail));
+        return false;
+    }
+    if (!checkLedgerIntact(path, &detail)) {
+        pb::MessageBox(QStringLiteral("提示信息"), ledgerFileMessage(LedgerFileState::Damaged, path, detail),
+                       pb::Icon::Exclamation);
+        return true;
+    }
+    QString error;
+    if (upgradeScrambledPasswords(path, &error) < 0)
+        pb::MessageBox(QStringLiteral("提示信息"),
+                       QStringLiteral("帐本中旧格式的操作员口令未能改为加密保存。") + detailLine(error),
+                       pb::Icon::Exclamation);
+    return true;
 }
 
 } // namespace

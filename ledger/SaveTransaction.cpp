@@ -1,13 +1,38 @@
 #include "ledger/SaveTransaction.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
+#include "app/ledger_schema.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
 namespace ledger
 {
+
+namespace
+{
+
+// The reason a user reads for a statement the database refused: its own
+// text, except for a lock held by another program, which is said in words a
+// shop owner can act on. The driver does not always pass SQLite's code on,
+// so its text (SQLite's own words for the two lock codes) counts too.
+QString databaseReason(long code, const QString &text)
+{
+    const long primary = code & 0xff;
+    const bool locked = (code > 0 && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)) ||
+                        text.contains(QLatin1String(sqlite3_errstr(SQLITE_BUSY))) ||
+                        text.contains(QLatin1String(sqlite3_errstr(SQLITE_LOCKED)));
+    if (locked)
+        return QStringLiteral("帐本数据文件正被另一个程序占用（锁定），本次没有保存任何数据。\n"
+                              "请关闭正在使用帐本的其他程序后再试。") +
+               detailLine(text);
+    return text;
+}
+
+} // namespace
 
 SaveTransaction::SaveTransaction(pb::Transaction &tr) : tr_(tr) {}
 
@@ -110,8 +135,8 @@ bool SaveTransaction::update(pb::DwEngine &dw)
     if (dw.Update(true, false) == 1)
         return true;
     if (ok())
-        failed_ = !dw.lastDbErrText().isEmpty() ? dw.lastDbErrText()
-                  : !tr_.SQLErrText.isEmpty()   ? tr_.SQLErrText
+        failed_ = !dw.lastDbErrText().isEmpty() ? databaseReason(dw.lastDbCode(), dw.lastDbErrText())
+                  : !tr_.SQLErrText.isEmpty()   ? databaseReason(tr_.SQLDBCode, tr_.SQLErrText)
                                                 : QStringLiteral("数据库未说明原因。");
     rollback();
     return false;
@@ -127,7 +152,7 @@ bool SaveTransaction::checkLength(const QString &label, const QString &value, in
 bool SaveTransaction::failWithDatabaseText(const QString &fallback)
 {
     if (ok())
-        failed_ = tr_.SQLErrText.isEmpty() ? fallback : tr_.SQLErrText;
+        failed_ = tr_.SQLErrText.isEmpty() ? fallback : databaseReason(tr_.SQLDBCode, tr_.SQLErrText);
     if (!ended_)
         rollback();
     return false;

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
 #include "ledger/EditorForm.h"
 #include "ledger/SaveTransaction.h"
@@ -125,6 +126,8 @@ void w_import_taobao::wf_import()
         pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有可导入的数据!"));
         return;
     }
+    if (!gf_ledger_still_there())
+        return;
     ImportOptions options;
     options.overwrite = cbx_1->Checked();
     options.placeholderPurchase = cbx_2->Checked();

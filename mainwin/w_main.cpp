@@ -1,6 +1,7 @@
 #include "mainwin/w_main.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractScrollArea>
 #include <QDate>
@@ -19,6 +20,7 @@
 #include "app/get_token.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
+#include "app/ledger_schema.h"
 #include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
@@ -152,7 +154,6 @@ void show(pb::Control *c, bool on)
     if (c)
         c->setVisible(on);
 }
-
 
 } // namespace
 
@@ -507,6 +508,11 @@ void w_main::createControls()
         ue_enchange();
         return 0L;
     });
+    for (pb::DataWindow *dw : {dw_sale, dw_purchase, dw_stock, dw_analyse, dw_client, dw_report, dw_pie})
+        dw->setEvent(QStringLiteral("dberror"), [this](const pb::EventArgs &args) {
+            listReadFailed(args.value(1).toString());
+            return 1L;
+        });
     // The three lists that open a record remember it across reads.
     const std::pair<pb::DataWindow *, int> editable[] = {{dw_sale, 1}, {dw_purchase, 2}, {dw_client, 6}};
     for (const auto &[dw, module] : editable) {
@@ -976,6 +982,31 @@ void w_main::ue_enchange()
         dw_stock->SetItem(i, QStringLiteral("alarmqty"), pb::Value(qint64(pb::Long(sle_alarm->Text()))));
 }
 
+void w_main::listReadFailed(const QString &reason)
+{
+    if (readDepth_ > 0) {
+        if (readFailure_.isEmpty())
+            readFailure_ = reason.isEmpty() ? QStringLiteral("?") : reason;
+        return;
+    }
+    pb::MessageBox(QStringLiteral("提示信息"),
+                   QStringLiteral("读取帐本数据失败，列表中的数据不完整（可能一条也没有），"
+                                  "这并不表示帐本中没有这些数据。\r\n"
+                                  "请检查帐本数据文件，必要时从备份恢复。") +
+                       detailLine(reason),
+                   pb::Icon::StopSign);
+}
+
+void w_main::readTogether(const std::function<void()> &reads)
+{
+    ++readDepth_;
+    reads();
+    if (--readDepth_ > 0 || readFailure_.isEmpty())
+        return;
+    const QString reason = std::exchange(readFailure_, QString());
+    listReadFailed(reason);
+}
+
 void w_main::bindList(pb::DataWindow *dw)
 {
     dw->SetTransObject(&pb::sqlca());
@@ -1162,23 +1193,25 @@ void w_main::ue_open()
             dw_sale->Modify(QString::fromUtf8(m));
         collapseHiddenColumns(dw_sale);
     }
-    bindList(dw_sale);
-    bindList(dw_purchase);
-    bindList(dw_stock);
-    bindList(dw_analyse);
+    readTogether([this] {
+        bindList(dw_sale);
+        bindList(dw_purchase);
+        bindList(dw_stock);
+        bindList(dw_analyse);
 
-    dw_report->SetTransObject(&pb::sqlca());
-    dw_report->Retrieve();
-    ddlb_graph->setText(QStringLiteral("月"));
-    const QDate today = pb::Today();
-    em_1->setDate(QDate(today.year(), 1, 1));
-    em_2->setDate(today);
-    dw_pie->SetTransObject(&pb::sqlca());
-    dw_pie->Retrieve();
+        dw_report->SetTransObject(&pb::sqlca());
+        dw_report->Retrieve();
+        ddlb_graph->setText(QStringLiteral("月"));
+        const QDate today = pb::Today();
+        em_1->setDate(QDate(today.year(), 1, 1));
+        em_2->setDate(today);
+        dw_pie->SetTransObject(&pb::sqlca());
+        dw_pie->Retrieve();
 
-    if (gsversion == u"1")
-        dw_client->Modify(QStringLiteral("username_t.Text = '客户名称'"));
-    bindList(dw_client);
+        if (gsversion == u"1")
+            dw_client->Modify(QStringLiteral("username_t.Text = '客户名称'"));
+        bindList(dw_client);
+    });
 
     ddlb_show->setText(QStringLiteral("全部"));
 
@@ -1192,6 +1225,11 @@ void w_main::ue_open()
 }
 
 void w_main::ue_afteradd()
+{
+    readTogether([this] { readAfterSave(); });
+}
+
+void w_main::readAfterSave()
 {
     pb::DataWindow *current = ilfuncno == 1   ? dw_sale
                               : ilfuncno == 2 ? dw_purchase

@@ -189,6 +189,15 @@ private:
     void forEachDropDown(pb::DataWindow *pdw, const QStringList &names,
                          const std::function<void(const QString &, pb::DataWindowChild *)> &action);
 
+    // A list whose read failed shows what it could read, often nothing: the
+    // user is told, so an empty list is never taken for empty books. Reads
+    // made together (the opening, the reads after a save) tell it once.
+    void listReadFailed(const QString &reason);
+    void readTogether(const std::function<void()> &reads);
+    void readAfterSave();
+    int readDepth_ = 0;
+    QString readFailure_;
+
     admin::m_main *menu_ = nullptr;
     // Per list, the record id of the row last opened by a double-click: each
     // read of that list makes the record current again, wherever it now lies.

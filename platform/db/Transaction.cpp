@@ -694,6 +694,15 @@ int Transaction::Connect()
     // whole at execute, also through a data source registered without the option.
     if (!hasAttribute(cs, QStringLiteral("StepAPI")))
         cs += QStringLiteral(";StepAPI=1");
+    // While another program holds the database locked the driver waits this
+    // long (milliseconds) before a statement fails as busy; its own default
+    // is 100 s per statement, with the window frozen all the while.
+    if (!hasAttribute(cs, QStringLiteral("Timeout")))
+        cs += QStringLiteral(";Timeout=%1").arg(kBusyTimeoutMs);
+    // Every commit reaches the disk before it counts as done (SQLite's full
+    // durability for a rollback journal), whatever the library's default.
+    if (!hasAttribute(cs, QStringLiteral("SyncPragma")))
+        cs += QStringLiteral(";SyncPragma=FULL");
     if (!d->env) {
         if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
             fail(*this, QStringLiteral("Cannot start the ODBC driver manager"));

@@ -23,7 +23,9 @@ class Cursor;
 // Connect opens DBParm's ConnectString (else "DSN=<Database>;UID=<LogId>;PWD=<LogPass>")
 // through the ODBC wide API with autocommit off (unless AutoCommit), adding
 // LoadExt=<the program's SQL function library> when the text has no LoadExt, and
-// StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI.
+// StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI,
+// Timeout=kBusyTimeoutMs (how long a statement waits for a lock another
+// program holds) when it has no Timeout, and SyncPragma=FULL when it has none.
 // The connection text is never logged or kept. Disconnect commits pending work
 // first, as the 4GL's DISCONNECT does; destroying a connected transaction rolls
 // it back. Execute answers 100 for an UPDATE or DELETE that meets no row.
@@ -39,6 +41,9 @@ class Transaction : public PowerObject
 {
     Q_OBJECT
 public:
+    // Longest wait, in milliseconds, for a lock held by another program.
+    static constexpr int kBusyTimeoutMs = 3000;
+
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;
 

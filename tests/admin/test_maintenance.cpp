@@ -4,10 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "admin/data_maintenance.h"
 #include "app/gf_ledger_still_there.h"
+#include "app/gfpassexpress.h"
 #include "app/ledger_schema.h"
+#include "app/password_hash.h"
 #include "platform/runtime/Dialogs.h"
 #include "tests/admin/AdminTest.h"
 
@@ -16,6 +24,63 @@ namespace
 
 using tallyra::test::AdminTest;
 using tallyra::test::texts;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The page size a database file's header gives.
+qsizetype pageSizeOf(const QByteArray &bytes)
+{
+    const int v = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
+    return v == 1 ? 65536 : v;
+}
+
+// Pages 10 to 30 of a database file overwritten with random bytes.
+void garblePages10To30(QByteArray &bytes)
+{
+    const qsizetype page = pageSizeOf(bytes);
+    ASSERT_GE(bytes.size(), 30 * page);
+    QRandomGenerator random(29);
+    for (qsizetype i = 9 * page; i < 30 * page; ++i)
+        bytes[i] = char(random.bounded(256));
+}
+
+// The files in `folder`, hidden ones included, sorted.
+QStringList filesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+// Runs `work` in a child process that is killed at the named step of a
+// backup or restore, as a power cut or a kill would stop the program there.
+void killedAtStep(const QString &step, const std::function<void()> &work)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        admin::setMaintenanceStepHookForTesting([step](const QString &at) {
+            if (at == step)
+                std::raise(SIGKILL);
+        });
+        work();
+        _exit(0); // the step never came
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the work ended before " << step.toStdString();
+}
 
 class MaintenanceTest : public AdminTest
 {
@@ -57,6 +122,15 @@ protected:
             ids << QString::number(row.first().toLong());
         pb::sqlca().Rollback();
         return ids.join(u',');
+    }
+    // Sales 2 to 3000, each with its amount and a comment: a ledger of some
+    // dozens of pages.
+    void addManySales()
+    {
+        execLedger(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO Sale (ID, PName, Amount, Comments) "
+                           "SELECT i, 100, i, '第' || i || '单的备注' FROM n"));
     }
     QString backupPath(const QString &name = QStringLiteral("b.wbp")) const
     {
@@ -262,6 +336,145 @@ TEST_F(MaintenanceTest, RestoreRefusesWhatIsNotALedger)
     QString error;
     EXPECT_FALSE(admin::restoreLedger(ledger(), ledger(), &error));
     EXPECT_EQ(saleIds(), before);
+}
+
+TEST_F(MaintenanceTest, RestoreRefusesACutOrGarbledBackupAndLeavesTheLedgerAlone)
+{
+    addManySales();
+    const QString good = backupPath(QStringLiteral("good.wbp"));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+    addSale(5000);
+    const QByteArray live = fileBytes(ledger());
+    const QString ids = saleIdsThroughSqlca();
+
+    const struct {
+        const char *name;
+        std::function<void(QByteArray &)> damage;
+    } cases[] = {
+        {"cut.wbp", [](QByteArray &b) { b.chop(100); }},
+        {"garbled.wbp", [](QByteArray &b) { garblePages10To30(b); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = fileBytes(good);
+        c.damage(bytes);
+        const QString path = backupPath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeBytes(path, bytes));
+        pb::ScopedFileDialogAnswers dialogs({{1, path}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(admin::restoreData(), -1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_TRUE(pb::sqlca().isConnected());
+        EXPECT_EQ(saleIdsThroughSqlca(), ids);
+        EXPECT_EQ(filesIn(QFileInfo(ledger()).absolutePath()), QStringList{QStringLiteral("tallyra.wdf")});
+    }
+}
+
+TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)
+{
+    addManySales();
+    QByteArray bytes = fileBytes(ledger());
+    garblePages10To30(bytes);
+    ASSERT_TRUE(writeBytes(ledger(), bytes));
+    pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(admin::backupData(), -1);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("备份失败"))) << boxes.last().text.toStdString();
+    for (const QString &name : filesIn(shop->path()))
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".wbp")) || name.startsWith(QStringLiteral(".backup-")))
+            << name.toStdString();
+}
+
+TEST_F(MaintenanceTest, BackupsAreForTheOwnerAlone)
+{
+    // A new file, and one that was readable by all before.
+    QFile old(backupPath(QStringLiteral("old.wbp")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(old.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    for (const QString &path : {backupPath(), old.fileName()}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        ASSERT_TRUE(admin::backupLedger(ledger(), path, &error)) << error.toStdString();
+        const QFileDevice::Permissions all =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFile::permissions(path) & all, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST_F(MaintenanceTest, WhatAnInterruptedBackupOrRestoreLeftIsGoneAfterTheNextOne)
+{
+    addManySales();
+    const QString folder = QDir(shop->path()).filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dat = QFileInfo(ledger()).absolutePath();
+
+    killedAtStep(QStringLiteral("copying"),
+                 [&] { admin::backupLedger(ledger(), folder + QStringLiteral("/a.wbp"), nullptr); });
+    ASSERT_FALSE(filesIn(folder).isEmpty()); // the copy under way stayed behind
+    {
+        pb::ScopedFileDialogAnswers dialogs({{1, folder + QStringLiteral("/b.wbp")}});
+        pb::ScopedMessageBoxAnswers boxes;
+        ASSERT_EQ(admin::backupData(), 1);
+    }
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("b.wbp")});
+
+    // The ledger kept by an earlier restore.
+    const QString kept = ledger() + QStringLiteral(".bak");
+    ASSERT_TRUE(writeBytes(kept, "the ledger before an earlier restore"));
+    addSale(5000);
+    const QByteArray live = fileBytes(ledger());
+    // A child would close the program's connection as its own before the swap.
+    tallyra::test::disconnectSqlca();
+    const QString backup = folder + QStringLiteral("/b.wbp");
+    killedAtStep(QStringLiteral("copying"), [&] { admin::restoreLedger(backup, ledger(), nullptr); });
+    EXPECT_GT(filesIn(dat).size(), 2);
+    EXPECT_EQ(fileBytes(kept), QByteArray("the ledger before an earlier restore"));
+    killedAtStep(QStringLiteral("swapping"), [&] { admin::restoreLedger(backup, ledger(), nullptr); });
+    EXPECT_EQ(fileBytes(ledger()), live);
+    // The previous .bak went only once its successor was there.
+    EXPECT_EQ(fileBytes(kept), live);
+
+    ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+    gf_ledger_remember();
+    pb::ScopedFileDialogAnswers dialogs({{1, backup}});
+    pb::ScopedMessageBoxAnswers boxes({1});
+    ASSERT_EQ(admin::restoreData(), 1);
+    EXPECT_EQ(filesIn(dat), (QStringList{QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")}));
+    EXPECT_EQ(fileBytes(kept), live);
+}
+
+TEST_F(MaintenanceTest, ARestoreHashesEveryPasswordKeptInTheOldScrambledForm)
+{
+    const QString admin = scramblePassword(QStringLiteral("Admin2024"), 2);
+    const QString clerk = scramblePassword(QStringLiteral("abc"), 1);
+    execLedger(QStringLiteral("UPDATE Operators SET OpPassword = '%1' WHERE OpName = 'Admin';"
+                              "UPDATE Operators SET OpPassword = '%2' WHERE ID = 5")
+                   .arg(admin, clerk));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error));
+    execLedger(QStringLiteral("UPDATE Operators SET OpPassword = NULL"));
+
+    pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+    pb::ScopedMessageBoxAnswers boxes({1});
+    ASSERT_EQ(admin::restoreData(), 1);
+    const QString adminNow = one(QStringLiteral("SELECT OpPassword FROM Operators WHERE OpName = 'Admin'"));
+    const QString clerkNow = one(QStringLiteral("SELECT OpPassword FROM Operators WHERE ID = 5"));
+    EXPECT_EQ(verifyPassword(adminNow, QStringLiteral("Admin2024")), PasswordCheck::Match)
+        << adminNow.toStdString();
+    EXPECT_EQ(verifyPassword(clerkNow, QStringLiteral("abc")), PasswordCheck::Match)
+        << clerkNow.toStdString();
+    // The backup itself is the user's file and stays as it was.
+    EXPECT_EQ(tallyra::test::queryLedger(backupPath(), QStringLiteral("SELECT OpPassword FROM Operators "
+                                                                      "WHERE ID = 5")),
+              QStringList{clerk});
 }
 
 TEST_F(MaintenanceTest, RestoreDeclinedOrMissingFileDoesNothing)

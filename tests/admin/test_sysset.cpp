@@ -2,7 +2,15 @@
 // and the main window's title and unit cell following at once.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
 #include "admin/w_sysset.h"
+#include "app/gf_ledger_still_there.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "tests/admin/AdminTest.h"
 
@@ -133,6 +141,57 @@ TEST_F(SyssetTest, AFailingUpdateChangesNothing)
         EXPECT_EQ(w->sle_company->Text(), QStringLiteral("别的店"));
         execLedger(QStringLiteral("DROP TRIGGER no_config"));
     }
+}
+
+TEST_F(SyssetTest, ALockHeldByAnotherProgramFailsTheSaveSoonWithItsReason)
+{
+    auto w = open();
+    w->sle_company->setText(QStringLiteral("别的店"));
+    const QStringList before = config();
+    // Another program holds the ledger locked for writing.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ledger()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    pb::ScopedMessageBoxAnswers boxes;
+    QElapsedTimer answered;
+    answered.start();
+    const int rc = w->cb_save_clicked();
+    const qint64 ms = answered.elapsed();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(rc, -1);
+    // A shop owner waits a few seconds for an answer, not minutes.
+    EXPECT_LT(ms, 10000);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败 !\n帐本数据文件正被另一个程序占用")))
+        << boxes.last().text.toStdString();
+    EXPECT_EQ(config(), before);
+    EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
+    // Once the other program lets go, the same save goes through.
+    boxes.clear();
+    EXPECT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(config(), (QStringList{"Company=别的店", "Payway=0", "Version=1"}));
+}
+
+TEST_F(SyssetTest, ALedgerReplacedUnderTheProgramIsReportedBeforeAnyWrite)
+{
+    auto w = open();
+    w->sle_company->setText(QStringLiteral("别的店"));
+    // Another file (here a copy of the ledger) now lies at the ledger's path.
+    const QString copy = ledger() + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(ledger(), copy));
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(ledger()).constData()), 0);
+
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(w->cb_save_clicked(), -1);
+    ASSERT_EQ(boxes.count(), 1);
+    QString why;
+    EXPECT_FALSE(ledgerStillThere(&why));
+    EXPECT_EQ(boxes.last().text, why);
+    EXPECT_EQ(config(), (QStringList{"Company=我的小店", "Payway=0", "Version=1"}));
+    EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
 }
 
 TEST_F(SyssetTest, AnOverlongNameIsRefused)

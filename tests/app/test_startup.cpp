@@ -8,8 +8,17 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/f_init.h"
+#include "app/gfpassexpress.h"
 #include "app/globals.h"
+#include "app/ledger_schema.h"
+#include "app/password_hash.h"
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
@@ -33,6 +42,44 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs SQL straight on a database file; false with the reason printed.
+bool execOn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    char *msg = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK)
+        ADD_FAILURE() << (msg ? msg : sqlite3_errstr(rc));
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// A save cut short: a child process begins a transaction on the ledger,
+// writes into the file itself (its page cache is too small to hold the
+// work) and is killed before it commits, leaving its journal behind.
+void killedInTheMiddleOfASave(const QString &path)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 2; BEGIN;"
+                     "UPDATE Sale SET Comments = 'changed';"
+                     "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                     "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%0200d', i) FROM n",
+                     nullptr, nullptr, nullptr);
+        std::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 // A wrapper whose current directory is whatever the test says.
@@ -138,7 +185,7 @@ TEST_F(Startup, ExistingLedgerIsKept)
     appobject::tallyra again;
     again.open(QString());
     EXPECT_TRUE(again.startedWindow());
-    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
     pb::Close(again.loginWindow());
     again.close();
     EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
@@ -170,6 +217,103 @@ TEST_F(Startup, BadLedgerIsReportedAndLeftAlone)
         EXPECT_TRUE(lines.last().startsWith(QStringLiteral("详细信息："))) << lines.last().toStdString();
     EXPECT_EQ(app.exitCode(), 1) << "a failed start ends the process with an error code";
     EXPECT_EQ(fileBytes(shop.ledgerPath()), QByteArray("this is not a ledger at all"));
+}
+
+TEST_F(Startup, ASaveCutShortByACrashIsRolledBackAndTheProgramStarts)
+{
+    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+    ASSERT_TRUE(execOn(shop.ledgerPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                          "WHERE i < 10) INSERT INTO Sale (ID, PName, Comments) "
+                                          "SELECT i, 1, 'saved' FROM n"));
+    killedInTheMiddleOfASave(shop.ledgerPath());
+    // The unfinished save lies in the file, its journal beside it.
+    ASSERT_TRUE(QFile::exists(shop.ledgerPath() + QStringLiteral("-journal")));
+
+    pb::ScopedMessageBoxAnswers boxes;
+    app.open(QString());
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+    EXPECT_TRUE(app.startedWindow());
+    EXPECT_TRUE(gbconnect);
+    // The last committed state: the ten saved sales as they were saved.
+    EXPECT_EQ(
+        tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("SELECT Count(*), Min(ID), Max(ID), "
+                                                                     "Sum(Comments = 'saved') FROM Sale")),
+        QStringList{QStringLiteral("10|1|10|10")});
+    EXPECT_EQ(tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("PRAGMA integrity_check")),
+              QStringList{QStringLiteral("ok")});
+    EXPECT_FALSE(QFile::exists(shop.ledgerPath() + QStringLiteral("-journal")));
+}
+
+TEST_F(Startup, WhatInterruptedCopiesLeftIsRemovedAndNothingElse)
+{
+    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+    const QDir dat(QFileInfo(shop.ledgerPath()).absolutePath());
+    const QStringList ours = {".backup-a1B2c3", ".backup-a1B2c3-journal", ".restore-Zz9yX8",
+                              ".restore-Zz9yX8-wal", ".restore-Zz9yX8-shm"};
+    const QStringList others = {".backup-toolong1", "notes.restore-a1B2c3", "tallyra.wdf.bak",
+                                "tallyra.wdf.backup", "备忘.txt"};
+    for (const QString &name : ours + others) {
+        QFile f(dat.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    pb::ScopedMessageBoxAnswers boxes;
+    app.open(QString());
+    EXPECT_TRUE(app.startedWindow());
+    QStringList left = dat.entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = others + QStringList{QStringLiteral("tallyra.wdf")};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(Startup, PasswordsInTheOldScrambledFormAreAllHashedAtOpen)
+{
+    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+    const QStringList clear = {QStringLiteral("Admin2024"), QStringLiteral("abc"), QStringLiteral("Li2024")};
+    const QString sql =
+        QStringLiteral("UPDATE Operators SET OpPassword = '%1' WHERE OpName = 'Admin';"
+                       "INSERT INTO Operators (OpName, OpPassword, Flag) VALUES ('老王', '%2', '0'),"
+                       "('老李', '%3', '0'), ('新人', NULL, '0')")
+            .arg(scramblePassword(clear[0], 1), scramblePassword(clear[1], 2), scramblePassword(clear[2], 3));
+    ASSERT_TRUE(execOn(shop.ledgerPath(), sql.toUtf8().constData()));
+
+    pb::ScopedMessageBoxAnswers boxes;
+    app.open(QString());
+    EXPECT_EQ(boxes.count(), 0);
+    const QStringList stored = tallyra::test::queryLedger(
+        shop.ledgerPath(), QStringLiteral("SELECT Coalesce(OpPassword, '') FROM Operators WHERE OpName IN "
+                                          "('Admin', '老王', '老李', '新人') ORDER BY ID"));
+    ASSERT_EQ(stored.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(stored[i].startsWith(QStringLiteral("$argon2id$"))) << stored[i].toStdString();
+        EXPECT_EQ(verifyPassword(stored[i], clear[i]), PasswordCheck::Match);
+    }
+    EXPECT_EQ(stored[3], QString()); // no password stays no password
+}
+
+TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
+{
+    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+    ASSERT_TRUE(execOn(shop.ledgerPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                          "WHERE i < 3000) INSERT INTO Sale (ID, PName, Comments) "
+                                          "SELECT i, 1, printf('%080d', i) FROM n"));
+    {
+        // Pages 10 to 30 overwritten with noise.
+        QFile f(shop.ledgerPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 31 * 4096);
+        f.seek(9 * 4096);
+        QByteArray noise(21 * 4096, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        f.write(noise);
+    }
+    pb::ScopedMessageBoxAnswers boxes;
+    app.open(QString());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("已损坏"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(app.startedWindow());
 }
 
 TEST_F(Startup, FailedStartsRunToANonZeroExitCode)

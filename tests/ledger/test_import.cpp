@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
 #include "ledger/w_import_taobao.h"
 #include "platform/db/Transaction.h"
@@ -359,6 +360,33 @@ TEST_F(ImportTest, EmptyListWritesNothingAndStaysOpen)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
     EXPECT_EQ(boxes.last().text, QStringLiteral("没有可导入的数据!"));
+}
+
+TEST_F(ImportTest, ALedgerReplacedUnderTheProgramIsReportedBeforeAnyWrite)
+{
+    const QString path = writeReport({Order()});
+    // Another file (here a copy of the ledger) now lies at the ledger's path.
+    const QString copy = shop->ledgerPath() + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(shop->ledgerPath(), copy));
+    ASSERT_TRUE(QFile::remove(shop->ledgerPath()));
+    ASSERT_TRUE(QFile::rename(copy, shop->ledgerPath()));
+    QString why;
+    ASSERT_FALSE(ledgerStillThere(&why));
+
+    MainStub main;
+    pb::ScopedMessageBoxAnswers boxes;
+    bool open = false;
+    withWindow([&](ledger::w_import_taobao &w) {
+        load(w, path);
+        boxes.clear();
+        w.cb_import->Click();
+        open = w.isOpen();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(main.afterAdd, 0);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, why);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 0);
 }
 
 TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)

@@ -5,6 +5,7 @@
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/FixedClock.h"
 
@@ -76,6 +77,30 @@ TEST_F(MainTest, OpeningRetrievesTheListsAndFillsTheStatusBar)
     EXPECT_EQ(w.em_1->date(), QDate(2023, 1, 1));
     EXPECT_EQ(w.em_2->date(), QDate(2023, 8, 9));
     EXPECT_EQ(w.ilfuncno, 1);
+}
+
+TEST_F(MainTest, AListThatCannotBeReadSaysSoOnceInsteadOfLookingEmpty)
+{
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (1, 1)"));
+    pb::sqlca().Commit();
+    // The sales can no longer be read (as in a damaged ledger); every list
+    // built on them fails.
+    pb::sqlca().Execute(QStringLiteral("ALTER TABLE Sale RENAME TO SaleElsewhere"));
+    pb::sqlca().Commit();
+    pb::ScopedMessageBoxAnswers boxes;
+    w_main &w = open();
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("读取帐本数据失败")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("详细信息：")));
+    EXPECT_EQ(w.dw_sale->RowCount(), 0);
+
+    // Read again after a save, and on "刷新": each time once more.
+    w.TriggerEvent(QStringLiteral("ue_afteradd"));
+    EXPECT_EQ(boxes.count(), 2);
+    w.wf_button(QStringLiteral("刷新"));
+    EXPECT_EQ(boxes.count(), 3);
 }
 
 TEST_F(MainTest, StatusTextsWithQuotesStayWhole)
