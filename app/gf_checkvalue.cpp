@@ -1,9 +1,9 @@
 #include "app/gf_checkvalue.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/db/Transaction.h"
-#include "platform/runtime/Builtins.h"
 
 namespace
 {

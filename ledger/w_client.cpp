@@ -6,7 +6,6 @@
 #include "ledger/SaveTransaction.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
-#include "platform/runtime/Builtins.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
 

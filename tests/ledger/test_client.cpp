@@ -265,22 +265,9 @@ TEST_F(ClientEditor, ASaveWithoutARowIsRefusedAndCancelAnswersNothing)
 TEST_F(ClientEditor, ACommitTheDatabaseRefusesIsAFailureAndKeepsTheForm)
 {
     exec(QStringLiteral("INSERT INTO Client (ID, Username) VALUES (4, '301')"));
-    // A rule that the database checks only when the save commits: every
-    // client written must have a row in Known, which none has.
-    onFile(
-        "CREATE TABLE Known (ID INTEGER PRIMARY KEY);"
-        "CREATE TABLE Written (ClientID INTEGER REFERENCES Known(ID) DEFERRABLE INITIALLY DEFERRED);"
-        "CREATE TRIGGER written_in AFTER INSERT ON Client BEGIN INSERT INTO Written VALUES (NEW.ID); END;"
-        "CREATE TRIGGER written_up AFTER UPDATE ON Client BEGIN INSERT INTO Written VALUES (NEW.ID); END;");
-    pb::Transaction &tr = pb::sqlca();
-    tr.Disconnect();
-    tr.DBParm.insert(tr.DBParm.lastIndexOf(u'\''), QStringLiteral(";FKSupport=1"));
-    ASSERT_EQ(tr.Connect(), 0) << tr.SQLErrText.toStdString();
-    // The statement passes; its commit is what the database refuses.
-    ASSERT_EQ(tr.Execute(QStringLiteral("INSERT INTO Written VALUES (99)")), 0)
-        << tr.SQLErrText.toStdString();
-    ASSERT_EQ(tr.Commit(), -1);
-    tr.Rollback();
+    refuseCommitsOf(QStringLiteral("Client"));
+    if (HasFatalFailure())
+        return;
 
     const QString before = rows(QStringLiteral("SELECT * FROM Client")).join(u';');
     const QString dictionary = dictCount();

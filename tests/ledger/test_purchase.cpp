@@ -320,6 +320,30 @@ TEST_F(PurchaseEditor, ANumberThatIsNoWholeNumberIsAName)
         QStringList{QStringLiteral("pname=201.5|supplier=7.5")});
 }
 
+TEST_F(PurchaseEditor, ACommitTheDatabaseRefusesIsAFailureAndKeepsTheForm)
+{
+    refuseCommitsOf(QStringLiteral("Purchase"));
+    if (HasFatalFailure())
+        return;
+    pb::ScopedMessageBoxAnswers boxes;
+    drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("202")));
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("supplier"), QStringLiteral("新茶园")), 1);
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("pname")), QStringLiteral("202"));
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("supplier")), QStringLiteral("新茶园"));
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FOREIGN KEY"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Purchase")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶园'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM RecentItem WHERE pID = 202")), QStringLiteral("0"));
+}
+
 TEST_F(PurchaseEditor, AFailingStatementTakesBackTheWholeSaveAndKeepsTheForm)
 {
     // Each trigger makes one statement of the save fail; every one of them

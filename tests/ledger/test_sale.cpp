@@ -574,6 +574,34 @@ TEST_F(SaleEditor, AFailingStatementTakesBackTheWholeSaveAndKeepsTheForm)
     }
 }
 
+TEST_F(SaleEditor, ACommitTheDatabaseRefusesIsAFailureAndKeepsTheForm)
+{
+    refuseCommitsOf(QStringLiteral("Sale"));
+    if (HasFatalFailure())
+        return;
+    pb::ScopedMessageBoxAnswers boxes;
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("remark"), QStringLiteral("新备注")), 1);
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("pname")), QStringLiteral("201"));
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("remark")), QStringLiteral("新备注"));
+        pb::DataWindowChild *child = nullptr;
+        ASSERT_EQ(w.dw_1->GetChild(QStringLiteral("remark"), &child), 1);
+        EXPECT_EQ(child->RowCount(), 1);
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FOREIGN KEY"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新备注'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT col3, col4 FROM RecentItem WHERE pID = 201")),
+              QStringList{QStringLiteral("9|19.5")});
+}
+
 TEST_F(SaleEditor, ChangeIsStoredByTheSavingOperatorAndCloses)
 {
     storeSale(5, "A-1", 201, 1, 20, "76", 20);
