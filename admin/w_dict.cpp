@@ -182,13 +182,21 @@ int w_dict::cb_del_clicked()
         return 0;
     const pb::Value idValue = dw_list->GetItem(row, "id");
     const QString name = dw_list->GetItemString(row, "dname");
-    if (name.trimmed().isEmpty())
+    // A row not saved yet only leaves the list: the ledger has nothing of it,
+    // and the other unsaved edits stay. One without a name would otherwise
+    // stay behind and make every save refuse the list.
+    const pb::DwItemStatus status = dw_list->GetItemStatus(row, 0);
+    const bool unsaved = status == pb::DwItemStatus::New || status == pb::DwItemStatus::NewModified;
+    if (!unsaved && name.trimmed().isEmpty())
         return 0;
-    if (pb::MessageBox(kDictTitle, QStringLiteral("确定要删除 <") + name + QStringLiteral("> ?"),
+    if (!name.trimmed().isEmpty() &&
+        pb::MessageBox(kDictTitle, QStringLiteral("确定要删除 <") + name + QStringLiteral("> ?"),
                        pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return 0;
+    if (unsaved)
+        return dw_list->DeleteRow(row) == 1 ? 1 : -1;
     if (idValue.isNull()) {
-        // Never saved: there is nothing in the ledger to delete.
+        // Saved without its id read back: the list is read again to get it.
         dw_list->Retrieve({isclass});
         pb::sqlca().Rollback();
         return 0;
@@ -210,7 +218,8 @@ int w_dict::cb_del_clicked()
         }
         if (!used->isEmpty() && used->first().toLong() > 0) {
             tr.Rollback();
-            pb::MessageBox(kDictTitle, QStringLiteral("<") + name + QStringLiteral("> 正在使用中，不能删除!"));
+            pb::MessageBox(kDictTitle,
+                           QStringLiteral("<") + name + QStringLiteral("> 正在使用中，不能删除!"));
             return -1;
         }
     }

@@ -1,7 +1,9 @@
 #include "app/gf_checkvalue.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/db/Transaction.h"
-#include "platform/runtime/Builtins.h"
 
 namespace
 {
@@ -21,12 +23,12 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
 
     pb::Transaction &tr = pb::sqlca();
 
-    // Digits are taken as an id; a name made of digits alone is never looked up
-    // by name nor added.
-    if (digitsAreIds && pb::IsNumber(pname)) {
-        const auto lid = static_cast<qint32>(pb::Long(pname));
+    // A whole number is taken as an id; a name made of digits alone is never
+    // looked up by name nor added. Other numbers ("301.5") are names: reading
+    // them as an id would cut them down to an entry the user never chose.
+    if (const auto lid = digitsAreIds ? dictIdOf(pname) : std::nullopt) {
         const auto row = tr.SelectInto(QStringLiteral("SELECT 1 FROM DictDetail WHERE Class = ? AND ID = ?"),
-                                       {pb::Value(pclass), pb::Value(lid)});
+                                       {pb::Value(pclass), pb::Value(*lid)});
         if (row)
             return finish(status, CheckValueStatus::Found, pname);
         return finish(status, CheckValueStatus::NoSuchId, {});
@@ -77,6 +79,21 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
 }
 
 } // namespace
+
+std::optional<qint64> dictIdOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    if (i == t.size())
+        return std::nullopt;
+    for (; i < t.size(); ++i)
+        if (t.at(i) < u'0' || t.at(i) > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 id = t.toLongLong(&ok);
+    // Beyond 64 bits it is still a number, but no entry has that id.
+    return ok ? id : std::numeric_limits<qint64>::max();
+}
 
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                       CheckValueStatus *status)

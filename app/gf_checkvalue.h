@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Retrieves again the drop-down of the form's column named `column`, so a new
 // dictionary entry shows at once. Callers with a DataWindow form pass a refresher
@@ -20,8 +21,12 @@ enum class CheckValueStatus {
               // sqlca().SQLCode is -1 with SQLErrText; the caller must roll back
 };
 
+// The dictionary id that the text of a coded field stands for: a whole number
+// ("301"); nullopt for any other text ("301.5", "3e2", a name), which is a name.
+std::optional<qint64> dictIdOf(const QString &text);
+
 // Resolves the text of a coded field into the id of a DictDetail entry of class
-// `pclass`: digits must be an id of the class; a name is looked up, and added to
+// `pclass`: a whole number must be an id of the class; a name is looked up, and added to
 // the dictionary when the class has no such name. Neither commits nor rolls back.
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                       CheckValueStatus *status = nullptr);

@@ -104,7 +104,15 @@ void RecordEditor::showSaveFailure(const SaveTransaction &save)
     refillRefreshedLists();
 }
 
-bool RecordEditor::finishSave(SaveTransaction &save, const std::function<void()> &nextRecord)
+void RecordEditor::refuseSave(SaveTransaction &save, const QString &message)
+{
+    save.refuse(message);
+    refillRefreshedLists();
+    hint(message);
+}
+
+bool RecordEditor::finishSave(SaveTransaction &save, const std::function<void()> &nextRecord,
+                              const QString &answer)
 {
     if (!save.commit()) {
         showSaveFailure(save);
@@ -116,7 +124,10 @@ bool RecordEditor::finishSave(SaveTransaction &save, const std::function<void()>
         afterAdd();
     } else {
         afterAdd();
-        pb::Close(this);
+        if (answer.isNull())
+            pb::Close(this);
+        else
+            pb::CloseWithReturn(this, pb::Value(answer));
     }
     return true;
 }

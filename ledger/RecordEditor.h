@@ -61,11 +61,17 @@ protected:
     // fills again the lists that the rolled-back look-ups refreshed. The form
     // keeps what the user entered.
     void showSaveFailure(const SaveTransaction &save);
+    // A refusal of the save after its look-ups: ends the transaction (new
+    // dictionary entries go with it), fills their lists again and shows
+    // `message`. The form keeps what was typed.
+    void refuseSave(SaveTransaction &save, const QString &message);
     // The last step of a save: commits; a failure is shown (the form keeps
     // what was typed) and answers false. After a commit the main window reads
     // its lists again, and a new record's editor takes a fresh row from
-    // `nextRecord` (after Reset) while a change's editor closes.
-    bool finishSave(SaveTransaction &save, const std::function<void()> &nextRecord);
+    // `nextRecord` (after Reset) while a change's editor closes, with
+    // `answer` when it is not null.
+    bool finishSave(SaveTransaction &save, const std::function<void()> &nextRecord,
+                    const QString &answer = QString());
     // Fills again the lists that this save's look-ups refreshed: after a
     // refusal or failure their new entries went with the rollback.
     void refillRefreshedLists();

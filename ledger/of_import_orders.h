@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include "platform/runtime/Builtins.h"
+
 namespace pb
 {
 class DwEngine;
@@ -24,8 +26,8 @@ struct ImportOptions {
     // The operator, written as the preparer of every record.
     QString preparedBy;
     // The day that stands for an empty payment time (at 00:00:00), and whose
-    // year dates the placeholder purchases.
-    QDate today = QDate::currentDate();
+    // year dates the placeholder purchases: the run time's today.
+    QDate today = pb::Today();
 };
 
 struct ImportCounts {

@@ -6,7 +6,6 @@
 #include "ledger/SaveTransaction.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
-#include "platform/runtime/Builtins.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -112,13 +111,12 @@ void w_client::cb_save_clicked()
     // added stays pending.
     QString refusal;
     if (susernamenew.isEmpty())
-        refusal = pb::IsNumber(susername) ? QStringLiteral("买家会员名不能为数字 !")
-                                          : QStringLiteral("买家会员名无法保存 !");
-    else if (sconsigneenew.isEmpty() && pb::IsNumber(sconsignee))
+        refusal = dictIdOf(susername) ? QStringLiteral("买家会员名不能为数字 !")
+                                      : QStringLiteral("买家会员名无法保存 !");
+    else if (sconsigneenew.isEmpty() && dictIdOf(sconsignee))
         refusal = QStringLiteral("收货人不能为数字 !");
     if (!refusal.isEmpty()) {
-        save.refuse(refusal);
-        clientHint(refusal);
+        refuseSave(save, refusal);
         return;
     }
 
@@ -139,17 +137,6 @@ void w_client::cb_save_clicked()
                       .arg(columns.join(QStringLiteral(" = ?, "))),
                   values + QList<pb::Value>{pb::Value(lid)});
     }
-    if (!save.commit()) {
-        showSaveFailure(save);
-        return;
-    }
-
-    if (isNew()) {
-        dw_1->Reset();
-        newRow();
-        ledger::afterAdd();
-    } else {
-        ledger::afterAdd();
-        pb::CloseWithReturn(this, pb::Value(QStringLiteral("ok")));
-    }
+    finishSave(
+        save, [this] { newRow(); }, QStringLiteral("ok"));
 }

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
 #include "ledger/EditorForm.h"
@@ -21,6 +23,8 @@ namespace
 const QString kTaobaoFace = QStringLiteral("微软雅黑");
 const qint64 kWindowText = 33554432;
 const qint64 kButtonFace = 67108864;
+// Fields of an order line of the report.
+constexpr long kOrderFields = 32;
 
 template <class C> C *styled(C *c, int x, int y, int w, int h)
 {
@@ -50,6 +54,44 @@ QString loadFailure(long rc, const QString &name)
     default:
         return rc < 0 ? QStringLiteral("无法读取文件“%1”（错误 %2）。").arg(name).arg(rc) : QString();
     }
+}
+
+// "第 5、9 行": the first few line numbers of a list.
+QString linesText(const QList<long> &lines)
+{
+    constexpr qsizetype kShown = 10;
+    QStringList numbers;
+    for (qsizetype i = 0; i < std::min(lines.size(), kShown); ++i)
+        numbers << QString::number(lines.at(i));
+    QString text = QStringLiteral("第 %1 行").arg(numbers.join(u'、'));
+    if (lines.size() > kShown)
+        text += QStringLiteral("等 %1 行").arg(lines.size());
+    return text;
+}
+
+// What a load left out, in the user's words; "" when it left out nothing.
+QString loadNotes(long rc, const pb::DwEngine::ImportNotes &notes, const QString &name)
+{
+    if (rc == -9)
+        return QStringLiteral(
+                   "文件“%1”的第 %2 行不是有效的文本（UTF-8 编码有误），文件未载入。请修正该行后再打开。")
+            .arg(name)
+            .arg(notes.invalidTextLine);
+    QStringList said;
+    if (!notes.shortLines.isEmpty())
+        said << QStringLiteral("%1的字段少于 %2 个，不是完整的订单记录，未载入。")
+                    .arg(linesText(notes.shortLines))
+                    .arg(kOrderFields);
+    if (!notes.longLines.isEmpty())
+        said << QStringLiteral("%1的字段多于标题行，可能有未加引号的逗号，未载入。")
+                    .arg(linesText(notes.longLines));
+    if (notes.recordsAfterEnd > 0)
+        said << QStringLiteral(
+                    "一个文件最多载入 999 条订单，其后的 %1 条未载入，请把它们放到另一个文件中再打开。")
+                    .arg(notes.recordsAfterEnd);
+    if (said.isEmpty())
+        return {};
+    return QStringLiteral("文件“%1”：\n").arg(name) + said.join(u'\n');
 }
 
 } // namespace
@@ -98,6 +140,7 @@ w_import_taobao::w_import_taobao()
     dw_1->setHScrollBar(true);
     dw_1->setVScrollBar(true);
     dw_1->SetDataObject(QStringLiteral("d_sale_import"));
+    dw_1->setImportRequiredFields(kOrderFields);
     dw_1->setTabOrder(10);
 
     setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
@@ -114,9 +157,12 @@ void w_import_taobao::wf_open()
                             QStringLiteral("CSV文件(*.csv),*.csv")) != 1)
         return;
     // Lines 2 to 1000: the header line is no order, and a report holds 999 at most.
-    const long rc = dw_1->ImportFile(path, 2, 1000, 1, 32);
-    if (const QString why = loadFailure(rc, name.isEmpty() ? QFileInfo(path).fileName() : name);
-        !why.isEmpty())
+    const long rc = dw_1->ImportFile(path, 2, 1000, 1, kOrderFields);
+    const QString file = name.isEmpty() ? QFileInfo(path).fileName() : name;
+    QString why = loadNotes(rc, dw_1->lastImportNotes(), file);
+    if (why.isEmpty())
+        why = loadFailure(rc, file);
+    if (!why.isEmpty())
         pb::MessageBox(QStringLiteral("提示信息"), why, pb::Icon::Exclamation);
 }
 

@@ -22,7 +22,7 @@ constexpr int kPurchaseFormHeight = 760;
 
 QDateTime purchaseDay()
 {
-    return QDateTime(QDate::currentDate(), QTime(0, 0));
+    return QDateTime(pb::Today(), QTime(0, 0));
 }
 
 } // namespace
@@ -82,7 +82,7 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
     const QString column = dw_1->GetColumnName().toLower();
     if (column == u"pname") {
         // A newly typed name is no key: nothing to recall.
-        const auto recent = ledger::recallRecent(pb::Long(data), ledger::RecentPair::Purchase);
+        const auto recent = ledger::recallRecent(dictIdOf(data).value_or(0), ledger::RecentPair::Purchase);
         if (recent) {
             const pb::Decimal price = pb::Dec(recent->price);
             dw_1->SetItem(row, QStringLiteral("supplier"), pb::Value(recent->party));

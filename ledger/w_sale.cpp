@@ -243,7 +243,7 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
         return 0;
     if (column == u"pname") {
         // A newly typed name is no key: nothing to recall.
-        const auto recent = ledger::recallRecent(pb::Long(data), ledger::RecentPair::Sale);
+        const auto recent = ledger::recallRecent(dictIdOf(data).value_or(0), ledger::RecentPair::Sale);
         if (recent) {
             // A remembered row without a price gives no price.
             const pb::Value price =
@@ -367,9 +367,7 @@ void w_sale::cb_save_clicked()
             // added to the dictionary goes with it.
             const QString message = QStringLiteral("当前商品的剩余数量为:　") +
                                     (dqtyin - dqtyout).toString() + QStringLiteral(" ,请检查 !");
-            save.refuse(message);
-            refillRefreshedLists();
-            ledger::hint(message);
+            refuseSave(save, message);
             return;
         }
     }
@@ -381,9 +379,19 @@ void w_sale::cb_save_clicked()
     shandled = save.resolve(refresh, QStringLiteral("handled"), shandled);
 
     QString sclientid;
-    if (!susername.isEmpty()) {
-        const auto client = save.selectRow(QStringLiteral("SELECT ID FROM Client WHERE Username = ?"),
-                                           {pb::Value(pb::Long(susername))});
+    if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {
+        // Several clients may carry one member name (one buyer, two payment
+        // accounts): a stored sale keeps its own client while the name still
+        // fits it, and a new one takes the first of them.
+        std::optional<QList<pb::Value>> client;
+        if (!isNew())
+            client = save.selectRow(
+                QStringLiteral("SELECT ID FROM Client WHERE Username = ? AND ID = "
+                               "(SELECT ClientID FROM Sale WHERE ID = ?)"),
+                {pb::Value(*buyer), pb::Value(dw_1->GetItem(row, QStringLiteral("id")).toLong())});
+        if (!client)
+            client = save.selectRow(QStringLiteral("SELECT ID FROM Client WHERE Username = ? ORDER BY ID"),
+                                    {pb::Value(*buyer)});
         if (client && !client->first().isNull())
             sclientid = client->first().toString();
     }

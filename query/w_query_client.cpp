@@ -19,7 +19,10 @@ void w_query_client::ue_open()
 
 void w_query_client::cb_ok_clicked()
 {
-    dw_1->AcceptText();
+    // A value the form refuses keeps the focus in its box: answering without
+    // it would show the whole list as if it had been found.
+    if (dw_1->AcceptText() != 1)
+        return;
     const long row = dw_1->GetRow();
     QueryFilter f(readAllId());
     f.coded(QStringLiteral(" AND UserName = '"), text(row, QStringLiteral("f_username")),

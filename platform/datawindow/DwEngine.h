@@ -195,11 +195,28 @@ public:
     // quotes and line breaks. A field that does not convert to its column's type
     // leaves the item null. Answers the rows added, or -1 no rows in the range,
     // -2 empty file, -3 bad argument, -4 not text, -5 cannot open, -7 read error,
-    // -8 neither .csv nor .txt.
+    // -8 neither .csv nor .txt, -9 a UTF-8 file with a line that is no valid
+    // UTF-8 (lastImportNotes() names it; nothing is added).
     virtual long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
                             long endColumn = 0, long dwStartColumn = 1);
     virtual long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
                               long endColumn = 0, long dwStartColumn = 1);
+    // What the last ImportFile or ImportString met besides the rows it added.
+    // Lines are the file's lines (1 is the first); a record that holds line
+    // breaks in quotes is named by its first line.
+    struct ImportNotes {
+        QList<long> shortLines;   // records with fewer fields than required, left out
+        QList<long> longLines;    // records with more filled fields than the header has, left out
+        long recordsAfterEnd = 0; // records after the last one asked for, left out
+        long invalidTextLine = 0; // the line that is no valid text (answer -9), else 0
+    };
+    const ImportNotes &lastImportNotes() const { return importNotes_; }
+    // Imports from now on take only records of at least `fields` fields (0:
+    // any), and, when the records start after a header record of at least as
+    // many fields, none with a filled field beyond the header's: such a record
+    // was cut short or split by a separator that was not quoted, and its
+    // fields would fall into the wrong columns. Blank records are passed over.
+    void setImportRequiredFields(long fields) { importRequiredFields_ = fields; }
     long GetFullState(QByteArray &blob) const;
     long SetFullState(const QByteArray &blob);
     // Saves the object with its rows, nested reports and drop-downs as a
@@ -302,8 +319,8 @@ private:
     void retrieveNested();
     void applyFilter(bool keepOrder);
     bool sortRows(std::vector<int> &rows, const QList<SortKey> &keys, QString *error);
-    long importRows(const QList<QStringList> &records, long startRow, long endRow, long startColumn,
-                    long endColumn, long dwStartColumn);
+    long importRows(const QList<QStringList> &records, const QList<long> &lines, long startRow, long endRow,
+                    long startColumn, long endColumn, long dwStartColumn);
     int moveRows(long startRow, long endRow, DwBuffer source, DwEngine &target, long beforeRow,
                  DwBuffer targetBuffer, bool move);
     // Tells every engine that shows this engine's rows that they were replaced.
@@ -327,6 +344,8 @@ private:
     long currentRow_ = 0;
     long lastDbCode_ = 0;
     QString lastDbErrText_;
+    ImportNotes importNotes_;
+    long importRequiredFields_ = 0;
     QString lastSqlSyntax_;
     DwEngine *sharePrimary_ = nullptr;         // the engine whose data this one shares
     std::vector<DwEngine *> shareSecondaries_; // engines sharing this one's data

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace pb
 {
 
@@ -13,16 +15,33 @@ using namespace dw;
 namespace
 {
 
+// Records of fields, each with the line of the text it starts on.
+struct Records {
+    QList<QStringList> fields;
+    QList<long> lines;
+};
+
 // Splits separated text into records of fields. Double quotes enclose a field
-// that holds separators, line breaks or doubled quotes.
-QList<QStringList> splitRecords(const QString &text, QChar sep)
+// that holds separators, line breaks or doubled quotes; a quote inside a field
+// that did not begin with one is an ordinary character.
+Records splitRecords(const QString &text, QChar sep)
 {
-    QList<QStringList> out;
+    Records out;
     QStringList rec;
     QString field;
     bool inQuotes = false;
     bool fieldStarted = false;
+    long line = 1;
+    long recordLine = 1;
     const int n = text.size();
+    auto endRecord = [&] {
+        rec << field;
+        out.fields << rec;
+        out.lines << recordLine;
+        rec.clear();
+        field.clear();
+        fieldStarted = false;
+    };
     for (int i = 0; i < n; ++i) {
         QChar c = text.at(i);
         if (inQuotes) {
@@ -34,6 +53,8 @@ QList<QStringList> splitRecords(const QString &text, QChar sep)
                     inQuotes = false;
                 }
             } else {
+                if (c == '\n' || (c == '\r' && !(i + 1 < n && text.at(i + 1) == '\n')))
+                    ++line;
                 field += c;
             }
             continue;
@@ -48,21 +69,45 @@ QList<QStringList> splitRecords(const QString &text, QChar sep)
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n')
                 ++i;
-            rec << field;
-            out << rec;
-            rec.clear();
-            field.clear();
-            fieldStarted = false;
+            endRecord();
+            recordLine = ++line;
         } else {
             field += c;
             fieldStarted = true;
         }
     }
-    if (fieldStarted || !field.isEmpty() || !rec.isEmpty()) {
-        rec << field;
-        out << rec;
-    }
+    if (fieldStarted || !field.isEmpty() || !rec.isEmpty())
+        endRecord();
     return out;
+}
+
+// The first line of `bytes` that is no valid UTF-8, when the text is UTF-8
+// all the same: `surely` (it began with UTF-8's byte-order mark), or more of
+// its lines with other than ASCII characters decode as UTF-8 than fail. A file
+// in the Chinese national encoding has hardly a line that does (its Chinese
+// characters are no UTF-8 sequences), so it answers 0, as does a file without
+// errors.
+long damagedUtf8Line(const QByteArray &bytes, bool surely)
+{
+    long good = 0;
+    long bad = 0;
+    long firstBad = 0;
+    long line = 0;
+    for (const QByteArray &l : bytes.split('\n')) {
+        ++line;
+        if (std::all_of(l.begin(), l.end(), [](char ch) { return static_cast<unsigned char>(ch) < 128; }))
+            continue;
+        QStringDecoder dec(QStringDecoder::Utf8);
+        (void)QString(dec.decode(l));
+        if (dec.hasError()) {
+            ++bad;
+            if (firstBad == 0)
+                firstBad = line;
+        } else {
+            ++good;
+        }
+    }
+    return surely || good >= bad ? firstBad : 0;
 }
 
 // Text of a file: a byte-order mark decides; else UTF-8 when it decodes cleanly,
@@ -114,8 +159,8 @@ bool looksBinary(const QByteArray &bytes)
 
 } // namespace
 
-long DwEngine::importRows(const QList<QStringList> &records, long startRow, long endRow, long startColumn,
-                          long endColumn, long dwStartColumn)
+long DwEngine::importRows(const QList<QStringList> &records, const QList<long> &lines, long startRow,
+                          long endRow, long startColumn, long endColumn, long dwStartColumn)
 {
     if (!model_)
         return -3;
@@ -127,12 +172,40 @@ long DwEngine::importRows(const QList<QStringList> &records, long startRow, long
     if (count < startRow)
         return -1;
     long last = endRow == 0 ? count : std::min(endRow, count);
+    auto blank = [](const QStringList &fields) {
+        return std::all_of(fields.begin(), fields.end(),
+                           [](const QString &f) { return f.trimmed().isEmpty(); });
+    };
+    for (long r = last + 1; r <= count; ++r)
+        if (!blank(records.at(r - 1)))
+            ++importNotes_.recordsAfterEnd;
+    // Filled fields beyond the header's show a separator that was not quoted.
+    const long required = importRequiredFields_;
+    const long headerFields = required > 0 && startRow > 1 ? records.at(startRow - 2).size() : 0;
+    auto filledFields = [](const QStringList &fields) {
+        long n = fields.size();
+        while (n > 0 && fields.at(n - 1).trimmed().isEmpty())
+            --n;
+        return n;
+    };
     const int ncol = int(model_->columns.size());
     DwData &d = *data_;
     auto &prim = d.buffer(DwBuffer::Primary);
     long imported = 0;
     for (long r = startRow; r <= last; ++r) {
         const QStringList &fields = records.at(r - 1);
+        if (required > 0) {
+            if (blank(fields))
+                continue;
+            if (fields.size() < required) {
+                importNotes_.shortLines << lines.value(r - 1);
+                continue;
+            }
+            if (headerFields >= required && filledFields(fields) > headerFields) {
+                importNotes_.longLines << lines.value(r - 1);
+                continue;
+            }
+        }
         int p = d.addRow();
         long lastField = endColumn == 0 ? fields.size() : endColumn;
         for (long f = startColumn; f <= lastField; ++f) {
@@ -161,6 +234,7 @@ long DwEngine::importRows(const QList<QStringList> &records, long startRow, long
 long DwEngine::ImportFile(const QString &fileName, long startRow, long endRow, long startColumn,
                           long endColumn, long dwStartColumn)
 {
+    importNotes_ = {};
     if (!model_)
         return -3;
     QString ext = QFileInfo(fileName).suffix().toLower();
@@ -182,13 +256,21 @@ long DwEngine::ImportFile(const QString &fileName, long startRow, long endRow, l
         return -2;
     if (looksBinary(bytes))
         return -4;
-    return importRows(splitRecords(decodeFile(bytes), sep), startRow, endRow, startColumn, endColumn,
-                      dwStartColumn);
+    // One damaged line must not turn the whole file into the wrong characters.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        importNotes_.invalidTextLine = damagedUtf8Line(bytes.mid(3), true);
+    else if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))
+        importNotes_.invalidTextLine = damagedUtf8Line(bytes, false);
+    if (importNotes_.invalidTextLine > 0)
+        return -9;
+    const Records records = splitRecords(decodeFile(bytes), sep);
+    return importRows(records.fields, records.lines, startRow, endRow, startColumn, endColumn, dwStartColumn);
 }
 
 long DwEngine::ImportString(const QString &text, long startRow, long endRow, long startColumn, long endColumn,
                             long dwStartColumn)
 {
+    importNotes_ = {};
     if (!model_)
         return -3;
     if (text.isEmpty())
@@ -197,7 +279,8 @@ long DwEngine::ImportString(const QString &text, long startRow, long endRow, lon
     QString first = text.section(QLatin1Char('\n'), 0, 0);
     QChar sep =
         (!first.contains(QLatin1Char('\t')) && first.contains(QLatin1Char(','))) ? QChar(',') : QChar('\t');
-    return importRows(splitRecords(text, sep), startRow, endRow, startColumn, endColumn, dwStartColumn);
+    const Records records = splitRecords(text, sep);
+    return importRows(records.fields, records.lines, startRow, endRow, startColumn, endColumn, dwStartColumn);
 }
 
 } // namespace pb

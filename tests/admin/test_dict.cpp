@@ -236,20 +236,47 @@ TEST_F(DictTest, EntriesInUseAreNotDeleted)
 
 TEST_F(DictTest, DeleteWithoutNameOrAnswerDoesNothing)
 {
-    pb::ScopedMessageBoxAnswers boxes({2});
+    pb::ScopedMessageBoxAnswers boxes({2, 2});
     auto w = open();
     w->dw_list->SetRow(1);
     EXPECT_EQ(w->cb_del_clicked(), 0); // Cancel
     EXPECT_EQ(boxes.count(), 1);
-    const long row = w->cb_add_clicked(); // no name: nothing asked
+    const long row = w->cb_add_clicked();
+    w->dw_list->SetItem(row, "dname", pb::Value(QStringLiteral("葡萄")));
     w->dw_list->SetRow(row);
-    EXPECT_EQ(w->cb_del_clicked(), 0);
-    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(w->cb_del_clicked(), 0); // Cancel
+    EXPECT_EQ(boxes.count(), 2);
+    EXPECT_EQ(w->dw_list->RowCount(), 4);
     // An empty list has no current row.
     choose(*w, QStringLiteral("备注"));
     ASSERT_EQ(w->dw_list->RowCount(), 0);
     EXPECT_EQ(w->cb_del_clicked(), 0);
     EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail")), QStringLiteral("8"));
+}
+
+TEST_F(DictTest, AnUnsavedRowLeavesTheListAndTheOtherEditsStay)
+{
+    pb::ScopedMessageBoxAnswers boxes({1});
+    auto w = open();
+    w->dw_list->SetItem(1, "dname", pb::Value(QStringLiteral("红苹果")));
+    const long empty = w->cb_add_clicked();
+    const long named = w->cb_add_clicked();
+    w->dw_list->SetItem(named, "dname", pb::Value(QStringLiteral("葡萄")));
+    // Without a name: nothing to ask about.
+    w->dw_list->SetRow(empty);
+    EXPECT_EQ(w->cb_del_clicked(), 1);
+    EXPECT_EQ(boxes.count(), 0);
+    ASSERT_EQ(w->dw_list->RowCount(), 4);
+    // With a name: asked first.
+    w->dw_list->SetRow(4);
+    EXPECT_EQ(w->cb_del_clicked(), 1);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("确定要删除 <葡萄> ?"));
+    EXPECT_EQ(w->dw_list->RowCount(), 3);
+    // Neither was stored, and the list saves with the edit that stayed.
+    EXPECT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT DName FROM DictDetail WHERE Class = 'pname' ORDER BY DCode")),
+              (QStringList{"红苹果", "香蕉", "橙子"}));
 }
 
 TEST_F(DictTest, AFailingDeleteIsReported)

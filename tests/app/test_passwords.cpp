@@ -81,6 +81,7 @@ TEST(PasswordRules, FirstBrokenRuleIsShown)
         {QString(31, u'a'), "口令长度不能大于30！", QString(31, u'a')},
         {"1abc", "口令首位字符只能是字母！", "1abc"},
         {"12", "口令长度不能小于3！", "12"}, // length is checked before the first letter
+        {"1a", "口令长度不能小于3！", "1a"}, // too short and no letter first: the first rule speaks
         {"ab cd", "口令中只能包含字母和数字！", "ab cd"},
         {"ab-cd", "口令中只能包含字母和数字！", "ab-cd"},
         {"ab中文", "口令中只能包含字母和数字！", "ab中文"},

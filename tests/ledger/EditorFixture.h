@@ -71,6 +71,31 @@ protected:
         sqlite3_close(db);
     }
 
+    // Makes the database refuse, at the commit and not before, every save that
+    // writes a row of `table`: each such row must have a row in Known, which
+    // has none. Reconnects sqlca so that the database checks that rule.
+    void refuseCommitsOf(const QString &table)
+    {
+        const QString sql =
+            QStringLiteral(
+                "CREATE TABLE Known (ID INTEGER PRIMARY KEY);"
+                "CREATE TABLE Written (ID INTEGER REFERENCES Known(ID) DEFERRABLE INITIALLY DEFERRED);"
+                "CREATE TRIGGER written_in AFTER INSERT ON %1 BEGIN INSERT INTO Written VALUES (NEW.ID); END;"
+                "CREATE TRIGGER written_up AFTER UPDATE ON %1 BEGIN INSERT INTO Written VALUES (NEW.ID); "
+                "END;")
+                .arg(table);
+        onFile(sql.toUtf8().constData());
+        pb::Transaction &tr = pb::sqlca();
+        tr.Disconnect();
+        tr.DBParm.insert(tr.DBParm.lastIndexOf(u'\''), QStringLiteral(";FKSupport=1"));
+        ASSERT_EQ(tr.Connect(), 0) << tr.SQLErrText.toStdString();
+        // The statement passes; its commit is what the database refuses.
+        ASSERT_EQ(tr.Execute(QStringLiteral("INSERT INTO Written VALUES (0)")), 0)
+            << tr.SQLErrText.toStdString();
+        ASSERT_EQ(tr.Commit(), -1);
+        tr.Rollback();
+    }
+
     QStringList rows(const QString &sql) { return queryLedger(shop->ledgerPath(), sql); }
     QString one(const QString &sql)
     {

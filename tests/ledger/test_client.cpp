@@ -87,6 +87,7 @@ TEST_F(ClientEditor, BuyerAndConsigneeChecks)
         {"王五", "", "", "new", ""},
         {"赵六", "888", "收货人不能为数字 !", "", ""}, // refused after both look-ups: nothing added
         {"孙七", "周八", "", "new", "new"},
+        {"301.5", "", "", "new", ""}, // a number that is no whole number is a name
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.buyer) + "/" + c.consignee);
@@ -100,6 +101,17 @@ TEST_F(ClientEditor, BuyerAndConsigneeChecks)
             EXPECT_TRUE(w.isOpen());
             if (*c.message) { // the form keeps what was typed
                 EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("username")), QString::fromUtf8(c.buyer));
+                // The lists offer no entry that went with the rollback.
+                for (const char *column : {"username", "consignee"}) {
+                    pb::DataWindowChild *child = nullptr;
+                    ASSERT_EQ(w.dw_1->GetChild(QString::fromLatin1(column), &child), 1);
+                    for (long r = 1; r <= child->RowCount(); ++r)
+                        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE ID = %1")
+                                          .arg(child->GetItemNumber(r, QStringLiteral("id")))),
+                                  QStringLiteral("1"))
+                            << column << " "
+                            << child->GetItemString(r, QStringLiteral("dname")).toStdString();
+                }
             }
         });
         pb::sqlca().Commit(); // nothing the refused save left may become permanent
@@ -248,4 +260,44 @@ TEST_F(ClientEditor, ASaveWithoutARowIsRefusedAndCancelAnswersNothing)
     EXPECT_TRUE(answer.isNull());
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("没有要保存的记录 !"));
+}
+
+TEST_F(ClientEditor, ACommitTheDatabaseRefusesIsAFailureAndKeepsTheForm)
+{
+    exec(QStringLiteral("INSERT INTO Client (ID, Username) VALUES (4, '301')"));
+    refuseCommitsOf(QStringLiteral("Client"));
+    if (HasFatalFailure())
+        return;
+
+    const QString before = rows(QStringLiteral("SELECT * FROM Client")).join(u';');
+    const QString dictionary = dictCount();
+    for (const char *parm : {"new", "4"}) {
+        SCOPED_TRACE(parm);
+        pb::ScopedMessageBoxAnswers boxes;
+        QString answer = driveClient(QString::fromLatin1(parm), [&](w_client &w) {
+            w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value(QStringLiteral("王五")));
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("qq"), QStringLiteral("12345")), 1);
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+            EXPECT_EQ(w.dw_1->RowCount(), 1);
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("qq")), QStringLiteral("12345"));
+        });
+        EXPECT_TRUE(answer.isNull());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")))
+            << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FOREIGN KEY")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM Client")).join(u';'), before);
+        EXPECT_EQ(dictCount(), dictionary);
+    }
+    // Nothing is left pending: with the rule met, the same save goes through.
+    onFile("INSERT INTO Known VALUES (4)");
+    EXPECT_EQ(driveClient(QStringLiteral("4"),
+                          [&](w_client &w) {
+                              ASSERT_EQ(type(w.dw_1, QStringLiteral("qq"), QStringLiteral("777")), 1);
+                              w.cb_save->Click();
+                          }),
+              QStringLiteral("ok"));
+    EXPECT_EQ(one(QStringLiteral("SELECT QQ FROM Client WHERE ID = 4")), QStringLiteral("777"));
 }

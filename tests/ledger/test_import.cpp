@@ -18,6 +18,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/FixedClock.h"
 
 namespace
 {
@@ -81,6 +82,8 @@ struct Order {
         return f;
     }
 };
+
+const QDate kToday(2025, 12, 31);
 
 // Order number n with the report's marks around it.
 QString marked(long n)
@@ -159,7 +162,15 @@ protected:
     {
         LedgerTest::SetUp();
         gsopname = QStringLiteral("Admin");
+        // The run time's clock, which dates what the report leaves undated.
+        clock = std::make_unique<tallyra::test::FixedClock>(QDateTime(kToday, QTime(14, 7, 9)));
     }
+    void TearDown() override
+    {
+        clock.reset();
+        LedgerTest::TearDown();
+    }
+    std::unique_ptr<tallyra::test::FixedClock> clock;
 
     // Writes a report file into the shop folder; its full path.
     QString writeReport(const QString &name, const QByteArray &bytes)
@@ -251,13 +262,19 @@ TEST_F(ImportTest, ReportsOfEveryEncodingLoadAlike)
     tricky.message = QStringLiteral("第一行\r\n第二行, 带逗号 \"加急\"");
     tricky.qty = QStringLiteral("两件"); // no number: the cell stays empty
     const QList<Order> orders{Order{}, tricky};
+    // The order number as the marketplace writes it: not in quotes itself,
+    // so its quotes are characters of the field.
+    const QString unquoted = QStringLiteral("=\"1000000003\",") + csvLine(Order{}.fields().mid(1));
     for (Enc enc : {Enc::Gb18030, Enc::Utf8, Enc::Utf8Bom, Enc::Utf16Bom}) {
         SCOPED_TRACE(int(enc));
-        const QString path = writeReport(orders, enc);
+        const QString path =
+            writeReport(QStringLiteral("orders.csv"), encode(report(orders) + unquoted, enc));
         pb::ScopedMessageBoxAnswers boxes;
         withWindow([&](ledger::w_import_taobao &w) {
             load(w, path);
-            ASSERT_EQ(w.dw_1->RowCount(), 2);
+            ASSERT_EQ(w.dw_1->RowCount(), 3);
+            EXPECT_EQ(w.dw_1->GetItemString(3, "f_ddbh"), QStringLiteral("=\"1000000003\""));
+            EXPECT_EQ(w.dw_1->GetItemString(3, "f_hym"), QStringLiteral("买家甲"));
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddbh"), QStringLiteral("=\"1000000001\""));
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_hym"), QStringLiteral("买家甲"));
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddzt"), QStringLiteral("交易成功"));
@@ -301,25 +318,62 @@ TEST_F(ImportTest, LinesTwoToOneThousandAreLoadedAndReportsGather)
         EXPECT_EQ(w.dw_1->RowCount(), 999);
         EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddbh"), marked(2000000001));   // line 1 is the header
         EXPECT_EQ(w.dw_1->GetItemString(999, "f_ddbh"), marked(2000000999)); // line 1000
+        // The orders left out are counted for the user.
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("其后的 201 条未载入")))
+            << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("big.csv")));
         load(w, odd);
-        ASSERT_EQ(w.dw_1->RowCount(), 1001);
+        // The line of 20 fields is no whole order: named, and not in the list.
+        ASSERT_EQ(w.dw_1->RowCount(), 1000);
         EXPECT_EQ(w.dw_1->GetItemString(1000, "f_sfsjdd"), QStringLiteral("手机订单"));
-        EXPECT_EQ(w.dw_1->GetItemString(1001, "f_bbbt"), QStringLiteral("云南普洱茶叶礼盒"));
-        EXPECT_EQ(w.dw_1->GetItemString(1001, "f_wldh"), QString());
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("第 3 行的字段少于 32 个")))
+            << boxes.last().text.toStdString();
         // A cancelled dialog adds nothing.
         pb::ScopedFileDialogAnswers cancel({{0, QString()}});
         w.cb_open->Click();
-        EXPECT_EQ(w.dw_1->RowCount(), 1001);
+        EXPECT_EQ(w.dw_1->RowCount(), 1000);
         ASSERT_EQ(cancel.count(), 1);
         EXPECT_EQ(cancel.shown().first().title, QStringLiteral("选择文件"));
         EXPECT_EQ(cancel.shown().first().extension, QStringLiteral("csv"));
         EXPECT_EQ(cancel.shown().first().filter, QStringLiteral("CSV文件(*.csv),*.csv"));
     });
-    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(boxes.count(), 2);
+}
+
+TEST_F(ImportTest, ALineSplitByAnUnquotedCommaIsNamedAndLeftOut)
+{
+    QStringList titles;
+    for (int i = 1; i <= 32; ++i)
+        titles << QStringLiteral("列%1").arg(i);
+    Order split;
+    split.no = marked(1000000002);
+    QStringList fields;
+    for (const QString &f : split.fields())
+        fields << csvField(f);
+    fields[13] = QStringLiteral("浙江省杭州市,西湖区"); // the address, not in quotes
+    const QString text = csvLine(titles) + csvLine(Order{}.fields()) + fields.join(u',') +
+                         QStringLiteral("\r\n\r\n"); // and a blank line at the end
+    const QString path = writeReport(QStringLiteral("split.csv"), encode(text, Enc::Utf8));
+    pb::ScopedMessageBoxAnswers boxes;
+    withWindow([&](ledger::w_import_taobao &w) {
+        load(w, path);
+        ASSERT_EQ(w.dw_1->RowCount(), 1);
+        EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddbh"), QStringLiteral("=\"1000000001\""));
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("第 3 行的字段多于标题行")))
+        << boxes.last().text.toStdString();
 }
 
 TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
 {
+    // The first bytes of a picture.
+    static const char kPicture[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    QList<QByteArray> lines = encode(report({Order{}, Order{}, Order{}, Order{}}), Enc::Utf8).split('\n');
+    lines[2].insert(40, '\xFF');
+    const QByteArray damaged = lines.join('\n');
     struct Case {
         QString name;
         QByteArray bytes;
@@ -329,9 +383,12 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
         {QStringLiteral("empty.csv"), QByteArray(), QStringLiteral("空文件")},
         {QStringLiteral("header.csv"), encode(csvLine({QStringLiteral("订单编号")}), Enc::Gb18030),
          QStringLiteral("没有订单记录")},
-        {QStringLiteral("picture.csv"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24),
+        {QStringLiteral("picture.csv"), QByteArray(kPicture, sizeof kPicture - 1),
          QStringLiteral("不是文本格式")},
         {QStringLiteral("orders.xls"), encode(report({Order{}}), Enc::Utf8), QStringLiteral("不是 CSV 文件")},
+        // UTF-8 with one byte that is not: the line is named, not the whole
+        // file read in another encoding.
+        {QStringLiteral("broken.csv"), damaged, QStringLiteral("第 3 行不是有效的文本")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -415,7 +472,7 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     const QString path = writeReport(orders);
 
     MainStub main;
-    const QDate today = QDate::currentDate();
+    const QDate today = kToday;
     const auto boxes = import({path});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first().title, QStringLiteral("提示信息"));

@@ -9,11 +9,14 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/ledger/EditorFixture.h"
+#include "tests/support/FixedClock.h"
 
 using tallyra::test::EditorTest;
 
 namespace
 {
+
+const QDate kToday(2026, 5, 3);
 
 class PurchaseEditor : public EditorTest
 {
@@ -28,7 +31,15 @@ protected:
                             "(7, 'supplier', 1, '茶农', ''), (8, 'supplier', 2, '茶厂', ''), "
                             "(9, 'handled', 1, '小王', ''), (10, 'remark', 1, '赠品', '')"));
         exec(QStringLiteral("INSERT INTO RecentItem (pID, col1, col2) VALUES (201, '7', '12.5')"));
+        // The run time's clock, which the dates of new purchases follow.
+        clock = std::make_unique<tallyra::test::FixedClock>(QDateTime(kToday, QTime(14, 7, 9)));
     }
+    void TearDown() override
+    {
+        clock.reset();
+        EditorTest::TearDown();
+    }
+    std::unique_ptr<tallyra::test::FixedClock> clock;
 
     QString drivePurchase(const QString &parm, const std::function<void(w_purchase &)> &act)
     {
@@ -53,8 +64,7 @@ TEST_F(PurchaseEditor, NewModeOpensOneRowWithTheDefaults)
         EXPECT_EQ(w.isupdate, QStringLiteral("insert"));
         EXPECT_EQ(w.cb_save->Text(), QStringLiteral("新增(&A)"));
         ASSERT_EQ(dw->RowCount(), 1);
-        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")),
-                  QDateTime(QDate::currentDate(), QTime(0, 0)));
+        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")), QDateTime(kToday, QTime(0, 0)));
         EXPECT_EQ(num(dw, "qty"), 1);
         EXPECT_EQ(num(dw, "price"), 0);
         EXPECT_EQ(num(dw, "amount"), 0);
@@ -171,6 +181,7 @@ TEST_F(PurchaseEditor, ChoosingAProductRecallsItsLastSupplierAndPrice)
         {"乌龙", "7", 1, 12.5, 12.5}, // remembered: supplier 7 at 12.5, whatever was typed
         {"红茶", "", 5, 3, 15},       // nothing remembered: nothing changes
         {"新茶叶", "", 5, 3, 15},     // a new name: nothing changes
+        {"201.5", "", 5, 3, 15},      // a number that is no id is a name
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.product);
@@ -206,8 +217,7 @@ TEST_F(PurchaseEditor, NewPurchaseOfANewProductIsStoredAndRemembered)
         EXPECT_TRUE(w.isOpen());
         ASSERT_EQ(dw->RowCount(), 1);
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("pname")), QString());
-        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")),
-                  QDateTime(QDate::currentDate(), QTime(0, 0)));
+        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")), QDateTime(kToday, QTime(0, 0)));
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("ispay")), QStringLiteral("1"));
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
         EXPECT_TRUE(dw->GetItem(1, QStringLiteral("qty")).isNull());
@@ -231,9 +241,9 @@ TEST_F(PurchaseEditor, NewPurchaseOfANewProductIsStoredAndRemembered)
     EXPECT_EQ(rows(QStringLiteral("SELECT ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, Handled, "
                                   "Supplierno, PreparedBy, Remark FROM Purchase ORDER BY ID")),
               (QStringList{QStringLiteral("1|%1 00:00:00|%2|3.0|19.9|59.7|1|%3||O'Brien's #1|Admin|10")
-                               .arg(QDate::currentDate().toString(Qt::ISODate), product, supplier),
+                               .arg(kToday.toString(Qt::ISODate), product, supplier),
                            QStringLiteral("2|%1 00:00:00|%2|1.0|19.9|19.9|1|%3|||Admin|")
-                               .arg(QDate::currentDate().toString(Qt::ISODate), product, supplier)}));
+                               .arg(kToday.toString(Qt::ISODate), product, supplier)}));
     EXPECT_EQ(rows(QStringLiteral("SELECT col1, col2 FROM RecentItem WHERE pID = %1").arg(product)),
               QStringList{QStringLiteral("%1|19.9").arg(supplier)});
 }
@@ -246,7 +256,7 @@ TEST_F(PurchaseEditor, SaveCompletesMissingValuesAndRefusesAnEmptyProduct)
         const char *message; // "" when saved
         const char *stored;  // DealTime|Qty|Price|Amount|Ispay|Supplier when saved
     };
-    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    const QString day = kToday.toString(Qt::ISODate);
     const Case cases[] = {
         {"no product", [](pb::DataWindow *) {}, "商品名称不能为空 !", ""},
         {"spaces", [](pb::DataWindow *dw) { dw->SetItem(1, QStringLiteral("pname"), pb::Value("   ")); },
@@ -291,6 +301,47 @@ TEST_F(PurchaseEditor, SaveCompletesMissingValuesAndRefusesAnEmptyProduct)
                 << row.toStdString();
         }
     }
+}
+
+TEST_F(PurchaseEditor, ANumberThatIsNoWholeNumberIsAName)
+{
+    // 201 is a product and 7 a supplier: "201.5" and "7.5" are neither.
+    pb::ScopedMessageBoxAnswers boxes;
+    drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201.5")));
+        w.dw_1->SetItem(1, QStringLiteral("supplier"), pb::Value(QStringLiteral("7.5")));
+        w.cb_save->Click();
+    });
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT p.Class || '=' || p.DName, s.Class || '=' || s.DName FROM Purchase, "
+                            "DictDetail p, DictDetail s WHERE p.ID = Purchase.PName AND s.ID = "
+                            "CAST(Purchase.Supplier AS INTEGER)")),
+        QStringList{QStringLiteral("pname=201.5|supplier=7.5")});
+}
+
+TEST_F(PurchaseEditor, ACommitTheDatabaseRefusesIsAFailureAndKeepsTheForm)
+{
+    refuseCommitsOf(QStringLiteral("Purchase"));
+    if (HasFatalFailure())
+        return;
+    pb::ScopedMessageBoxAnswers boxes;
+    drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("202")));
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("supplier"), QStringLiteral("新茶园")), 1);
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("pname")), QStringLiteral("202"));
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("supplier")), QStringLiteral("新茶园"));
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FOREIGN KEY"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Purchase")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶园'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM RecentItem WHERE pID = 202")), QStringLiteral("0"));
 }
 
 TEST_F(PurchaseEditor, AFailingStatementTakesBackTheWholeSaveAndKeepsTheForm)

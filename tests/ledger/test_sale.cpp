@@ -303,6 +303,7 @@ TEST_F(SaleEditor, ChoosingAProductRecallsItsLastSalePrice)
         {"乌龙", 1, 19.5, 19.5, 19.5 - 2},                     // remembered at 19.5; 2 already paid
         {"红茶", 1, std::nullopt, std::nullopt, std::nullopt}, // remembered without a price
         {"新茶", 5, 3, 15, 13},                                // a typed new name: nothing changes
+        {"201.5", 5, 3, 15, 13},                               // a number that is no id is a name
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.product);
@@ -578,6 +579,34 @@ TEST_F(SaleEditor, AFailingStatementTakesBackTheWholeSaveAndKeepsTheForm)
     }
 }
 
+TEST_F(SaleEditor, ACommitTheDatabaseRefusesIsAFailureAndKeepsTheForm)
+{
+    refuseCommitsOf(QStringLiteral("Sale"));
+    if (HasFatalFailure())
+        return;
+    pb::ScopedMessageBoxAnswers boxes;
+    driveSale(QStringLiteral("new"), [&](w_sale &w) {
+        w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+        ASSERT_EQ(type(w.dw_1, QStringLiteral("remark"), QStringLiteral("新备注")), 1);
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("pname")), QStringLiteral("201"));
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("remark")), QStringLiteral("新备注"));
+        pb::DataWindowChild *child = nullptr;
+        ASSERT_EQ(w.dw_1->GetChild(QStringLiteral("remark"), &child), 1);
+        EXPECT_EQ(child->RowCount(), 1);
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("FOREIGN KEY"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新备注'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT col3, col4 FROM RecentItem WHERE pID = 201")),
+              QStringList{QStringLiteral("9|19.5")});
+}
+
 TEST_F(SaleEditor, ChangeIsStoredByTheSavingOperatorAndCloses)
 {
     storeSale(5, "A-1", 201, 1, 20, "76", 20);
@@ -602,6 +631,41 @@ TEST_F(SaleEditor, ChangeIsStoredByTheSavingOperatorAndCloses)
         QStringList{QStringLiteral("A-1|0|1.0|25.0|25.0|5.0|20.0|76|2026-04-05 10:00:00|Carol")});
     EXPECT_EQ(rows(QStringLiteral("SELECT col3, col4 FROM RecentItem WHERE pID = 201")),
               QStringList{QStringLiteral("0|25")});
+}
+
+TEST_F(SaleEditor, AStoredSaleKeepsItsClientWhileTheBuyerStillFits)
+{
+    // One buyer with two payment accounts: clients 9 and 12 carry member name
+    // 301; the sale belongs to the second.
+    exec(QStringLiteral("INSERT INTO Client (ID, Username, Alipay) VALUES (12, 301, 'b@example.com'), "
+                        "(14, 302, '')"));
+    const struct {
+        const char *buyer; // typed into the buyer field; null: left as stored
+        const char *client;
+    } cases[] = {
+        {nullptr, "12"}, // only the delivery number changes
+        {"301", "12"},   // the same buyer picked again
+        {"302", "14"},   // another buyer
+        {"301.5", "0"},  // no id: a name no client carries
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.buyer ? c.buyer : "kept");
+        exec(QStringLiteral("DELETE FROM Sale"));
+        storeSale(5, "A-1", 201, 1, 20, "76", 20);
+        exec(QStringLiteral("UPDATE Sale SET ClientID = 12 WHERE ID = 5"));
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("5"), [&](w_sale &w) {
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("username")), QStringLiteral("301"));
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("deliveryno"), QStringLiteral("SF200")), 1);
+            if (c.buyer)
+                w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value(QString::fromLatin1(c.buyer)));
+            w.cb_save->Click();
+            EXPECT_FALSE(w.isOpen());
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT ClientID, DeliveryNo FROM Sale")),
+                  QStringList{QStringLiteral("%1|SF200").arg(QString::fromLatin1(c.client))});
+    }
 }
 
 TEST_F(SaleEditor, TooLongTextsAreRefusedBeforeAnythingIsStored)

@@ -399,3 +399,23 @@ TEST_F(QueryTest, CancelAnswersCancelAndTheFrameAnswersNothing)
             EXPECT_FALSE(answer.has_value());
     }
 }
+
+TEST_F(QueryTest, ClientTextsStopAtTheirColumnsWidth)
+{
+    const struct {
+        const char *column;
+        int width;
+        const char *term;
+    } cases[] = {{"f_qq", 30, "QQ"}, {"f_tel", 20, "Tel"}, {"f_phone", 20, "Phone"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString digits = QStringLiteral("1234567890").repeated(4);
+        const auto answer = run<w_query_client>(QString(), [&](w_query_client &d) {
+            type(d.dw_1, QString::fromLatin1(c.column), digits.left(c.width + 1));
+        });
+        // Never the whole list: the box took as much as the column holds.
+        EXPECT_EQ(
+            answer,
+            QStringLiteral("1=1 AND %1 like '%%2%' ").arg(QString::fromLatin1(c.term), digits.left(c.width)));
+    }
+}
