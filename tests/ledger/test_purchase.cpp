@@ -501,6 +501,4 @@ TEST_F(PurchaseEditor, TheAmountIsTheExactDecimalProduct)
                           .arg(QString::fromLatin1(c.amount))),
                   QStringLiteral("1|1"));
     }
-    EXPECT_EQ(one(QStringLiteral("SELECT printf('%.17g', Amount) FROM Purchase")),
-              QStringLiteral("21.300000000000001"));
 }

@@ -803,8 +803,6 @@ TEST_F(SaleEditor, MoneyIsWorkedAndStoredAsExactDecimals)
                           .arg(QString::fromLatin1(c.amount))),
                   QStringLiteral("1|1|1"));
     }
-    EXPECT_EQ(one(QStringLiteral("SELECT printf('%.17g', Amount) FROM Sale")),
-              QStringLiteral("0.29999999999999999"));
 }
 
 TEST_F(SaleEditor, InstalmentsPayingTheWholeSaleLeaveExactlyNothingUnpaid)

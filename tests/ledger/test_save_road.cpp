@@ -128,7 +128,8 @@ TEST_F(LedgerTest, RecentPairIsInsertedThenUpdatedAndTheOtherPairKept)
     };
     for (const auto &c : cases) {
         ledger::SaveTransaction save(pb::sqlca());
-        ASSERT_TRUE(ledger::rememberRecent(save, c.pid, ledger::RecentPair::Purchase, c.supplier, c.price))
+        ASSERT_TRUE(ledger::rememberRecent(save, c.pid, ledger::RecentPair::Purchase, c.supplier,
+                                           pb::Decimal::fromDouble(c.price)))
             << save.errorText().toStdString();
         ASSERT_TRUE(save.commit());
         EXPECT_EQ(
