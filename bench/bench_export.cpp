@@ -331,7 +331,6 @@ int run(const QString &folder)
 
     const double bareRatio = bareMs > 0 ? exportMs / bareMs : 0.0;
     const double officeRatio = officeMs > 0 ? officeMs / exportMs : 0.0;
-    const long peak = bench::peakMb();
     std::printf("goals: export <= %.1fx bare writing: %.2f (%s); >= %.0fx faster than LibreOffice: %.1f (%s); "
                 "peak memory < %ld MB: %ld (%s)\n",
                 kGoalBareRatio, bareRatio, bareRatio <= kGoalBareRatio ? "met" : "missed", kGoalOfficeRatio,

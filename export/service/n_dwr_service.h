@@ -201,6 +201,9 @@ private:
     void failWith(const QString &as_text);
     // Why the workbook refused cells, in the workbook library's words.
     QString writeFailureText() const;
+    // The fewest sheet rows the detail band is sure to take: one a pass when a
+    // control of it is written in every pass at or below the pass's top; else 0.
+    int32_t leastDetailRows();
     // Multi-sheet mode: the progress window's top line names the sheet.
     void showSheetTitle();
     // Sets the typed reference and kind for a DataWindow, DataStore or

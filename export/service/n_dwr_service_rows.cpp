@@ -2,10 +2,12 @@
 #include "export/service/n_dwr_service.h"
 
 #include "export/band/n_dwr_band.h"
+#include "export/field/n_dwr_field.h"
 #include "export/field/n_dwr_nested_service_parm.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/service/n_dwr_progress.h"
 #include "export/writer/n_dwr_worksheet.h"
+#include "platform/workbook/Workbook.h"
 
 #include <cmath>
 
@@ -27,6 +29,34 @@ int n_dwr_service::of_set_yield(bool ab_yield_status)
             invo_bands[size_t(i)]->ib_yield_enable = ab_yield_status;
     }
     return 1;
+}
+
+int32_t n_dwr_service::leastDetailRows()
+{
+    const bool exportInvisible = invo_parm && invo_parm->ib_export_invisible;
+    for (int i = 0; i < ii_band_count && i < int(invo_bands.size()); ++i) {
+        const n_dwr_band *band = invo_bands[size_t(i)].get();
+        if (!band || band->ii_band_type != 3)
+            continue;
+        for (const std::shared_ptr<n_dwr_field> &f : band->invo_fields) {
+            if (!f || f->ii_row_in_detail > 1 ||
+                (f->ii_dwo_type != n_dwr_field::dt_column && f->ii_dwo_type != n_dwr_field::dt_compute &&
+                 f->ii_dwo_type != n_dwr_field::dt_text))
+                continue;
+            // Each pass's cells start below the rows before them: a control whose
+            // top lies at or below the top of its band takes a new row in every pass.
+            QString expr;
+            const int32_t y = of_describe_expr(f->is_dwo_name + QStringLiteral(".y"), 1, expr);
+            if (!expr.isEmpty() || y < band->il_subband_y)
+                continue;
+            if (!exportInvisible &&
+                (of_describe_expr(f->is_dwo_name + QStringLiteral(".visible"), 1, expr) != 1 ||
+                 !expr.isEmpty()))
+                continue;
+            return (il_rowcount + ii_rows_per_detail - 1) / ii_rows_per_detail;
+        }
+    }
+    return 0;
 }
 
 int n_dwr_service::of_process_work()
@@ -51,6 +81,14 @@ int n_dwr_service::of_process_work()
         li_ret = of_analyse_dw(lb_progress ? int16_t(ipo_progress->il_percent_of_analyse) : int16_t(0));
         if (li_ret != 1)
             return li_ret;
+        // A list with more rows than the sheet holds is refused before its rows
+        // are laid out, not after all of them were.
+        if (!ib_multidw && wbl::ws_hasRoomForRows(inv_sheet->handle, leastDetailRows()) != 1) {
+            failWith(writeFailureText());
+            if (ib_show_progress)
+                of_close_progress();
+            return -1;
+        }
         if (lb_progress) {
             ipo_progress->il_progress_rown = ll_dw_row_cnt + of_countnested() * il_nested_weight;
             ipo_progress->il_percent_of_process = 70;

@@ -15,6 +15,28 @@
 namespace wbl::detail
 {
 
+// The longest text a cell holds, in UTF-16 units.
+constexpr qsizetype kMaxTextLength = 32767;
+
+// At most `max` units of a text, one fewer where the cut would part a surrogate pair:
+// readers decode what is written, and half a character is no text.
+inline qsizetype wholeCharacters(QStringView s, qsizetype max)
+{
+    if (s.size() <= max)
+        return s.size();
+    if (max > 0 && s.at(max - 1).isHighSurrogate() && s.at(max).isLowSurrogate())
+        return max - 1;
+    return max;
+}
+inline QStringView leftWhole(QStringView s, qsizetype max)
+{
+    return s.left(wholeCharacters(s, max));
+}
+inline QString leftWhole(const QString &s, qsizetype max)
+{
+    return s.left(wholeCharacters(s, max));
+}
+
 class BiffBuffer
 {
 public:

@@ -52,6 +52,8 @@ public:
     qint32 writeCells(qint32 begin, qint32 end, bool merge, const FormatTable &formats);
     // Lays out what is still open so the grid is complete.
     void finishLayout();
+    // Whether `more` rows fit below the rows laid out; when not, the error says so.
+    bool roomForRows(qint64 more);
 
     double columnWidth(qint32 col) const; // column measures, overrides first
     double rowHeight(qint32 row) const;   // points, overrides first
@@ -82,6 +84,7 @@ public:
     QString clash;
 
 private:
+    void tooManyRows();
     GridEntry *find(qint32 row, qint32 col);
     bool place(qint32 row, qint32 col, const Cell &c, qint32 xf);
     // Undoes the merged range holding (row, col): its cells stand on their own again.

@@ -184,7 +184,7 @@ void writeFont(BiffBuffer &b, const FontKey &f, const Palette &palette)
     b.u8(quint8(f.family));
     b.u8(quint8(f.charset));
     b.u8(0);
-    b.shortString(f.name.left(31));
+    b.shortString(leftWhole(f.name, 31));
     b.end();
 }
 
@@ -247,10 +247,12 @@ void writeSst(BiffBuffer &b, const StringPool &pool, quint32 totalRefs)
     b.u32(quint32(n));
     auto room = [&b]() { return int(BiffBuffer::kMaxRecordData - (b.size() - b.recordStart() - 4)); };
     for (qint32 i = 0; i < n; ++i) {
-        const QStringView s = pool.at(i).left(32767);
+        const QStringView s = leftWhole(pool.at(i), kMaxTextLength);
         const bool wide = BiffBuffer::needsWide(s);
         const int charSize = wide ? 2 : 1;
-        if (room() < 3 + charSize) {
+        // A string's header and its first character share one record.
+        const qsizetype first = s.isEmpty() ? 0 : (wholeCharacters(s, 1) == 0 ? 2 : 1);
+        if (room() < 3 + charSize * first) {
             b.end();
             b.begin(rContinue);
         }
@@ -260,18 +262,15 @@ void writeSst(BiffBuffer &b, const StringPool &pool, quint32 totalRefs)
         b.u8(wide ? 1 : 0);
         qsizetype done = 0;
         while (done < s.size()) {
-            qsizetype fit = room() / charSize;
-            if (fit <= 0) {
+            // A record ends between two characters, never inside a surrogate pair.
+            const qsizetype take = wholeCharacters(s.mid(done), room() / charSize);
+            if (take <= 0) {
                 b.end();
                 b.begin(rContinue);
                 b.u8(wide ? 1 : 0); // the rest of the string starts with its option byte
                 continue;
             }
-            qsizetype take = std::min(fit, s.size() - done);
-            // Keep a surrogate pair together.
-            if (take > 1 && done + take < s.size() && s.at(done + take - 1).isHighSurrogate())
-                --take;
-            b.chars(QStringView(s).mid(done, take), wide);
+            b.chars(s.mid(done, take), wide);
             done += take;
         }
     }
@@ -471,11 +470,11 @@ ByteBuffer buildSheet(Sheet &sheet, quint32 base, bool first, quint32 &sstRefs)
     }
     b.begin(rHeader);
     if (!sheet.header.isEmpty())
-        b.longString(sheet.header.left(255));
+        b.longString(leftWhole(sheet.header, 255));
     b.end();
     b.begin(rFooter);
     if (!sheet.footer.isEmpty())
-        b.longString(sheet.footer.left(255));
+        b.longString(leftWhole(sheet.footer, 255));
     b.end();
     simple16(b, rHCenter, 0);
     simple16(b, rVCenter, 0);
@@ -725,7 +724,7 @@ std::vector<ByteBuffer> Book::buildStream(QString &err)
     for (size_t i = 0; i < g.numFormatOrder.size(); ++i) {
         b.begin(rFormat);
         b.u16(quint16(kFirstCustomNumFormat + i));
-        b.longString(g.numFormatOrder[i].left(255));
+        b.longString(leftWhole(g.numFormatOrder[i], 255));
         b.end();
     }
     for (int i = 0; i < 15; ++i)
@@ -756,7 +755,7 @@ std::vector<ByteBuffer> Book::buildStream(QString &err)
         b.u32(0);
         b.u8(0);
         b.u8(0);
-        b.shortString(s->name.left(31));
+        b.shortString(leftWhole(s->name, 31));
         b.end();
     }
     b.begin(rCountry);

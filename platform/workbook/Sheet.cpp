@@ -145,6 +145,21 @@ void Sheet::dissolveMergeAt(qint32 row, qint32 col)
     }
 }
 
+void Sheet::tooManyRows()
+{
+    error = QStringLiteral("The sheet \"%1\" needs more than %2 rows.").arg(name).arg(kMaxRows);
+}
+
+bool Sheet::roomForRows(qint64 more)
+{
+    if (!error.isEmpty())
+        return false;
+    if (qint64(store.rowCount()) + more <= kMaxRows)
+        return true;
+    tooManyRows();
+    return false;
+}
+
 qint32 Sheet::writeCells(qint32 begin, qint32 end, bool merge, const FormatTable &formats)
 {
     if (!error.isEmpty())
@@ -159,7 +174,7 @@ qint32 Sheet::writeCells(qint32 begin, qint32 end, bool merge, const FormatTable
         const GridRect g = store.gridRect(c);
         if (c.kind == CellKind::HBreak) {
             if (g.r1 >= kMaxRows) {
-                error = QStringLiteral("The sheet \"%1\" needs more than %2 rows.").arg(name).arg(kMaxRows);
+                tooManyRows();
                 return -1;
             }
             if (g.r1 > 0)
@@ -168,7 +183,7 @@ qint32 Sheet::writeCells(qint32 begin, qint32 end, bool merge, const FormatTable
             continue;
         }
         if (g.r2 > kMaxRows) {
-            error = QStringLiteral("The sheet \"%1\" needs more than %2 rows.").arg(name).arg(kMaxRows);
+            tooManyRows();
             return -1;
         }
         if (g.c2 > kMaxCols) {

@@ -4,6 +4,7 @@
 #include "platform/workbook/Workbook.h"
 
 #include "platform/workbook/BandStores.h"
+#include "platform/workbook/BiffBuffer.h"
 #include "platform/workbook/Book.h"
 
 #include <QDir>
@@ -172,7 +173,7 @@ QString cleanSheetName(const QString &name, const Book &b)
         if (QStringLiteral("[]:*?/\\").contains(c) || c.unicode() < 0x20)
             c = QLatin1Char('_');
     }
-    n = n.trimmed().left(31);
+    n = leftWhole(n.trimmed(), 31);
     if (n.isEmpty())
         n = QStringLiteral("Sheet%1").arg(b.sheets.size() + 1);
     return n;
@@ -235,7 +236,7 @@ Handle wb_addWorksheet(Handle wb, const QString &sheetName)
         if (!clash)
             break;
         const QString suffix = QStringLiteral(" (%1)").arg(k);
-        name = base.left(31 - suffix.size()) + suffix;
+        name = leftWhole(base, 31 - suffix.size()) + suffix;
     }
     b->sheets.push_back(std::make_unique<Sheet>(name, &b->pool));
     return registry().add(SheetRef{wb, b->sheets.back().get()});
@@ -492,7 +493,7 @@ qint32 ws_addCellText(Handle ws, QStringView value, qint32 x1, qint32 x2, qint32
                       qint32 unit)
 {
     Sheet *s = sheet(ws);
-    return s ? s->store.addText(value.left(32767), x1, x2, y1, y2, fmt, unit) : 0;
+    return s ? s->store.addText(leftWhole(value, kMaxTextLength), x1, x2, y1, y2, fmt, unit) : 0;
 }
 
 qint32 ws_addHBreak(Handle ws, qint32 y, qint32 unit)
@@ -561,6 +562,12 @@ qint32 ws_getCellCount(Handle ws)
     return s ? s->store.cellCount() : 0;
 }
 
+qint32 ws_hasRoomForRows(Handle ws, qint64 rows)
+{
+    Sheet *s = sheet(ws);
+    return s && s->roomForRows(rows) ? 1 : 0;
+}
+
 qint32 ws_writeCells(Handle ws, qint32 begin, qint32 end, qint32 millisecs, bool merge)
 {
     Q_UNUSED(millisecs); // the writing is not paced
@@ -595,7 +602,7 @@ void ws_setOrientation(Handle ws, qint32 orientation)
 void ws_setHeader(Handle ws, const QString &value, double height)
 {
     if (Sheet *s = sheet(ws)) {
-        s->header = value.left(255);
+        s->header = leftWhole(value, 255);
         if (std::isfinite(height) && height >= 0)
             s->headerMargin = height;
     }
@@ -604,7 +611,7 @@ void ws_setHeader(Handle ws, const QString &value, double height)
 void ws_setFooter(Handle ws, const QString &value, double height)
 {
     if (Sheet *s = sheet(ws)) {
-        s->footer = value.left(255);
+        s->footer = leftWhole(value, 255);
         if (std::isfinite(height) && height >= 0)
             s->footerMargin = height;
     }

@@ -143,6 +143,9 @@ void ws_setAlign(Handle ws, double x, double y);
 void ws_setUnitXCoef(Handle ws, qint32 unit, double coef);
 void ws_setUnitYCoef(Handle ws, qint32 unit, double coef);
 qint32 ws_getCellCount(Handle ws);
+// Whether `rows` more rows fit below the rows laid out: 1 when they do; 0 when not (or
+// for a bad handle), and the error is then kept as for a cell past the last row.
+qint32 ws_hasRoomForRows(Handle ws, qint64 rows);
 // Writes cells [begin, end) (from 0; end may lie past the last cell). Answers the
 // number written, or -1 when a cell lies outside the sheet's limits (65536 rows,
 // 256 columns): the error is kept and wb_save then fails.

@@ -213,8 +213,9 @@ TEST_F(Startup, BadLedgerIsReportedAndLeftAlone)
     for (int i = 0; i + 1 < lines.size(); ++i)
         EXPECT_FALSE(lines[i].contains(QStringLiteral("database"))) << lines[i].toStdString();
     EXPECT_FALSE(boxes.last().text.endsWith(QStringLiteral(")")));
-    if (boxes.last().text.contains(QStringLiteral("database")))
+    if (boxes.last().text.contains(QStringLiteral("database"))) {
         EXPECT_TRUE(lines.last().startsWith(QStringLiteral("详细信息："))) << lines.last().toStdString();
+    }
     EXPECT_EQ(app.exitCode(), 1) << "a failed start ends the process with an error code";
     EXPECT_EQ(fileBytes(shop.ledgerPath()), QByteArray("this is not a ledger at all"));
 }

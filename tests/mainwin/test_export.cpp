@@ -125,8 +125,9 @@ TEST_F(ExportTest, EachListIsWrittenUnderTheProgressWindow)
                     break;
             }
         }
-        if (!headerText.isEmpty())
+        if (!headerText.isEmpty()) {
             EXPECT_TRUE(written.contains(headerText)) << headerText.toStdString();
+        }
     }
 }
 

@@ -99,9 +99,10 @@ void writeCompound(const QString &path, const std::map<QString, QByteArray> &ent
             continue;
         GsfOutput *out = gsf_outfile_new_child(parent, stream.toUtf8().constData(), FALSE);
         ASSERT_NE(out, nullptr);
-        if (!bytes.isEmpty())
+        if (!bytes.isEmpty()) {
             ASSERT_TRUE(
                 gsf_output_write(out, size_t(bytes.size()), reinterpret_cast<const guint8 *>(bytes.data())));
+        }
         gsf_output_close(out);
         g_object_unref(out);
     }

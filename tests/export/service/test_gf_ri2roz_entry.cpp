@@ -195,8 +195,9 @@ TEST_F(EntryTest, ACancelledOrRefusedExportLeavesAnExistingFileAsItWas)
             // A null record was replaced by one with the defaults.
             ASSERT_NE(parm, nullptr);
             EXPECT_TRUE(parm->ib_show_progress);
-            if (c.cancel)
+            if (c.cancel) {
                 EXPECT_EQ(watch.shown, 1);
+            }
         }
         EXPECT_EQ(contents(existing), precious);
         EXPECT_FALSE(QFile::exists(fresh));
@@ -232,6 +233,23 @@ TEST_F(EntryTest, MoreRowsThanASheetHoldsAreReportedAndWriteNothing)
     EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
     expectOneError({"65536"});
     EXPECT_EQ(contents(file), precious);
+}
+
+TEST_F(EntryTest, AListLongerThanASheetIsRefusedBeforeItsRowsAreWritten)
+{
+    fill(70000);
+    const QString file = path("big.xls");
+    const QByteArray precious("kept");
+    write(file, precious);
+    ProgressWatch watch;
+    std::unique_ptr<n_dwr_service_parm> parm = std::make_unique<n_dwr_service_parm>();
+    EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
+    expectOneError({QStringLiteral("The sheet \"Sheet1\" needs more than 65536 rows")});
+    EXPECT_EQ(contents(file), precious);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.xls"}));
+    // The bar never went past the analysis (5 of 100): no row was laid out.
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_LE(watch.lastPaintedValue, 5);
 }
 
 TEST_F(EntryTest, ASaveThatFailsIsReportedWithItsReason)

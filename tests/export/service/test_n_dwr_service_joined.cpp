@@ -134,8 +134,9 @@ TEST_F(JoinedShapes, StatusBarRectanglesAreFramedPanels)
     EXPECT_EQ(panels.count, 3) << picture(grid);
     EXPECT_EQ(panels.r1, panels.r2) << picture(grid);
     for (auto it = grid.constBegin(); it != grid.constEnd(); ++it) {
-        if (it.value() == face)
+        if (it.value() == face) {
             EXPECT_EQ(grid.value({it.key().first + 1, it.key().second}), frame) << picture(grid);
+        }
     }
     EXPECT_GE(boxOf(grid, frame).count, 8) << picture(grid);
 }

@@ -34,11 +34,6 @@ using namespace tallyra::test;
 namespace
 {
 
-bool noValue(const QString &s)
-{
-    return s.isEmpty() || s == "!" || s == "?";
-}
-
 // One exported object of a list: where it is and what it is.
 struct ListObject {
     QString name;
@@ -241,10 +236,11 @@ TEST_F(ServiceLists, EachListExportsAsTheListShowsIt)
                     continue;
                 }
                 EXPECT_EQ(csv[r].value(c), shown);
-                if (shown.isEmpty())
+                if (shown.isEmpty()) {
                     EXPECT_TRUE(type.isEmpty() || type == "blank" || cell.value("value").toString().isEmpty());
-                else if (ds.Describe(o.name + ".format").contains("0"))
+                } else if (ds.Describe(o.name + ".format").contains("0")) {
                     EXPECT_EQ(type, "number");
+                }
             }
         }
 

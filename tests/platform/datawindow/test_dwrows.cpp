@@ -431,8 +431,9 @@ TEST_F(DwRows, ComputedFieldsReadByNameLikeColumns)
         SCOPED_TRACE(std::string(c.name) + " row " + std::to_string(c.row));
         const Value v = ds.GetItem(c.row, c.name);
         EXPECT_EQ(v.isNull(), c.expected.isNull());
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble());
+        }
     }
     // A computed field in the filter buffer is not read from another buffer's rows.
     EXPECT_TRUE(ds.GetItem(1, "getrow", DwBuffer::Filter).isNull());

@@ -25,8 +25,9 @@ void writeStream(OLEStorage &stg, const QString &name, const QByteArray &bytes)
 {
     OLEStream s;
     ASSERT_EQ(s.Open(stg, name, StgReadMode::stgWrite), 0) << name.toStdString();
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty()) {
         ASSERT_EQ(s.Write(bytes), bytes.size());
+    }
     ASSERT_EQ(s.Close(), 0);
 }
 

@@ -1,0 +1,134 @@
+// Texts with characters outside the basic plane (emoji in buyers' nicknames): every
+// character reaches the reader whole, wherever the shared strings' records end.
+
+#include "platform/workbook/Workbook.h"
+#include "tests/support/XlsReader.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace wbl;
+using tallyra::test::dumpWorkbook;
+
+namespace
+{
+
+const QString kGrin = QStringLiteral("\U0001F600"); // 😀, a surrogate pair
+
+// Writes the texts column by column, `perColumn` to a column, and reads back what
+// the reader finds: (row, column) to text. Empty when the file does not open.
+QHash<QPair<int, int>, QString> writeAndRead(const QStringList &texts, int perColumn, QString *error)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xls"));
+    qint32 code = 0;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, code);
+    const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    const int columns = (int(texts.size()) + perColumn - 1) / perColumn;
+    for (int r = 0; r < perColumn; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int i = c * perColumn + r;
+            if (i < texts.size())
+                ws_addCellString(ws, texts.at(i), 320 * c, 320 * c + 320, 0, 51, 0, 0);
+        }
+        ws_updateY(ws);
+    }
+    ws_updateX(ws);
+    ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true);
+    const qint32 saved = wb_save(wb);
+    const QString lastError = wb_lastError(wb);
+    wb_destroy(wb);
+    QHash<QPair<int, int>, QString> found;
+    if (saved != 1) {
+        *error = QStringLiteral("not saved: ") + lastError;
+        return found;
+    }
+    const QJsonObject book = dumpWorkbook(path, error);
+    const QJsonObject sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
+    for (const QJsonValue &v : sheet.value(QStringLiteral("cells")).toArray()) {
+        const QJsonObject cell = v.toObject();
+        found.insert({cell.value(QStringLiteral("r")).toInt(), cell.value(QStringLiteral("c")).toInt()},
+                     cell.value(QStringLiteral("value")).toString());
+    }
+    return found;
+}
+
+// For every k, the pairs of the 3,000 texts fall on other places of the records.
+class NicknamesWithEmoji : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(NicknamesWithEmoji, ReadBackEqual)
+{
+    const int k = GetParam();
+    QStringList texts;
+    for (int n = 0; n < 3000; ++n)
+        texts << QStringLiteral("买家") + QString(k, QLatin1Char('x')) + kGrin + QString::number(n);
+    QString error;
+    const auto found = writeAndRead(texts, int(texts.size()), &error);
+    ASSERT_EQ(found.size(), texts.size()) << error.toStdString();
+    for (int n = 0; n < texts.size(); ++n)
+        ASSERT_EQ(found.value({n, 0}), texts.at(n)) << "row " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbook, NicknamesWithEmoji, ::testing::Range(0, 8));
+
+// A cell holds 32,767 units; a longer text is cut between two characters.
+TEST(LongText, CutOnACharacterBoundary)
+{
+    struct Case {
+        QString text;
+        QString kept;
+    };
+    const QString c32766(32766, QLatin1Char('c'));
+    const QString c32765(32765, QLatin1Char('c'));
+    const Case cases[] = {
+        {c32766 + kGrin, c32766},                               // the pair would be cut in half
+        {c32765 + kGrin, c32765 + kGrin},                       // ends on the last unit: whole
+        {c32765 + kGrin + QStringLiteral("z"), c32765 + kGrin}, // cut right after the pair
+        {QString(32767, QChar(0x4E2D)) + kGrin, QString(32767, QChar(0x4E2D))},
+    };
+    QStringList texts;
+    for (const Case &c : cases)
+        texts << c.text;
+    QString error;
+    const auto found = writeAndRead(texts, int(texts.size()), &error);
+    ASSERT_EQ(found.size(), texts.size()) << error.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(found.value({i, 0}), cases[i].kept) << "case " << i;
+}
+
+TEST(ManyTexts, MixedChineseAndEmojiReadBackEqual)
+{
+    // Chinese characters, emoji from two blocks, a few Latin letters, of lengths
+    // that put the records' ends everywhere.
+    QRandomGenerator random(20240301);
+    const char32_t emoji[] = {0x1F600, 0x1F60D, 0x1F389, 0x1F4E6, 0x1F69A, 0x1F9E7, 0x1FA77, 0x2764};
+    QStringList texts;
+    for (int i = 0; i < 70000; ++i) {
+        QString t;
+        const int length = 1 + int(random.bounded(24));
+        for (int j = 0; j < length; ++j) {
+            const quint32 pick = random.bounded(10);
+            if (pick < 5)
+                t.append(QChar(char16_t(0x4E00 + random.bounded(0x5000))));
+            else if (pick < 9)
+                t.append(QString::fromUcs4(&emoji[random.bounded(quint32(std::size(emoji)))], 1));
+            else
+                t.append(QLatin1Char(char('a' + random.bounded(26))));
+        }
+        texts << t + QString::number(i);
+    }
+    QString error;
+    const int perColumn = 35000; // a sheet holds 65,536 rows
+    const auto found = writeAndRead(texts, perColumn, &error);
+    ASSERT_EQ(found.size(), texts.size()) << error.toStdString();
+    for (int i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(found.value({i % perColumn, i / perColumn}), texts.at(i)) << "text " << i;
+}
+
+} // namespace
