@@ -1,10 +1,12 @@
 // What the program installs into the platform layer before its first window.
+#include "app/main/platform_setup.h"
+
 #include <QApplication>
 #include <QIcon>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/runtime/Paths.h"
 #include "platform/runtime/ControlColor.h"
+#include "platform/runtime/Paths.h"
 #include "platform/win/SysColor.h"
 
 void installPlatformServices()
