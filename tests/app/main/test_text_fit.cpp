@@ -47,11 +47,10 @@ QString shown(const QString &caption)
 {
     QString out;
     for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&') {
-            if (i + 1 < caption.size() && caption[i + 1] == u'&')
-                out += u'&', ++i;
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == u'&')
             continue;
-        }
         out += caption[i];
     }
     return out;
