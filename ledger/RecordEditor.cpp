@@ -22,50 +22,62 @@ constexpr int kButtonHeight = 104;
 
 } // namespace
 
-RecordEditor::RecordEditor(const QString &className, const QString &title, const QString &dataObject,
-                           int formWidth, int formHeight)
+RecordEditor::RecordEditor(const QString &className, const QString &title)
 {
     setResponseFrame(className, title, 33355764);
+    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
+        ue_open();
+        return 0L;
+    });
+}
 
-    const int buttonsY = formHeight + 2 * kMargin;
-    Resize(formWidth, buttonsY + kButtonHeight + 2 * kMargin);
-
+void RecordEditor::createForm(const QString &dataObject, const QRect &place)
+{
     dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
-    dw_1->setGeometry(0, 0, formWidth, formHeight + kMargin);
+    dw_1->setGeometry(place.x(), place.y(), place.width(), place.height());
     dw_1->setHScrollBar(false);
     dw_1->setVScrollBar(false);
     dw_1->setBorder(false);
     dw_1->SetDataObject(dataObject);
     dw_1->setTabOrder(10);
+}
 
+void RecordEditor::createSave(const QRect &place)
+{
     cb_save = new pb::CommandButton(this, QStringLiteral("cb_save"), QStringLiteral("保存(&S)"));
-    cb_save->setGeometry(formWidth - 2 * (kButtonWidth + kMargin) - kMargin, buttonsY, kButtonWidth,
-                         kButtonHeight);
+    cb_save->setGeometry(place.x(), place.y(), place.width(), place.height());
     cb_save->setFont(kFace, 10);
     cb_save->setTabOrder(20);
-
-    cb_quit = new pb::CommandButton(this, QStringLiteral("cb_quit"), QStringLiteral("取消(&C)"));
-    cb_quit->setGeometry(formWidth - kButtonWidth - 2 * kMargin, buttonsY, kButtonWidth, kButtonHeight);
-    cb_quit->setFont(kFace, 10);
-    cb_quit->setCancel(true);
-    cb_quit->setTabOrder(30);
-
     // Enter inside the form moves on in the form; it never saves by itself.
     cb_save->setDefault(false);
-
-    setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
-        ue_open();
-        return 0L;
-    });
     cb_save->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
         cb_save_clicked();
         return 0L;
     });
+}
+
+void RecordEditor::createQuit(const QRect &place)
+{
+    cb_quit = new pb::CommandButton(this, QStringLiteral("cb_quit"), QStringLiteral("取消(&C)"));
+    cb_quit->setGeometry(place.x(), place.y(), place.width(), place.height());
+    cb_quit->setFont(kFace, 10);
+    cb_quit->setCancel(true);
+    cb_quit->setTabOrder(30);
     // Leaving asks nothing and saves nothing.
     cb_quit->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
         pb::Close(this);
         return 0L;
     });
+}
+
+void RecordEditor::placeControls(const QString &dataObject, int formWidth, int formHeight)
+{
+    const int buttonsY = formHeight + 2 * kMargin;
+    Resize(formWidth, buttonsY + kButtonHeight + 2 * kMargin);
+    createForm(dataObject, QRect(0, 0, formWidth, formHeight + kMargin));
+    createSave(
+        QRect(formWidth - 2 * (kButtonWidth + kMargin) - kMargin, buttonsY, kButtonWidth, kButtonHeight));
+    createQuit(QRect(formWidth - kButtonWidth - 2 * kMargin, buttonsY, kButtonWidth, kButtonHeight));
 }
 
 QString RecordEditor::openModal(pb::Window &editor, const QString &parm)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +45,19 @@ public:
     static QString openModal(pb::Window &editor, const QString &parm);
 
 protected:
-    // A form of `formWidth` × `formHeight` PBU showing `dataObject`.
-    RecordEditor(const QString &className, const QString &title, const QString &dataObject, int formWidth,
-                 int formHeight);
+    // The dialog's frame; the editor creates its controls itself, in its own
+    // order, with createForm, createSave and createQuit (or placeControls).
+    RecordEditor(const QString &className, const QString &title);
+
+    // The form dw_1 showing `dataObject`, the save button and the cancel
+    // button (Esc), each at `place` (PBU).
+    void createForm(const QString &dataObject, const QRect &place);
+    void createSave(const QRect &place);
+    void createQuit(const QRect &place);
+    // The common arrangement: a form of `formWidth` × `formHeight` PBU across
+    // the top, the save and cancel buttons at the lower right, the window
+    // sized around them; creates dw_1, cb_save and cb_quit in this order.
+    void placeControls(const QString &dataObject, int formWidth, int formHeight);
 
     // The mode from the opening parameter: "new" is a new record (the save
     // button reads "新增(&A)"), anything else a change ("保存(&S)"). True for new.

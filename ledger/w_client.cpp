@@ -40,10 +40,9 @@ const TextField kTextFields[] = {
 
 } // namespace
 
-w_client::w_client()
-    : RecordEditor(QStringLiteral("w_client"), QStringLiteral("买家客户"), QStringLiteral("d_client_m"),
-                   kClientFormWidth, kClientFormHeight)
+w_client::w_client() : RecordEditor(QStringLiteral("w_client"), QStringLiteral("买家客户"))
 {
+    placeControls(QStringLiteral("d_client_m"), kClientFormWidth, kClientFormHeight);
 }
 
 QString w_client::open(const QString &parm)

@@ -27,10 +27,9 @@ QDateTime purchaseDay()
 
 } // namespace
 
-w_purchase::w_purchase()
-    : RecordEditor(QStringLiteral("w_purchase"), QStringLiteral("进货记录"), QStringLiteral("d_purchase_m"),
-                   kPurchaseFormWidth, kPurchaseFormHeight)
+w_purchase::w_purchase() : RecordEditor(QStringLiteral("w_purchase"), QStringLiteral("进货记录"))
 {
+    placeControls(QStringLiteral("d_purchase_m"), kPurchaseFormWidth, kPurchaseFormHeight);
     dw_1->setEvent(QStringLiteral("itemchanged"), [this](const pb::EventArgs &args) {
         return dw_1_itemchanged(long(args.value(0).toLong()), args.value(2).toString());
     });

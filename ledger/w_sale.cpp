@@ -18,9 +18,13 @@
 namespace
 {
 
-// Form size in PBU; the buttons stand where the editor has always had them.
-constexpr int kSaleFormWidth = 2555;
-constexpr int kSaleFormHeight = 1300;
+// The window and its controls as designed, in PBU.
+constexpr int kSaleWidth = 2555;
+constexpr int kSaleHeight = 1632;
+const QRect kSaleForm(46, 48, 2446, 1280);
+constexpr int kSaleButtonsY = 1380;
+constexpr int kSaleButtonWidth = 375;
+constexpr int kSaleButtonHeight = 124;
 constexpr int kStagingX = 768;
 constexpr int kSaveX = 1289;
 constexpr int kQuitX = 1801;
@@ -58,19 +62,18 @@ const TextLimit kTextLimits[] = {
 
 } // namespace
 
-w_sale::w_sale()
-    : RecordEditor(QStringLiteral("w_sale"), QStringLiteral("卖出记录"), QStringLiteral("d_sale_m"),
-                   kSaleFormWidth, kSaleFormHeight)
+w_sale::w_sale() : RecordEditor(QStringLiteral("w_sale"), QStringLiteral("卖出记录"))
 {
-    const int buttonsY = cb_save->Y();
+    Resize(kSaleWidth, kSaleHeight);
     cb_staging = new pb::CommandButton(this, QStringLiteral("cb_staging"), QStringLiteral("分期(&F)"));
+    cb_staging->setGeometry(kStagingX, kSaleButtonsY, kSaleButtonWidth, kSaleButtonHeight);
     cb_staging->setFont(QStringLiteral("微软雅黑"), 10);
     cb_staging->setTabOrder(30);
     cb_staging->setVisible(false);
     cb_staging->setEnabled(false);
-    cb_staging->setGeometry(kStagingX, buttonsY, cb_save->Width(), cb_save->Height());
-    cb_save->setGeometry(kSaveX, buttonsY, cb_save->Width(), cb_save->Height());
-    cb_quit->setGeometry(kQuitX, buttonsY, cb_quit->Width(), cb_quit->Height());
+    createQuit(QRect(kQuitX, kSaleButtonsY, kSaleButtonWidth, kSaleButtonHeight));
+    createForm(QStringLiteral("d_sale_m"), kSaleForm);
+    createSave(QRect(kSaveX, kSaleButtonsY, kSaleButtonWidth, kSaleButtonHeight));
 
     dw_1->setEvent(QStringLiteral("itemchanged"), [this](const pb::EventArgs &args) {
         return dw_1_itemchanged(long(args.value(0).toLong()), args.value(2).toString());

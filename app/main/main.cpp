@@ -3,12 +3,10 @@
 #include <QApplication>
 
 #include "app/globals.h"
+#include "app/main/platform_setup.h"
 #include "app/main/wiring.h"
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
-
-// platform_setup.cpp
-void installPlatformServices();
 
 int main(int argc, char **argv)
 {

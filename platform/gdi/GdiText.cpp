@@ -24,15 +24,24 @@ struct Substitute {
 };
 
 // Windows faces the program names, and installed families that stand in for them.
+//
+// The windows are laid out for 微软雅黑, and its stand-in decides whether their
+// texts fit. Every Chinese face sets a character in one em, so what differs is
+// Latin, figures and the line: WenQuanYi Micro Hei (a Hei face drawn for the
+// same use) keeps figures and Latin within a few per cent of it and needs 1.17 em
+// a line, a little less than its 1.32 em, where Noto Sans CJK needs 1.45 em and
+// overflows boxes drawn for one line of 微软雅黑. Likewise 宋体 sets Latin and
+// figures in half an em on a line of one em: AR PL UMing (a Ming face like it)
+// does the same on 1.05 em, Noto Serif CJK needs 1.44 em and proportional Latin.
 const Substitute substitutes[] = {
-    {"微软雅黑", {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "DejaVu Sans"}},
-    {"microsoft yahei", {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "DejaVu Sans"}},
+    {"微软雅黑", {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans"}},
+    {"microsoft yahei", {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans"}},
     {"黑体", {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "DejaVu Sans"}},
     {"simhei", {"Noto Sans CJK SC", "WenQuanYi Zen Hei", "DejaVu Sans"}},
-    {"宋体", {"Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC", "DejaVu Serif"}},
-    {"新宋体", {"Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC", "DejaVu Serif"}},
-    {"simsun", {"Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC", "DejaVu Serif"}},
-    {"nsimsun", {"Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC", "DejaVu Serif"}},
+    {"宋体", {"AR PL UMing CN", "Noto Serif CJK SC", "Noto Sans CJK SC", "DejaVu Serif"}},
+    {"新宋体", {"AR PL UMing CN", "Noto Serif CJK SC", "Noto Sans CJK SC", "DejaVu Serif"}},
+    {"simsun", {"AR PL UMing CN", "Noto Serif CJK SC", "Noto Sans CJK SC", "DejaVu Serif"}},
+    {"nsimsun", {"AR PL UMing CN", "Noto Serif CJK SC", "Noto Sans CJK SC", "DejaVu Serif"}},
     {"楷体", {"Noto Serif CJK SC", "AR PL UKai CN", "DejaVu Serif"}},
     {"tahoma", {"DejaVu Sans", "Liberation Sans", "Noto Sans CJK SC"}},
     {"arial", {"Liberation Sans", "DejaVu Sans", "Noto Sans CJK SC"}},

@@ -14,6 +14,7 @@
 
 #include "platform/datawindow/control/DwControlUtil.h"
 #include "platform/datawindow/control/DwView.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 
@@ -185,18 +186,8 @@ void DataWindow::rebuildObjects()
 
 QFont DataWindow::fontOf(const DwProps &props)
 {
-    static const bool substituted = [] {
-        const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                                 QStringLiteral("WenQuanYi Micro Hei")};
-        for (const char *face : {"微软雅黑", "宋体", "新宋体", "黑体", "楷体", "仿宋", "Microsoft YaHei",
-                                 "SimSun", "NSimSun", "SimHei"})
-            QFont::insertSubstitutions(QString::fromUtf8(face), cjk);
-        for (const char *face : {"Tahoma", "Arial", "MS Sans Serif", "System", "Verdana"})
-            QFont::insertSubstitutions(QString::fromLatin1(face),
-                                       QStringList{QStringLiteral("DejaVu Sans")} + cjk);
-        return true;
-    }();
-    Q_UNUSED(substituted);
+    // The Windows faces the objects name stand for installed families.
+    registerFontSubstitutes();
     // Unwritten font properties take the schema's defaults, as Describe answers them.
     auto def = [](const char *key) {
         const dw::DwPropDef *pd = dw::propertyDef(dw::DwObjectKind::Text, QLatin1String(key));
