@@ -19,12 +19,10 @@ namespace
 
 const QString kGrin = QStringLiteral("\U0001F600"); // 😀, a surrogate pair
 
-// Writes the texts column by column, `perColumn` to a column, and reads back what
-// the reader finds: (row, column) to text. Empty when the file does not open.
-QHash<QPair<int, int>, QString> writeAndRead(const QStringList &texts, int perColumn, QString *error)
+// Writes the texts column by column, `perColumn` to a column, into a workbook at
+// `path`; false with `error` set when it is not saved.
+bool writeBook(const QString &path, const QStringList &texts, int perColumn, QString *error)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("t.xls"));
     qint32 code = 0;
     const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, code);
     const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
@@ -42,11 +40,20 @@ QHash<QPair<int, int>, QString> writeAndRead(const QStringList &texts, int perCo
     const qint32 saved = wb_save(wb);
     const QString lastError = wb_lastError(wb);
     wb_destroy(wb);
-    QHash<QPair<int, int>, QString> found;
-    if (saved != 1) {
+    if (saved != 1)
         *error = QStringLiteral("not saved: ") + lastError;
+    return saved == 1;
+}
+
+// Writes the texts as writeBook does and reads back what xlrd finds: (row,
+// column) to text. Empty when the file does not open.
+QHash<QPair<int, int>, QString> writeAndRead(const QStringList &texts, int perColumn, QString *error)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xls"));
+    QHash<QPair<int, int>, QString> found;
+    if (!writeBook(path, texts, perColumn, error))
         return found;
-    }
     const QJsonObject book = dumpWorkbook(path, error);
     const QJsonObject sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
     for (const QJsonValue &v : sheet.value(QStringLiteral("cells")).toArray()) {
@@ -76,6 +83,30 @@ TEST_P(NicknamesWithEmoji, ReadBackEqual)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbook, NicknamesWithEmoji, ::testing::Range(0, 8));
+
+// The same nicknames, every k in a column of its own, read back equal by
+// LibreOffice too, the second independent reader of the workbooks.
+TEST(NicknamesWithEmojiInOffice, ReadBackEqual)
+{
+    QStringList texts;
+    for (int k = 0; k < 8; ++k)
+        for (int n = 0; n < 3000; ++n)
+            texts << QStringLiteral("买家") + QString(k, QLatin1Char('x')) + kGrin + QString::number(n);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xls"));
+    QString error;
+    ASSERT_TRUE(writeBook(path, texts, 3000, &error)) << error.toStdString();
+    const QString csv = tallyra::test::officeCsv(path, &error);
+    ASSERT_FALSE(csv.isEmpty()) << error.toStdString();
+    const QStringList lines = csv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3000);
+    for (int n = 0; n < 3000; ++n) {
+        const QStringList cells = lines.at(n).trimmed().split(QLatin1Char(','));
+        ASSERT_EQ(cells.size(), 8) << "row " << n;
+        for (int k = 0; k < 8; ++k)
+            ASSERT_EQ(cells.at(k), texts.at(k * 3000 + n)) << "row " << n << ", k " << k;
+    }
+}
 
 // A cell holds 32,767 units; a longer text is cut between two characters.
 TEST(LongText, CutOnACharacterBoundary)
