@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/db/Transaction.h"
+
 namespace
 {
 
@@ -249,7 +251,7 @@ bool recoverLedgerJournal(const QString &path, QString *detail)
     int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Db db(raw);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db.get(), 3000);
+        sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
         rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
@@ -298,7 +300,7 @@ bool checkLedgerIntact(const QString &path, QString *detail)
     Db db(raw);
     if (rc != SQLITE_OK)
         return fail(sqliteError(raw, rc));
-    sqlite3_busy_timeout(db.get(), 3000);
+    sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
     sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(3)", -1, &stmt, nullptr);
     QStringList problems;

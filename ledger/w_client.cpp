@@ -7,18 +7,12 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Message.h"
-#include "platform/runtime/MessageBox.h"
 
 namespace
 {
 
 constexpr int kClientFormWidth = 2231;
 constexpr int kClientFormHeight = 880;
-
-void clientHint(const QString &text)
-{
-    pb::MessageBox(QStringLiteral("提示信息"), text);
-}
 
 // The free-text fields in the order the save reads them, with what the
 // ledger's column holds at most and the name the user knows them by.
@@ -92,7 +86,7 @@ void w_client::cb_save_clicked()
         texts << pb::Value(ledger::itemText(*dw_1, row, QString::fromLatin1(f.column)));
 
     if (susername.isEmpty()) {
-        clientHint(QStringLiteral("买家会员名不能为空 !"));
+        ledger::hint(QStringLiteral("买家会员名不能为空 !"));
         return;
     }
 
