@@ -19,7 +19,7 @@
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
-#include "ledger/SaveTransaction.h"
+#include "app/SaveTransaction.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
@@ -309,7 +309,7 @@ int initData()
         "DELETE FROM Sale",
         "DELETE FROM Staging",
     };
-    ledger::SaveTransaction st(pb::sqlca());
+    SaveTransaction st(pb::sqlca());
     for (const char *sql : statements)
         if (!st.exec(QString::fromUtf8(sql)))
             break;

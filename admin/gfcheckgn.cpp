@@ -1,18 +1,22 @@
 #include "admin/gfcheckgn.h"
 
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "platform/db/Transaction.h"
 
 bool gfcheckgn(int32_t plgnbh, int32_t plzgbh)
 {
     // Both ids are bound; the count is read wide so that many duplicate rows
     // can never wrap round to "no right".
-    const auto row = pb::sqlca().SelectInto(
+    const pb::RowResult row = pb::sqlca().SelectInto(
         QStringLiteral("SELECT Count(*) FROM Purview WHERE OperId = ? AND FuncId = ?"),
         {pb::Value(static_cast<long long>(plzgbh)), pb::Value(static_cast<long long>(plgnbh))});
-    if (!row || row->isEmpty() || row->first().isNull())
+    // A right that could not be read is not granted, and the user learns why.
+    if (row.failed())
+        tellLedgerReadFailure(row.error());
+    if (!row.hasRow() || row.value(0).isNull())
         return false;
-    return row->first().toLong() >= 1;
+    return row.value(0).toLong() >= 1;
 }
 
 bool gf_menuright(const QString &item)

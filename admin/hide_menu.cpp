@@ -3,6 +3,7 @@
 #include "admin/gfcheckgn.h"
 #include "admin/m_main.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 
 void hide_menu(admin::m_main *menu)
 {
@@ -13,7 +14,11 @@ void hide_menu(admin::m_main *menu)
         sys->m_operator->setEnabled(false);
     if (gsopname != QLatin1String("Admin"))
         sys->m_initdata->setEnabled(false);
-    sys->m_dict->setEnabled(gfcheckgn(6, glopid));
-    sys->m_backup->setEnabled(gfcheckgn(7, glopid));
-    sys->m_restore->setEnabled(gfcheckgn(8, glopid));
+    // The three rights are read together: one wait, one message, when the
+    // ledger cannot be read (the items then stay grey).
+    readTogether([&] {
+        sys->m_dict->setEnabled(gfcheckgn(6, glopid));
+        sys->m_backup->setEnabled(gfcheckgn(7, glopid));
+        sys->m_restore->setEnabled(gfcheckgn(8, glopid));
+    });
 }

@@ -3,8 +3,9 @@
 
 #include <QLineEdit>
 
+#include "app/SaveTransaction.h"
 #include "app/globals.h"
-#include "ledger/SaveTransaction.h"
+#include "app/ledger_road.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -126,7 +127,7 @@ void w_dict::ue_open()
         ddlb_1->AddItem(caption);
     ddlb_1->SelectItem(1);
     isclass = QStringLiteral("pname");
-    dw_list->Retrieve({isclass});
+    ledgerRetrieve(*dw_list, {isclass});
     pb::sqlca().Rollback(); // the read leaves nothing pending
     dw_list->SetFocus();
 }
@@ -146,7 +147,7 @@ void w_dict::ddlb_1_selectionchanged()
         cb_del->setEnabled(false);
         cb_save->setEnabled(false);
     }
-    dw_list->Retrieve({isclass});
+    ledgerRetrieve(*dw_list, {isclass});
     pb::sqlca().Rollback();
 }
 
@@ -197,39 +198,34 @@ int w_dict::cb_del_clicked()
         return dw_list->DeleteRow(row) == 1 ? 1 : -1;
     if (idValue.isNull()) {
         // Saved without its id read back: the list is read again to get it.
-        dw_list->Retrieve({isclass});
+        ledgerRetrieve(*dw_list, {isclass});
         pb::sqlca().Rollback();
         return 0;
     }
     const long long id = idValue.toLong();
 
+    // Whether the entry is in use is read in the delete's own transaction:
+    // a read that fails fails the delete, it never counts as "not in use".
     pb::Transaction &tr = pb::sqlca();
+    SaveTransaction st(tr);
     for (const Use &u : kUses) {
-        if (isclass.compare(QLatin1String(u.cls), Qt::CaseInsensitive) != 0)
+        if (!st.ok() || isclass.compare(QLatin1String(u.cls), Qt::CaseInsensitive) != 0)
             continue;
-        const auto used = tr.SelectInto(QStringLiteral("SELECT Count(*) FROM %1 WHERE %2 = ?")
-                                            .arg(QLatin1String(u.table), QLatin1String(u.column)),
-                                        {pb::Value(id)});
-        if (!used) {
-            const QString reason = tr.SQLErrText;
-            tr.Rollback();
-            pb::MessageBox(kDictTitle, QStringLiteral("删除失败!\n") + reason, pb::Icon::StopSign);
-            return -1;
-        }
-        if (!used->isEmpty() && used->first().toLong() > 0) {
-            tr.Rollback();
-            pb::MessageBox(kDictTitle,
-                           QStringLiteral("<") + name + QStringLiteral("> 正在使用中，不能删除!"));
+        const auto used = st.selectRow(QStringLiteral("SELECT Count(*) FROM %1 WHERE %2 = ?")
+                                           .arg(QLatin1String(u.table), QLatin1String(u.column)),
+                                       {pb::Value(id)});
+        if (used && used->first().toLong() > 0) {
+            st.refuse(QStringLiteral("<") + name + QStringLiteral("> 正在使用中，不能删除!"));
+            pb::MessageBox(kDictTitle, st.errorText());
             return -1;
         }
     }
-    ledger::SaveTransaction st(tr);
     st.exec(QStringLiteral("DELETE FROM DictDetail WHERE ID = ?"), {pb::Value(id)}, true);
     if (!st.commit()) {
         st.showFailure(QStringLiteral("删除失败!"));
         return -1;
     }
-    dw_list->Retrieve({isclass});
+    ledgerRetrieve(*dw_list, {isclass});
     tr.Rollback();
     return 1;
 }
@@ -262,15 +258,16 @@ int w_dict::cb_save_clicked()
 {
     if (dw_list->AcceptText() != 1)
         return -1;
-    ledger::SaveTransaction st(pb::sqlca());
+    SaveTransaction st(pb::sqlca());
     if (const QString refusal = checkRows(); !refusal.isEmpty())
         st.refuse(refusal);
-    else if (dw_list->Update() != 1)
-        st.refuse(dw_list->lastDbErrText().isEmpty() ? pb::sqlca().SQLErrText : dw_list->lastDbErrText());
+    else
+        st.update(*dw_list);
     if (!st.commit()) {
         st.showFailure(QStringLiteral("保存失败!"));
         return -1;
     }
+    dw_list->ResetUpdate();
     pb::MessageBox(kDictTitle, QStringLiteral("保存成功!"));
     return 1;
 }

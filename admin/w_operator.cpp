@@ -1,7 +1,8 @@
 #include "admin/w_operator.h"
 #include "admin/window_setup.h"
 
-#include "ledger/SaveTransaction.h"
+#include "app/SaveTransaction.h"
+#include "app/ledger_road.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -21,8 +22,8 @@ const qint64 kOperatorButtonFace = 67108864;
 
 w_operator::w_operator()
 {
-    makeResponseWindow(*this, QStringLiteral("w_operator"), QStringLiteral("操作员"), kOperatorButtonFace, 2322,
-                       1704);
+    makeResponseWindow(*this, QStringLiteral("w_operator"), QStringLiteral("操作员"), kOperatorButtonFace,
+                       2322, 1704);
 
     dw_1 = new pb::DataWindow(this, QStringLiteral("dw_1"));
     dw_1->setGeometry(18, 20, 713, 1476);
@@ -117,7 +118,7 @@ void w_operator::ue_open()
     dw_1->SetTransObject(&pb::sqlca());
     dw_2->SetTransObject(&pb::sqlca());
     dw_purview->SetTransObject(&pb::sqlca());
-    dw_1->Retrieve();
+    ledgerRetrieve(*dw_1);
     // Reads leave nothing pending on the connection.
     pb::sqlca().Rollback();
 }
@@ -150,7 +151,18 @@ void w_operator::dw_1_rowfocuschanged(long currentrow)
     sle_opname->setText(name);
     const pb::Value autologin = dw_1->GetItem(currentrow, "autologin");
     cbx_2->setChecked(!autologin.isNull() && autologin.toLong() == 1);
-    dw_2->Retrieve();
+    // Rights that could not be read are no rights taken away: the operator
+    // cannot be saved until they are read.
+    rightsRead_ = readTogether([&] { showRights(nameValue, name); });
+    pb::sqlca().Rollback();
+    dw_1->SetRedraw(true);
+    dw_2->SetRedraw(true);
+}
+
+void w_operator::showRights(const pb::Value &nameValue, const QString &name)
+{
+    if (dw_2->Retrieve() < 0)
+        return;
     if (!nameValue.isNull() && name == kAdmin) {
         // The administrator always holds every function.
         sle_opname->setEnabled(false);
@@ -164,6 +176,8 @@ void w_operator::dw_1_rowfocuschanged(long currentrow)
         cbx_1->setEnabled(true);
         cb_del->setEnabled(true);
         const long lpurviewcnt = dw_purview->Retrieve({pb::Value(static_cast<long long>(*ilid))});
+        if (lpurviewcnt < 0)
+            return;
         for (long r = 1; r <= dw_2->RowCount(); ++r) {
             const long funcid = long(dw_2->GetItemNumber(r, "funcid"));
             const long vlrow =
@@ -173,9 +187,6 @@ void w_operator::dw_1_rowfocuschanged(long currentrow)
         }
         showAllTicked();
     }
-    pb::sqlca().Rollback();
-    dw_1->SetRedraw(true);
-    dw_2->SetRedraw(true);
 }
 
 void w_operator::dw_1_retrieveend()
@@ -231,10 +242,12 @@ int w_operator::cb_save_clicked()
     }
     const int autologin = cbx_2->Checked() ? 1 : 0;
     pb::Transaction &tr = pb::sqlca();
-    ledger::SaveTransaction st(tr);
+    SaveTransaction st(tr);
 
     if (!ibnew && (!ilid || *ilid <= 0))
         st.refuse(QStringLiteral("请先选择要保存的操作员。"));
+    else if (!rightsRead_)
+        st.refuse(QStringLiteral("操作员的权限没有读出，不能保存。请重新选择该操作员后再试。"));
     else if (name.size() > kNameWidth)
         st.refuse(QStringLiteral("操作员名称不能超过%1个字符。").arg(kNameWidth));
     if (st.ok()) {
@@ -243,19 +256,17 @@ int w_operator::cb_save_clicked()
         // regard to case, as the ledger does.
         const long self = ibnew ? -1 : *ilid;
         const auto other =
-            tr.SelectInto(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = ? AND ID <> ?"),
-                          {pb::Value(name), pb::Value(static_cast<long long>(self))});
-        if (!other)
-            st.refuse(tr.SQLErrText);
-        else if (!other->isEmpty() && other->first().toLong() > 0)
+            st.selectRow(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = ? AND ID <> ?"),
+                         {pb::Value(name), pb::Value(static_cast<long long>(self))});
+        if (other && other->first().toLong() > 0)
             st.refuse(QStringLiteral("操作员 <%1> 已存在，请换一个名称。").arg(name));
     }
     if (st.ok() && !ibnew) {
         // The administrator keeps its name: the rights test knows it by it.
-        const auto current = tr.SelectInto(QStringLiteral("SELECT OpName FROM Operators WHERE ID = ?"),
-                                           {pb::Value(static_cast<long long>(*ilid))});
+        const auto current = st.selectRow(QStringLiteral("SELECT OpName FROM Operators WHERE ID = ?"),
+                                          {pb::Value(static_cast<long long>(*ilid))});
         if (!current)
-            st.refuse(tr.SQLCode == -1 ? tr.SQLErrText : QStringLiteral("要保存的操作员已不存在。"));
+            st.refuse(QStringLiteral("要保存的操作员已不存在。"));
         else if (current->first().toString() == kAdmin && name != kAdmin)
             st.refuse(QStringLiteral("系统管理员 Admin 不能改名。"));
     }
@@ -269,9 +280,9 @@ int w_operator::cb_save_clicked()
 
     long savedId = 0;
     if (st.ok()) {
-        const auto row = tr.SelectInto(QStringLiteral("SELECT ID FROM Operators WHERE OpName = ?"), {name});
-        if (!row || row->isEmpty() || row->first().isNull())
-            st.refuse(tr.SQLCode == -1 ? tr.SQLErrText : QStringLiteral("保存后找不到该操作员。"));
+        const auto row = st.selectRow(QStringLiteral("SELECT ID FROM Operators WHERE OpName = ?"), {name});
+        if (!row || row->first().isNull())
+            st.refuse(QStringLiteral("保存后找不到该操作员。"));
         else
             savedId = long(row->first().toLong());
     }
@@ -293,7 +304,8 @@ int w_operator::cb_save_clicked()
     ilid = savedId;
     ibnew = false;
     ibsave = true;
-    dw_1->Retrieve();
+    rightsRead_ = true;
+    ledgerRetrieve(*dw_1);
     tr.Rollback();
     pb::MessageBox(kOperatorTitle, QStringLiteral("保存成功!"));
     return 1;
@@ -317,7 +329,7 @@ int w_operator::cb_del_clicked()
                        pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return 0;
     const pb::Value key(static_cast<long long>(id.toLong()));
-    ledger::SaveTransaction st(pb::sqlca());
+    SaveTransaction st(pb::sqlca());
     st.exec(QStringLiteral("DELETE FROM Purview WHERE OperID = ?"), {key});
     st.exec(QStringLiteral("DELETE FROM Operators WHERE ID = ?"), {key}, true);
     if (!st.commit()) {
@@ -325,7 +337,7 @@ int w_operator::cb_del_clicked()
         return -1;
     }
     ilrow = 1;
-    dw_1->Retrieve();
+    ledgerRetrieve(*dw_1);
     pb::sqlca().Rollback();
     return 1;
 }

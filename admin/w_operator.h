@@ -43,6 +43,9 @@ public:
     bool ibnew = false;
     // A reload of the list after a save is running.
     bool ibsave = false;
+    // The rights of the operator on the form were read whole (a save would
+    // otherwise take away what could not be read).
+    bool rightsRead_ = true;
 
     void cb_add_clicked();
     // 1 saved, -1 refused or failed.
@@ -58,6 +61,8 @@ public:
 
 private:
     void ue_open();
+    // Reads the functions and the rights of the operator on the form.
+    void showRights(const pb::Value &nameValue, const QString &name);
     // Ticks "全选" when every function is ticked (none in an empty grid).
     void showAllTicked();
 };

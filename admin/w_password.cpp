@@ -1,9 +1,10 @@
 #include "admin/w_password.h"
 #include "admin/window_setup.h"
 
+#include "app/SaveTransaction.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "app/password_hash.h"
-#include "ledger/SaveTransaction.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -103,17 +104,18 @@ int w_password::cb_ok_clicked()
         return refuse(QStringLiteral("确认密码和新密码不一致，请重新输入！"), sle_password1);
 
     pb::Transaction &tr = pb::sqlca();
-    const auto row = tr.SelectInto(QStringLiteral("SELECT OpPassword FROM Operators WHERE ID = ?"),
-                                   {pb::Value(static_cast<long long>(glopid))});
-    if (!row || row->isEmpty()) {
+    const pb::RowResult row = tr.SelectInto(QStringLiteral("SELECT OpPassword FROM Operators WHERE ID = ?"),
+                                            {pb::Value(static_cast<long long>(glopid))});
+    if (!row.hasRow()) {
         // Without the stored password the old one cannot be checked: nothing
         // is changed. A failed read leaves no transaction pending.
-        const QString reason = tr.SQLCode == -1 ? tr.SQLErrText : QStringLiteral("找不到当前操作员。");
+        const QString reason = row.failed() ? ledgerFailureMessage(row.error(), LedgerAction::Read)
+                                            : QStringLiteral("找不到当前操作员。");
         tr.Rollback();
         tell(QStringLiteral("读取原密码失败，密码未修改！\n") + reason);
         return -1;
     }
-    const QString stored = row->first().isNull() ? QString() : row->first().toString().trimmed();
+    const QString stored = row.value(0).isNull() ? QString() : row.value(0).toString().trimmed();
     if (verifyPassword(stored, oldpass) == PasswordCheck::Mismatch)
         return refuse(QStringLiteral("原密码不正确，请重新输入！"), sle_oldpassword);
 
@@ -121,7 +123,7 @@ int w_password::cb_ok_clicked()
     if (gfpasshash(newpass) != 1)
         return -1;
 
-    ledger::SaveTransaction st(tr);
+    SaveTransaction st(tr);
     st.exec(QStringLiteral("UPDATE Operators SET OpPassword = ? WHERE ID = ?"),
             {pb::Value(newpass), pb::Value(static_cast<long long>(glopid))}, true);
     if (!st.commit()) {

@@ -1,9 +1,8 @@
 #include "admin/w_sysset.h"
 #include "admin/window_setup.h"
 
-#include "app/gf_ledger_still_there.h"
+#include "app/SaveTransaction.h"
 #include "app/globals.h"
-#include "ledger/SaveTransaction.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
@@ -109,12 +108,7 @@ int w_sysset::cb_save_clicked()
 {
     const QString company = sle_company->Text().trimmed();
     const QString payway = cbx_payway->Checked() ? QStringLiteral("1") : QStringLiteral("0");
-    // A ledger replaced under the running program would take the settings
-    // into a file that is no longer the ledger, or refuse them in English.
-    if (!gf_ledger_still_there())
-        return -1;
-
-    ledger::SaveTransaction st(pb::sqlca());
+    SaveTransaction st(pb::sqlca());
     // The ledger does not check lengths itself; F_Val holds 255 characters.
     if (company.size() > kValueWidth)
         st.refuse(QStringLiteral("公司名称不能超过%1个字符。").arg(kValueWidth));

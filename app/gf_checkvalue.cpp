@@ -26,10 +26,14 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     // A whole number is taken as an id; a name made of digits alone is never
     // looked up by name nor added. Other numbers ("301.5") are names: reading
     // them as an id would cut them down to an entry the user never chose.
+    // A read that fails is a failure, never "no such entry".
     if (const auto lid = digitsAreIds ? dictIdOf(pname) : std::nullopt) {
-        const auto row = tr.SelectInto(QStringLiteral("SELECT 1 FROM DictDetail WHERE Class = ? AND ID = ?"),
-                                       {pb::Value(pclass), pb::Value(*lid)});
-        if (row)
+        const pb::RowResult row =
+            tr.SelectInto(QStringLiteral("SELECT 1 FROM DictDetail WHERE Class = ? AND ID = ?"),
+                          {pb::Value(pclass), pb::Value(*lid)});
+        if (row.failed())
+            return finish(status, CheckValueStatus::Failed, {});
+        if (row.hasRow())
             return finish(status, CheckValueStatus::Found, pname);
         return finish(status, CheckValueStatus::NoSuchId, {});
     }
@@ -37,19 +41,23 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     // A name: the first entry carrying it (several would otherwise make the
     // look-up fail and add yet another copy).
     {
-        const auto row = tr.SelectInto(
+        const pb::RowResult row = tr.SelectInto(
             QStringLiteral("SELECT ID FROM DictDetail WHERE Class = ? AND DName = ? ORDER BY ID"),
             {pb::Value(pclass), pb::Value(pname)});
-        if (row && !row->isEmpty() && !row->first().isNull())
-            return finish(status, CheckValueStatus::Found, QString::number(row->first().toLong()));
+        if (row.failed())
+            return finish(status, CheckValueStatus::Failed, {});
+        if (row.hasRow() && !row.value(0).isNull())
+            return finish(status, CheckValueStatus::Found, QString::number(row.value(0).toLong()));
     }
 
     qint64 ldcode = 0;
     {
-        const auto row = tr.SelectInto(QStringLiteral("SELECT MAX(DCode) FROM DictDetail WHERE Class = ?"),
-                                       {pb::Value(pclass)});
-        if (row && !row->isEmpty() && !row->first().isNull())
-            ldcode = std::max<qint64>(0, row->first().toLong());
+        const pb::RowResult row = tr.SelectInto(
+            QStringLiteral("SELECT MAX(DCode) FROM DictDetail WHERE Class = ?"), {pb::Value(pclass)});
+        if (row.failed())
+            return finish(status, CheckValueStatus::Failed, {});
+        if (row.hasRow() && !row.value(0).isNull())
+            ldcode = std::max<qint64>(0, row.value(0).toLong());
     }
     ldcode += 1;
 
@@ -61,21 +69,22 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
 
     // Read the new id back by everything we wrote: DCode alone may repeat when
     // the dictionary window has edited positions.
-    const auto row = tr.SelectInto(
+    const pb::RowResult row = tr.SelectInto(
         QStringLiteral(
             "SELECT ID FROM DictDetail WHERE Class = ? AND DCode = ? AND DName = ? ORDER BY ID DESC"),
         {pb::Value(pclass), pb::Value(ldcode), pb::Value(pname)});
-    if (!row || row->isEmpty() || row->first().isNull()) {
-        if (tr.SQLCode != -1) {
-            tr.SQLCode = -1;
-            tr.SQLErrText = QStringLiteral("新增的字典条目无法读回");
-        }
+    if (row.failed())
+        return finish(status, CheckValueStatus::Failed, {});
+    if (!row.hasRow() || row.value(0).isNull()) {
+        tr.SQLCode = -1;
+        tr.SQLDBCode = -1;
+        tr.SQLErrText = QStringLiteral("新增的字典条目无法读回");
         return finish(status, CheckValueStatus::Failed, {});
     }
 
     if (pdw)
         pdw(pclass);
-    return finish(status, CheckValueStatus::Added, QString::number(row->first().toLong()));
+    return finish(status, CheckValueStatus::Added, QString::number(row.value(0).toLong()));
 }
 
 } // namespace

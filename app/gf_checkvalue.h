@@ -17,8 +17,9 @@ enum class CheckValueStatus {
     Found,    // an existing entry: its id (or the digits as typed)
     Added,    // a new entry was inserted (uncommitted): its new id
     NoSuchId, // digits that are no id of the class: "", nothing added
-    Failed    // the new entry could not be inserted or read back: "", and
-              // sqlca().SQLCode is -1 with SQLErrText; the caller must roll back
+    Failed    // a read failed, or the new entry could not be inserted or read
+              // back: "", and sqlca().SQLCode is -1 with SQLErrText (lastError()
+              // tells the kind); the caller must roll back
 };
 
 // The dictionary id that the text of a coded field stands for: a whole number

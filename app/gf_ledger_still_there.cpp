@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+
 #include "app/gf_setodbc_access.h"
+#include "app/ledger_road.h"
 #include "platform/runtime/MessageBox.h"
 
 namespace
@@ -38,11 +42,13 @@ std::optional<FileIdentity> identityOf(const QString &path)
 void gf_ledger_remember()
 {
     remembered() = identityOf(ledgerDatabasePath());
+    openLedgerRoad();
 }
 
 void gf_ledger_forget()
 {
     remembered().reset();
+    closeLedgerRoad();
 }
 
 bool ledgerStillThere(QString *why)
@@ -52,17 +58,13 @@ bool ledgerStillThere(QString *why)
     const QString file = QDir::toNativeSeparators(path);
     if (!now) {
         if (why)
-            *why = QStringLiteral("帐本数据文件 %1 已不存在（被删除或移走），本次操作没有保存任何数据。\r\n"
-                                  "请退出程序，把帐本文件放回原处或从备份恢复后再启动。")
-                       .arg(file);
+            *why = QStringLiteral("帐本数据文件 %1 已不存在（被删除或移走）。").arg(file);
         return false;
     }
     // Nothing taken at connect (no login yet): an existing file is all we can ask.
     if (remembered() && *remembered() != *now) {
         if (why)
-            *why = QStringLiteral("帐本数据文件 %1 已被另一个文件替换，本次操作没有保存任何数据。\r\n"
-                                  "请退出程序后重新启动，以打开现在的帐本。")
-                       .arg(file);
+            *why = QStringLiteral("帐本数据文件 %1 已被另一个文件替换。").arg(file);
         return false;
     }
     return true;
@@ -70,9 +72,31 @@ bool ledgerStillThere(QString *why)
 
 bool gf_ledger_still_there()
 {
-    QString why;
-    if (ledgerStillThere(&why))
+    const pb::DbError refused = ledgerFileGuard(false);
+    if (!refused.failed())
         return true;
-    pb::MessageBox(QStringLiteral("提示信息"), why, pb::Icon::StopSign);
+    pb::MessageBox(QStringLiteral("提示信息"), ledgerFailureMessage(refused, LedgerAction::Write),
+                   pb::Icon::StopSign);
     return false;
+}
+
+pb::DbError ledgerFileGuard(bool forWrite)
+{
+    // SQLite's own extended code for a database file moved or replaced.
+    constexpr long kDbMoved = SQLITE_READONLY | (4 << 8);
+    QString why;
+    if (!ledgerStillThere(&why))
+        return {pb::DbFailure::Replaced, kDbMoved, why};
+    if (!forWrite)
+        return {};
+    // The owner's write bit decides even for a superuser, who could write
+    // anyway: a ledger made read-only on purpose is not written behind the
+    // user's back. SQLite's journal goes beside the file.
+    const QString path = ledgerDatabasePath();
+    const QFileInfo info(path);
+    if (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable() ||
+        !QFileInfo(info.absolutePath()).isWritable())
+        return {pb::DbFailure::ReadOnly, SQLITE_READONLY,
+                QStringLiteral("%1 不可写。").arg(QDir::toNativeSeparators(path))};
+    return {};
 }

@@ -2,21 +2,30 @@
 
 #include <QString>
 
+#include "platform/db/DbError.h"
+
 // The ledger file under the running program: sqlca keeps the file it opened,
 // so a ledger deleted, moved away or replaced at its path would still answer
 // reads while every write went into a file that no longer is the ledger.
 
-// Takes the identity (device and inode) of the ledger file at its path; the
-// login calls it once sqlca has connected.
+// Takes the identity (device and inode) of the ledger file at its path and
+// puts the ledger road in place on sqlca (openLedgerRoad); the login calls it
+// once sqlca has connected.
 void gf_ledger_remember();
-// Forgets it (after a disconnect).
+// Forgets it and takes the road off sqlca (after a disconnect).
 void gf_ledger_forget();
 
-// Before every write and on "刷新": true when the file at the ledger's path is
-// the one sqlca connected to. Otherwise tells the user that the ledger is gone
-// or is another file, and answers false: the caller writes nothing.
+// Before work on the ledger that is no statement (backup, restore): true when
+// the file at the ledger's path is the one sqlca connected to. Otherwise tells
+// the user that the ledger is gone or is another file, and answers false: the
+// caller writes nothing.
 bool gf_ledger_still_there();
 
-// The same check without a message; `why` receives the user's text when the
-// ledger is not there.
+// The same check without a message; `why` receives what is wrong with the
+// file (the detail of the message).
 bool ledgerStillThere(QString *why = nullptr);
+
+// What sqlca asks before every statement: the ledger file must still be the
+// one connected to (kind Replaced otherwise) and, before a write, writable
+// (kind ReadOnly otherwise). A failure of kind None lets the statement run.
+pb::DbError ledgerFileGuard(bool forWrite);

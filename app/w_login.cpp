@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include "app/SaveTransaction.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gfpassexpress.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
@@ -203,16 +205,21 @@ void w_login::ue_open()
     gf_ledger_remember();
     cb_ok->setEnabled(true);
 
-    // Failures of the list are not reported: it keeps what was fetched.
-    if (std::unique_ptr<pb::Cursor> mycur =
-            tr.Declare(QStringLiteral("SELECT OpName FROM Operators WHERE Flag ='0'"))) {
+    // A list that could not be read is told: it is not the list of operators.
+    std::unique_ptr<pb::Cursor> mycur =
+        tr.Declare(QStringLiteral("SELECT OpName FROM Operators WHERE Flag ='0'"));
+    if (mycur) {
         QList<pb::Value> row;
         while (mycur->Fetch(row)) {
             if (!row.isEmpty())
                 ddlb_login->AddItem(row.first().toString());
         }
-        mycur->Close();
     }
+    const pb::DbError failure = tr.lastError();
+    if (mycur)
+        mycur->Close();
+    if (failure.failed())
+        tellLedgerReadFailure(failure, QStringLiteral("无法读出操作员名单。"));
     ddlb_login->SelectItem(1);
     sle_pass->SetFocus();
 }
@@ -230,14 +237,19 @@ void w_login::cb_ok_clicked()
 
     pb::Transaction &tr = pb::sqlca();
     // Only operators who may log in (the ones listed) are looked up.
-    const auto row = tr.SelectInto(
+    const pb::RowResult row = tr.SelectInto(
         QStringLiteral("SELECT ID, OpPassword FROM Operators WHERE OpName = ? AND Flag = '0' ORDER BY ID"),
         {pb::Value(name)});
+    // A read that failed is no wrong password: nothing is counted.
+    if (row.failed()) {
+        tellLedgerReadFailure(row.error());
+        return;
+    }
     PasswordCheck check = PasswordCheck::Mismatch;
     int32_t id = 0;
-    if (row && row->size() >= 2) {
-        id = int32_t(row->at(0).toLong());
-        check = verifyPassword(row->at(1).toString(), typed);
+    if (row.hasRow() && row.values().size() >= 2) {
+        id = int32_t(row.value(0).toLong());
+        check = verifyPassword(row.value(1).toString(), typed);
     }
 
     if (check == PasswordCheck::Mismatch) {
@@ -256,12 +268,10 @@ void w_login::cb_ok_clicked()
         // password; a failure only leaves the old form in place.
         const QString hash = hashPassword(typed);
         if (!hash.isEmpty()) {
-            tr.Execute(QStringLiteral("UPDATE Operators SET OpPassword = ? WHERE ID = ?"),
-                       {pb::Value(hash), pb::Value(id)});
-            if (tr.SQLCode == 0)
-                tr.Commit();
-            else
-                tr.Rollback();
+            SaveTransaction save(tr);
+            save.exec(QStringLiteral("UPDATE Operators SET OpPassword = ? WHERE ID = ?"),
+                      {pb::Value(hash), pb::Value(id)});
+            save.commit();
         }
     }
 

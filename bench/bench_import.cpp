@@ -124,7 +124,7 @@ long countOf(const char *table)
 {
     const auto row =
         pb::sqlca().SelectInto(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
-    return row ? long(row->first().toLong()) : -1;
+    return row.hasRow() ? long(row.value(0).toLong()) : -1;
 }
 
 struct Figures {

@@ -1,5 +1,6 @@
 #include "ledger/DropDowns.h"
 
+#include "app/ledger_road.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
@@ -11,20 +12,15 @@ namespace ledger
 namespace
 {
 
+// A list that could not be read is told (ledgerRetrieve), never shown as an
+// empty dictionary.
 void retrieveChild(pb::DataWindowChild *child, const QString &dictClass)
 {
     child->SetTransObject(&pb::sqlca());
-    child->Retrieve({pb::Value(dictClass)});
+    ledgerRetrieve(*child, {pb::Value(dictClass)});
 }
 
-} // namespace
-
-ClassOfColumn classesNamed(const QStringList &classes)
-{
-    return [classes](const QString &column) { return classes.contains(column) ? column : QString(); };
-}
-
-void fillDropDowns(pb::DwEngine &form, const ClassOfColumn &classOf)
+void fillEach(pb::DwEngine &form, const ClassOfColumn &classOf)
 {
     const int count = form.Describe(QStringLiteral("DataWindow.Column.Count")).toInt();
     for (int i = 1; i <= count; ++i) {
@@ -39,6 +35,19 @@ void fillDropDowns(pb::DwEngine &form, const ClassOfColumn &classOf)
         }
         retrieveChild(child, dictClass);
     }
+}
+
+} // namespace
+
+ClassOfColumn classesNamed(const QStringList &classes)
+{
+    return [classes](const QString &column) { return classes.contains(column) ? column : QString(); };
+}
+
+void fillDropDowns(pb::DwEngine &form, const ClassOfColumn &classOf)
+{
+    // One wait for another program's lock, and one message, for all the lists.
+    readTogether([&] { fillEach(form, classOf); });
 }
 
 DropDownRefresher dropDownRefresher(pb::DwEngine &form)

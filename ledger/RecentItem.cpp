@@ -1,6 +1,7 @@
 #include "ledger/RecentItem.h"
 
-#include "ledger/SaveTransaction.h"
+#include "app/SaveTransaction.h"
+#include "app/ledger_road.h"
 #include "platform/db/Transaction.h"
 
 namespace ledger
@@ -24,12 +25,15 @@ Columns columnsOf(RecentPair pair)
 std::optional<RecentValues> recallRecent(qint64 pid, RecentPair pair)
 {
     const Columns c = columnsOf(pair);
-    const auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT %1, %2 FROM RecentItem WHERE pID = ?")
-                                                .arg(QLatin1String(c.party), QLatin1String(c.price)),
-                                            {pb::Value(pid)});
-    if (!row || row->size() < 2)
+    const pb::RowResult row =
+        pb::sqlca().SelectInto(QStringLiteral("SELECT %1, %2 FROM RecentItem WHERE pID = ?")
+                                   .arg(QLatin1String(c.party), QLatin1String(c.price)),
+                               {pb::Value(pid)});
+    if (row.failed())
+        tellLedgerReadFailure(row.error(), QStringLiteral("无法读出该商品上次的往来单位和价格。"));
+    if (!row.hasRow() || row.values().size() < 2)
         return std::nullopt;
-    return RecentValues{row->at(0).toString(), row->at(1).toString()};
+    return RecentValues{row.value(0).toString(), row.value(1).toString()};
 }
 
 bool rememberRecent(SaveTransaction &save, qint64 pid, RecentPair pair, const QString &party,

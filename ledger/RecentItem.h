@@ -6,10 +6,10 @@
 
 #include "platform/runtime/Decimal.h"
 
+class SaveTransaction;
+
 namespace ledger
 {
-
-class SaveTransaction;
 
 // What the ledger remembers per product in RecentItem: the last supplier and
 // purchase price (col1, col2), and the last client and sale price (col3, col4).
@@ -22,7 +22,8 @@ struct RecentValues {
 };
 
 // The remembered pair of product `pid` (a DictDetail id); nullopt when the
-// product has no row, or the read failed (nothing is recalled then).
+// product has no row, or when the read failed, which is told to the user
+// (nothing is recalled then).
 std::optional<RecentValues> recallRecent(qint64 pid, RecentPair pair);
 
 // Remembers `party` and `price` for product `pid` inside the save's

@@ -1,8 +1,8 @@
 #include "ledger/RecordEditor.h"
 
+#include "app/SaveTransaction.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
-#include "ledger/SaveTransaction.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Controls.h"

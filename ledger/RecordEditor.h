@@ -15,10 +15,10 @@ class CommandButton;
 class DataWindow;
 } // namespace pb
 
+class SaveTransaction;
+
 namespace ledger
 {
-
-class SaveTransaction;
 
 // The frame every record editor shares: a modal dialog with the form dw_1
 // above the buttons cb_save and cb_quit (Esc), opened with "new" for a new

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <functional>
 
+#include "app/SaveTransaction.h"
 #include "app/gf_checkvalue.h"
-#include "ledger/SaveTransaction.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
 
@@ -63,10 +63,8 @@ class Run
 public:
     Run(const ImportOptions &o, SaveTransaction &s) : opt(o), save(s), tr(pb::sqlca()) {}
 
-    bool failed(const QString &why)
-    {
-        return save.refuse(why.isEmpty() ? QStringLiteral("数据库未说明原因。") : why);
-    }
+    // A read of the run that failed ends it, told in the words of its kind.
+    bool readFailed() { return save.failWith(tr.lastError()); }
 
     // Rows of `sql` (which ends in "IN (%1)"), for `values` a few hundred at
     // a time.
@@ -95,12 +93,12 @@ public:
             return false;
         auto cursor = tr.Declare(sql, params);
         if (!cursor)
-            return failed(tr.SQLErrText);
+            return readFailed();
         QList<pb::Value> row;
         while (cursor->Fetch(row))
             take(row);
         if (tr.SQLCode == -1)
-            return failed(tr.SQLErrText);
+            return readFailed();
         cursor->Close();
         return true;
     }
@@ -112,12 +110,12 @@ public:
         const QString name = QLatin1String(table);
         auto it = lastIds.find(name);
         if (it == lastIds.end()) {
-            const auto row = tr.SelectInto(QStringLiteral("SELECT MAX(ID) FROM %1").arg(name));
-            if (!row && tr.SQLCode == -1) {
-                failed(tr.SQLErrText);
+            const pb::RowResult row = tr.SelectInto(QStringLiteral("SELECT MAX(ID) FROM %1").arg(name));
+            if (row.failed()) {
+                readFailed();
                 return 0;
             }
-            const qint64 last = row && !row->isEmpty() && !row->first().isNull() ? row->first().toLong() : 0;
+            const qint64 last = row.hasRow() && !row.value(0).isNull() ? row.value(0).toLong() : 0;
             it = lastIds.insert(name, std::max<qint64>(last, 0));
         }
         return ++it.value();
@@ -140,7 +138,7 @@ public:
         CheckValueStatus status{};
         const QString id = gf_checkvalue_name({}, cls, name, &status);
         if (status == CheckValueStatus::Failed) {
-            failed(tr.SQLErrText);
+            readFailed();
             return {};
         }
         keys.insert(memo, id);

@@ -10,10 +10,10 @@ namespace pb
 class DwEngine;
 }
 
+class SaveTransaction;
+
 namespace ledger
 {
-
-class SaveTransaction;
 
 // What "导入(&I)" of the order import does with the two boxes of its window.
 struct ImportOptions {

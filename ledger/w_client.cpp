@@ -1,9 +1,10 @@
 #include "ledger/w_client.h"
 
+#include "app/SaveTransaction.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
-#include "ledger/SaveTransaction.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Message.h"
@@ -64,7 +65,7 @@ void w_client::ue_open()
     if (takeMode(parm))
         newRow();
     else
-        dw_1->Retrieve({pb::Value(recordId(parm))});
+        ledgerRetrieve(*dw_1, {pb::Value(recordId(parm))});
     if (gsversion == u"1") {
         setTitle(QStringLiteral("客户资料"));
         dw_1->Modify(QStringLiteral("username_t.Text = '客户名称：'"));
@@ -90,7 +91,7 @@ void w_client::cb_save_clicked()
         return;
     }
 
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     for (qsizetype i = 0; i < texts.size(); ++i)
         save.checkLength(QString::fromUtf16(kTextFields[i].label), texts[i].toString(), kTextFields[i].max);
     const DropDownRefresher refresh = savingRefresher();

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
-#include "app/gf_ledger_still_there.h"
+#include "app/SaveTransaction.h"
 #include "app/globals.h"
 #include "ledger/EditorForm.h"
-#include "ledger/SaveTransaction.h"
 #include "ledger/of_import_orders.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
@@ -172,8 +171,6 @@ void w_import_taobao::wf_import()
         pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有可导入的数据!"));
         return;
     }
-    if (!gf_ledger_still_there())
-        return;
     ImportOptions options;
     options.overwrite = cbx_1->Checked();
     options.placeholderPurchase = cbx_2->Checked();

@@ -2,11 +2,12 @@
 
 #include <QDateTime>
 
+#include "app/SaveTransaction.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
 #include "ledger/RecentItem.h"
-#include "ledger/SaveTransaction.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
@@ -57,7 +58,7 @@ void w_purchase::ue_open()
     if (takeMode(parm))
         newRow(true);
     else
-        dw_1->Retrieve({pb::Value(recordId(parm))});
+        ledgerRetrieve(*dw_1, {pb::Value(recordId(parm))});
 }
 
 void w_purchase::newRow(bool defaults)
@@ -151,7 +152,7 @@ void w_purchase::cb_save_clicked()
         return;
     }
 
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     save.checkLength(QStringLiteral("供应商单号"), supplierno, 30);
     save.checkLength(QStringLiteral("制单人"), preparer, 50);
     const DropDownRefresher refresh = savingRefresher();

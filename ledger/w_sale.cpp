@@ -2,11 +2,12 @@
 
 #include <QDateTime>
 
+#include "app/SaveTransaction.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
 #include "ledger/RecentItem.h"
-#include "ledger/SaveTransaction.h"
 #include "ledger/w_staging.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
@@ -123,7 +124,7 @@ QString w_sale::nextSequence(const QString &largest)
     return digits.rightJustified(3, u'0');
 }
 
-std::optional<QString> w_sale::nextOrderNo(const QDate &day, QString *error)
+std::optional<QString> w_sale::nextOrderNo(const QDate &day, pb::DbError *error)
 {
     const QString dayText = day.toString(QStringLiteral("yyyyMMdd"));
     pb::Transaction &tr = pb::sqlca();
@@ -131,7 +132,7 @@ std::optional<QString> w_sale::nextOrderNo(const QDate &day, QString *error)
                              {pb::Value(dayText + u'%')});
     if (!cursor) {
         if (error)
-            *error = tr.SQLErrText;
+            *error = tr.lastError();
         return std::nullopt;
     }
     // The largest number after the day's digits, compared as a number (so
@@ -156,12 +157,11 @@ std::optional<QString> w_sale::nextOrderNo(const QDate &day, QString *error)
         if (largest.isEmpty() || isLarger(seq, largest))
             largest = seq;
     }
-    const bool failed = tr.SQLCode == -1;
-    const QString reason = tr.SQLErrText;
+    const pb::DbError failure = tr.lastError();
     cursor->Close();
-    if (failed) {
+    if (failure.failed()) {
         if (error)
-            *error = reason;
+            *error = failure;
         return std::nullopt;
     }
     return dayText + (largest.isEmpty() ? QStringLiteral("001") : nextSequence(largest));
@@ -176,7 +176,7 @@ void w_sale::ue_open()
     if (fresh)
         newRow(true);
     else
-        dw_1->Retrieve({pb::Value(recordId(parm))});
+        ledgerRetrieve(*dw_1, {pb::Value(recordId(parm))});
 
     if (gsversion == u"1") {
         setTitle(QStringLiteral("销售记录"));
@@ -199,7 +199,7 @@ void w_sale::ue_open()
 void w_sale::newRow(bool opening)
 {
     const long row = dw_1->InsertRow(0);
-    QString reason;
+    pb::DbError reason;
     const auto orderNo = nextOrderNo(pb::Today(), &reason);
     if (orderNo)
         dw_1->SetItem(row, QStringLiteral("orderno"), pb::Value(*orderNo));
@@ -223,7 +223,7 @@ void w_sale::newRow(bool opening)
     // A number proposed twice would give two sales the same order number: the
     // field stays empty for the user to fill in.
     if (!orderNo)
-        ledger::hint(QStringLiteral("无法生成订单编号，请手工填写。\n") + reason);
+        tellLedgerReadFailure(reason, QStringLiteral("无法生成订单编号，请手工填写。"));
 }
 
 void w_sale::setUnpaid(long row, const pb::Value &total)
@@ -306,7 +306,7 @@ void w_sale::cb_staging_clicked()
     const qint64 saleId = dw_1->GetItem(row, QStringLiteral("id")).toLong();
     w_staging staging;
     pb::OpenWithParm(&staging, pb::Value(double(saleId)));
-    dw_1->Retrieve({pb::Value(saleId)});
+    ledgerRetrieve(*dw_1, {pb::Value(saleId)});
 }
 
 void w_sale::cb_save_clicked()
@@ -345,7 +345,7 @@ void w_sale::cb_save_clicked()
         return;
     }
 
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     for (const TextLimit &l : kTextLimits)
         save.checkLength(QString::fromUtf16(l.label), text(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);

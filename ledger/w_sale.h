@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ledger/RecordEditor.h"
+#include "platform/db/DbError.h"
 #include "platform/runtime/Value.h"
 
 // The sale editor: enters a new sale or changes one. The form d_sale_m holds
@@ -48,8 +49,8 @@ public:
     // "yyyyMMdd" followed by one more than the largest number that follows
     // the day's digits in the ledger, at least three digits ("001" when the
     // day has none). nullopt when the look-up failed; *error then holds the
-    // database's reason.
-    static std::optional<QString> nextOrderNo(const QDate &day, QString *error = nullptr);
+    // failure.
+    static std::optional<QString> nextOrderNo(const QDate &day, pb::DbError *error = nullptr);
     // The sequence after `largest` ("041" -> "042", "999" -> "1000"): a
     // string of digits, counted without limit of length.
     static QString nextSequence(const QString &largest);

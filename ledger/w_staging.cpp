@@ -4,9 +4,10 @@
 
 #include <cmath>
 
+#include "app/SaveTransaction.h"
+#include "app/ledger_road.h"
 #include "ledger/EditorForm.h"
 #include "ledger/RecentItem.h"
-#include "ledger/SaveTransaction.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
@@ -91,14 +92,19 @@ void w_staging::ue_open()
     if (id < 1)
         return;
     ilsaleid = id;
-    const auto row =
+    const pb::RowResult row =
         pb::sqlca().SelectInto(QStringLiteral("SELECT Amount FROM Sale WHERE ID = ?"), {pb::Value(id)});
-    idamount = row && !row->isEmpty() ? row->first().toDecimal().value_or(pb::Decimal()) : pb::Decimal();
+    // An amount that could not be read is no amount of 0 (no limit to pay up to).
+    if (row.failed()) {
+        tellLedgerReadFailure(row.error());
+        return;
+    }
+    idamount = row.hasRow() ? row.value(0).toDecimal().value_or(pb::Decimal()) : pb::Decimal();
     if (!(idamount > 0))
         return;
     setTitle(QStringLiteral("分期付款 - 总金额: ") + idamount.toString());
     dw_list->SetTransObject(&pb::sqlca());
-    dw_list->Retrieve({pb::Value(id)});
+    ledgerRetrieve(*dw_list, {pb::Value(id)});
 }
 
 void w_staging::cb_add_clicked()
@@ -151,7 +157,7 @@ void w_staging::cb_save_clicked()
         }
     }
 
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     save.update(*dw_list);
     // The rest is worked out from the amount stored now, in exact decimals:
     // paying 59.7 on 59.7 leaves exactly 0.

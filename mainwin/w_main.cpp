@@ -16,10 +16,11 @@
 #include "admin/hide_menu.h"
 #include "admin/m_file.h"
 #include "admin/m_main.h"
+#include "app/SaveTransaction.h"
 #include "app/day_range.h"
 #include "app/get_token.h"
-#include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
@@ -227,10 +228,10 @@ w_main *w_main::instance()
 
 const QStringList &w_main::dialogNames()
 {
-    static const QStringList names{
-        QStringLiteral("w_sale"),          QStringLiteral("w_purchase"),      QStringLiteral("w_client"),
-        QStringLiteral("w_query_purchase"), QStringLiteral("w_query_stock"),   QStringLiteral("w_query_analyse"),
-        QStringLiteral("w_query_client"),  QStringLiteral("w_import_taobao")};
+    static const QStringList names{QStringLiteral("w_sale"),         QStringLiteral("w_purchase"),
+                                   QStringLiteral("w_client"),       QStringLiteral("w_query_purchase"),
+                                   QStringLiteral("w_query_stock"),  QStringLiteral("w_query_analyse"),
+                                   QStringLiteral("w_query_client"), QStringLiteral("w_import_taobao")};
     return names;
 }
 
@@ -265,19 +266,23 @@ void w_main::listDoubleClicked(pb::DataWindow *dw, int module)
     rememberedId_.insert(dw, id);
     if (openDialog(QString::fromLatin1(m->editor), QString::number(id)) != u"ok")
         return;
-    dw->SetRedraw(false);
-    dw->Retrieve();
-    // A read that failed raised no end of retrieve: drawing resumes anyway.
-    dw->SetRedraw(true);
-    if (module == 1 || module == 2)
-        readAgain({dw_stock, dw_analyse, dw_report});
+    readTogether([&] {
+        dw->SetRedraw(false);
+        dw->Retrieve();
+        // A read that failed raised no end of retrieve: drawing resumes anyway.
+        dw->SetRedraw(true);
+        if (module == 1 || module == 2)
+            readAgain({dw_stock, dw_analyse, dw_report});
+    });
 }
 
 void w_main::readAgain(std::initializer_list<pb::DataWindow *> lists)
 {
-    for (pb::DataWindow *dw : lists)
-        if (dw)
-            dw->Retrieve();
+    readTogether([&] {
+        for (pb::DataWindow *dw : lists)
+            if (dw)
+                dw->Retrieve();
+    });
 }
 
 pb::DataWindow *w_main::currentList() const
@@ -509,8 +514,8 @@ void w_main::createControls()
         return 0L;
     });
     for (pb::DataWindow *dw : {dw_sale, dw_purchase, dw_stock, dw_analyse, dw_client, dw_report, dw_pie})
-        dw->setEvent(QStringLiteral("dberror"), [this](const pb::EventArgs &args) {
-            listReadFailed(args.value(1).toString());
+        dw->setEvent(QStringLiteral("dberror"), [dw](const pb::EventArgs &) {
+            tellLedgerReadFailure(dataWindowFailure(*dw));
             return 1L;
         });
     // The three lists that open a record remember it across reads.
@@ -583,23 +588,27 @@ void w_main::toolbarConstructor()
 void w_main::wf_getconfig()
 {
     auto read = [](const char *key) {
-        const auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = ?"),
-                                                {pb::Value(QString::fromUtf8(key))});
-        if (!row || row->isEmpty() || row->first().isNull())
-            return QString();
-        return row->first().toString();
+        const pb::RowResult row = pb::sqlca().SelectInto(
+            QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = ?"), {pb::Value(QString::fromUtf8(key))});
+        return row.hasRow() && !row.value(0).isNull() ? row.value(0).toString() : QString();
     };
-    QString version = read("Version");
+    QString version, company, payway;
+    // Settings that could not be read are told, and no default takes their
+    // place: the edition would change under the user.
+    if (!readTogether([&] {
+            version = read("Version");
+            company = read("Company").trimmed();
+            payway = read("Payway");
+        }))
+        return;
     if (version.trimmed().isEmpty())
         version = QStringLiteral("1");
     if (version == u"1" || version == u"2")
         gsversion = version;
 
-    const QString company = read("Company").trimmed();
     if (!company.isEmpty())
         gscompany = company;
 
-    QString payway = read("Payway");
     if (payway.trimmed().isEmpty())
         payway = QStringLiteral("0");
     if (payway == u"0" || payway == u"1")
@@ -651,9 +660,10 @@ void w_main::wf_button(const QString &ps_button)
         const QString id = QString::number(dw->GetItem(row, QStringLiteral("id")).toLong());
         if (openDialog(QString::fromLatin1(m->editor), id) != u"ok")
             return;
-        dw->Retrieve();
         if (ilfuncno != 6)
-            readAgain({dw_stock, dw_analyse, dw_report});
+            readAgain({dw, dw_stock, dw_analyse, dw_report});
+        else
+            readAgain({dw});
         return;
     }
     if (ps_button == u"删除") {
@@ -679,12 +689,12 @@ void w_main::wf_button(const QString &ps_button)
     if (ps_button == u"刷新") {
         if (!dw)
             return;
-        // A ledger deleted or replaced under us would still show its old rows.
-        if (!gf_ledger_still_there())
-            return;
-        if (ilfuncno != 5)
-            wf_retrieve_dddw(dw);
-        dw->Retrieve();
+        // A ledger deleted or replaced under us is told by the read itself.
+        readTogether([&] {
+            if (ilfuncno != 5)
+                wf_retrieve_dddw(dw);
+            dw->Retrieve();
+        });
     }
 }
 
@@ -730,7 +740,8 @@ void w_main::wf_query(const QString &answer)
         }
         dw_analyse->SetObjectProperty(QStringLiteral("DataWindow.Table.Select"),
                                       profitStatement(first, last));
-        dw_analyse->Retrieve();
+        if (dw_analyse->Retrieve() < 0)
+            return;
         dw_analyse->SetObjectProperty(QStringLiteral("t_2.Text"),
                                       first.isValid() ? QStringLiteral("(%1 - %2)      合计")
                                                             .arg(first.toString(QStringLiteral("yyyy-MM-dd")),
@@ -774,8 +785,6 @@ void w_main::wf_delete()
         QStringLiteral("%1 %2 <%3> ?").arg(QString::fromUtf16(m->deletePrefix)).arg(row).arg(name);
     if (pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return;
-    if (!gf_ledger_still_there())
-        return;
 
     QStringList statements;
     switch (m->no) {
@@ -800,21 +809,11 @@ void w_main::wf_delete()
             QStringLiteral("DELETE FROM Client WHERE ID = ?")};
         break;
     }
-    pb::Transaction &t = pb::sqlca();
-    for (const QString &sql : statements) {
-        const QList<pb::Value> params(sql.count(QLatin1Char('?')), id);
-        if (t.Execute(sql, params) < 0) {
-            const QString error = t.SQLErrText;
-            t.Rollback();
-            pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("删除失败:\n") + error,
-                           pb::Icon::StopSign);
-            return;
-        }
-    }
-    if (t.Commit() < 0) {
-        const QString error = t.SQLErrText;
-        t.Rollback();
-        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("删除失败:\n") + error, pb::Icon::StopSign);
+    SaveTransaction save(pb::sqlca());
+    for (const QString &sql : statements)
+        save.exec(sql, QList<pb::Value>(sql.count(QLatin1Char('?')), id));
+    if (!save.commit()) {
+        save.showFailure(QStringLiteral("删除失败:"));
         return;
     }
     readAgain({dw, dw_stock, dw_analyse, dw_report});
@@ -980,31 +979,6 @@ void w_main::ue_enchange()
     // list's own colour expression. Text that is no number counts as 0.
     for (long i = 1; i <= dw_stock->RowCount(); ++i)
         dw_stock->SetItem(i, QStringLiteral("alarmqty"), pb::Value(qint64(pb::Long(sle_alarm->Text()))));
-}
-
-void w_main::listReadFailed(const QString &reason)
-{
-    if (readDepth_ > 0) {
-        if (readFailure_.isEmpty())
-            readFailure_ = reason.isEmpty() ? QStringLiteral("?") : reason;
-        return;
-    }
-    pb::MessageBox(QStringLiteral("提示信息"),
-                   QStringLiteral("读取帐本数据失败，列表中的数据不完整（可能一条也没有），"
-                                  "这并不表示帐本中没有这些数据。\r\n"
-                                  "请检查帐本数据文件，必要时从备份恢复。") +
-                       detailLine(reason),
-                   pb::Icon::StopSign);
-}
-
-void w_main::readTogether(const std::function<void()> &reads)
-{
-    ++readDepth_;
-    reads();
-    if (--readDepth_ > 0 || readFailure_.isEmpty())
-        return;
-    const QString reason = std::exchange(readFailure_, QString());
-    listReadFailed(reason);
 }
 
 void w_main::bindList(pb::DataWindow *dw)

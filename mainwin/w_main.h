@@ -190,13 +190,10 @@ private:
                          const std::function<void(const QString &, pb::DataWindowChild *)> &action);
 
     // A list whose read failed shows what it could read, often nothing: the
-    // user is told, so an empty list is never taken for empty books. Reads
-    // made together (the opening, the reads after a save) tell it once.
-    void listReadFailed(const QString &reason);
-    void readTogether(const std::function<void()> &reads);
+    // user is told (each list's dberror), so an empty list is never taken for
+    // empty books. Reads made together (the opening, the reads after a save,
+    // a refresh) wait for a lock once and tell it once (readTogether).
     void readAfterSave();
-    int readDepth_ = 0;
-    QString readFailure_;
 
     admin::m_main *menu_ = nullptr;
     // Per list, the record id of the row last opened by a double-click: each

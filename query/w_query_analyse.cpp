@@ -58,7 +58,10 @@ void w_query_analyse::cb_ok_clicked()
     if (!readDays(row, &days, &first, &last))
         return;
 
-    QueryFilter f(readAllId());
+    const std::optional<QString> allId = readAllId();
+    if (!allId)
+        return;
+    QueryFilter f(*allId);
     f.coded(QStringLiteral(" AND Pname = '"), text(row, QStringLiteral("f_pname")), QStringLiteral("' "));
     for (int i = 0; i < 6; ++i) {
         const QString name = QString::fromLatin1(kRanges[i].name);

@@ -24,7 +24,10 @@ void w_query_client::cb_ok_clicked()
     if (dw_1->AcceptText() != 1)
         return;
     const long row = dw_1->GetRow();
-    QueryFilter f(readAllId());
+    const std::optional<QString> allId = readAllId();
+    if (!allId)
+        return;
+    QueryFilter f(*allId);
     f.coded(QStringLiteral(" AND UserName = '"), text(row, QStringLiteral("f_username")),
             QStringLiteral("' "));
     f.coded(QStringLiteral(" AND Consignee = '"), text(row, QStringLiteral("f_consignee")),

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "app/ledger_road.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
@@ -130,19 +131,25 @@ long w_query_frame::prepareForm()
     if (dw_1->Describe(QStringLiteral("f_preparedby.name")) == u"f_preparedby" &&
         dw_1->GetChild(QStringLiteral("f_preparedby"), &operators) == 1 && operators) {
         operators->SetTransObject(&pb::sqlca());
-        operators->Retrieve();
+        ledgerRetrieve(*operators);
     }
     return row;
 }
 
-QString w_query_frame::readAllId()
+std::optional<QString> w_query_frame::readAllId()
 {
-    // A fixed statement; nothing of the user's reaches it. Its outcome is not
-    // a reason to stop: without the entry only the text "全部" stands for all.
-    const auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT ID FROM DictDetail WHERE DName ='全部'"));
-    if (!row || row->isEmpty() || row->first().isNull())
+    // A fixed statement; nothing of the user's reaches it. Without the entry
+    // only the text "全部" stands for all; a read that failed is told and
+    // answers no filter (the id would pass for a real condition).
+    const pb::RowResult row =
+        pb::sqlca().SelectInto(QStringLiteral("SELECT ID FROM DictDetail WHERE DName ='全部'"));
+    if (row.failed()) {
+        tellLedgerReadFailure(row.error());
+        return std::nullopt;
+    }
+    if (!row.hasRow() || row.value(0).isNull())
         return QString();
-    return QString::number(qint64(row->first().toDouble()));
+    return QString::number(qint64(row.value(0).toDouble()));
 }
 
 std::optional<QString> w_query_frame::text(long row, const QString &column) const

@@ -48,8 +48,9 @@ protected:
     // Gives the form sqlca, fills its drop-downs and inserts the one row; the
     // row's number.
     long prepareForm();
-    // The id of the dictionary entry "全部" as text, "" when there is none.
-    static QString readAllId();
+    // The id of the dictionary entry "全部" as text, "" when there is none;
+    // nullopt when the read failed (told to the user).
+    static std::optional<QString> readAllId();
     // A criterion as text; no value for a null item.
     std::optional<QString> text(long row, const QString &column) const;
     // A range box as a number; a box without value counts as 0.

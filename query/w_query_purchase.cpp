@@ -58,7 +58,10 @@ void w_query_purchase::cb_ok_clicked()
     if (!readDays(row, &days, &first, &last))
         return;
 
-    QueryFilter f(readAllId());
+    const std::optional<QString> allId = readAllId();
+    if (!allId)
+        return;
+    QueryFilter f(*allId);
     f.codedKey(QStringLiteral(" and pname = "), text(row, QStringLiteral("f_pname")), QStringLiteral(" "));
     if (days)
         f.days(sale ? QStringLiteral("paytime") : QStringLiteral("DealTime"), first, last);

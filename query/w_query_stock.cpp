@@ -37,7 +37,10 @@ void w_query_stock::cb_ok_clicked()
                     QStringLiteral("进货数量、销售数量、库存余量、库存金额应大于等于0 !"),
                     QStringLiteral("进货数量、销售数量、库存余量、库存金额的起始值应小于截止值 !")))
         return;
-    QueryFilter f(readAllId());
+    const std::optional<QString> allId = readAllId();
+    if (!allId)
+        return;
+    QueryFilter f(*allId);
     f.coded(QStringLiteral(" AND Pname = '"), text(row, QStringLiteral("f_pname")), QStringLiteral("' "));
     const char *const names[] = {"Pqty", "Sqty", "Stock", "Amount"};
     for (int i = 0; i < 4; ++i) {

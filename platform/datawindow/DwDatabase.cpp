@@ -216,6 +216,7 @@ long DwEngine::Retrieve(const QList<Value> &args)
     if (!model_)
         return -1;
     if (!trans_) {
+        retrieveFailed_ = true;
         dbError(QString(), 0, DwBuffer::Primary);
         return -1;
     }
@@ -236,6 +237,7 @@ long DwEngine::Retrieve(const QList<Value> &args)
     }
     auto cursor = trans_->Declare(sql, params);
     if (!cursor) {
+        retrieveFailed_ = true;
         dbError(sql, 0, DwBuffer::Primary);
         return -1;
     }
@@ -249,9 +251,11 @@ long DwEngine::Retrieve(const QList<Value> &args)
     bool failed = trans_->SQLCode == -1;
     cursor->Close();
     if (failed) {
+        retrieveFailed_ = true;
         dbError(sql, 0, DwBuffer::Primary);
         return -1;
     }
+    retrieveFailed_ = false;
     d.touch();
     if (!filter_.trimmed().isEmpty())
         applyFilter(true);
@@ -400,8 +404,12 @@ int DwEngine::Update(bool accept, bool resetFlag)
                 return -1;
             }
             if (st == DwItemStatus::NewModified && identity >= 0) {
-                auto idRow = trans_->SelectInto(QStringLiteral("SELECT last_insert_rowid()"));
-                inserted.push_back({p, idRow && !idRow->isEmpty() ? idRow->at(0).toLong() : 0});
+                const RowResult idRow = trans_->SelectInto(QStringLiteral("SELECT last_insert_rowid()"));
+                if (idRow.failed()) {
+                    dbError(sql, long(k + 1), b);
+                    return -1;
+                }
+                inserted.push_back({p, idRow.value(0).toLong()});
             }
         }
     }

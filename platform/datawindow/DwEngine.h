@@ -117,6 +117,9 @@ public:
     // Database error of the last Retrieve/Update as the dberror event got it.
     long lastDbCode() const { return lastDbCode_; }
     QString lastDbErrText() const { return lastDbErrText_; }
+    // Whether the last Retrieve failed: the rows are not what the database
+    // holds, until a Retrieve goes through.
+    bool retrieveFailed() const { return retrieveFailed_; }
     QString lastSqlSyntax() const { return lastSqlSyntax_; }
 
     // ---- rows ----
@@ -344,6 +347,7 @@ private:
     long currentRow_ = 0;
     long lastDbCode_ = 0;
     QString lastDbErrText_;
+    bool retrieveFailed_ = false;
     ImportNotes importNotes_;
     long importRequiredFields_ = 0;
     QString lastSqlSyntax_;

@@ -9,8 +9,8 @@
 
 #include <sql.h>
 #include <sqlext.h>
-#include <sqlucode.h>
 #include <sqlite3.h>
+#include <sqlucode.h>
 
 #include <algorithm>
 #include <charconv>
@@ -237,17 +237,39 @@ class OdbcCursor;
 // reaches the driver (a write, a commit, a rollback) autocommit goes off again.
 // Turning it off stops the statement the driver is stepping, so that cursor
 // first reads the rest of its rows into memory.
+//
+// The driver begins its transaction itself before the first statement after a
+// commit or rollback, and keeps a flag of its own for it. When SQLite ends a
+// transaction by itself (it rolls back the whole transaction on a full disk, an
+// I/O error, ...), that flag stays set: the driver would then never begin
+// another transaction, and every later statement would be committed on its
+// own. So after such a failure the connection is put back in step at once when
+// nothing was written yet (resync), else writes and commits are refused until
+// the caller's rollback, which puts it back in step.
 struct Transaction::Impl {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
     QSet<OdbcCursor *> cursors;
-    bool written = false;       // a statement other than a read since the last commit or rollback
-    bool readMode = false;      // autocommit on for reads (only when the user's AutoCommit is off)
+    bool written = false;            // a statement other than a read since the last commit or rollback
+    bool readMode = false;           // autocommit on for reads (only when the user's AutoCommit is off)
     OdbcCursor *streaming = nullptr; // the cursor whose statement the driver steps
+    bool mustRollBack = false;       // SQLite may have ended the transaction: only a rollback goes on
+    DbError last;                    // the last failure, with its kind
+    FileGuard guard;
+    int batchDepth = 0;
+    DbError batchFailure; // the failure that ended the open batch
 
     // Ends the read mode before a statement that may write, a commit or a rollback.
     void leaveReadMode();
+    // Sets the driver's autocommit; answers whether it is on afterwards (the
+    // driver takes the setting even when ending its transaction failed).
+    bool setAutocommit(bool on);
+    bool autocommitOn() const;
+    // Brings the driver's idea of its transaction in step with SQLite's and
+    // leaves no transaction open: "BEGIN" makes sure one is open whichever of
+    // the two was right, and the rollback ends it.
+    void resync();
 };
 
 // A cursor over one statement handle of the connection.
@@ -304,9 +326,7 @@ public:
         if (restKept_ && st_)
             return fetchKept(row);
         if (!st_) {
-            t_->SQLCode = -1;
-            t_->SQLDBCode = -1;
-            t_->SQLErrText = QStringLiteral("Cursor is not open");
+            t_->failWith(QStringLiteral("Cursor is not open"));
             return false;
         }
         return fetchWith([&] { return readRow(row); });
@@ -381,9 +401,7 @@ private:
             return true;
         }
         if (restFailed_) {
-            t_->SQLCode = -1;
-            t_->SQLDBCode = restNative_;
-            t_->SQLErrText = restError_;
+            t_->failWith(restError_, restNative_);
             return false;
         }
         t_->SQLCode = 100;
@@ -442,7 +460,8 @@ private:
             b.numeric = isNumericType(types_[c]);
             const SQLULEN bytes = b.numeric ? 40 : std::clamp<SQLULEN>(sizes_[size_t(c)] * 4, 32, 256);
             b.text.assign(size_t(bytes) + 1, 0);
-            rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_CHAR, b.text.data(), SQLLEN(b.text.size()), &b.ind);
+            rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_CHAR, b.text.data(), SQLLEN(b.text.size()),
+                            &b.ind);
             if (!ok(rc)) {
                 SQLFreeStmt(st_, SQL_UNBIND);
                 bindings_.clear();
@@ -518,9 +537,9 @@ private:
     void failFrom(SQLHSTMT st)
     {
         long native = -1;
-        t_->SQLErrText = diagnostics(SQL_HANDLE_STMT, st, &native);
-        t_->SQLDBCode = native;
-        t_->SQLCode = -1;
+        const QString text = diagnostics(SQL_HANDLE_STMT, st, &native);
+        t_->failWith(text, native);
+        t_->afterDriverFailure();
     }
 
     bool readColumn(SQLUSMALLINT col, SQLSMALLINT type, Value &out)
@@ -598,20 +617,59 @@ void Transaction::Impl::leaveReadMode()
         streaming->keepRest();
         streaming = nullptr;
     }
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-    readMode = false;
+    readMode = setAutocommit(false);
+}
+
+bool Transaction::Impl::setAutocommit(bool on)
+{
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    return autocommitOn();
+}
+
+bool Transaction::Impl::autocommitOn() const
+{
+    SQLUINTEGER value = SQL_AUTOCOMMIT_OFF;
+    if (!ok(SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &value, sizeof value, nullptr)))
+        return true; // unknown: taken as the unsafe state
+    return value == SQL_AUTOCOMMIT_ON;
+}
+
+void Transaction::Impl::resync()
+{
+    if (streaming) {
+        streaming->keepRest();
+        streaming = nullptr;
+    }
+    readMode = setAutocommit(false);
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
+        SQLExecDirectW(st, wide(QStringLiteral("BEGIN")).data(), SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+    }
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    written = false;
+    mustRollBack = false;
 }
 
 namespace
 {
 
-// Sets the status of a failed call on the transaction.
-void fail(Transaction &t, const QString &text, long dbcode = -1)
+// Whether SQLite may have rolled back the whole transaction on this failure
+// (instead of only the failed statement).
+bool mayEndTransaction(const DbError &e)
 {
-    t.SQLCode = -1;
-    t.SQLDBCode = dbcode;
-    t.SQLErrText = text;
-    t.SQLNRows = 0;
+    switch (e.kind) {
+    case DbFailure::Busy:
+    case DbFailure::Damaged:
+    case DbFailure::DiskFull:
+        return true;
+    default:
+        break;
+    }
+    const long primary = e.code > 0 ? e.code & 0xff : -1;
+    return primary == SQLITE_IOERR || primary == SQLITE_NOMEM || primary == SQLITE_INTERRUPT ||
+           e.text.contains(QLatin1String(sqlite3_errstr(SQLITE_IOERR)), Qt::CaseInsensitive);
 }
 
 void succeed(Transaction &t, long code = 0)
@@ -626,6 +684,89 @@ void succeed(Transaction &t, long code = 0)
 Transaction::Transaction(QObject *parent) : PowerObject(parent), d(std::make_unique<Impl>())
 {
     setClassName(QStringLiteral("transaction"));
+}
+
+void Transaction::failWith(const DbError &error)
+{
+    SQLCode = -1;
+    SQLDBCode = error.code;
+    SQLErrText = error.text;
+    SQLNRows = 0;
+    d->last = error;
+    if (d->batchDepth > 0 && !d->batchFailure.failed())
+        d->batchFailure = error;
+}
+
+void Transaction::failWith(const QString &text, long code)
+{
+    failWith(DbError{classifyDbFailure(code, text), code, text});
+}
+
+DbError Transaction::lastError() const
+{
+    if (SQLCode != -1)
+        return {};
+    if (d->last.failed() && d->last.code == SQLDBCode && d->last.text == SQLErrText)
+        return d->last;
+    return {classifyDbFailure(SQLDBCode, SQLErrText), SQLDBCode, SQLErrText};
+}
+
+void Transaction::setFileGuard(FileGuard guard)
+{
+    d->guard = std::move(guard);
+}
+
+bool Transaction::hasFileGuard() const
+{
+    return bool(d->guard);
+}
+
+DbError Transaction::checkFile(bool forWrite) const
+{
+    return d->guard ? d->guard(forWrite) : DbError{};
+}
+
+bool Transaction::refuseAfterBatchFailure()
+{
+    if (d->batchDepth == 0 || !d->batchFailure.failed())
+        return false;
+    failWith(d->batchFailure);
+    return true;
+}
+
+ReadBatch::ReadBatch(Transaction &t) : t_(t)
+{
+    outermost_ = t_.d->batchDepth == 0;
+    if (outermost_)
+        t_.d->batchFailure = {};
+    ++t_.d->batchDepth;
+}
+
+ReadBatch::~ReadBatch()
+{
+    if (--t_.d->batchDepth == 0)
+        t_.d->batchFailure = {};
+}
+
+bool ReadBatch::failed() const
+{
+    return t_.d->batchFailure.failed();
+}
+
+DbError ReadBatch::error() const
+{
+    return t_.d->batchFailure;
+}
+
+bool ReadBatch::open(const Transaction &t)
+{
+    return t.d->batchDepth > 0;
+}
+
+void ReadBatch::record(Transaction &t, const DbError &error)
+{
+    if (t.d->batchDepth > 0 && !t.d->batchFailure.failed())
+        t.d->batchFailure = error.failed() ? error : DbError{DbFailure::Other, -1, error.text};
 }
 
 Transaction::~Transaction()
@@ -675,7 +816,7 @@ const bool kSqliteTuned = [] {
 int Transaction::Connect()
 {
     if (d->connected) {
-        fail(*this, QStringLiteral("Transaction already connected"));
+        failWith(QStringLiteral("Transaction already connected"));
         return -1;
     }
     QString cs = connectStringOf(DBParm);
@@ -694,25 +835,27 @@ int Transaction::Connect()
     // whole at execute, also through a data source registered without the option.
     if (!hasAttribute(cs, QStringLiteral("StepAPI")))
         cs += QStringLiteral(";StepAPI=1");
-    // While another program holds the database locked the driver waits this
-    // long (milliseconds) before a statement fails as busy; its own default
-    // is 100 s per statement, with the window frozen all the while.
+    // While another program holds the database locked the driver waits
+    // before a statement fails as busy; its own default is 100 s per
+    // statement, with the window frozen all the while. It waits its Timeout
+    // twice (SQLite's busy wait, then once more of its own before it gives
+    // up), so half the longest wait is asked for.
     if (!hasAttribute(cs, QStringLiteral("Timeout")))
-        cs += QStringLiteral(";Timeout=%1").arg(kBusyTimeoutMs);
+        cs += QStringLiteral(";Timeout=%1").arg(kBusyTimeoutMs / 2);
     // Every commit reaches the disk before it counts as done (SQLite's full
     // durability for a rollback journal), whatever the library's default.
     if (!hasAttribute(cs, QStringLiteral("SyncPragma")))
         cs += QStringLiteral(";SyncPragma=FULL");
     if (!d->env) {
         if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
-            fail(*this, QStringLiteral("Cannot start the ODBC driver manager"));
+            failWith(QStringLiteral("Cannot start the ODBC driver manager"));
             return -1;
         }
         SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     }
     if (!d->dbc && !ok(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) {
         long native = -1;
-        fail(*this, diagnostics(SQL_HANDLE_ENV, d->env, &native), native);
+        failWith(diagnostics(SQL_HANDLE_ENV, d->env, &native), native);
         return -1;
     }
     std::vector<SQLWCHAR> in = wide(cs);
@@ -725,7 +868,7 @@ int Transaction::Connect()
     std::fill(std::begin(outBuf), std::end(outBuf), SQLWCHAR(0));
     if (!ok(rc)) {
         long native = -1;
-        fail(*this, diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
+        failWith(diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
         SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
         d->dbc = SQL_NULL_HDBC;
         return -1;
@@ -745,6 +888,7 @@ int Transaction::Connect()
     d->written = false;
     d->readMode = false;
     d->streaming = nullptr;
+    d->mustRollBack = false;
     SQLNRows = 0;
     succeed(*this);
     return 0;
@@ -753,7 +897,7 @@ int Transaction::Connect()
 int Transaction::Disconnect()
 {
     if (!d->connected) {
-        fail(*this, QStringLiteral("Transaction not connected"));
+        failWith(QStringLiteral("Transaction not connected"));
         return -1;
     }
     // DISCONNECT commits the work of the transaction first. Open cursors end with
@@ -775,7 +919,7 @@ int Transaction::Disconnect()
     d->dbc = SQL_NULL_HDBC;
     d->connected = false;
     if (!commitError.isEmpty()) {
-        fail(*this, commitError, native);
+        failWith(commitError, native);
         return -1;
     }
     succeed(*this);
@@ -785,16 +929,36 @@ int Transaction::Disconnect()
 int Transaction::endTransaction(bool commit)
 {
     if (!d->connected) {
-        fail(*this, QStringLiteral("Transaction not connected"));
+        failWith(QStringLiteral("Transaction not connected"));
         return -1;
+    }
+    if (commit && d->mustRollBack) {
+        failWith(QStringLiteral("An earlier failure ended the transaction: it can only be rolled back"));
+        return -1;
+    }
+    if (commit && d->written && d->guard) {
+        const DbError refused = d->guard(true);
+        if (refused.failed()) {
+            failWith(refused);
+            return -1;
+        }
     }
     d->leaveReadMode();
-    d->written = false;
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
         long native = -1;
-        fail(*this, diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
-        return -1;
+        const QString text = diagnostics(SQL_HANDLE_DBC, d->dbc, &native);
+        if (commit) {
+            // Still open (a lock), or already rolled back by SQLite: either
+            // way nothing more of it may be committed.
+            d->mustRollBack = d->written;
+            failWith(text, native);
+            return -1;
+        }
+        // SQLite had ended the transaction itself; the driver learns it here.
+        d->resync();
     }
+    d->written = false;
+    d->mustRollBack = false;
     SQLNRows = 0;
     succeed(*this);
     return 0;
@@ -810,31 +974,62 @@ int Transaction::Rollback()
     return endTransaction(false);
 }
 
-namespace
+void Transaction::afterDriverFailure()
 {
+    if (AutoCommit || d->readMode || !d->connected || !mayEndTransaction(d->last))
+        return;
+    if (d->written)
+        d->mustRollBack = true;
+    else
+        d->resync();
+}
 
-// Prepares, binds and runs a statement; answers the statement handle or null
-// with the failure set on the transaction.
-SQLHSTMT run(Transaction &t, SQLHDBC dbc, bool connected, const QString &jetSql, const QList<Value> &params,
-             SQLRETURN &rcOut)
+void *Transaction::runStatement(const QString &jetSql, const QList<Value> &params, bool mayWrite,
+                                short &rcOut)
 {
-    if (!connected) {
-        fail(t, QStringLiteral("Transaction not connected"));
+    if (!d->connected) {
+        failWith(QStringLiteral("Transaction not connected"));
         return SQL_NULL_HSTMT;
     }
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
-        long native = -1;
-        fail(t, diagnostics(SQL_HANDLE_DBC, dbc, &native), native);
+    if (refuseAfterBatchFailure())
         return SQL_NULL_HSTMT;
+    if (d->guard) {
+        const DbError refused = d->guard(mayWrite);
+        if (refused.failed()) {
+            failWith(refused);
+            return SQL_NULL_HSTMT;
+        }
+    }
+    if (mayWrite && !AutoCommit) {
+        if (d->mustRollBack) {
+            failWith(QStringLiteral("An earlier failure ended the transaction: it can only be rolled back"));
+            return SQL_NULL_HSTMT;
+        }
+        // A write outside a transaction would be committed on its own.
+        if (d->autocommitOn() && d->setAutocommit(false)) {
+            failWith(QStringLiteral("Cannot begin a transaction"));
+            return SQL_NULL_HSTMT;
+        }
+        d->readMode = false;
+        d->written = true;
+    }
+    const SQLHDBC dbc = d->dbc;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    auto failOn = [&](SQLSMALLINT type, SQLHANDLE h) -> void * {
+        long native = -1;
+        const QString text = diagnostics(type, h, &native);
+        failWith(text, native);
+        if (st)
+            SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return nullptr;
+    };
+    if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
+        st = SQL_NULL_HSTMT;
+        return failOn(SQL_HANDLE_DBC, dbc);
     }
     std::vector<SQLWCHAR> sql = wide(Transaction::translate(jetSql));
-    if (!ok(SQLPrepareW(st, sql.data(), SQL_NTS))) {
-        long native = -1;
-        fail(t, diagnostics(SQL_HANDLE_STMT, st, &native), native);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        return SQL_NULL_HSTMT;
-    }
+    if (!ok(SQLPrepareW(st, sql.data(), SQL_NTS)))
+        return failOn(SQL_HANDLE_STMT, st);
     std::vector<Param> bufs(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
         const Value &v = params[i];
@@ -864,25 +1059,23 @@ SQLHSTMT run(Transaction &t, SQLHDBC dbc, bool connected, const QString &jetSql,
             rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
                                   SQLULEN(std::max<qsizetype>(s.size(), 1)), 0, p.text.data(), p.ind, &p.ind);
         }
-        if (!ok(rc)) {
-            long native = -1;
-            fail(t, diagnostics(SQL_HANDLE_STMT, st, &native), native);
-            SQLFreeHandle(SQL_HANDLE_STMT, st);
-            return SQL_NULL_HSTMT;
-        }
+        if (!ok(rc))
+            return failOn(SQL_HANDLE_STMT, st);
     }
     const SQLRETURN rc = SQLExecute(st);
     rcOut = rc;
     if (!ok(rc) && rc != SQL_NO_DATA) {
-        long native = -1;
-        fail(t, diagnostics(SQL_HANDLE_STMT, st, &native), native);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        failOn(SQL_HANDLE_STMT, st);
+        afterDriverFailure();
         return SQL_NULL_HSTMT;
     }
     // The parameter buffers are read during SQLExecute only; unbind before they go.
     SQLFreeStmt(st, SQL_RESET_PARAMS);
     return st;
 }
+
+namespace
+{
 
 bool isRead(const QString &sql)
 {
@@ -900,12 +1093,10 @@ bool changesRows(const QString &jetSql)
 
 int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
 {
-    if (d->connected) {
+    if (d->connected)
         d->leaveReadMode();
-        d->written = true;
-    }
     SQLRETURN rc = SQL_SUCCESS;
-    SQLHSTMT st = run(*this, d->dbc, d->connected, jetSql, params, rc);
+    SQLHSTMT st = runStatement(jetSql, params, true, rc);
     if (!st)
         return -1;
     SQLLEN n = 0;
@@ -918,48 +1109,50 @@ int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
     return int(SQLCode);
 }
 
-std::optional<QList<Value>> Transaction::SelectInto(const QString &jetSql, const QList<Value> &params)
+RowResult Transaction::SelectInto(const QString &jetSql, const QList<Value> &params)
 {
     std::unique_ptr<Cursor> c = Declare(jetSql, params);
     if (!c)
-        return std::nullopt;
+        return RowResult::failure(lastError());
     QList<Value> row;
     const bool got = c->Fetch(row);
     const long code = SQLCode;
-    const QString text = SQLErrText;
-    const long dbcode = SQLDBCode;
+    const DbError failure = lastError();
     c->Close();
-    SQLCode = code;
-    SQLErrText = text;
-    SQLDBCode = dbcode;
-    if (!got) {
-        SQLNRows = 0;
-        return std::nullopt;
+    if (code == -1) {
+        failWith(failure);
+        return RowResult::failure(failure);
     }
-    SQLNRows = 1;
-    return row;
+    succeed(*this, got ? 0 : 100);
+    SQLNRows = got ? 1 : 0;
+    return got ? RowResult::row(std::move(row)) : RowResult::noRow();
 }
 
 std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<Value> &params)
 {
     // The driver streams one statement at a time, and only one without parameters.
     bool stream = false;
+    const bool read = isRead(jetSql);
     if (d->connected && !AutoCommit) {
-        if (!isRead(jetSql)) {
+        if (!read) {
             d->leaveReadMode();
-            d->written = true;
-        } else if (!d->written && !d->streaming && params.isEmpty()) {
+        } else if (!d->written && !d->streaming && params.isEmpty() && !d->mustRollBack &&
+                   !(d->batchDepth > 0 && d->batchFailure.failed())) {
             // Nothing written since the last commit or rollback: ending the driver's
-            // transaction (autocommit on commits it) loses no work.
-            if (!d->readMode &&
-                ok(SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                                     0)))
-                d->readMode = true;
+            // transaction (autocommit on commits it) loses no work. When the
+            // driver cannot end it, it had lost track of it: put it back in step.
+            if (!d->readMode) {
+                if (ok(SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0)))
+                    d->readMode = d->autocommitOn();
+                else
+                    d->resync();
+            }
             stream = d->readMode;
         }
     }
     SQLRETURN rc = SQL_SUCCESS;
-    SQLHSTMT st = run(*this, d->dbc, d->connected, jetSql, params, rc);
+    SQLHSTMT st = runStatement(jetSql, params, !read, rc);
     if (!st)
         return nullptr;
     SQLNRows = 0;

@@ -3,9 +3,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
+#include "platform/db/DbError.h"
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Value.h"
 
@@ -24,11 +25,22 @@ class Cursor;
 // through the ODBC wide API with autocommit off (unless AutoCommit), adding
 // LoadExt=<the program's SQL function library> when the text has no LoadExt, and
 // StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI,
-// Timeout=kBusyTimeoutMs (how long a statement waits for a lock another
-// program holds) when it has no Timeout, and SyncPragma=FULL when it has none.
+// Timeout=kBusyTimeoutMs / 2 (the driver waits it twice, so a statement waits
+// at most kBusyTimeoutMs for a lock another program holds) when it has no
+// Timeout, and SyncPragma=FULL when it has none.
 // The connection text is never logged or kept. Disconnect commits pending work
 // first, as the 4GL's DISCONNECT does; destroying a connected transaction rolls
 // it back. Execute answers 100 for an UPDATE or DELETE that meets no row.
+//
+// Failures: lastError() tells the kind of the last failure (a lock held by
+// another program, a file that cannot be written, ...). A failure that SQLite
+// may have answered by rolling back the whole transaction (a full disk, a
+// lock, a damaged file) leaves the transaction unusable: later writes and a
+// commit fail until Rollback, so the statements after it can never be
+// committed one by one. Rollback always brings the connection back to the
+// state a new transaction starts from, also when the driver had lost track of
+// it. While a ReadBatch is open, the first failure ends the batch (see there).
+// A file guard, when set, is asked before every statement reaches the driver.
 //
 // Values read: columns of a numeric SQL type give numbers (double); columns
 // declared DATETIME, DATE or TIME give QDateTime, QDate or QTime when the stored
@@ -43,6 +55,11 @@ class Transaction : public PowerObject
 public:
     // Longest wait, in milliseconds, for a lock held by another program.
     static constexpr int kBusyTimeoutMs = 3000;
+
+    // Asked before every statement, commit included, with whether it may
+    // write; a failure it answers stops the statement before the driver sees
+    // it (the database file replaced or made read-only under the program).
+    using FileGuard = std::function<DbError(bool forWrite)>;
 
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;
@@ -70,16 +87,35 @@ public:
 
     // Runs a statement that returns no rows (INSERT, UPDATE, DELETE, DDL).
     int Execute(const QString &jetSql, const QList<Value> &params = {});
-    // SELECT ... INTO: the first row, or nullopt with SQLCode 100 (no row) or -1.
-    std::optional<QList<Value>> SelectInto(const QString &jetSql, const QList<Value> &params = {});
+    // SELECT ... INTO: the first row, no row (SQLCode 100) or a failure (-1).
+    RowResult SelectInto(const QString &jetSql, const QList<Value> &params = {});
     // A cursor over a SELECT; null with SQLCode -1 when the statement fails.
     std::unique_ptr<Cursor> Declare(const QString &jetSql, const QList<Value> &params = {});
 
     // The SQL text that reaches the driver for a Jet statement (for tests and logs of errors).
     static QString translate(const QString &jetSql);
 
+    // The last call's failure with its kind; kind None when it succeeded.
+    DbError lastError() const;
+
+    void setFileGuard(FileGuard guard);
+    bool hasFileGuard() const;
+    // Asks the file guard now (kind None without one), for work that must be
+    // refused before its first statement.
+    DbError checkFile(bool forWrite) const;
+
 private:
+    friend class ReadBatch;
     int endTransaction(bool commit);
+    void failWith(const DbError &error);
+    void failWith(const QString &text, long code = -1);
+    bool refuseAfterBatchFailure();
+    // After a failure of the driver: keeps a transaction SQLite may have ended
+    // from going on statement by statement.
+    void afterDriverFailure();
+    // Prepares, binds and runs a statement: its statement handle, or null with
+    // the failure set. `rcOut` receives the driver's answer to the execution.
+    void *runStatement(const QString &jetSql, const QList<Value> &params, bool mayWrite, short &rcOut);
 
     struct Impl;
     std::unique_ptr<Impl> d;
@@ -119,6 +155,36 @@ public:
     // Next row handed item by item to `reader`; answers and status as Fetch.
     virtual bool FetchInto(RowReader &reader);
     virtual void Close() = 0;
+};
+
+// A batch of reads that answers as one: while it is open, the first failure of
+// a statement on its transaction ends the batch, and every later statement
+// fails at once with that same failure instead of reaching the database (and
+// waiting out another program's lock once more). Batches nest: an inner one
+// shares the failure of the outermost. When the outermost closes, statements
+// run as before.
+class ReadBatch
+{
+public:
+    explicit ReadBatch(Transaction &t);
+    ~ReadBatch();
+    ReadBatch(const ReadBatch &) = delete;
+    ReadBatch &operator=(const ReadBatch &) = delete;
+
+    bool failed() const;
+    // The failure that ended the batch (kind None while none did).
+    DbError error() const;
+    // True for the batch that opened first, the one that tells the failure.
+    bool outermost() const { return outermost_; }
+    // Whether a batch is open on `t`.
+    static bool open(const Transaction &t);
+    // Ends the open batch of `t` with a failure met outside its statements
+    // (nothing happens without an open batch, or when it already failed).
+    static void record(Transaction &t, const DbError &error);
+
+private:
+    Transaction &t_;
+    bool outermost_ = false;
 };
 
 // The one transaction of the program.

@@ -68,6 +68,12 @@ ModalHandler &modalSlot()
     return h;
 }
 
+OpenEventRunner &openRunnerSlot()
+{
+    static OpenEventRunner r;
+    return r;
+}
+
 std::function<void()> &closedListenerSlot()
 {
     static std::function<void()> l;
@@ -387,7 +393,10 @@ int openWindow(Window *w)
     openList().append(w);
     w->applyFrame();
     w->applyTabOrder();
-    w->TriggerEvent(QStringLiteral("open"));
+    if (const OpenEventRunner runner = openRunnerSlot())
+        runner(*w, [w] { w->TriggerEvent(QStringLiteral("open")); });
+    else
+        w->TriggerEvent(QStringLiteral("open"));
     if (!self || !self->open_)
         return 1; // closed (or destroyed) by its own open event
     if (w->windowState() == Window::WindowState::Maximized) {
@@ -526,6 +535,11 @@ void setWindowClosedListener(std::function<void()> listener)
 void setModalHandler(ModalHandler handler)
 {
     modalSlot() = std::move(handler);
+}
+
+void setOpenEventRunner(OpenEventRunner runner)
+{
+    openRunnerSlot() = std::move(runner);
 }
 
 ScopedModalHandler::ScopedModalHandler(ModalHandler handler) : previous_(modalSlot())

@@ -175,6 +175,12 @@ QList<Window *> openWindows();
 // none is open (matched without regard to case).
 Window *openWindowNamed(const QString &className);
 
+// Runs the "open" event of every window: the runner calls `runOpen` (which
+// triggers the event) and may check what the event did, closing the window
+// when it cannot go on. Null runs the event alone.
+using OpenEventRunner = std::function<void(Window &w, const std::function<void()> &runOpen)>;
+void setOpenEventRunner(OpenEventRunner runner);
+
 // Called after any window has closed (the application object watches it to
 // end the program with its last window). Null removes the listener.
 void setWindowClosedListener(std::function<void()> listener);

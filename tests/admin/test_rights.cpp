@@ -10,6 +10,7 @@
 #include "admin/m_main.h"
 #include "app/globals.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
 
 namespace
@@ -41,9 +42,9 @@ protected:
             tr.Execute(QStringLiteral("INSERT INTO Operators (OpName, AutoLogin) VALUES (?, 0)"), {name}), 0)
             << tr.SQLErrText.toStdString();
         const auto row = tr.SelectInto(QStringLiteral("SELECT ID FROM Operators WHERE OpName = ?"), {name});
-        EXPECT_TRUE(row.has_value());
+        EXPECT_TRUE(row.hasRow());
         tr.Commit();
-        return row ? int32_t(row->first().toLong()) : -1;
+        return row.hasRow() ? int32_t(row.value(0).toLong()) : -1;
     }
 
     void grant(int32_t op, std::initializer_list<int> funcs, int flag = 1)
@@ -157,7 +158,12 @@ TEST_F(RightsTest, UnreachableDatabaseLeavesOnlyTheNameTest)
                                               std::tuple{QStringLiteral("clerk"), clerk, false}}) {
         login(name, id);
         admin::m_main bar(nullptr);
+        pb::ScopedMessageBoxAnswers boxes;
         hide_menu(&bar);
+        // Rights that cannot be read are not granted, and the user is told once.
+        ASSERT_EQ(boxes.count(), 1) << name.toStdString();
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("没有读出")))
+            << boxes.last().text.toStdString();
         EXPECT_EQ(bar.m_system->m_operator->Enabled(), nameGated) << name.toStdString();
         EXPECT_EQ(bar.m_system->m_initdata->Enabled(), nameGated) << name.toStdString();
         EXPECT_FALSE(bar.m_system->m_dict->Enabled());

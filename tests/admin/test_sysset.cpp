@@ -189,7 +189,9 @@ TEST_F(SyssetTest, ALedgerReplacedUnderTheProgramIsReportedBeforeAnyWrite)
     ASSERT_EQ(boxes.count(), 1);
     QString why;
     EXPECT_FALSE(ledgerStillThere(&why));
-    EXPECT_EQ(boxes.last().text, why);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败 !\n")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(why)) << boxes.last().text.toStdString();
     EXPECT_EQ(config(), (QStringList{"Company=我的小店", "Payway=0", "Version=1"}));
     EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
 }

@@ -38,7 +38,7 @@ protected:
     {
         auto row =
             pb::sqlca().SelectInto(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE ") + where, params);
-        return row ? long(row->first().toLong()) : -1;
+        return row.hasRow() ? long(row.value(0).toLong()) : -1;
     }
 
     QStringList refreshed;
@@ -106,11 +106,11 @@ TEST_F(CheckValue, NewEntriesTakeTheNextPositionAndShortName)
         auto row = pb::sqlca().SelectInto(
             QStringLiteral("SELECT Class, DCode, DName, Referred FROM DictDetail WHERE ID = ?"),
             {pb::Value(id.toInt())});
-        ASSERT_TRUE(row.has_value()) << pb::sqlca().SQLErrText.toStdString();
-        EXPECT_EQ(row->at(0).toString(), c.pclass);
-        EXPECT_EQ(row->at(1).toLong(), c.dcode) << c.pname.toStdString();
-        EXPECT_EQ(row->at(2).toString(), c.pname);
-        EXPECT_EQ(row->at(3).toString(), c.referred) << c.pname.toStdString();
+        ASSERT_TRUE(row.hasRow()) << pb::sqlca().SQLErrText.toStdString();
+        EXPECT_EQ(row.value(0).toString(), c.pclass);
+        EXPECT_EQ(row.value(1).toLong(), c.dcode) << c.pname.toStdString();
+        EXPECT_EQ(row.value(2).toString(), c.pname);
+        EXPECT_EQ(row.value(3).toString(), c.referred) << c.pname.toStdString();
         // The same name again is found, not added twice.
         EXPECT_EQ(gf_checkvalue(refresher(), c.pclass, c.pname, &status), id);
         EXPECT_EQ(status, CheckValueStatus::Found);
@@ -193,9 +193,9 @@ TEST_F(CheckValue, NameOnlyModeTakesDigitsAsNames)
             EXPECT_NE(got, c.pname);
             auto row = pb::sqlca().SelectInto(
                 QStringLiteral("SELECT Class, DName FROM DictDetail WHERE ID = ?"), {pb::Value(got.toInt())});
-            ASSERT_TRUE(row.has_value());
-            EXPECT_EQ(row->at(0).toString(), c.pclass);
-            EXPECT_EQ(row->at(1).toString(), c.pname);
+            ASSERT_TRUE(row.hasRow());
+            EXPECT_EQ(row.value(0).toString(), c.pclass);
+            EXPECT_EQ(row.value(1).toString(), c.pname);
             if (firstAdded.isEmpty())
                 firstAdded = got;
         } else if (c.result == QLatin1String("*")) {

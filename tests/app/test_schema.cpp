@@ -192,8 +192,8 @@ TEST_F(LedgerOverOdbc, ReadsFixedRowsThroughTheDataSource)
 
     const auto top =
         tr.SelectInto(QStringLiteral("SELECT TOP 1 DName FROM DictDetail WHERE ID = ?"), {pb::Value(75)});
-    ASSERT_TRUE(top.has_value()) << tr.SQLErrText.toStdString();
-    EXPECT_EQ(top->first().toString(), QStringLiteral("分期付款"));
+    ASSERT_TRUE(top.hasRow()) << tr.SQLErrText.toStdString();
+    EXPECT_EQ(top.value(0).toString(), QStringLiteral("分期付款"));
 }
 
 TEST_F(LedgerOverOdbc, IsqlReadsOperators)

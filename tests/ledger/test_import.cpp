@@ -138,13 +138,13 @@ QByteArray encode(const QString &text, Enc enc)
 long count(const QString &sql, const QList<pb::Value> &params = {})
 {
     const auto row = pb::sqlca().SelectInto(sql, params);
-    return row ? long(row->first().toLong()) : -1;
+    return row.hasRow() ? long(row.value(0).toLong()) : -1;
 }
 
 QList<pb::Value> rowOf(const QString &sql, const QList<pb::Value> &params = {})
 {
     const auto row = pb::sqlca().SelectInto(sql, params);
-    return row ? *row : QList<pb::Value>{};
+    return row.values();
 }
 
 // The display name of a dictionary key.
@@ -152,7 +152,7 @@ QString dname(const pb::Value &key)
 {
     const auto row = pb::sqlca().SelectInto(QStringLiteral("SELECT DName FROM DictDetail WHERE ID = ?"),
                                             {pb::Value(key.toString().toLongLong())});
-    return row ? row->first().toString() : QStringLiteral("<none>");
+    return row.hasRow() ? row.value(0).toString() : QStringLiteral("<none>");
 }
 
 class ImportTest : public tallyra::test::LedgerTest
@@ -442,8 +442,10 @@ TEST_F(ImportTest, ALedgerReplacedUnderTheProgramIsReportedBeforeAnyWrite)
     EXPECT_TRUE(open);
     EXPECT_EQ(main.afterAdd, 0);
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().text, why);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 0);
+    EXPECT_TRUE(boxes.last().text.contains(why)) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("重新启动"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
+              QStringList{QStringLiteral("0")});
 }
 
 TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)

@@ -197,9 +197,9 @@ TEST_F(SaleEditor, OrderNumberFollowsTheLargestNumberOfTheDay)
         int id = 1;
         for (const QString &no : c.stored)
             storeSale(id++, no.toLatin1().constData(), 202, 1, 1, "76");
-        QString error;
+        pb::DbError error;
         const auto proposed = w_sale::nextOrderNo(kNow.date(), &error);
-        ASSERT_TRUE(proposed.has_value()) << error.toStdString();
+        ASSERT_TRUE(proposed.has_value()) << error.text.toStdString();
         const QString expected =
             c.proposed ? QString::fromLatin1(c.proposed) : QStringLiteral("1") + QString(25, u'0');
         EXPECT_EQ(*proposed, kDay + expected);
@@ -218,9 +218,9 @@ TEST_F(SaleEditor, OrderNumberFollowsTheLargestNumberOfTheDay)
 TEST_F(SaleEditor, AFailedOrderNumberLookUpIsAnErrorNotTheFirstNumber)
 {
     tallyra::test::disconnectSqlca();
-    QString error;
+    pb::DbError error;
     EXPECT_FALSE(w_sale::nextOrderNo(kNow.date(), &error).has_value());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.failed());
     pb::ScopedMessageBoxAnswers boxes;
     driveSale(QStringLiteral("new"), [&](w_sale &w) {
         ASSERT_EQ(w.dw_1->RowCount(), 1);

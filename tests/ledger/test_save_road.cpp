@@ -8,7 +8,7 @@
 
 #include "ledger/DropDowns.h"
 #include "ledger/RecentItem.h"
-#include "ledger/SaveTransaction.h"
+#include "app/SaveTransaction.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
@@ -52,7 +52,7 @@ TEST_F(LedgerTest, NextIdIsOneAboveTheLargestPositiveId)
         exec(QStringLiteral("DELETE FROM Purchase"));
         for (const QString &id : QString::fromLatin1(c.rows).split(u',', Qt::SkipEmptyParts))
             exec(QStringLiteral("INSERT INTO Purchase (ID) VALUES (%1)").arg(id.toInt()));
-        ledger::SaveTransaction save(pb::sqlca());
+        SaveTransaction save(pb::sqlca());
         EXPECT_EQ(save.nextId(QStringLiteral("Purchase")), c.next);
         EXPECT_TRUE(save.ok());
     }
@@ -60,11 +60,11 @@ TEST_F(LedgerTest, NextIdIsOneAboveTheLargestPositiveId)
 
 TEST_F(LedgerTest, NextIdOfAnUnreadableTableFailsTheSave)
 {
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     EXPECT_EQ(save.nextId(QStringLiteral("NoSuchTable")), 0);
     EXPECT_FALSE(save.ok());
     EXPECT_TRUE(save.errorText().contains(QStringLiteral("NoSuchTable"), Qt::CaseInsensitive));
-    ledger::SaveTransaction other(pb::sqlca());
+    SaveTransaction other(pb::sqlca());
     EXPECT_EQ(other.nextId(QStringLiteral("Purchase; DROP TABLE Client")), 0);
     EXPECT_FALSE(other.ok());
 }
@@ -72,7 +72,7 @@ TEST_F(LedgerTest, NextIdOfAnUnreadableTableFailsTheSave)
 TEST_F(LedgerTest, ResolveAddsInsideTheSaveAndARefusalTakesTheEntryBack)
 {
     {
-        ledger::SaveTransaction save(pb::sqlca());
+        SaveTransaction save(pb::sqlca());
         CheckValueStatus status{};
         const QString id = save.resolve({}, QStringLiteral("pname"), QStringLiteral("龙井茶"), &status);
         EXPECT_EQ(status, CheckValueStatus::Added);
@@ -92,7 +92,7 @@ TEST_F(LedgerTest, ResolveFailsTheSaveWhenTheDictionaryRefusesANewName)
     pb::sqlca().Commit();
     onFile(shop->ledgerPath(), "CREATE TRIGGER refuse BEFORE INSERT ON DictDetail "
                                "BEGIN SELECT RAISE(ABORT, 'dictionary locked'); END");
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     CheckValueStatus status{};
     EXPECT_EQ(save.resolve({}, QStringLiteral("username"), QStringLiteral("张三"), &status), QString());
     EXPECT_EQ(status, CheckValueStatus::Failed);
@@ -103,11 +103,11 @@ TEST_F(LedgerTest, ResolveFailsTheSaveWhenTheDictionaryRefusesANewName)
 
 TEST_F(LedgerTest, ResolveRefusesANameTooLongForTheDictionary)
 {
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     EXPECT_EQ(save.resolve({}, QStringLiteral("pname"), QString(256, u'茶')), QString());
     EXPECT_FALSE(save.ok());
     EXPECT_TRUE(save.errorText().startsWith(QStringLiteral("名称不能超过255个字符")));
-    ledger::SaveTransaction fits(pb::sqlca());
+    SaveTransaction fits(pb::sqlca());
     EXPECT_FALSE(fits.resolve({}, QStringLiteral("pname"), QString(255, u'茶')).isEmpty());
     EXPECT_TRUE(fits.commit());
 }
@@ -127,7 +127,7 @@ TEST_F(LedgerTest, RecentPairIsInsertedThenUpdatedAndTheOtherPairKept)
         {9, "8", 3, "9|8|3|15|30"},
     };
     for (const auto &c : cases) {
-        ledger::SaveTransaction save(pb::sqlca());
+        SaveTransaction save(pb::sqlca());
         ASSERT_TRUE(ledger::rememberRecent(save, c.pid, ledger::RecentPair::Purchase, c.supplier,
                                            pb::Decimal::fromDouble(c.price)))
             << save.errorText().toStdString();
@@ -152,7 +152,7 @@ TEST_F(LedgerTest, RecentPairIsInsertedThenUpdatedAndTheOtherPairKept)
 
 TEST_F(LedgerTest, RecentPairNeedsAProductKey)
 {
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     EXPECT_FALSE(ledger::rememberRecent(save, 0, ledger::RecentPair::Purchase, QStringLiteral("7"), 1));
     EXPECT_FALSE(save.ok());
 }
@@ -205,7 +205,7 @@ TEST_F(LedgerTest, DataWindowRowsGoInsideTheSaveAndStayChangedUntilItCommits)
     form.SetItem(row, QStringLiteral("id"), pb::Value(7)); // a key already in use: the insert fails
     form.SetItem(row, QStringLiteral("alipay"), pb::Value(QStringLiteral("a@b")));
     {
-        ledger::SaveTransaction save(pb::sqlca());
+        SaveTransaction save(pb::sqlca());
         ASSERT_TRUE(save.exec(QStringLiteral("INSERT INTO Client (ID, Alipay) VALUES (8, 'before')")));
         EXPECT_FALSE(save.update(form));
         EXPECT_FALSE(save.errorText().isEmpty());
@@ -216,7 +216,7 @@ TEST_F(LedgerTest, DataWindowRowsGoInsideTheSaveAndStayChangedUntilItCommits)
     // The same rows go again once corrected.
     EXPECT_EQ(form.ModifiedCount(), 1);
     form.SetItem(row, QStringLiteral("id"), pb::Value(9));
-    ledger::SaveTransaction again(pb::sqlca());
+    SaveTransaction again(pb::sqlca());
     ASSERT_TRUE(again.update(form)) << again.errorText().toStdString();
     ASSERT_TRUE(again.commit());
     form.ResetUpdate();

@@ -21,7 +21,7 @@ namespace
 long countOf(const QString &sql)
 {
     const auto row = pb::sqlca().SelectInto(sql);
-    return row ? row->value(0).toLong() : -1;
+    return row.hasRow() ? row.value(0).toLong() : -1;
 }
 
 class DeleteTest : public MainTest
@@ -217,7 +217,8 @@ TEST_F(DeleteTest, ALedgerGoneOrReplacedUnderTheProgramIsReportedAndNothingIsWri
             EXPECT_EQ(boxes.count(), 0) << "the ledger is where it was";
         }
         c.change(shop->ledgerPath());
-        for (const char *command : {"刷新", "删除"}) {
+        // The delete first: a refresh that cannot read leaves the list empty.
+        for (const char *command : {"删除", "刷新"}) {
             SCOPED_TRACE(command);
             pb::ScopedMessageBoxAnswers boxes({1, 1});
             window->wf_button(QString::fromUtf8(command));
@@ -227,9 +228,10 @@ TEST_F(DeleteTest, ALedgerGoneOrReplacedUnderTheProgramIsReportedAndNothingIsWri
                 << boxes.last().text.toStdString();
             EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("tallyra.wdf")));
         }
+        // The file the program still holds open, read past the check.
+        pb::sqlca().setFileGuard({});
         EXPECT_EQ(countOf(QStringLiteral("SELECT count(*) FROM Purchase WHERE ID = 1")), 1)
             << "nothing deleted";
-        EXPECT_EQ(dw->RowCount(), 2);
         window.reset();
     }
 }

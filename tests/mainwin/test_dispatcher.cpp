@@ -202,7 +202,7 @@ TEST_F(MainTest, EditorAnswersDecideWhatTheDispatcherReadsAgain)
     auto rowsIn = [](const char *table) {
         return pb::sqlca()
             .SelectInto(QStringLiteral("SELECT Count(*) FROM %1").arg(QString::fromLatin1(table)))
-            ->first()
+            .value(0)
             .toLong();
     };
     ScopedDialog sale("w_sale", editor("Sale"));

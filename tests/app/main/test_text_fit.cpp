@@ -183,7 +183,6 @@ protected:
         savedOperator = glopid;
         glopid = pb::sqlca()
                      .SelectInto(QStringLiteral("SELECT ID FROM Operators WHERE OpName = 'Admin'"))
-                     .value_or(QList<pb::Value>{pb::Value(0)})
                      .value(0)
                      .toLong();
         for (int func : {6, 7, 8})

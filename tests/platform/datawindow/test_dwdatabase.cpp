@@ -100,7 +100,7 @@ protected:
     long count(const QString &sql)
     {
         auto r = t.SelectInto(sql);
-        return r ? long(r->at(0).toLong()) : -1;
+        return r.hasRow() ? long(r.value(0).toLong()) : -1;
     }
 
     QTemporaryDir dir;

@@ -3,13 +3,18 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
@@ -93,24 +98,24 @@ TEST_F(TransactionTest, BoundValuesComeBackByColumnType)
 
     auto row =
         t.SelectInto("SELECT ID, PName, Qty, Amount, Status, Comments, PayTime FROM Sale WHERE ID = ?", {1});
-    ASSERT_TRUE(row.has_value()) << t.SQLErrText.toStdString();
+    ASSERT_TRUE(row.hasRow()) << t.SQLErrText.toStdString();
     EXPECT_EQ(t.SQLCode, 0);
     EXPECT_EQ(t.SQLNRows, 1);
-    ASSERT_EQ(row->size(), 7);
-    EXPECT_EQ((*row)[0], pb::Value(1.0));
-    EXPECT_EQ((*row)[1], pb::Value(7.0));
-    EXPECT_EQ((*row)[2], pb::Value(2.5));
-    EXPECT_EQ((*row)[3], pb::Value(1234.5));
-    EXPECT_EQ((*row)[4], pb::Value(QStringLiteral("74"))); // a whole number stored in text has no ".0"
-    EXPECT_EQ((*row)[5], pb::Value(QStringLiteral("买家留言：尽快发货 'quoted'")));
-    EXPECT_EQ((*row)[6], pb::Value(when));
+    ASSERT_EQ(row.values().size(), 7);
+    EXPECT_EQ(row.value(0), pb::Value(1.0));
+    EXPECT_EQ(row.value(1), pb::Value(7.0));
+    EXPECT_EQ(row.value(2), pb::Value(2.5));
+    EXPECT_EQ(row.value(3), pb::Value(1234.5));
+    EXPECT_EQ(row.value(4), pb::Value(QStringLiteral("74"))); // a whole number stored in text has no ".0"
+    EXPECT_EQ(row.value(5), pb::Value(QStringLiteral("买家留言：尽快发货 'quoted'")));
+    EXPECT_EQ(row.value(6), pb::Value(when));
 
     row = t.SelectInto("SELECT PName, Comments, PayTime, Qty FROM Sale WHERE ID = 2");
-    ASSERT_TRUE(row.has_value());
-    EXPECT_TRUE((*row)[0].isNull());
-    EXPECT_TRUE((*row)[1].isNull());
-    EXPECT_EQ((*row)[2], pb::Value(QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0))));
-    EXPECT_TRUE((*row)[3].isNull());
+    ASSERT_TRUE(row.hasRow());
+    EXPECT_TRUE(row.value(0).isNull());
+    EXPECT_TRUE(row.value(1).isNull());
+    EXPECT_EQ(row.value(2), pb::Value(QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0))));
+    EXPECT_TRUE(row.value(3).isNull());
 
     // Text longer than one read of the driver arrives whole.
     QString longText;
@@ -118,13 +123,13 @@ TEST_F(TransactionTest, BoundValuesComeBackByColumnType)
         longText += QChar(0x4E00 + i % 500);
     ASSERT_EQ(t.Execute("UPDATE Sale SET Comments = ? WHERE ID = 2", {longText}), 0);
     row = t.SelectInto("SELECT Comments FROM Sale WHERE ID = 2");
-    ASSERT_TRUE(row.has_value());
-    EXPECT_EQ((*row)[0].toString(), longText);
+    ASSERT_TRUE(row.hasRow());
+    EXPECT_EQ(row.value(0).toString(), longText);
 
     // The stored form of a date-time is the text the ledger keeps.
     row = t.SelectInto("SELECT CAST(PayTime AS TEXT) FROM Sale WHERE ID = 1");
-    ASSERT_TRUE(row.has_value());
-    EXPECT_EQ((*row)[0], pb::Value(QStringLiteral("2024-03-01 09:30:05")));
+    ASSERT_TRUE(row.hasRow());
+    EXPECT_EQ(row.value(0), pb::Value(QStringLiteral("2024-03-01 09:30:05")));
 }
 
 // Stored date-time texts, the usual form and odd ones, each read as the column's kind
@@ -229,8 +234,25 @@ TEST_F(TransactionTest, TextLongerThanItsDeclaredSizeArrivesWhole)
 // double reads it, asked directly on a connection of its own.
 TEST_F(TransactionTest, NumberColumnsReadAsTheDriverConvertsThem)
 {
-    const char *stored[] = {"12abc", "abc", " 5", "5 ", "", "1e400", "-1e400", "0x10", "-0", "+7", "1.5e3",
-                            "9007199254740993", ".5", "5.", "inf", "nan", "1,5", "２", "12345678901234567890123456789012345678901234567890"};
+    const char *stored[] = {"12abc",
+                            "abc",
+                            " 5",
+                            "5 ",
+                            "",
+                            "1e400",
+                            "-1e400",
+                            "0x10",
+                            "-0",
+                            "+7",
+                            "1.5e3",
+                            "9007199254740993",
+                            ".5",
+                            "5.",
+                            "inf",
+                            "nan",
+                            "1,5",
+                            "２",
+                            "12345678901234567890123456789012345678901234567890"};
     int id = 0;
     for (const char *s : stored)
         ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, Qty) VALUES (?, ?)", {++id, QString::fromUtf8(s)}), 0);
@@ -299,10 +321,10 @@ TEST_F(TransactionTest, StatusCodes)
     EXPECT_EQ(t.Execute("INSERT INTO NoSuchTable VALUES (1)"), -1);
     EXPECT_TRUE(t.SQLErrText.contains("NoSuchTable", Qt::CaseInsensitive)) << t.SQLErrText.toStdString();
 
-    EXPECT_FALSE(t.SelectInto("SELECT ID FROM Sale WHERE ID = ?", {42}).has_value());
+    EXPECT_FALSE(t.SelectInto("SELECT ID FROM Sale WHERE ID = ?", {42}).hasRow());
     EXPECT_EQ(t.SQLCode, 100);
     EXPECT_EQ(t.SQLNRows, 0);
-    EXPECT_FALSE(t.SelectInto("SELECT nothing FROM Sale").has_value());
+    EXPECT_FALSE(t.SelectInto("SELECT nothing FROM Sale").hasRow());
     EXPECT_EQ(t.SQLCode, -1);
     EXPECT_FALSE(t.Declare("SELECT FROM WHERE"));
     EXPECT_EQ(t.SQLCode, -1);
@@ -317,7 +339,7 @@ TEST_F(TransactionTest, CommitRollbackAndDisconnect)
 {
     addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
     ASSERT_EQ(t.Rollback(), 0);
-    EXPECT_FALSE(t.SelectInto("SELECT ID FROM Sale WHERE ID = 1").has_value());
+    EXPECT_FALSE(t.SelectInto("SELECT ID FROM Sale WHERE ID = 1").hasRow());
     EXPECT_EQ(t.SQLCode, 100);
 
     addSale(2, 7, 1, 10, "2024-03-01 10:00:00");
@@ -432,15 +454,15 @@ TEST_F(TransactionTest, JetFunctionsReachTheExtension)
                           "DateDiff('d', #2024-02-28#, PayTime), DateAdd('m', 1, PayTime), IsNull(PName), "
                           "Len('帐本'), InStr('abcABC', 'C'), CLng(2.5), Val('12.5kg') "
                           "FROM Sale WHERE ID = 2");
-    ASSERT_TRUE(r.has_value()) << t.SQLErrText.toStdString();
-    EXPECT_EQ((*r)[0].toString(), QStringLiteral("03/2024"));
-    EXPECT_EQ((*r)[1].toDouble(), 32);
-    EXPECT_EQ((*r)[2].toString(), QStringLiteral("2024-04-30 23:59:59"));
-    EXPECT_EQ((*r)[3].toDouble(), 0);
-    EXPECT_EQ((*r)[4].toDouble(), 2);
-    EXPECT_EQ((*r)[5].toDouble(), 3);
-    EXPECT_EQ((*r)[6].toDouble(), 2);
-    EXPECT_EQ((*r)[7].toDouble(), 12.5);
+    ASSERT_TRUE(r.hasRow()) << t.SQLErrText.toStdString();
+    EXPECT_EQ(r.value(0).toString(), QStringLiteral("03/2024"));
+    EXPECT_EQ(r.value(1).toDouble(), 32);
+    EXPECT_EQ(r.value(2).toString(), QStringLiteral("2024-04-30 23:59:59"));
+    EXPECT_EQ(r.value(3).toDouble(), 0);
+    EXPECT_EQ(r.value(4).toDouble(), 2);
+    EXPECT_EQ(r.value(5).toDouble(), 3);
+    EXPECT_EQ(r.value(6).toDouble(), 2);
+    EXPECT_EQ(r.value(7).toDouble(), 12.5);
 
     EXPECT_EQ(all("SELECT ID FROM Sale WHERE Comments LIKE '*x*' OR IsNull(Comments)").size(), 4);
 }
@@ -528,8 +550,8 @@ TEST_F(TransactionTest, OtherStatementsRunBetweenTheFetchesOfACursor)
     other.DBParm = kParm;
     ASSERT_EQ(other.Connect(), 0) << other.SQLErrText.toStdString();
     auto qty = other.SelectInto("SELECT SUM(Qty) FROM Purchase");
-    ASSERT_TRUE(qty.has_value()) << other.SQLErrText.toStdString();
-    EXPECT_EQ((*qty)[0].toDouble(), 5);
+    ASSERT_TRUE(qty.hasRow()) << other.SQLErrText.toStdString();
+    EXPECT_EQ(qty.value(0).toDouble(), 5);
     other.Disconnect();
 }
 
@@ -554,6 +576,208 @@ TEST_F(TransactionTest, AFailureAfterTheFirstRowsCarriesTheDatabaseText)
 
     EXPECT_EQ(t.Execute("UPDATE Sale SET Qty = 2 WHERE ID <= 3"), 0) << t.SQLErrText.toStdString();
     EXPECT_EQ(t.SQLNRows, 3);
+}
+
+// Rows of a query read straight from the file, past the driver.
+QStringList fileRows(const QString &path, const char *sql)
+{
+    QStringList rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Another program's hold on the database file, as long as it lives.
+class OtherProgram
+{
+public:
+    OtherProgram(const QString &path, const char *hold)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        ok_ = sqlite3_exec(db_, hold, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherProgram()
+    {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    bool holds() const { return ok_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+    bool ok_ = false;
+};
+
+TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
+{
+    struct Case {
+        long code;
+        const char *text;
+        pb::DbFailure kind;
+    };
+    const Case cases[] = {
+        {SQLITE_BUSY, "database is locked (5)", pb::DbFailure::Busy},
+        {SQLITE_BUSY | (2 << 8), "", pb::DbFailure::Busy}, // an extended busy code
+        {-1, "[SQLite]database is locked (5)", pb::DbFailure::Busy},
+        {-1, "database table is locked", pb::DbFailure::Busy},
+        {SQLITE_READONLY, "attempt to write a readonly database (8)", pb::DbFailure::ReadOnly},
+        {SQLITE_READONLY | (4 << 8), "", pb::DbFailure::Replaced},
+        {SQLITE_CORRUPT, "", pb::DbFailure::Damaged},
+        {-1, "file is not a database (26)", pb::DbFailure::Damaged},
+        {-1, "database disk image is malformed", pb::DbFailure::Damaged},
+        {SQLITE_FULL, "", pb::DbFailure::DiskFull},
+        {-1, "database or disk is full (13)", pb::DbFailure::DiskFull},
+        {SQLITE_CONSTRAINT, "UNIQUE constraint failed: Sale.ID", pb::DbFailure::Other},
+        {-1, "no such table: NoSuchTable", pb::DbFailure::Other},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pb::classifyDbFailure(c.code, QString::fromUtf8(c.text)), c.kind)
+            << c.code << " " << c.text;
+}
+
+TEST_F(TransactionTest, AReadAnswersARowNoRowOrAFailureWithItsKind)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+    const pb::RowResult row = t.SelectInto("SELECT Qty FROM Sale WHERE ID = ?", {1});
+    EXPECT_TRUE(row.hasRow());
+    EXPECT_EQ(row.value(0).toDouble(), 1);
+    const pb::RowResult none = t.SelectInto("SELECT Qty FROM Sale WHERE ID = ?", {2});
+    EXPECT_TRUE(none.isNoRow());
+    EXPECT_FALSE(none.failed());
+    EXPECT_FALSE(t.lastError().failed());
+    t.Rollback(); // a read with values keeps its read lock until the transaction ends
+
+    OtherProgram other(dir.filePath("tallyra.wdf"), "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.holds());
+    const pb::RowResult locked = t.SelectInto("SELECT Qty FROM Sale WHERE ID = ?", {1});
+    EXPECT_TRUE(locked.failed());
+    EXPECT_FALSE(locked.isNoRow());
+    EXPECT_EQ(locked.error().kind, pb::DbFailure::Busy) << locked.error().text.toStdString();
+    EXPECT_EQ(t.lastError().kind, pb::DbFailure::Busy);
+}
+
+TEST_F(TransactionTest, ABatchOfReadsWaitsForALockOnce)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+    OtherProgram other(dir.filePath("tallyra.wdf"), "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.holds());
+    const auto started = std::chrono::steady_clock::now();
+    QList<pb::DbFailure> kinds;
+    {
+        pb::ReadBatch batch(t);
+        for (const char *sql : {"SELECT Qty FROM Sale", "SELECT ID FROM Purchase", "SELECT Amount FROM Sale"})
+            kinds << t.SelectInto(QString::fromUtf8(sql)).error().kind;
+        EXPECT_TRUE(batch.failed());
+        EXPECT_EQ(batch.error().kind, pb::DbFailure::Busy);
+        pb::ReadBatch inner(t);
+        EXPECT_TRUE(inner.failed()); // an inner batch shares the failure
+        EXPECT_FALSE(inner.outermost());
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(kinds, (QList<pb::DbFailure>(3, pb::DbFailure::Busy)));
+    // One wait for the lock, not one per read.
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * pb::Transaction::kBusyTimeoutMs));
+
+    // Once the batch is over, reads reach the database again.
+    EXPECT_FALSE(pb::ReadBatch::open(t));
+}
+
+TEST_F(TransactionTest, AFileGuardStopsStatementsBeforeTheDatabase)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+    QList<bool> asked;
+    bool refuse = true;
+    t.setFileGuard([&](bool forWrite) {
+        asked << forWrite;
+        return refuse && forWrite ? pb::DbError{pb::DbFailure::ReadOnly, SQLITE_READONLY, "read-only"}
+                                  : pb::DbError{};
+    });
+    EXPECT_TRUE(t.SelectInto("SELECT Qty FROM Sale WHERE ID = 1").hasRow());
+    EXPECT_EQ(t.Execute("UPDATE Sale SET Qty = 5 WHERE ID = 1"), -1);
+    EXPECT_EQ(t.lastError().kind, pb::DbFailure::ReadOnly);
+    EXPECT_EQ(t.checkFile(true).kind, pb::DbFailure::ReadOnly);
+    EXPECT_EQ(asked, (QList<bool>{false, true, true}));
+    t.Rollback();
+    EXPECT_EQ(fileRows(dir.filePath("tallyra.wdf"), "SELECT Qty FROM Sale"), QStringList{"1.0"});
+
+    refuse = false;
+    EXPECT_EQ(t.Execute("UPDATE Sale SET Qty = 5 WHERE ID = 1"), 0);
+    EXPECT_EQ(t.Commit(), 0);
+    EXPECT_EQ(fileRows(dir.filePath("tallyra.wdf"), "SELECT Qty FROM Sale"), QStringList{"5.0"});
+    t.setFileGuard({});
+}
+
+// A save that fails so that SQLite ends its whole transaction (a full disk)
+// must not leave the connection committing statement by statement: the next
+// save that fails half-way leaves nothing behind.
+TEST_F(TransactionTest, AfterASaveEndedByTheDatabaseTheNextSaveIsStillAllOrNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(pb::Transaction &)> failSave;
+    };
+    const Case cases[] = {
+        {"a full disk ends the transaction",
+         [](pb::Transaction &t) {
+             ASSERT_EQ(t.Execute("PRAGMA max_page_count = 8"), 0) << t.SQLErrText.toStdString();
+             ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, Comments) VALUES (100, 'x')"), 0);
+             EXPECT_EQ(t.Execute("INSERT INTO Sale (ID, Comments) VALUES (101, zeroblob(200000))"), -1);
+             EXPECT_EQ(t.lastError().kind, pb::DbFailure::DiskFull) << t.SQLErrText.toStdString();
+             // What SQLite rolled back can be neither written to nor committed.
+             EXPECT_EQ(t.Execute("INSERT INTO Sale (ID) VALUES (102)"), -1);
+             EXPECT_EQ(t.Commit(), -1);
+             t.Rollback();
+             ASSERT_EQ(t.Execute("PRAGMA max_page_count = 1073741823"), 0) << t.SQLErrText.toStdString();
+             t.Commit();
+         }},
+        {"a commit refused for another program's read",
+         [this](pb::Transaction &t) {
+             ASSERT_EQ(t.Execute("INSERT INTO Sale (ID) VALUES (110)"), 0);
+             {
+                 OtherProgram reader(dir.filePath("tallyra.wdf"), "BEGIN; SELECT Count(*) FROM Sale");
+                 ASSERT_TRUE(reader.holds());
+                 EXPECT_EQ(t.Commit(), -1);
+                 EXPECT_EQ(t.lastError().kind, pb::DbFailure::Busy) << t.SQLErrText.toStdString();
+                 EXPECT_EQ(t.Execute("INSERT INTO Sale (ID) VALUES (111)"), -1);
+             }
+             t.Rollback();
+         }},
+        {"a read after a failed write, in read mode",
+         [](pb::Transaction &t) {
+             EXPECT_EQ(t.Execute("INSERT INTO NoSuchTable VALUES (1)"), -1);
+             t.Rollback();
+             EXPECT_TRUE(t.SelectInto("SELECT Count(*) FROM Sale").hasRow());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.failSave(t);
+        // A save of two statements whose second one fails.
+        EXPECT_EQ(t.Execute("INSERT INTO Sale (ID, PName) VALUES (200, 1)"), 0) << t.SQLErrText.toStdString();
+        EXPECT_EQ(t.Execute("INSERT INTO Sale (ID, PName) VALUES (200, 2)"), -1);
+        t.Rollback();
+        EXPECT_EQ(fileRows(dir.filePath("tallyra.wdf"), "SELECT ID FROM Sale WHERE ID >= 100"),
+                  QStringList{});
+        // And a save that goes through is one transaction too.
+        EXPECT_EQ(t.Execute("INSERT INTO Sale (ID, PName) VALUES (300, 1)"), 0);
+        EXPECT_EQ(fileRows(dir.filePath("tallyra.wdf"), "SELECT ID FROM Sale WHERE ID = 300"), QStringList{});
+        EXPECT_EQ(t.Commit(), 0);
+        EXPECT_EQ(fileRows(dir.filePath("tallyra.wdf"), "SELECT ID FROM Sale WHERE ID = 300"),
+                  QStringList{"300"});
+        ASSERT_EQ(t.Execute("DELETE FROM Sale WHERE ID = 300"), 0);
+        ASSERT_EQ(t.Commit(), 0);
+    }
 }
 
 TEST(Sqlca, IsOneObject)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ledger/SaveTransaction.h"
+#include "app/SaveTransaction.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
@@ -12,7 +12,7 @@ namespace
 
 long clients()
 {
-    return pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Client"))->first().toLong();
+    return pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Client")).value(0).toLong();
 }
 
 const QString kInsert = QStringLiteral("INSERT INTO Client (ID, UserName) VALUES (?, ?)");
@@ -30,7 +30,7 @@ TEST_F(LedgerTest, EveryWayOutButCommitLeavesNothingPending)
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.end));
         {
-            ledger::SaveTransaction save(pb::sqlca());
+            SaveTransaction save(pb::sqlca());
             ASSERT_TRUE(save.exec(kInsert, {pb::Value(long(1)), pb::Value(QStringLiteral("甲"))}));
             switch (c.end) {
             case End::FailedStatement:
@@ -63,7 +63,7 @@ TEST_F(LedgerTest, EveryWayOutButCommitLeavesNothingPending)
 
 TEST_F(LedgerTest, UpdateThatMustMeetItsRowFailsWhenTheRowIsGone)
 {
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     EXPECT_TRUE(save.exec(QStringLiteral("UPDATE Client SET UserName = ? WHERE ID = ?"),
                           {pb::Value(QStringLiteral("x")), pb::Value(long(9))}));
     EXPECT_FALSE(save.exec(QStringLiteral("UPDATE Client SET UserName = ? WHERE ID = ?"),
@@ -74,7 +74,7 @@ TEST_F(LedgerTest, UpdateThatMustMeetItsRowFailsWhenTheRowIsGone)
 TEST_F(LedgerTest, FailureIsShownWithTheDatabaseReason)
 {
     pb::ScopedMessageBoxAnswers boxes;
-    ledger::SaveTransaction save(pb::sqlca());
+    SaveTransaction save(pb::sqlca());
     save.exec(QStringLiteral("INSERT INTO NoSuchTable (X) VALUES (1)"));
     save.showFailure();
     ASSERT_EQ(boxes.count(), 1);

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "app/gf_checkvalue.h"
+#include "platform/db/DbError.h"
+#include "platform/runtime/Decimal.h"
 #include "platform/runtime/Value.h"
 
 namespace pb
@@ -14,10 +16,8 @@ class DwEngine;
 class Transaction;
 } // namespace pb
 
-namespace ledger
-{
-
-// The save road every record editor takes (see w_purchase and w_client):
+// The save road every write to the ledger takes; the record editors use it so
+// (see w_purchase and w_client): (see w_purchase and w_client):
 //   1. RecordEditor::rowToSave(): the typed value goes into the form (a value
 //      the form refuses stops the save), and there must be a row;
 //   2. read and clean the values (itemText: blank is ""), complete defaults,
@@ -34,10 +34,13 @@ namespace ledger
 //      row (new) or close (change).
 //
 // One write to the ledger on a transaction: every statement is checked, the
-// first failure (the database's own text, or a refusal of ours) is kept and
-// stops every later statement, and the transaction always ends: commit() when
-// everything went through, a rollback on every other exit, the destructor
-// included. So nothing half-done is ever left pending on the connection.
+// first failure (told in the words of its kind with the database's own text as
+// detail, or a refusal of ours) is kept and stops every later statement, and
+// the transaction always ends: commit() when everything went through, a
+// rollback on every other exit, the destructor included. So nothing half-done
+// is ever left pending on the connection. A ledger file that is no longer the
+// one connected to, or that cannot be written, refuses the save before its
+// first statement (the transaction's file guard, see ledgerFileGuard).
 class SaveTransaction
 {
 public:
@@ -85,11 +88,17 @@ public:
     // A refusal of our own (a check the database does not make): kept as the
     // failure's reason, and the transaction is rolled back at once.
     bool refuse(const QString &reason);
+    // A failure of the database met outside exec() (a read of the caller's
+    // own): told in the words of its kind, and rolled back at once.
+    bool failWith(const pb::DbError &error);
     // Commits, checked; false (and rolled back) when anything failed before or
     // the commit itself fails.
     bool commit();
 
     bool ok() const { return failed_.isEmpty(); }
+    // The database's failure that ended the save, kind None for a refusal of
+    // ours or while all is well.
+    const pb::DbError &error() const { return error_; }
     bool committed() const { return committed_; }
     // The reason of the first failure, "" while all is well.
     const QString &errorText() const { return failed_; }
@@ -109,9 +118,8 @@ private:
 
     pb::Transaction &tr_;
     QString failed_;
+    pb::DbError error_;
     long rows_ = 0;
     bool ended_ = false;
     bool committed_ = false;
 };
-
-} // namespace ledger

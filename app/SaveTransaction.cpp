@@ -1,40 +1,24 @@
-#include "ledger/SaveTransaction.h"
-
-#include <sqlite3.h>
+#include "app/SaveTransaction.h"
 
 #include <algorithm>
 
-#include "app/ledger_schema.h"
+#include "app/ledger_road.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
-namespace ledger
+SaveTransaction::SaveTransaction(pb::Transaction &tr) : tr_(tr)
 {
-
-namespace
-{
-
-// The reason a user reads for a statement the database refused: its own
-// text, except for a lock held by another program, which is said in words a
-// shop owner can act on. The driver does not always pass SQLite's code on,
-// so its text (SQLite's own words for the two lock codes) counts too.
-QString databaseReason(long code, const QString &text)
-{
-    const long primary = code & 0xff;
-    const bool locked = (code > 0 && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)) ||
-                        text.contains(QLatin1String(sqlite3_errstr(SQLITE_BUSY))) ||
-                        text.contains(QLatin1String(sqlite3_errstr(SQLITE_LOCKED)));
-    if (locked)
-        return QStringLiteral("帐本数据文件正被另一个程序占用（锁定），本次没有保存任何数据。\n"
-                              "请关闭正在使用帐本的其他程序后再试。") +
-               detailLine(text);
-    return text;
+    // A save that would go into a file that is no longer the ledger, or into
+    // one that cannot be written, is refused before anything is sent, also
+    // when it would send nothing at all.
+    const pb::DbError refused = tr_.checkFile(true);
+    if (refused.failed()) {
+        error_ = refused;
+        failed_ = ledgerFailureMessage(refused, LedgerAction::Write);
+        ended_ = true;
+    }
 }
-
-} // namespace
-
-SaveTransaction::SaveTransaction(pb::Transaction &tr) : tr_(tr) {}
 
 SaveTransaction::~SaveTransaction()
 {
@@ -59,14 +43,14 @@ std::optional<QList<pb::Value>> SaveTransaction::selectRow(const QString &sql, c
 {
     if (!ok() || ended_)
         return std::nullopt;
-    auto row = tr_.SelectInto(sql, values);
-    if (tr_.SQLCode == -1) {
+    const pb::RowResult row = tr_.SelectInto(sql, values);
+    if (row.failed()) {
         failWithDatabaseText(QStringLiteral("数据库未说明原因。"));
         return std::nullopt;
     }
-    if (row && row->isEmpty())
+    if (!row.hasRow() || row.values().isEmpty())
         return std::nullopt;
-    return row;
+    return row.values();
 }
 
 pb::Decimal SaveTransaction::sumDecimals(const QString &sql, const QList<pb::Value> &values)
@@ -132,12 +116,16 @@ bool SaveTransaction::update(pb::DwEngine &dw)
 {
     if (!ok() || ended_)
         return false;
+    // Rows that were never read whole are no picture of the ledger to save.
+    if (dw.retrieveFailed())
+        return refuse(QStringLiteral("列表中的数据没有读出，不能保存。请重新读取后再试。"));
     if (dw.Update(true, false) == 1)
         return true;
-    if (ok())
-        failed_ = !dw.lastDbErrText().isEmpty() ? databaseReason(dw.lastDbCode(), dw.lastDbErrText())
-                  : !tr_.SQLErrText.isEmpty()   ? databaseReason(tr_.SQLDBCode, tr_.SQLErrText)
-                                                : QStringLiteral("数据库未说明原因。");
+    if (ok()) {
+        error_ = !dw.lastDbErrText().isEmpty() ? dataWindowFailure(dw) : tr_.lastError();
+        failed_ = error_.failed() ? ledgerFailureMessage(error_, LedgerAction::Write)
+                                  : QStringLiteral("数据库未说明原因。");
+    }
     rollback();
     return false;
 }
@@ -151,8 +139,21 @@ bool SaveTransaction::checkLength(const QString &label, const QString &value, in
 
 bool SaveTransaction::failWithDatabaseText(const QString &fallback)
 {
-    if (ok())
-        failed_ = tr_.SQLErrText.isEmpty() ? fallback : databaseReason(tr_.SQLDBCode, tr_.SQLErrText);
+    if (ok()) {
+        error_ = tr_.lastError();
+        failed_ = tr_.SQLErrText.isEmpty() ? fallback : ledgerFailureMessage(error_, LedgerAction::Write);
+    }
+    if (!ended_)
+        rollback();
+    return false;
+}
+
+bool SaveTransaction::failWith(const pb::DbError &error)
+{
+    if (ok()) {
+        error_ = error.failed() ? error : pb::DbError{pb::DbFailure::Other, -1, error.text};
+        failed_ = ledgerFailureMessage(error_, LedgerAction::Write);
+    }
     if (!ended_)
         rollback();
     return false;
@@ -194,5 +195,3 @@ void SaveTransaction::showFailure(const QString &caption) const
 {
     pb::MessageBox(QStringLiteral("提示信息"), caption + QLatin1Char('\n') + failed_, pb::Icon::StopSign);
 }
-
-} // namespace ledger

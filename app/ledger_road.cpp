@@ -1,0 +1,149 @@
+#include "app/ledger_road.h"
+
+#include <QPointer>
+
+#include "app/gf_ledger_still_there.h"
+#include "app/ledger_schema.h"
+#include "platform/datawindow/DwEngine.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Window.h"
+
+namespace
+{
+
+QString whatHappened(pb::DbFailure kind, LedgerAction action)
+{
+    switch (kind) {
+    case pb::DbFailure::Busy:
+        return QStringLiteral("帐本数据文件正被另一个程序占用（锁定）");
+    case pb::DbFailure::Replaced:
+        return QStringLiteral("帐本数据文件已被移走、删除或替换");
+    case pb::DbFailure::ReadOnly:
+        return QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+    case pb::DbFailure::Damaged:
+        return QStringLiteral("帐本数据文件已损坏");
+    case pb::DbFailure::DiskFull:
+        return QStringLiteral("磁盘空间不足");
+    case pb::DbFailure::None:
+    case pb::DbFailure::Other:
+        break;
+    }
+    return action == LedgerAction::Write ? QStringLiteral("数据库拒绝了这次保存")
+                                         : QStringLiteral("读取帐本数据失败");
+}
+
+QString whatToDo(pb::DbFailure kind)
+{
+    switch (kind) {
+    case pb::DbFailure::Busy:
+        return QStringLiteral("请关闭正在使用帐本的其他程序后再试。");
+    case pb::DbFailure::Replaced:
+        return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
+    case pb::DbFailure::ReadOnly:
+        return QStringLiteral("请修改文件权限后再试。");
+    case pb::DbFailure::Damaged:
+        return QStringLiteral("请从备份恢复（系统管理 → 恢复备份）。");
+    case pb::DbFailure::DiskFull:
+        return QStringLiteral("请清理磁盘、腾出空间后再试。");
+    case pb::DbFailure::None:
+    case pb::DbFailure::Other:
+        break;
+    }
+    return {};
+}
+
+void showStop(const QString &text)
+{
+    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
+}
+
+// Every window's opening: its reads run as one batch, a failure is told once,
+// and a dialog that could not read what it shows closes instead of showing an
+// empty ledger (or saving over what it could not see).
+void runOpening(pb::Window &w, const std::function<void()> &runOpen)
+{
+    QPointer<pb::Window> window(&w);
+    pb::DbError failure;
+    bool tell = false;
+    {
+        pb::ReadBatch batch(pb::sqlca());
+        runOpen();
+        tell = batch.failed() && batch.outermost();
+        failure = batch.error();
+    }
+    if (!tell)
+        return;
+    const bool closes = window && window->isResponse() && pb::IsValid(window);
+    showStop(ledgerFailureMessage(failure, LedgerAction::Read) +
+             (closes ? QStringLiteral("\n\n窗口将关闭。") : QString()));
+    if (closes)
+        pb::Close(window);
+}
+
+} // namespace
+
+QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
+{
+    const pb::DbFailure kind = error.failed() ? error.kind : pb::DbFailure::Other;
+    QString text =
+        whatHappened(kind, action) + (action == LedgerAction::Write
+                                          ? QStringLiteral("，本次没有保存任何数据。")
+                                          : QStringLiteral("，数据没有读出，这并不表示帐本中没有这些数据。"));
+    const QString todo = whatToDo(kind);
+    if (!todo.isEmpty())
+        text += QLatin1Char('\n') + todo;
+    return text + detailLine(error.text);
+}
+
+void tellLedgerReadFailure(const pb::DbError &error, const QString &caption)
+{
+    pb::Transaction &tr = pb::sqlca();
+    // An opening in progress tells its first failure itself, once.
+    if (pb::ReadBatch::open(tr)) {
+        pb::ReadBatch::record(tr, error);
+        return;
+    }
+    const QString message = ledgerFailureMessage(error, LedgerAction::Read);
+    showStop(caption.isEmpty() ? message : caption + QLatin1Char('\n') + message);
+}
+
+pb::DbError dataWindowFailure(const pb::DwEngine &dw)
+{
+    const QString text = dw.lastDbErrText();
+    return {pb::classifyDbFailure(dw.lastDbCode(), text), dw.lastDbCode(), text};
+}
+
+bool ledgerRetrieve(pb::DwEngine &dw, const QList<pb::Value> &args)
+{
+    if (dw.Retrieve(args) >= 0)
+        return true;
+    tellLedgerReadFailure(dataWindowFailure(dw));
+    return false;
+}
+
+bool readTogether(const std::function<void()> &reads)
+{
+    pb::DbError failure;
+    {
+        pb::ReadBatch batch(pb::sqlca());
+        reads();
+        failure = batch.error();
+    }
+    if (!failure.failed())
+        return true;
+    tellLedgerReadFailure(failure);
+    return false;
+}
+
+void openLedgerRoad()
+{
+    pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
+    pb::setOpenEventRunner(runOpening);
+}
+
+void closeLedgerRoad()
+{
+    pb::sqlca().setFileGuard({});
+    pb::setOpenEventRunner({});
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+#include "platform/db/DbError.h"
+#include "platform/runtime/Value.h"
+
+namespace pb
+{
+class DwEngine;
+}
+
+// The one road of the ledger: how every window reads it, and what the user is
+// told when a read or a write fails. A failed read is told, never taken for
+// "no such row" or an empty list.
+
+// Whether the user was reading or saving when the ledger failed.
+enum class LedgerAction { Read, Write };
+
+// The one text for a failure of the ledger: what happened, that nothing was
+// saved (or read), and what to do, in the words of the failure's kind; the
+// database's own text follows on a 详细信息 line.
+QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action);
+
+// Tells the user that a read of the ledger failed, after `caption` when one is
+// given. While a window opens (its reads run as one ReadBatch) the opening
+// tells the failure instead, once, when its reads are done.
+void tellLedgerReadFailure(const pb::DbError &error, const QString &caption = {});
+
+// The failure of a DataWindow's last Retrieve or Update.
+pb::DbError dataWindowFailure(const pb::DwEngine &dw);
+
+// Retrieves `dw` through the transaction it is bound to. A failure is told
+// (tellLedgerReadFailure) and answers false: the caller stops, and never goes
+// on as if the list were empty.
+bool ledgerRetrieve(pb::DwEngine &dw, const QList<pb::Value> &args = {});
+
+// Runs `reads` as one batch (ReadBatch): after the first failure the rest fail
+// at once, and the failure is told once when they are done. False when a read
+// failed.
+bool readTogether(const std::function<void()> &reads);
+
+// Puts the road in place once sqlca has connected to the ledger (the login
+// does, through gf_ledger_remember): every statement on sqlca first checks
+// that the ledger file is still the one it connected to, and writable for a
+// write; every window's opening reads run as one ReadBatch, whose failure is
+// told once, after which a dialog closes (the main window stays, its lists
+// read again on 刷新).
+void openLedgerRoad();
+// Takes the checks off sqlca again (after a disconnect).
+void closeLedgerRoad();
