@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "platform/runtime/Value.h"
+
+namespace pb
+{
+
+// What kind of failure a statement met: the program tells each kind in words
+// of its own, with the database's text as the detail.
+enum class DbFailure {
+    None,
+    Busy,     // another program holds the database locked
+    ReadOnly, // the file (or its folder) cannot be written
+    Replaced, // the file at the database's path is no longer the one connected to
+    Damaged,  // the file is garbled, cut short or no database at all
+    DiskFull, // no room left for the database or its journal
+    Other
+};
+
+// A failure: its kind, SQLite's code when the driver passed it on (-1 when
+// not), and the database's own words.
+struct DbError {
+    DbFailure kind = DbFailure::None;
+    long code = 0;
+    QString text;
+
+    bool failed() const { return kind != DbFailure::None; }
+};
+
+// The kind of a failure from SQLite's (extended) code and the driver's text;
+// the text decides when the driver did not pass SQLite's code on.
+DbFailure classifyDbFailure(long code, const QString &text);
+
+// The answer of a read that asks for one row: a row, no row, or a failure.
+// A caller must tell the three apart: a failed read is never "no such row".
+class RowResult
+{
+public:
+    static RowResult row(QList<Value> values);
+    static RowResult noRow();
+    static RowResult failure(DbError error);
+
+    bool hasRow() const { return state_ == State::Row; }
+    bool isNoRow() const { return state_ == State::NoRow; }
+    bool failed() const { return state_ == State::Failed; }
+
+    // The row's items (empty unless hasRow()).
+    const QList<Value> &values() const { return values_; }
+    // One item of the row; a null Value when there is no such item.
+    Value value(int column = 0) const { return values_.value(column); }
+    // The failure (kind None unless failed()).
+    const DbError &error() const { return error_; }
+
+private:
+    enum class State { Row, NoRow, Failed };
+    State state_ = State::NoRow;
+    QList<Value> values_;
+    DbError error_;
+};
+
+} // namespace pb
