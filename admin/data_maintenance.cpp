@@ -1,6 +1,7 @@
 #include "admin/data_maintenance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -11,15 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <unistd.h>
+#include <memory>
+#include <optional>
 
+#include "app/SaveTransaction.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
-#include "app/SaveTransaction.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
@@ -55,6 +58,24 @@ bool confirm(const QString &text)
     return pb::MessageBox(kTitle, text, pb::Icon::Exclamation, pb::Buttons::YesNo, 1) == 1;
 }
 
+// The reason of a failed backup or restore: a failure of the database in the
+// words of its kind; any other reason as it is.
+QString failureText(const QString &reason, const pb::DbError &failure, LedgerAction action)
+{
+    return failure.failed() ? ledgerFailureMessage(failure, action) : reason;
+}
+
+// The ledger file must still be the one the program works on (and, for a
+// restore, writable) before a backup or restore starts; false (told) when not.
+bool ledgerStillOurs(LedgerAction action, const QString &caption)
+{
+    const pb::DbError refused = ledgerFileGuard(action == LedgerAction::Restore);
+    if (!refused.failed())
+        return true;
+    pb::MessageBox(kTitle, caption + ledgerFailureMessage(refused, action), pb::Icon::StopSign);
+    return false;
+}
+
 bool samePath(const QString &a, const QString &b)
 {
     const QFileInfo fa(a), fb(b);
@@ -63,44 +84,117 @@ bool samePath(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-// Copies the SQLite database `source` into the file `target` (which may be
-// empty) with the backup interface: page by page under a read lock, so the
-// copy is the last committed state even while another connection writes.
-bool copyDatabase(const QString &source, const QString &target, QString *error)
+struct DbCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+// A failure of the file work: the reason the user reads, and, when the
+// database refused, the kind of refusal.
+struct Fault {
+    QString reason;
+    pb::DbError db;
+};
+
+// Keeps SQLite's refusal `rc` (an extended code where there is one) with
+// its text; false, for the callers to return.
+bool refused(Fault *fault, int rc, const QString &text)
 {
-    sqlite3 *src = nullptr;
-    sqlite3 *dst = nullptr;
-    auto fail = [&](sqlite3 *db, const QString &fallback) {
-        if (error)
-            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : fallback;
-        sqlite3_close(src);
-        sqlite3_close(dst);
-        return false;
-    };
-    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK)
-        return fail(src, QStringLiteral("无法打开帐本文件。"));
-    sqlite3_busy_timeout(src, 5000);
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dst,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return fail(dst, QStringLiteral("无法写入目标文件。"));
-    sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
-    if (!b)
-        return fail(dst, QString());
-    int rc;
-    while ((rc = sqlite3_backup_step(b, 16)) == SQLITE_OK)
-        step(QStringLiteral("copying"));
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(src);
-        sqlite3_close(dst);
+    fault->reason = text.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : text;
+    fault->db = pb::DbError{pb::classifyDbFailure(rc, fault->reason), rc, fault->reason};
+    return false;
+}
+
+bool refused(Fault *fault, sqlite3 *db, int rc)
+{
+    if (!db)
+        return refused(fault, rc, QString());
+    const int code = sqlite3_extended_errcode(db);
+    return refused(fault, (code & 0xff) == (rc & 0xff) ? code : rc, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// The file change counter of a database (header bytes 24-27) as its file
+// holds it now, read through the connection's own file handle: opening and
+// closing the file otherwise would drop the locks the process holds on it.
+std::optional<quint32> changeCounter(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return std::nullopt;
+    unsigned char bytes[4] = {};
+    if (file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK)
+        return std::nullopt;
+    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | bytes[3];
+}
+
+// Puts a database that was just written into rollback-journal mode: a copy
+// of a file in WAL mode says WAL in its header too.
+bool keepRollbackJournalOn(sqlite3 *db, Fault *fault)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr);
+    QString mode;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        return refused(fault, db, rc);
+    if (mode.compare(QStringLiteral("delete"), Qt::CaseInsensitive) != 0) {
+        fault->reason = QStringLiteral("无法把复制的帐本改为回滚日志方式（%1）。").arg(mode);
         return false;
     }
-    sqlite3_close(src);
-    if (sqlite3_close(dst) != SQLITE_OK)
-        return fail(dst, QStringLiteral("无法写入目标文件。"));
+    return true;
+}
+
+// Copies the SQLite database `source` into the file `target` (which may be
+// empty) with the backup interface: under a read lock, so the copy is the
+// last committed state even while another connection writes, and without
+// making or changing any file beside `source` (see openForReading). The copy
+// keeps a rollback journal. `counter`, when asked for, receives the change
+// counter of the source's state that was copied. `stepName` is the step
+// after each part of the copy.
+bool copyDatabase(const QString &source, const QString &target, Fault *fault, quint32 *counter = nullptr,
+                  const QString &stepName = QStringLiteral("copying"))
+{
+    sqlite3 *raw = nullptr;
+    int rc = openForReading(source, &raw);
+    Db src(raw);
+    if (rc != SQLITE_OK)
+        return refused(fault, src.get(), rc);
+    sqlite3_busy_timeout(src.get(), pb::Transaction::kBusyTimeoutMs);
+    raw = nullptr;
+    rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Db dst(raw);
+    if (rc != SQLITE_OK)
+        return refused(fault, dst.get(), rc);
+    if (counter) {
+        // A read transaction holds the state whose counter is read while the
+        // pages are copied.
+        rc = sqlite3_exec(src.get(), "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return refused(fault, src.get(), rc);
+        const std::optional<quint32> now = changeCounter(src.get());
+        if (!now) {
+            fault->reason = QStringLiteral("无法读取帐本文件的文件头。");
+            return false;
+        }
+        *counter = *now;
+    }
+    sqlite3_backup *b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
+    if (!b)
+        return refused(fault, dst.get(), sqlite3_errcode(dst.get()));
+    while ((rc = sqlite3_backup_step(b, 16)) == SQLITE_OK)
+        step(stepName);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        return refused(fault, rc, QString());
+    if (!keepRollbackJournalOn(dst.get(), fault))
+        return false;
+    rc = sqlite3_close(dst.release());
+    if (rc != SQLITE_OK)
+        return refused(fault, rc, QString());
     return true;
 }
 
@@ -119,23 +213,19 @@ QString scratchFile(const QString &folder, const QString &pattern, QString *erro
     return path;
 }
 
-// Puts `from` in place of `to` in one step, with the access rights `rights`.
-bool renameOver(const QString &from, const QString &to, QFileDevice::Permissions rights, QString *error)
+// A ledger file holds the operators' password hashes: for the owner's eyes
+// only, whatever rights the file had before.
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Puts `from` in place of `to` in one step, readable by the owner alone.
+bool renameOver(const QString &from, const QString &to, QString *error)
 {
-    QFile::setPermissions(from, rights);
+    QFile::setPermissions(from, kOwnerOnly);
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     if (error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
-}
-
-// The rights of the file at `path`; a file that is not there yet gets the
-// owner's alone (a ledger holds the operators' password hashes).
-QFileDevice::Permissions rightsOf(const QString &path)
-{
-    return QFileInfo::exists(path) ? QFile::permissions(path)
-                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
 // Refuses a database file that is not a whole ledger of ours: `what` names
@@ -156,35 +246,105 @@ bool isWholeLedger(const QString &path, const QString &what, QString *error)
     return false;
 }
 
-// Keeps the file at `live` also as `kept` (a second name for the same file
-// where the file system allows, else a copy). The new name is made under a
-// temporary name and renamed over `kept`, so the previous `kept` goes only
-// once its successor is in place.
-bool keepOldFile(const QString &live, const QString &kept, QString *error)
+// Writes the database `from` into the ledger file `live`, in place, through
+// SQLite's backup interface on a connection to `live`: the connection takes
+// the ledger's write lock (waiting for another program as long as a save
+// does) and keeps it until every page is written, and SQLite's journal makes
+// the writing one commit. So a kill at any instant leaves the old ledger or
+// the new one whole (a journal left behind is rolled back at the next open),
+// another program's save is never overwritten half-way, and the file keeps
+// its identity (the check before every write still knows it).
+// When `kept` is given, the ledger as it is replaced goes there first: a
+// copy made through SQLite under a temporary name, and renamed over `kept`
+// once the lock is held and the change counter shows that nothing was saved
+// since the copy; else the copy is made again. `letGo` runs once before the
+// lock is first taken (the copy is made before it, so a lock that another
+// program holds for itself is met first while the program's own connection
+// still works); false from it stops the work.
+bool replaceLedger(const QString &from, const QString &live, const QString &kept, Fault *fault,
+                   const std::function<bool()> &letGo = {})
 {
-    const QString folder = QFileInfo(kept).absolutePath();
-    const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), error);
-    if (scratch.isEmpty())
-        return false;
-    QFile::remove(scratch);
-    bool made = ::link(QFile::encodeName(live).constData(), QFile::encodeName(scratch).constData()) == 0;
-    if (!made) {
-        QFile in(live);
-        made = in.copy(scratch);
-        if (!made && error)
-            *error = in.errorString();
+    sqlite3 *raw = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(live).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db dst(raw);
+    if (rc != SQLITE_OK)
+        return refused(fault, dst.get(), rc);
+    sqlite3_busy_timeout(dst.get(), pb::Transaction::kBusyTimeoutMs);
+    bool letGone = !letGo;
+    // A ledger left in WAL mode keeps saves in its -wal, not counted in the
+    // file's header; turning it back takes it for this connection alone.
+    if (headerSaysWal(dst.get())) {
+        if (!letGone && !letGo())
+            return false;
+        letGone = true;
+        if (!keepRollbackJournalOn(dst.get(), fault))
+            return false;
     }
-    if (made &&
-        std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(kept).constData()) == 0) {
-        // When `kept` already was a name of the live file, the rename leaves
-        // both names in place.
-        QFile::remove(scratch);
+    raw = nullptr;
+    rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Db src(raw);
+    if (rc != SQLITE_OK)
+        return refused(fault, src.get(), rc);
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 1;; ++attempt) {
+        QString copy;
+        quint32 copied = 0;
+        if (!kept.isEmpty()) {
+            copy = scratchFile(QFileInfo(kept).absolutePath(), QStringLiteral(".restore-XXXXXX"),
+                               &fault->reason);
+            if (copy.isEmpty())
+                return false;
+            if (!copyDatabase(live, copy, fault, &copied, QStringLiteral("keeping"))) {
+                QFile::remove(copy);
+                return false;
+            }
+        }
+        if (!letGone) {
+            letGone = true;
+            if (!letGo()) {
+                QFile::remove(copy);
+                return false;
+            }
+        }
+        sqlite3_backup *b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
+        if (!b) {
+            QFile::remove(copy);
+            return refused(fault, dst.get(), sqlite3_errcode(dst.get()));
+        }
+        // No page yet: this takes the lock.
+        rc = sqlite3_backup_step(b, 0);
+        if (rc != SQLITE_OK) {
+            sqlite3_backup_finish(b);
+            QFile::remove(copy);
+            return refused(fault, rc, QString());
+        }
+        if (!kept.isEmpty()) {
+            if (changeCounter(dst.get()) != copied) {
+                // Another program saved between the copy and the lock.
+                sqlite3_backup_finish(b);
+                QFile::remove(copy);
+                if (attempt < 3 && clock.elapsed() < pb::Transaction::kBusyTimeoutMs)
+                    continue;
+                return refused(fault, SQLITE_BUSY, QString());
+            }
+            if (!renameOver(copy, kept, &fault->reason)) {
+                sqlite3_backup_finish(b);
+                QFile::remove(copy);
+                return false;
+            }
+        }
+        step(QStringLiteral("swapping"));
+        while ((rc = sqlite3_backup_step(b, 64)) == SQLITE_OK)
+            step(QStringLiteral("replacing"));
+        const int finished = sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE)
+            return refused(fault, rc, QString());
+        if (finished != SQLITE_OK)
+            return refused(fault, finished, QString());
         return true;
     }
-    if (made && error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    QFile::remove(scratch);
-    return false;
 }
 
 } // namespace
@@ -201,87 +361,115 @@ QString defaultBackupName(const QDate &today)
     return appName() + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".wbp");
 }
 
-bool backupLedger(const QString &source, const QString &target, QString *error)
+namespace
 {
+
+// Hands a fault to the caller's two outs.
+bool failed(const Fault &fault, QString *error, pb::DbError *failure)
+{
+    if (error)
+        *error = fault.reason;
+    if (failure)
+        *failure = fault.db;
+    return false;
+}
+
+} // namespace
+
+bool backupLedger(const QString &source, const QString &target, QString *error, pb::DbError *failure)
+{
+    Fault fault;
     if (samePath(source, target)) {
-        if (error)
-            *error = QStringLiteral("不能备份到正在使用的帐本文件。");
-        return false;
+        fault.reason = QStringLiteral("不能备份到正在使用的帐本文件。");
+        return failed(fault, error, failure);
     }
     const QString folder = QFileInfo(target).absolutePath();
+    // Named before the copy starts, so that start-up clears what a backup
+    // stopped half-way leaves there.
+    if (QFileInfo(folder).isDir())
+        rememberBackupFolder(folder);
     removeLeftoverCopies(folder);
-    const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), error);
+    const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), &fault.reason);
     if (scratch.isEmpty())
-        return false;
-    // A backup holds the operators' password hashes: for the owner's eyes only.
-    if (!copyDatabase(source, scratch, error) ||
-        !isWholeLedger(scratch, QStringLiteral("写出的备份"), error) ||
-        !renameOver(scratch, target, QFileDevice::ReadOwner | QFileDevice::WriteOwner, error)) {
+        return failed(fault, error, failure);
+    if (!copyDatabase(source, scratch, &fault) ||
+        !isWholeLedger(scratch, QStringLiteral("写出的备份"), &fault.reason) ||
+        !renameOver(scratch, target, &fault.reason)) {
         QFile::remove(scratch);
-        return false;
+        return failed(fault, error, failure);
     }
     return true;
 }
 
-bool restoreLedger(const QString &backup, const QString &live, QString *error)
+bool restoreLedger(const QString &backup, const QString &live, QString *error, pb::DbError *failure)
 {
-    auto failWith = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
+    Fault fault;
+    auto failWith = [&](const QString &reason) {
+        fault.reason = reason;
+        return failed(fault, error, failure);
     };
     if (samePath(backup, live))
         return failWith(QStringLiteral("所选文件就是正在使用的帐本。"));
-    if (!isWholeLedger(backup, QStringLiteral("所选文件"), error))
-        return false;
+    // Such a file is not whole without what lies beside it, and reading it
+    // as SQLite would play that part back into it (or refuse).
+    const QString pending = unfinishedSaveBeside(backup);
+    if (!pending.isEmpty())
+        return failWith(QStringLiteral("所选文件正处在一次未完成的保存之中（旁边有它的日志文件 %1），"
+                                       "现在不能用它恢复。\n"
+                                       "请先让保存它的程序正常结束，或选择另一个备份文件。")
+                            .arg(QDir::toNativeSeparators(pending)));
+    QString why;
+    if (!isWholeLedger(backup, QStringLiteral("所选文件"), &why))
+        return failWith(why);
 
-    // The copy is made and checked beside the live file first, so the swap
-    // itself is one rename on the same file system.
+    // The copy is made and checked beside the live file first; the ledger
+    // itself is only touched by the replacement.
     const QString folder = QFileInfo(live).absolutePath();
     removeLeftoverCopies(folder);
-    QString why;
     const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &why);
     if (scratch.isEmpty())
         return failWith(why);
-    if (!copyDatabase(backup, scratch, &why) || !isWholeLedger(scratch, QStringLiteral("复制的帐本"), &why) ||
-        upgradeScrambledPasswords(scratch, &why) < 0) {
-        QFile::remove(scratch);
+    struct RemoveScratch {
+        QString path;
+        ~RemoveScratch() { QFile::remove(path); }
+    } removeScratch{scratch};
+    if (!copyDatabase(backup, scratch, &fault))
+        return failed(fault, error, failure);
+    if (!isWholeLedger(scratch, QStringLiteral("复制的帐本"), &why) ||
+        upgradeScrambledPasswords(scratch, &why) < 0)
         return failWith(why);
-    }
 
+    // The program's connection holds nothing while the ledger is replaced.
     pb::Transaction &tr = pb::sqlca();
     const bool wasConnected = tr.isConnected();
-    if (wasConnected && tr.Disconnect() != 0) {
-        QFile::remove(scratch);
-        const QString reason = tr.SQLErrText;
-        tr.Connect();
-        return failWith(reason);
-    }
-    auto reconnect = [&]() { return !wasConnected || (tr.Connect() == 0 && tr.SQLCode == 0); };
+    bool disconnected = false;
+    auto letGo = [&]() {
+        if (wasConnected && tr.Disconnect() != 0) {
+            fault.reason = tr.SQLErrText;
+            tr.Connect();
+            return false;
+        }
+        disconnected = wasConnected;
+        return true;
+    };
+    auto reconnect = [&]() { return !disconnected || (tr.Connect() == 0 && tr.SQLCode == 0); };
 
     const QString kept = live + QStringLiteral(".bak");
-    if (!keepOldFile(live, kept, &why)) {
-        QFile::remove(scratch);
+    if (!replaceLedger(scratch, live, kept, &fault, letGo)) {
         reconnect();
-        return failWith(why);
+        return failed(fault, error, failure);
     }
-    step(QStringLiteral("swapping"));
-    if (!renameOver(scratch, live, rightsOf(live), &why)) {
-        QFile::remove(scratch);
-        reconnect();
-        return failWith(why);
-    }
+    QFile::setPermissions(live, kOwnerOnly);
     if (!reconnect()) {
         const QString reason = tr.SQLErrText;
         // The old ledger goes back in place, and the program works on it again.
-        renameOver(kept, live, rightsOf(kept), nullptr);
-        keepOldFile(live, kept, nullptr);
-        if (wasConnected)
-            tr.Connect();
+        Fault back;
+        replaceLedger(kept, live, QString(), &back);
+        tr.Connect();
         return failWith(reason.isEmpty() ? QStringLiteral("无法连接恢复后的帐本。") : reason);
     }
-    // The restored file is now the ledger: the check before every write must
-    // know it, or it would refuse all work until the program is restarted.
+    // The file keeps its identity; taken again all the same, so the check
+    // before every write knows the ledger the connection now works on.
     if (wasConnected)
         gf_ledger_remember();
     return true;
@@ -329,9 +517,14 @@ int backupData()
         return 0;
     if (QFileInfo::exists(path) && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
         return 0;
+    if (!ledgerStillOurs(LedgerAction::Backup, QStringLiteral("备份失败\n")))
+        return -1;
     QString error;
-    if (!backupLedger(ledgerFilePath(), path, &error)) {
-        pb::MessageBox(kTitle, QStringLiteral("备份失败\n") + error, pb::Icon::StopSign);
+    pb::DbError failure;
+    if (!backupLedger(ledgerFilePath(), path, &error, &failure)) {
+        pb::MessageBox(kTitle,
+                       QStringLiteral("备份失败\n") + failureText(error, failure, LedgerAction::Backup),
+                       pb::Icon::StopSign);
         return -1;
     }
     pb::MessageBox(kTitle, QStringLiteral("备份成功"));
@@ -348,9 +541,14 @@ int restoreData()
         return 0;
     if (!confirm(QStringLiteral("恢复备份，将把数据恢复为之前备份的数据，是否继续？")))
         return 0;
+    if (!ledgerStillOurs(LedgerAction::Restore, QStringLiteral("恢复失败\n")))
+        return -1;
     QString error;
-    if (!restoreLedger(path, ledgerFilePath(), &error)) {
-        pb::MessageBox(kTitle, QStringLiteral("恢复失败\n") + error, pb::Icon::StopSign);
+    pb::DbError failure;
+    if (!restoreLedger(path, ledgerFilePath(), &error, &failure)) {
+        pb::MessageBox(kTitle,
+                       QStringLiteral("恢复失败\n") + failureText(error, failure, LedgerAction::Restore),
+                       pb::Icon::StopSign);
         return -1;
     }
     pb::MessageBox(kTitle, QStringLiteral("恢复成功！"));

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "platform/db/DbError.h"
+
 // The three data maintenance commands of the system-management menu, and
 // the file work under them.
 namespace admin
@@ -30,26 +32,41 @@ QString defaultBackupName(const QDate &today);
 // Writes a consistent copy of the SQLite database `source` to `target`
 // through SQLite's backup interface, also while a transaction of the
 // program's own connection is open. The copy is built under a temporary
-// name in the target's folder, checked to be a whole ledger (see
+// name in the target's folder (remembered first, see rememberBackupFolder),
+// put in rollback-journal mode, checked to be a whole ledger (see
 // checkLedgerIntact) and renamed into place readable by the owner alone, so
 // an existing file is only replaced by a complete copy and a copy that does
 // not check out leaves no file. Leftovers of interrupted copies in that
-// folder go first. Refuses a target that is `source`.
-bool backupLedger(const QString &source, const QString &target, QString *error);
+// folder go first. Refuses a target that is `source`. False with the reason
+// in `error`; when the database refused (the ledger locked by another
+// program, the disk full, ...), `failure` tells the kind of refusal, else its
+// kind is None.
+bool backupLedger(const QString &source, const QString &target, QString *error,
+                  pb::DbError *failure = nullptr);
 
-// Puts the ledger in `backup` in place of the ledger at `live`: checks that
-// the file is a whole ledger of ours, copies it next to the live file and
+// Puts the ledger in `backup` in place of the ledger at `live`: refuses a file
+// in the middle of a save (see unfinishedSaveBeside), checks that the file is
+// a whole ledger of ours (reading it without making or changing anything
+// beside it), copies it next to the live file in rollback-journal mode and
 // checks the copy again, hashes the passwords it keeps in the old scrambled
-// form, disconnects sqlca, keeps the old file as `live` + ".bak" (the
-// previous ".bak" goes only once the new one is there), swaps the copy in
-// with a rename and reconnects; when the reconnect fails, the old file is put
-// back and connected again. False with the reason, the ledger as it was, on
-// every failure.
-bool restoreLedger(const QString &backup, const QString &live, QString *error);
+// form, and disconnects sqlca. Then, holding the ledger's own SQLite write
+// lock throughout, it keeps the ledger as it was in `live` + ".bak" and
+// writes the copy into the live file in one SQLite transaction, so the file
+// keeps its identity and a kill at any instant leaves the old or the new
+// ledger whole. A lock another program holds is answered after the time a
+// save waits for it, with nothing changed. Both the ledger and ".bak" end up
+// readable by the owner alone. sqlca is connected again; when that fails,
+// the old ledger is written back and connected again. False with the reason
+// (and `failure`, as for backupLedger), the ledger as it was, on every
+// failure.
+bool restoreLedger(const QString &backup, const QString &live, QString *error,
+                   pb::DbError *failure = nullptr);
 
 // Called at the named steps of a backup or restore ("copying" after each part
-// of a copy, "swapping" just before the restored copy replaces the ledger), so
-// a test can stop the work there.
+// of a copy, "keeping" after each part of the copy of the ledger kept as
+// ".bak", "swapping" once the ledger is locked and ".bak" is in place, just
+// before the restored copy is written into the ledger, "replacing" after each
+// part of that writing), so a test can stop the work there.
 void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook);
 
 } // namespace admin

@@ -112,7 +112,8 @@ int w_password::cb_ok_clicked()
         const QString reason = row.failed() ? ledgerFailureMessage(row.error(), LedgerAction::Read)
                                             : QStringLiteral("找不到当前操作员。");
         tr.Rollback();
-        tell(QStringLiteral("读取原密码失败，密码未修改！\n") + reason);
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("读取原密码失败，密码未修改！\n") + reason,
+                       pb::Icon::StopSign);
         return -1;
     }
     const QString stored = row.value(0).isNull() ? QString() : row.value(0).toString().trimmed();

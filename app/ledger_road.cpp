@@ -20,7 +20,9 @@ QString whatHappened(pb::DbFailure kind, LedgerAction action)
     case pb::DbFailure::Replaced:
         return QStringLiteral("帐本数据文件已被移走、删除或替换");
     case pb::DbFailure::ReadOnly:
-        return QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+        // A backup writes to a file of the user's choice, not to the ledger.
+        return action == LedgerAction::Backup ? QStringLiteral("备份文件（或其所在文件夹）是只读的")
+                                              : QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
     case pb::DbFailure::Damaged:
         return QStringLiteral("帐本数据文件已损坏");
     case pb::DbFailure::DiskFull:
@@ -29,8 +31,32 @@ QString whatHappened(pb::DbFailure kind, LedgerAction action)
     case pb::DbFailure::Other:
         break;
     }
-    return action == LedgerAction::Write ? QStringLiteral("数据库拒绝了这次保存")
-                                         : QStringLiteral("读取帐本数据失败");
+    switch (action) {
+    case LedgerAction::Read:
+        return QStringLiteral("读取帐本数据失败");
+    case LedgerAction::Write:
+        return QStringLiteral("数据库拒绝了这次保存");
+    case LedgerAction::Backup:
+    case LedgerAction::Restore:
+        break;
+    }
+    return QStringLiteral("数据库出错");
+}
+
+// That nothing happened: what the user can rely on after the failure.
+QString whatDidNotHappen(LedgerAction action)
+{
+    switch (action) {
+    case LedgerAction::Read:
+        return QStringLiteral("数据没有读出，这并不表示帐本中没有这些数据。");
+    case LedgerAction::Write:
+        break;
+    case LedgerAction::Backup:
+        return QStringLiteral("本次没有写出备份。");
+    case LedgerAction::Restore:
+        return QStringLiteral("本次没有恢复任何数据，帐本保持原样。");
+    }
+    return QStringLiteral("本次没有保存任何数据。");
 }
 
 QString whatToDo(pb::DbFailure kind)
@@ -58,6 +84,16 @@ void showStop(const QString &text)
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
 }
 
+// Reads made with values keep the driver's transaction, and its read lock on
+// the file, open until it ends: between the user's actions the program holds
+// no lock that would keep another program from saving.
+void releaseReadLocks()
+{
+    pb::Transaction &tr = pb::sqlca();
+    if (tr.isConnected() && !tr.pendingWrites())
+        tr.Rollback();
+}
+
 // Every window's opening: its reads run as one batch, a failure is told once,
 // and a dialog that could not read what it shows closes instead of showing an
 // empty ledger (or saving over what it could not see).
@@ -72,6 +108,7 @@ void runOpening(pb::Window &w, const std::function<void()> &runOpen)
         tell = batch.failed() && batch.outermost();
         failure = batch.error();
     }
+    releaseReadLocks();
     if (!tell)
         return;
     const bool closes = window && window->isResponse() && pb::IsValid(window);
@@ -86,10 +123,7 @@ void runOpening(pb::Window &w, const std::function<void()> &runOpen)
 QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
 {
     const pb::DbFailure kind = error.failed() ? error.kind : pb::DbFailure::Other;
-    QString text =
-        whatHappened(kind, action) + (action == LedgerAction::Write
-                                          ? QStringLiteral("，本次没有保存任何数据。")
-                                          : QStringLiteral("，数据没有读出，这并不表示帐本中没有这些数据。"));
+    QString text = whatHappened(kind, action) + QStringLiteral("，") + whatDidNotHappen(action);
     const QString todo = whatToDo(kind);
     if (!todo.isEmpty())
         text += QLatin1Char('\n') + todo;
@@ -125,11 +159,15 @@ bool ledgerRetrieve(pb::DwEngine &dw, const QList<pb::Value> &args)
 bool readTogether(const std::function<void()> &reads)
 {
     pb::DbError failure;
+    bool outermost = false;
     {
         pb::ReadBatch batch(pb::sqlca());
         reads();
         failure = batch.error();
+        outermost = batch.outermost();
     }
+    if (outermost)
+        releaseReadLocks();
     if (!failure.failed())
         return true;
     tellLedgerReadFailure(failure);

@@ -17,8 +17,9 @@ class DwEngine;
 // told when a read or a write fails. A failed read is told, never taken for
 // "no such row" or an empty list.
 
-// Whether the user was reading or saving when the ledger failed.
-enum class LedgerAction { Read, Write };
+// What the user was doing when the ledger failed: reading it, saving to it,
+// backing it up or restoring a backup over it.
+enum class LedgerAction { Read, Write, Backup, Restore };
 
 // The one text for a failure of the ledger: what happened, that nothing was
 // saved (or read), and what to do, in the words of the failure's kind; the

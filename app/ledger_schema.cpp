@@ -1,18 +1,22 @@
 #include "app/ledger_schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/db/Transaction.h"
+#include "platform/win/Registry.h"
 
 namespace
 {
@@ -187,8 +191,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
         return LedgerFileState::Unreadable;
 
     sqlite3 *raw = nullptr;
-    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
-    int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    int rc = openForReading(info.absoluteFilePath(), &raw);
     Db db(raw);
     if (rc != SQLITE_OK) {
         if (detail)
@@ -238,14 +241,247 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
     return LedgerFileState::Ok;
 }
 
-bool recoverLedgerJournal(const QString &path, QString *detail)
+namespace
 {
+
+quint32 bigEndian(const QByteArray &bytes, qsizetype at, int size = 4)
+{
+    quint32 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | quint8(bytes.at(at + i));
+    return v;
+}
+
+// The page size a database header gives (1 stands for 65536).
+quint32 headerPageSize(const QByteArray &header)
+{
+    const quint32 v = bigEndian(header, 16, 2);
+    return v == 1 ? 65536 : v;
+}
+
+bool isDatabaseHeader(const QByteArray &header)
+{
+    return header.size() >= 100 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"));
+}
+
+bool isPowerOfTwo(quint32 v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+// What playing a rollback journal back would do to a file, read the way
+// SQLite reads a hot journal. The journal is a list of segments; each begins
+// with a header padded to the sector size: 8 magic bytes, the number of page
+// records that follow (0xFFFFFFFF: up to the end of the file), the nonce the
+// records' checksums start from, the database's size in pages when the save
+// began, and, in the first header only, the sector size and the page size.
+// Each record is a page number, the page as it was when the save began, and a
+// checksum (the nonce plus every 200th byte of the page, counted from the
+// end). A hot journal is one whose first byte is not zero (SQLite writes the
+// magic only once the records before it are on disk); playing it truncates
+// the file to the size it had when the save began, then writes back each
+// record up to the first one that does not check out.
+struct JournalFacts {
+    bool plays = false;   // SQLite would play it back
+    quint32 pageSize = 0; // the page size it was written with (0: not recorded)
+    quint32 originalPages = 0;
+    // Page 1 as it was when the save began, when the save had changed it.
+    std::optional<QByteArray> page1;
+};
+
+JournalFacts readJournal(QFile &journal, quint32 filePageSize)
+{
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    JournalFacts facts;
+    const qint64 size = journal.size();
+    const QByteArray first = journal.read(28);
+    if (first.size() < 28 || !first.startsWith(magic))
+        return facts; // empty, never synced, or no header: nothing is played
+    const quint32 sectorSize = bigEndian(first, 20);
+    facts.pageSize = bigEndian(first, 24);
+    const quint32 pageSize = facts.pageSize ? facts.pageSize : filePageSize;
+    if (pageSize < 512 || pageSize > 65536 || !isPowerOfTwo(pageSize) || sectorSize < 32 ||
+        sectorSize > 65536 || !isPowerOfTwo(sectorSize) || size < qint64(sectorSize))
+        return facts; // SQLite stops at such a header before touching the file
+    facts.plays = true;
+    facts.originalPages = bigEndian(first, 16);
+
+    const qint64 recordSize = qint64(pageSize) + 8;
+    const quint32 lockPage = quint32(0x40000000 / pageSize) + 1;
+    qint64 at = 0;
+    while (true) {
+        at = (at + sectorSize - 1) / sectorSize * sectorSize;
+        if (at + sectorSize > size || !journal.seek(at))
+            break;
+        const QByteArray header = journal.read(20);
+        if (header.size() < 20 || !header.startsWith(magic))
+            break;
+        quint32 records = bigEndian(header, 8);
+        const quint32 nonce = bigEndian(header, 12);
+        at += sectorSize;
+        // Records not yet counted (0) are never played back; they are read
+        // all the same, for a page 1 among them is still the page as it was.
+        const bool counted = records != 0;
+        if (records == 0 || records == 0xFFFFFFFF)
+            records = quint32((size - at) / recordSize);
+        for (quint32 i = 0; i < records; ++i) {
+            if (!journal.seek(at))
+                return facts;
+            const QByteArray record = journal.read(recordSize);
+            if (record.size() < recordSize)
+                return facts;
+            const quint32 page = bigEndian(record, 0);
+            if (page == 0 || page == lockPage)
+                return facts;
+            quint32 sum = nonce;
+            for (qint64 k = qint64(pageSize) - 200; k > 0; k -= 200)
+                sum += quint8(record.at(4 + k));
+            if (sum != bigEndian(record, 4 + pageSize))
+                return facts;
+            if (page == 1) {
+                facts.page1 = record.mid(4, pageSize);
+                return facts;
+            }
+            at += recordSize;
+        }
+        if (!counted)
+            break;
+    }
+    return facts;
+}
+
+// Renames the journal to "<journal>.<date-time>" (with a number when that is
+// taken), never over another file.
+void setJournalAside(JournalRecovery &r)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = r.journal + u'.' + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = r.journal + u'.' + stamp + u'-' + QString::number(n);
+    QFile file(r.journal);
+    if (file.rename(target)) {
+        r.outcome = JournalRecovery::SetAside;
+        r.setAsideAs = target;
+    } else {
+        r.outcome = JournalRecovery::CannotSetAside;
+        r.detail = file.errorString();
+    }
+}
+
+bool canWriteLedger(const QFileInfo &info)
+{
+    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable() &&
+           QFileInfo(info.absolutePath()).isWritable();
+}
+
+const QString kBackupKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\tallyra\\Backup");
+
+} // namespace
+
+// Nothing in a journal names the file it was written for, so ownership is
+// decided by what holds between a journal and the contents of its own file
+// at every instant of a save, whichever instant the save was cut short at
+// (and however the two files were copied or moved since):
+// - the file is a database with the journal's page size;
+// - SQLite writes page 1 into the file only while committing, raising the
+//   change counter (bytes 24-27, repeated in bytes 92-95) by one at each
+//   write. So when the journal holds page 1 as it was, the file's page 1 is
+//   either still that very page, or one with a higher counter; a lower
+//   counter is an older file, an equal one with other bytes another file;
+// - when the journal has no page 1, the save never changed page 1, so the
+//   file's header is still the one of the save's start: its page count
+//   (valid when bytes 92-95 equal the counter) is the size the journal
+//   recorded, and the file is at least that long (it only grows before the
+//   commit).
+// An older copy of this very ledger renamed into place, of the length the
+// ledger had when the save began, where the save had not changed page 1,
+// passes all of these: nothing in the two files tells it from the ledger.
+// The times of the files are no rule: a copy of the ledger together with
+// its journal is born after the journal was written, and still its own.
+bool journalBelongsToFile(const QString &journal, const QString &path, QString *why)
+{
+    auto no = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    QFile j(journal);
+    if (!j.open(QIODevice::ReadOnly) || j.size() == 0)
+        return true; // nothing SQLite could play either
+    QFile file(path);
+    QByteArray page1;
+    if (file.open(QIODevice::ReadOnly))
+        page1 = file.read(100);
+    const bool database = isDatabaseHeader(page1);
+    const JournalFacts facts = readJournal(j, database ? headerPageSize(page1) : 0);
+    if (!facts.plays)
+        return true;
+    if (!database)
+        return no(QStringLiteral("帐本文件不是数据库文件。"));
+    const quint32 pageSize = headerPageSize(page1);
+    if (facts.pageSize != 0 && facts.pageSize != pageSize)
+        return no(QStringLiteral("日志按每页 %1 字节写成，帐本文件每页 %2 字节。")
+                      .arg(facts.pageSize)
+                      .arg(pageSize));
+
+    const quint32 counter = bigEndian(page1, 24);
+    const bool counterValid = bigEndian(page1, 92) == counter;
+    if (facts.page1) {
+        const quint32 was = bigEndian(*facts.page1, 24);
+        const quint32 ahead = counter - was;
+        if (ahead == 0) {
+            page1 += file.read(pageSize - page1.size());
+            if (page1 != *facts.page1)
+                return no(
+                    QStringLiteral("帐本文件的修改计数与日志相同（%1），首页内容却不同。").arg(counter));
+        } else if (ahead >= 0x80000000u) {
+            return no(QStringLiteral("帐本文件的修改计数（%1）小于日志开始时的（%2）：帐本文件更旧。")
+                          .arg(counter)
+                          .arg(was));
+        } else if (!counterValid) {
+            return no(QStringLiteral("帐本文件的首页不是由一次保存写成的。"));
+        }
+        return true;
+    }
+    const quint32 pages = bigEndian(page1, 28);
+    if (counterValid && pages != facts.originalPages)
+        return no(QStringLiteral("日志开始时帐本为 %1 页，帐本文件头记载 %2 页。")
+                      .arg(facts.originalPages)
+                      .arg(pages));
+    if (file.size() < qint64(facts.originalPages) * pageSize)
+        return no(QStringLiteral("日志开始时帐本为 %1 页，帐本文件只有 %2 字节。")
+                      .arg(facts.originalPages)
+                      .arg(file.size()));
+    return true;
+}
+
+JournalRecovery recoverLedgerJournal(const QString &path)
+{
+    JournalRecovery r;
     const QFileInfo info(path);
-    if (!QFileInfo::exists(path + QStringLiteral("-journal")) || !info.isFile())
-        return true;
-    if (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable() ||
-        !QFileInfo(info.absolutePath()).isWritable())
-        return true;
+    r.journal = info.absoluteFilePath() + QStringLiteral("-journal");
+    const QFileInfo journal(r.journal);
+    if (!journal.exists())
+        return r;
+    if (!info.exists()) {
+        // A journal that holds nothing cannot be played into a new ledger.
+        if (journal.size() > 0) {
+            r.ledgerMissing = true;
+            setJournalAside(r);
+        }
+        return r;
+    }
+    if (!info.isFile())
+        return r;
+    QString why;
+    if (!journalBelongsToFile(r.journal, path, &why)) {
+        setJournalAside(r);
+        if (r.outcome == JournalRecovery::SetAside)
+            r.detail = why;
+        return r;
+    }
+    if (!canWriteLedger(info))
+        return r;
     sqlite3 *raw = nullptr;
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
     int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -255,11 +491,104 @@ bool recoverLedgerJournal(const QString &path, QString *detail)
         rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        if (detail)
-            *detail = sqliteError(db.get(), rc);
-        return false;
+        r.outcome = JournalRecovery::Failed;
+        r.detail = sqliteError(db.get(), rc);
+        return r;
     }
-    return true;
+    if (!QFileInfo::exists(r.journal))
+        r.outcome = JournalRecovery::RolledBack;
+    return r;
+}
+
+QString unfinishedSaveBeside(const QString &path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    QFile j(journal);
+    char first = 0;
+    if (j.open(QIODevice::ReadOnly) && j.getChar(&first) && first != 0)
+        return journal;
+    const QString wal = path + QStringLiteral("-wal");
+    if (isWalFile(path) && QFileInfo(wal).size() > 0)
+        return wal;
+    return QString();
+}
+
+bool isWalFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    return isDatabaseHeader(header) && (header.at(18) == 2 || header.at(19) == 2);
+}
+
+bool headerSaysWal(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    QByteArray header(100, '\0');
+    const int rc = file->pMethods->xRead(file, header.data(), int(header.size()), 0);
+    return (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) && isDatabaseHeader(header) &&
+           (header.at(18) == 2 || header.at(19) == 2);
+}
+
+int openForReading(const QString &path, sqlite3 **db)
+{
+    // The header is read through SQLite's own descriptor: closing one of our
+    // own on a file the program has open through SQLite would drop the locks
+    // the process holds on it.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(absolute).constData(), db, SQLITE_OPEN_READONLY, nullptr);
+    // With saves in its -wal, the main file alone is not the database: read
+    // as SQLite reads it (for the ledger; a file chosen by the user is
+    // refused before, see unfinishedSaveBeside).
+    if (rc != SQLITE_OK || !headerSaysWal(*db) || QFileInfo(absolute + QStringLiteral("-wal")).size() > 0)
+        return rc;
+    sqlite3_close(*db);
+    *db = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(absolute).toEncoded() + QByteArrayLiteral("?immutable=1");
+    return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+}
+
+bool keepRollbackJournal(const QString &path, QString *detail)
+{
+    if (!isWalFile(path))
+        return true;
+    sqlite3 *raw = nullptr;
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db db(raw);
+    QString mode;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
+        sqlite3_stmt *stmt = nullptr;
+        rc = sqlite3_prepare_v2(db.get(), "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    if (mode.compare(QStringLiteral("delete"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (detail)
+        *detail = rc == SQLITE_ROW || rc == SQLITE_DONE ? QStringLiteral("journal_mode=") + mode
+                                                        : sqliteError(db.get(), rc);
+    return false;
+}
+
+void rememberBackupFolder(const QString &folder)
+{
+    const QString absolute = QDir(folder).absolutePath();
+    if (rememberedBackupFolder() != absolute)
+        pb::RegistrySet(kBackupKey, QStringLiteral("Folder"), pb::RegType::String, absolute);
+}
+
+QString rememberedBackupFolder()
+{
+    QString folder;
+    return pb::RegistryGet(kBackupKey, QStringLiteral("Folder"), folder) == 1 ? folder : QString();
 }
 
 bool checkLedgerIntact(const QString &path, QString *detail)
@@ -295,8 +624,7 @@ bool checkLedgerIntact(const QString &path, QString *detail)
                         .arg(pageSize));
 
     sqlite3 *raw = nullptr;
-    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    int rc = openForReading(path, &raw);
     Db db(raw);
     if (rc != SQLITE_OK)
         return fail(sqliteError(raw, rc));

@@ -28,13 +28,68 @@ enum class LedgerFileState {
 // own explanation when there is one.
 LedgerFileState checkLedgerFile(const QString &path, QString *detail = nullptr);
 
+// What start-up did with the rollback journal ("<ledger>-journal") it found.
+struct JournalRecovery {
+    enum Outcome {
+        Nothing,        // no journal that SQLite would play back, or the ledger cannot be written
+        RolledBack,     // the ledger's own journal: the cut-short save was taken back
+        SetAside,       // a journal without its ledger, or one the ledger does not own: renamed
+        CannotSetAside, // such a journal, which could not be renamed (`detail` says why)
+        Failed          // the roll-back failed (`detail` says why)
+    };
+    Outcome outcome = Nothing;
+    bool ledgerMissing = false; // SetAside, CannotSetAside: there was no ledger at all
+    QString journal;            // the journal's path
+    QString setAsideAs;         // SetAside: its new path
+    QString detail;             // SetAside: why it is not the ledger's; failures: the reason
+};
+
 // Rolls a ledger back to its last committed state when a save was cut short
 // (the program killed, the power gone) and left its rollback journal beside
 // it: SQLite does that on the first read of a connection that may write,
-// while a read-only one refuses to read at all. Nothing happens without a
-// journal or when the file or its folder cannot be written (the check then
-// tells the user). False with `detail` when the roll-back failed.
-bool recoverLedgerJournal(const QString &path, QString *detail = nullptr);
+// while a read-only one refuses to read at all. A journal is played only into
+// the file it was written for: one whose ledger is missing, or that cannot
+// belong to the file now at the ledger's path (journalBelongsToFile), is
+// renamed to "<ledger>-journal.<date-time>" and kept, before any connection
+// could play it into the wrong file. Nothing happens without a journal or
+// when the file or its folder cannot be written (the check then tells the
+// user). Call it before anything connects to the ledger.
+JournalRecovery recoverLedgerJournal(const QString &path);
+
+// True when the rollback journal at `journal` can be the journal of a save of
+// the database file at `path`; `why` (our words) says why not. A journal
+// SQLite would not play back (empty, never synced, no valid header) belongs
+// to any file: playing it changes nothing.
+bool journalBelongsToFile(const QString &journal, const QString &path, QString *why = nullptr);
+
+// The file beside the database at `path` that still holds part of a save: a
+// rollback journal SQLite would play back (not empty, its first byte not
+// zero), or, for a file in WAL mode, a -wal that is not empty. "" when there
+// is none: the file alone is the whole database.
+QString unfinishedSaveBeside(const QString &path);
+
+// True when the header of the database file at `path` says WAL mode (file
+// format bytes 18 and 19 are 2). It opens the file: not for a file the
+// program has open through SQLite (closing a descriptor drops the locks the
+// process holds on the file); headerSaysWal() asks such a connection.
+bool isWalFile(const QString &path);
+bool headerSaysWal(struct sqlite3 *db);
+
+// Opens the SQLite database file at `path` for reading only, without making
+// or changing any file beside it: a file in rollback-journal mode is opened
+// as usual (a reader takes SQLite's shared lock and never writes a journal);
+// one in WAL mode, for which SQLite would make -wal and -shm files, is read
+// as an immutable file, its main file alone, unless its -wal holds saves
+// (the file alone is not the database then). SQLite's result code; `*db` is
+// set in every case and must be closed with sqlite3_close(). Also for the
+// ledger while the program is connected: it opens no descriptor of its own.
+int openForReading(const QString &path, struct sqlite3 **db);
+
+// Puts the ledger at `path` back into rollback-journal mode when its header
+// says WAL (so it was left by an earlier version's restore): SQLite first
+// moves what the -wal holds into the file. True when the ledger is in
+// rollback-journal mode afterwards; `detail` receives the reason otherwise.
+bool keepRollbackJournal(const QString &path, QString *detail = nullptr);
 
 // True when the database file at `path` is whole: as long as its header's page
 // count times its page size, and passing SQLite's full integrity check. A file
@@ -46,6 +101,12 @@ bool checkLedgerIntact(const QString &path, QString *detail = nullptr);
 // behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its
 // -journal, -wal and -shm files.
 void removeLeftoverCopies(const QString &folder);
+
+// The folder the last backup was written into, kept in the registry: a backup
+// names its folder before it starts, so that start-up can remove what a
+// backup stopped half-way (the program killed, the power gone) left there.
+void rememberBackupFolder(const QString &folder);
+QString rememberedBackupFolder();
 
 // Creates a new ledger at `path` (its folder is created when missing). The file
 // is built under a temporary name and renamed into place, so a failure never

@@ -1,5 +1,6 @@
 #include "app/tallyra.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "app/f_init.h"
@@ -28,18 +29,64 @@ void startFailure(const QString &text)
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
 }
 
-// A missing ledger is created; one that is not a ledger (or cannot be written)
-// is reported and left as it is. A save cut short by a crash is rolled back
-// first. A damaged ledger is reported but opened, so that the user can still
-// reach the restore. True when the program can go on.
+// The user's words for a rollback journal start-up did not play back.
+QString journalSetAsideMessage(const QString &path, const JournalRecovery &r)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString kept = QDir::toNativeSeparators(r.setAsideAs);
+    const QString journal = QFileInfo(r.journal).fileName();
+    if (r.ledgerMissing)
+        return QStringLiteral("找不到帐本数据文件 %1 ，它旁边却还留有一次未完成保存的日志文件。\r\n"
+                              "程序没有使用该日志文件，已将它改名为 %2 保留，并将建立新的帐本。\r\n"
+                              "如果原来的帐本文件被移到了别处，请退出程序，把帐本文件放回原处，"
+                              "并把日志文件改回原名 %3 后再启动程序。")
+            .arg(file, kept, journal);
+    return QStringLiteral("帐本数据文件 %1 旁边留有一次未完成保存的日志文件，但它不属于现在的帐本文件"
+                          "（帐本文件可能被替换过）。\r\n"
+                          "为免损坏帐本，程序没有使用该日志文件，已将它改名为 %2 保留。")
+               .arg(file, kept) +
+           detailLine(r.detail);
+}
+
+// A save cut short by a crash is rolled back first; a journal that does not
+// belong to the ledger is set aside before anything opens or creates the
+// ledger. A missing ledger is created; one that is not a ledger (or cannot be
+// written) is reported and left as it is. A damaged ledger is reported but
+// opened, so that the user can still reach the restore. True when the
+// program can go on.
 bool prepareLedger(const QString &path)
 {
     QString detail;
     removeLeftoverCopies(QFileInfo(path).absolutePath());
-    if (!recoverLedgerJournal(path, &detail)) {
-        startFailure(ledgerFileMessage(LedgerFileState::Unreadable, path, detail));
+    // What a backup stopped half-way left in its folder.
+    const QString backups = rememberedBackupFolder();
+    if (!backups.isEmpty())
+        removeLeftoverCopies(backups);
+    const JournalRecovery journal = recoverLedgerJournal(path);
+    switch (journal.outcome) {
+    case JournalRecovery::Nothing:
+    case JournalRecovery::RolledBack:
+        break;
+    case JournalRecovery::SetAside:
+        pb::MessageBox(QStringLiteral("提示信息"), journalSetAsideMessage(path, journal),
+                       pb::Icon::Exclamation);
+        break;
+    case JournalRecovery::CannotSetAside:
+        startFailure(
+            QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 不属于它，但无法改名保留，程序不能启动。\r\n"
+                           "请把该日志文件移到别处后再启动程序。")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
+            detailLine(journal.detail));
+        return false;
+    case JournalRecovery::Failed:
+        startFailure(ledgerFileMessage(LedgerFileState::Unreadable, path, journal.detail));
         return false;
     }
+    // The ledger keeps a rollback journal: a file in WAL mode (left by an
+    // earlier version's restore) would hold saved work in a -wal beside it,
+    // which a copy of the ledger file alone lacks. When it cannot be turned
+    // back now, the program still works on it and tries again next start.
+    keepRollbackJournal(path);
     const LedgerFileState state = checkLedgerFile(path, &detail);
     if (state == LedgerFileState::Missing) {
         QString error;

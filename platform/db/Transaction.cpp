@@ -789,6 +789,11 @@ bool Transaction::isConnected() const
     return d->connected;
 }
 
+bool Transaction::pendingWrites() const
+{
+    return d->written;
+}
+
 QString Transaction::translate(const QString &jetSql)
 {
     return translateJet(jetSql);

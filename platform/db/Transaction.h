@@ -84,6 +84,8 @@ public:
     int Commit();
     int Rollback();
     bool isConnected() const;
+    // Whether anything but a read was sent since the last commit or rollback.
+    bool pendingWrites() const;
 
     // Runs a statement that returns no rows (INSERT, UPDATE, DELETE, DDL).
     int Execute(const QString &jetSql, const QList<Value> &params = {});

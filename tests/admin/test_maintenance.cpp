@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
+
+#include <sqlite3.h>
 
 #include <csignal>
 #include <functional>
@@ -62,15 +67,77 @@ QStringList filesIn(const QString &folder)
     return names;
 }
 
-// Runs `work` in a child process that is killed at the named step of a
-// backup or restore, as a power cut or a kill would stop the program there.
-void killedAtStep(const QString &step, const std::function<void()> &work)
+// Another program at work on a database file: the sqlite3 shell runs `sql`
+// on it and holds the transaction open until release() (or the end).
+class OtherProgram
+{
+public:
+    OtherProgram(const QString &path, const QString &sql)
+    {
+        shell_.start(QStringLiteral("sqlite3"), {path});
+        if (!shell_.waitForStarted())
+            return;
+        shell_.write((sql + QStringLiteral(";\nSELECT 'held';\n")).toUtf8());
+        QByteArray out;
+        while (!out.contains("held") && shell_.waitForReadyRead(30000))
+            out += shell_.readAllStandardOutput();
+        holding_ = out.contains("held");
+    }
+    ~OtherProgram() { release(); }
+    bool holding() const { return holding_; }
+    // Rolls the transaction back and ends the program.
+    void release()
+    {
+        if (shell_.state() == QProcess::NotRunning)
+            return;
+        shell_.write("ROLLBACK;\n.quit\n");
+        shell_.closeWriteChannel();
+        shell_.waitForFinished();
+    }
+
+private:
+    QProcess shell_;
+    bool holding_ = false;
+};
+
+// File format bytes 18 and 19 of a database file: 1 1 in rollback-journal
+// mode, 2 2 in WAL mode.
+QByteArray journalModeBytes(const QString &path)
+{
+    return fileBytes(path).mid(18, 2);
+}
+const QByteArray kRollbackJournal("\x01\x01", 2);
+
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> folderBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> all;
+    for (const QString &name : filesIn(folder))
+        all.insert(name, fileBytes(QDir(folder).filePath(name)));
+    return all;
+}
+
+// Access rights as the owner, group and others see them.
+QFileDevice::Permissions rightsOf(const QString &path)
+{
+    const QFileDevice::Permissions all =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    return QFile::permissions(path) & all;
+}
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Runs `work` in a child process that is killed at the `nth` time it comes
+// to the named step of a backup or restore, as a power cut or a kill would
+// stop the program there.
+void killedAtStep(const QString &step, const std::function<void()> &work, int nth = 1)
 {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        admin::setMaintenanceStepHookForTesting([step](const QString &at) {
-            if (at == step)
+        admin::setMaintenanceStepHookForTesting([step, nth, seen = 0](const QString &at) mutable {
+            if (at == step && ++seen == nth)
                 std::raise(SIGKILL);
         });
         work();
@@ -109,7 +176,20 @@ protected:
                   0);
         ASSERT_EQ(pb::sqlca().Commit(), 0);
     }
-    QString saleIds() const { return rows(QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u','); }
+    QString saleIds() const { return saleIdsIn(ledger()); }
+    static QString saleIdsIn(const QString &path)
+    {
+        return tallyra::test::queryLedger(path, QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u',');
+    }
+    // True when the file is a whole ledger; the reason is printed otherwise.
+    static bool whole(const QString &path)
+    {
+        QString why;
+        if (checkLedgerIntact(path, &why))
+            return true;
+        ADD_FAILURE() << path.toStdString() << ": " << why.toStdString();
+        return false;
+    }
     // The connection works on the file at the ledger's path.
     QString saleIdsThroughSqlca()
     {
@@ -291,11 +371,9 @@ TEST_F(MaintenanceTest, RestoreRoundTrip)
     EXPECT_EQ(saleIds(), QStringLiteral("1"));
     ASSERT_TRUE(pb::sqlca().isConnected());
     EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1"));
-    // The restored ledger keeps the access rights the ledger had.
-    const QFileDevice::Permissions shown = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                           QFileDevice::ReadOther | QFileDevice::WriteOther;
-    EXPECT_EQ(QFile::permissions(ledger()) & shown, rights);
+    // The restored ledger, like a backup, is for the owner alone, whatever
+    // rights the ledger had.
+    EXPECT_EQ(rightsOf(ledger()), kOwnerOnly);
     addSale(3);
     EXPECT_EQ(saleIds(), QStringLiteral("1,3"));
     // The ledger as it was before the restore is kept beside it.
@@ -431,6 +509,7 @@ TEST_F(MaintenanceTest, WhatAnInterruptedBackupOrRestoreLeftIsGoneAfterTheNextOn
     ASSERT_TRUE(writeBytes(kept, "the ledger before an earlier restore"));
     addSale(5000);
     const QByteArray live = fileBytes(ledger());
+    const QString liveIds = saleIds();
     // A child would close the program's connection as its own before the swap.
     tallyra::test::disconnectSqlca();
     const QString backup = folder + QStringLiteral("/b.wbp");
@@ -439,8 +518,10 @@ TEST_F(MaintenanceTest, WhatAnInterruptedBackupOrRestoreLeftIsGoneAfterTheNextOn
     EXPECT_EQ(fileBytes(kept), QByteArray("the ledger before an earlier restore"));
     killedAtStep(QStringLiteral("swapping"), [&] { admin::restoreLedger(backup, ledger(), nullptr); });
     EXPECT_EQ(fileBytes(ledger()), live);
-    // The previous .bak went only once its successor was there.
-    EXPECT_EQ(fileBytes(kept), live);
+    // The previous .bak went only once its successor, a whole copy of the
+    // ledger, was there.
+    EXPECT_TRUE(whole(kept));
+    EXPECT_EQ(saleIdsIn(kept), liveIds);
 
     ASSERT_EQ(tallyra::test::connectSqlca(), 0);
     gf_ledger_remember();
@@ -448,7 +529,8 @@ TEST_F(MaintenanceTest, WhatAnInterruptedBackupOrRestoreLeftIsGoneAfterTheNextOn
     pb::ScopedMessageBoxAnswers boxes({1});
     ASSERT_EQ(admin::restoreData(), 1);
     EXPECT_EQ(filesIn(dat), (QStringList{QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")}));
-    EXPECT_EQ(fileBytes(kept), live);
+    EXPECT_TRUE(whole(kept));
+    EXPECT_EQ(saleIdsIn(kept), liveIds);
 }
 
 TEST_F(MaintenanceTest, ARestoreHashesEveryPasswordKeptInTheOldScrambledForm)
@@ -515,6 +597,277 @@ TEST_F(MaintenanceTest, ARestoreThatCannotReconnectPutsTheOldLedgerBack)
         ASSERT_EQ(tr.Connect(), 0);
     }
     EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+}
+
+TEST_F(MaintenanceTest, ARestoreUnderAnotherProgramsLockChangesNothingAndWorksOnceItIsGone)
+{
+    addManySales();
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+    addSale(5000);
+    const QString before = saleIds();
+    const QString kept = ledger() + QStringLiteral(".bak");
+    ASSERT_TRUE(writeBytes(kept, "the ledger before an earlier restore"));
+    const QString journal = ledger() + QStringLiteral("-journal");
+
+    const struct {
+        const char *name;
+        const char *sql;
+        bool journalOnDisk;
+    } holders[] = {
+        {"a lock for itself alone", "BEGIN EXCLUSIVE", false},
+        // Its changed pages are in the file already, the originals in its journal.
+        {"a save whose journal is on disk",
+         "PRAGMA cache_size = 5; BEGIN EXCLUSIVE; UPDATE Sale SET Comments = hex(randomblob(40))", true},
+        // Readers may still read; nobody else may write.
+        {"a save not yet written", "BEGIN IMMEDIATE; UPDATE Sale SET Amount = Amount + 1", false},
+    };
+    for (const auto &h : holders) {
+        SCOPED_TRACE(h.name);
+        OtherProgram other(ledger(), QString::fromLatin1(h.sql));
+        ASSERT_TRUE(other.holding());
+        ASSERT_EQ(!unfinishedSaveBeside(ledger()).isEmpty(), h.journalOnDisk);
+        const QByteArray live = fileBytes(ledger());
+        const QByteArray itsJournal = fileBytes(journal);
+
+        pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        QElapsedTimer answered;
+        answered.start();
+        EXPECT_EQ(admin::restoreData(), -1);
+        // The lock is answered as a save answers it, in the time a user waits.
+        EXPECT_LT(answered.elapsed(), 10000);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n帐本数据文件正被另一个程序占用")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_EQ(fileBytes(journal), itsJournal);
+        EXPECT_EQ(fileBytes(kept), QByteArray("the ledger before an earlier restore"));
+        QStringList expected = {QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")};
+        if (QFile::exists(journal))
+            expected << QStringLiteral("tallyra.wdf-journal");
+        expected.sort();
+        EXPECT_EQ(filesIn(QFileInfo(ledger()).absolutePath()), expected);
+        EXPECT_TRUE(pb::sqlca().isConnected());
+
+        other.release();
+        EXPECT_TRUE(whole(ledger()));
+        EXPECT_EQ(saleIds(), before);
+    }
+    // Once the other program is gone, the same restore goes through.
+    pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+    pb::ScopedMessageBoxAnswers boxes({1});
+    ASSERT_EQ(admin::restoreData(), 1);
+    EXPECT_TRUE(whole(ledger()));
+    EXPECT_TRUE(whole(kept));
+    EXPECT_EQ(saleIdsIn(kept), before);
+    EXPECT_EQ(saleIdsThroughSqlca(), saleIdsIn(backupPath()));
+}
+
+TEST_F(MaintenanceTest, ARestoreTellsTheKindOfARefusalOfTheDatabase)
+{
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error));
+    OtherProgram other(ledger(), QStringLiteral("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(other.holding());
+    pb::DbError failure;
+    EXPECT_FALSE(admin::restoreLedger(backupPath(), ledger(), &error, &failure));
+    EXPECT_EQ(failure.kind, pb::DbFailure::Busy);
+    EXPECT_FALSE(failure.text.isEmpty());
+    // A reason of ours is no refusal of the database.
+    other.release();
+    EXPECT_FALSE(admin::restoreLedger(ledger(), ledger(), &error, &failure));
+    EXPECT_EQ(failure.kind, pb::DbFailure::None);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(MaintenanceTest, ABackupUnderAnotherProgramsLockSaysSoAndWritesNothing)
+{
+    OtherProgram other(ledger(), QStringLiteral("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(other.holding());
+    pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+    pb::ScopedMessageBoxAnswers boxes;
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_EQ(admin::backupData(), -1);
+    EXPECT_LT(answered.elapsed(), 10000);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("备份失败\n帐本数据文件正被另一个程序占用")))
+        << boxes.last().text.toStdString();
+    EXPECT_FALSE(QFile::exists(backupPath()));
+    other.release();
+    dialogs.push({1, backupPath()});
+    EXPECT_EQ(admin::backupData(), 1);
+    EXPECT_TRUE(whole(backupPath()));
+}
+
+TEST_F(MaintenanceTest, ARestoreKilledAtAnyStepLeavesAWholeLedgerAndAWholeBak)
+{
+    // More than SQLite's page cache holds, so the restore writes into the
+    // ledger file before it commits.
+    execLedger(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+                       "INSERT INTO Sale (ID, PName, Comments) SELECT i, 100, printf('%0150d', i) FROM n"));
+    ASSERT_GT(QFileInfo(ledger()).size(), 3 * 1024 * 1024);
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+    execLedger(QStringLiteral("DELETE FROM Sale WHERE ID > 20000; UPDATE Sale SET Comments = 'old'"));
+    const QString old = saleIds() + one(QStringLiteral("SELECT Count(*) FROM Sale WHERE Comments = 'old'"));
+    const QString kept = ledger() + QStringLiteral(".bak");
+    const QString journal = ledger() + QStringLiteral("-journal");
+    tallyra::test::disconnectSqlca();
+
+    const struct {
+        const char *step;
+        int nth;
+        bool keptReplaced;  // the new .bak was in place
+        bool ledgerWritten; // pages of the backup were in the ledger file
+    } stops[] = {
+        {"copying", 1, false, false},  // the backup copied beside the ledger
+        {"keeping", 1, false, false},  // the ledger copied for .bak
+        {"swapping", 1, true, false},  // locked, .bak in place
+        {"replacing", 1, true, false}, // the first pages in SQLite's cache
+        {"replacing", 14, true, true}, // most pages written, the journal on disk
+    };
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(std::string(stop.step) + " " + std::to_string(stop.nth));
+        ASSERT_TRUE(writeBytes(kept, "the ledger before an earlier restore"));
+        const QByteArray live = fileBytes(ledger());
+        killedAtStep(
+            QString::fromLatin1(stop.step), [&] { admin::restoreLedger(backupPath(), ledger(), nullptr); },
+            stop.nth);
+        EXPECT_EQ(fileBytes(ledger()) != live, stop.ledgerWritten);
+        EXPECT_EQ(!unfinishedSaveBeside(ledger()).isEmpty(), stop.ledgerWritten);
+        // As start-up finds it: the journal takes the ledger back to its old state.
+        const JournalRecovery r = recoverLedgerJournal(ledger());
+        EXPECT_EQ(r.outcome, stop.ledgerWritten ? JournalRecovery::RolledBack : JournalRecovery::Nothing)
+            << r.detail.toStdString();
+        EXPECT_TRUE(whole(ledger()));
+        EXPECT_EQ(saleIds() + one(QStringLiteral("SELECT Count(*) FROM Sale WHERE Comments = 'old'")), old);
+        if (stop.keptReplaced) {
+            EXPECT_TRUE(whole(kept));
+            EXPECT_EQ(saleIdsIn(kept), saleIds());
+        } else {
+            EXPECT_EQ(fileBytes(kept), QByteArray("the ledger before an earlier restore"));
+        }
+        removeLeftoverCopies(QFileInfo(ledger()).absolutePath());
+    }
+}
+
+TEST_F(MaintenanceTest, ARestoreRefusesAFileInTheMiddleOfASaveAndTouchesNothingBesideIt)
+{
+    const QString folder = QDir(shop->path()).filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString chosen = QDir(folder).filePath(QStringLiteral("chosen.wbp"));
+    const struct {
+        const char *name;
+        const char *sql; // run by a program killed before it ends
+    } cases[] = {
+        {"its journal beside it",
+         "PRAGMA cache_size = 2; BEGIN; UPDATE Sale SET Comments = hex(randomblob(100))"},
+        {"saves still in its -wal", "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; INSERT INTO "
+                                    "Sale (ID, PName) VALUES (9999, 100)"},
+    };
+    addManySales();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : filesIn(folder))
+            QFile::remove(QDir(folder).filePath(name));
+        QString error;
+        ASSERT_TRUE(admin::backupLedger(ledger(), chosen, &error)) << error.toStdString();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(chosen).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+            std::raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(unfinishedSaveBeside(chosen).isEmpty());
+        const QMap<QString, QByteArray> files = folderBytes(folder);
+        const QString ids = saleIds();
+
+        pb::ScopedFileDialogAnswers dialogs({{1, chosen}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(admin::restoreData(), -1);
+        EXPECT_TRUE(
+            boxes.last().text.startsWith(QStringLiteral("恢复失败\n所选文件正处在一次未完成的保存之中")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(folderBytes(folder), files);
+        EXPECT_EQ(saleIds(), ids);
+        EXPECT_EQ(saleIdsThroughSqlca(), ids);
+    }
+}
+
+TEST_F(MaintenanceTest, AWalBackupIsReadWithNothingBesideItAndEveryLedgerKeepsARollbackJournal)
+{
+    const QString folder = QDir(shop->path()).filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString wal = QDir(folder).filePath(QStringLiteral("wal.wbp"));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), wal, &error)) << error.toStdString();
+    EXPECT_EQ(journalModeBytes(wal), kRollbackJournal);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(wal).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(isWalFile(wal));
+    const QMap<QString, QByteArray> files = folderBytes(folder);
+    ASSERT_EQ(files.keys(), QStringList{QStringLiteral("wal.wbp")});
+    addSale(2);
+
+    pb::ScopedFileDialogAnswers dialogs({{1, wal}});
+    pb::ScopedMessageBoxAnswers boxes({1});
+    ASSERT_EQ(admin::restoreData(), 1) << boxes.last().text.toStdString();
+    EXPECT_EQ(folderBytes(folder), files);
+    EXPECT_EQ(journalModeBytes(ledger()), kRollbackJournal);
+    EXPECT_EQ(filesIn(QFileInfo(ledger()).absolutePath()),
+              (QStringList{QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")}));
+    EXPECT_EQ(journalModeBytes(ledger() + QStringLiteral(".bak")), kRollbackJournal);
+    EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1"));
+
+    // Backups after it, and the backup of a ledger an earlier version left in
+    // WAL mode, keep a rollback journal.
+    dialogs.push({1, QDir(folder).filePath(QStringLiteral("after.wbp"))});
+    boxes.clear();
+    ASSERT_EQ(admin::backupData(), 1);
+    EXPECT_EQ(journalModeBytes(QDir(folder).filePath(QStringLiteral("after.wbp"))), kRollbackJournal);
+    tallyra::test::disconnectSqlca();
+    execLedger(QStringLiteral("PRAGMA journal_mode = WAL"));
+    ASSERT_TRUE(isWalFile(ledger()));
+    const QString fromWal = QDir(folder).filePath(QStringLiteral("from-wal.wbp"));
+    ASSERT_TRUE(admin::backupLedger(ledger(), fromWal, &error)) << error.toStdString();
+    EXPECT_EQ(journalModeBytes(fromWal), kRollbackJournal);
+    EXPECT_TRUE(whole(fromWal));
+}
+
+TEST_F(MaintenanceTest, ARestoredLedgerAndTheOldOneKeptAreForTheOwnerAlone)
+{
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error));
+    // A ledger readable by everybody, as a copy by hand can leave it.
+    ASSERT_TRUE(
+        QFile::setPermissions(ledger(), kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(admin::restoreLedger(backupPath(), ledger(), &error)) << error.toStdString();
+    EXPECT_EQ(rightsOf(ledger()), kOwnerOnly);
+    EXPECT_EQ(rightsOf(ledger() + QStringLiteral(".bak")), kOwnerOnly);
+}
+
+TEST_F(MaintenanceTest, ABackupNamesItsFolderBeforeItStartsSoThatStartUpCanClearIt)
+{
+    addManySales();
+    const QString folder = QDir(shop->path()).filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    killedAtStep(QStringLiteral("copying"),
+                 [&] { admin::backupLedger(ledger(), folder + QStringLiteral("/a.wbp"), nullptr); });
+    ASSERT_FALSE(filesIn(folder).isEmpty());
+    EXPECT_EQ(rememberedBackupFolder(), QDir(folder).absolutePath());
+    // What start-up does with it.
+    removeLeftoverCopies(rememberedBackupFolder());
+    EXPECT_EQ(filesIn(folder), QStringList());
 }
 
 } // namespace

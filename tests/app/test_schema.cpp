@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -171,6 +172,163 @@ TEST_F(LedgerFile, BadFilesAreRecognisedAndLeftAlone)
     }
     QFile::remove(path());
     EXPECT_EQ(checkLedgerFile(path()), LedgerFileState::Missing);
+}
+
+// A rollback journal as SQLite writes one: each segment a header padded to
+// 512 bytes (magic, record count, checksum nonce, the file's size in pages
+// when the save began, sector size, page size), then its records (page
+// number, page, checksum).
+struct JournalRecord {
+    quint32 page;
+    QByteArray image;
+    bool badChecksum = false;
+};
+
+void put32(QByteArray &bytes, quint32 v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((v >> shift) & 0xff));
+}
+
+QByteArray journalOf(quint32 originalPages, quint32 pageSize, const QList<QList<JournalRecord>> &segments)
+{
+    QByteArray j;
+    quint32 nonce = 0x2468ace1;
+    for (const QList<JournalRecord> &records : segments) {
+        j += QByteArray::fromHex("d9d505f920a163d7");
+        put32(j, quint32(records.size()));
+        put32(j, nonce);
+        put32(j, originalPages);
+        put32(j, 512);
+        put32(j, pageSize);
+        j.append(QByteArray(512 - 28, '\0'));
+        for (const JournalRecord &r : records) {
+            put32(j, r.page);
+            j += r.image;
+            quint32 sum = nonce;
+            for (int k = int(pageSize) - 200; k > 0; k -= 200)
+                sum += quint8(r.image.at(k));
+            put32(j, r.badChecksum ? sum + 1 : sum);
+        }
+        j.append(QByteArray((512 - j.size() % 512) % 512, '\0'));
+        nonce += 77;
+    }
+    return j;
+}
+
+void setCounter(QByteArray &page1, quint32 counter, bool alsoValidFor = true)
+{
+    for (int at : {24, 92}) {
+        if (at == 92 && !alsoValidFor)
+            continue;
+        QByteArray v;
+        put32(v, counter);
+        page1.replace(at, 4, v);
+    }
+}
+
+quint32 counterOf(const QByteArray &page1)
+{
+    quint32 v = 0;
+    for (int i = 24; i < 28; ++i)
+        v = (v << 8) | quint8(page1.at(i));
+    return v;
+}
+
+TEST_F(LedgerFile, AJournalBelongsOnlyToAFileItCanHaveBeenWrittenFor)
+{
+    ASSERT_TRUE(createLedgerFile(path()));
+    runSql(path(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                   "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray ledger = f.readAll();
+    f.close();
+    const int size = 4096;
+    ASSERT_EQ(ledger.size() % size, 0);
+    const quint32 pages = quint32(ledger.size() / size);
+    ASSERT_GE(pages, 4u);
+    const QByteArray page1 = ledger.left(size);
+    const QByteArray page3 = ledger.mid(2 * size, size);
+    const quint32 counter = counterOf(page1);
+
+    QByteArray newerPage1 = page1; // the ledger's page 1 before five more saves
+    setCounter(newerPage1, counter + 5);
+    QByteArray otherPage1 = page1; // another file's, with the same counter
+    otherPage1[size - 10] = char(otherPage1.at(size - 10) ^ 0x5a);
+    QByteArray committedPage1 = page1; // page 1 as a commit writes it
+    setCounter(committedPage1, counter + 1);
+    QByteArray staleHeader = page1; // a header whose page count does not count
+    setCounter(staleHeader, counter, false);
+    QByteArray v;
+    put32(v, counter + 9);
+    staleHeader.replace(92, 4, v);
+
+    const struct {
+        const char *name;
+        QByteArray journal;
+        QByteArray filePage1; // "": the file's as it is
+        bool belongs;
+    } cases[] = {
+        {"page 1 untouched by the save", journalOf(pages, size, {{{1, page1}, {3, page3}}}), {}, true},
+        {"page 1 written by the commit", journalOf(pages, size, {{{3, page3}, {1, page1}}}), committedPage1,
+         true},
+        {"page 1 in a later segment", journalOf(pages, size, {{{3, page3}}, {{1, page1}}}), {}, true},
+        {"no page 1, the file's length", journalOf(pages, size, {{{3, page3}}}), {}, true},
+        {"a header without records, the file's length", journalOf(pages, size, {{}}), {}, true},
+        {"an older file: a lower change counter", journalOf(pages, size, {{{1, newerPage1}}}), {}, false},
+        {"older, page 1 in a later segment",
+         journalOf(pages, size, {{{3, page3}}, {{1, newerPage1}}}),
+         {},
+         false},
+        {"another file with the same counter", journalOf(pages, size, {{{1, otherPage1}}}), {}, false},
+        {"a page 1 that does not check out is not played",
+         journalOf(pages, size, {{{3, page3}, {1, newerPage1, true}}}),
+         {},
+         true},
+        {"no page 1, a longer file when the save began",
+         journalOf(pages + 3, size, {{{3, page3}}}),
+         {},
+         false},
+        {"no page 1, a shorter file when the save began",
+         journalOf(pages - 1, size, {{{3, page3}}}),
+         {},
+         false},
+        {"no page 1, the file shorter than when the save began", journalOf(pages + 2, size, {{{3, page3}}}),
+         staleHeader, false},
+        {"another page size", journalOf(pages, 1024, {{{3, page3.left(1024)}}}), {}, false},
+        {"no header: nothing to play", QByteArray(2048, '\0'), {}, true},
+    };
+    const QString journal = path() + QStringLiteral("-journal");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = ledger;
+        if (!c.filePage1.isEmpty())
+            file.replace(0, size, c.filePage1);
+        for (const auto &[name, bytes] : {std::pair{path(), file}, std::pair{journal, c.journal}}) {
+            QFile out(name);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(bytes), bytes.size());
+        }
+        QString why;
+        EXPECT_EQ(journalBelongsToFile(journal, path(), &why), c.belongs) << why.toStdString();
+        EXPECT_EQ(why.isEmpty(), c.belongs);
+        // Start-up sets aside what does not belong, and leaves the file alone.
+        const JournalRecovery r = recoverLedgerJournal(path());
+        if (!c.belongs) {
+            EXPECT_EQ(r.outcome, JournalRecovery::SetAside);
+            EXPECT_FALSE(QFile::exists(journal));
+            ASSERT_TRUE(r.setAsideAs.startsWith(journal + u'.'));
+            QFile kept(r.setAsideAs);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.journal);
+            kept.remove();
+            EXPECT_EQ(digest(path()), QCryptographicHash::hash(file, QCryptographicHash::Sha256));
+        } else {
+            EXPECT_NE(r.outcome, JournalRecovery::SetAside);
+        }
+        QFile::remove(journal);
+    }
 }
 
 // The ledger as the data source serves it: through ODBC and the Jet translator.

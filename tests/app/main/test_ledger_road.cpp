@@ -1,0 +1,544 @@
+// Every window that reads or writes the ledger, wired as the program wires it,
+// against four faults of the ledger file: another program's lock taken before
+// the window opens, the same lock taken after it opened and before the save,
+// the file replaced under the program, and the file made read-only. In each
+// case the user is told the fault's kind within seconds, nothing is written,
+// and the same action goes through once the fault is gone. A window added
+// later gets a row in the table.
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "admin/data_maintenance.h"
+#include "admin/w_dict.h"
+#include "admin/w_operator.h"
+#include "admin/w_password.h"
+#include "admin/w_sysset.h"
+#include "app/password_hash.h"
+#include "controls/listbar/u_cst_buttonlistbar.h"
+#include "ledger/w_import_taobao.h"
+#include "ledger/w_staging.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/MessageBox.h"
+#include "tests/mainwin/MainFixture.h"
+
+namespace tallyra::test
+{
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+// The longest a user may wait for the answer to an opening or a save.
+constexpr auto kAnswerWithin = std::chrono::seconds(10);
+
+enum class Fault { LockBeforeOpen, LockAfterOpen, Replaced, ReadOnly };
+
+void PrintTo(Fault f, std::ostream *os)
+{
+    const char *names[] = {"LockBeforeOpen", "LockAfterOpen", "Replaced", "ReadOnly"};
+    *os << names[int(f)];
+}
+
+// Words every message of a fault's kind carries.
+QString wordsOf(Fault f)
+{
+    switch (f) {
+    case Fault::LockBeforeOpen:
+    case Fault::LockAfterOpen:
+        return QStringLiteral("占用（锁定）");
+    case Fault::Replaced:
+        return QStringLiteral("移走、删除或替换");
+    case Fault::ReadOnly:
+        return QStringLiteral("只读");
+    }
+    return {};
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Another program's exclusive hold on the ledger.
+class Lock
+{
+public:
+    explicit Lock(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Lock()
+    {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    bool held() const { return held_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+    bool held_ = false;
+};
+
+// What the user has been told since the last clear.
+struct Told {
+    pb::ScopedMessageBoxAnswers boxes;
+    // The stop messages, each on one line for a failure message.
+    QStringList stops() const
+    {
+        QStringList out;
+        for (const pb::MessageBoxRequest &r : boxes.shown())
+            if (r.icon == pb::Icon::StopSign)
+                out << r.text;
+        return out;
+    }
+    QString all() const
+    {
+        QStringList out;
+        for (const pb::MessageBoxRequest &r : boxes.shown())
+            out << r.text;
+        return out.join(QStringLiteral(" | "));
+    }
+};
+
+class LedgerRoad : public MainTest, public ::testing::WithParamInterface<Fault>
+{
+protected:
+    // One row of the table: how the window opens (running `inside` while it
+    // is open, when it opens at all), its save, and whether the save is in
+    // the ledger.
+    struct Row {
+        const char *name;
+        std::function<void(LedgerRoad &, const std::function<void(pb::Window *)> &inside)> open;
+        std::function<void(LedgerRoad &, pb::Window *)> save;
+        std::function<bool(LedgerRoad &)> saved;
+        // A backup only reads the ledger: a read-only ledger is no fault for it.
+        bool writesTheLedger = true;
+        // Made before the fault: what the action works on besides the ledger.
+        std::function<void(LedgerRoad &)> prepare = {};
+    };
+
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        seed();
+    }
+
+    void seed()
+    {
+        const char *const rows[] = {
+            "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+            "(201, 'pname', 1, '茶叶', '茶叶'), (301, 'username', 1, '老顾客', '')",
+            "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount) VALUES "
+            "(1, '2026-01-02 10:00:00', 201, 100, 2, 200), (2, '2026-01-03 10:00:00', 201, 1, 2, 2)",
+            "INSERT INTO Client (ID, Username) VALUES (1, 301)",
+            "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Paid, Unpaid, Status, "
+            "PayTime) "
+            "VALUES (1, '20260101001', 1, 201, 1, 50, 50, 0, 50, '75', '2026-01-05 10:00:00')",
+        };
+        pb::Transaction &t = pb::sqlca();
+        for (const char *sql : rows)
+            ASSERT_EQ(t.Execute(QString::fromUtf8(sql)), 0) << sql << " " << t.SQLErrText.toStdString();
+        ASSERT_EQ(t.Execute(QStringLiteral(
+                                "INSERT INTO Operators (ID, OpName, OpPassword) VALUES (7, '收银员', ?)"),
+                            {pb::Value(hashPassword(QStringLiteral("abc123")))}),
+                  0);
+        t.Commit();
+        gsopname = QStringLiteral("Admin");
+        glopid = 1;
+    }
+
+    QString ledgerPath() const { return shop->ledgerPath(); }
+    QString count(const char *sql) const
+    {
+        return queryLedger(ledgerPath(), QString::fromUtf8(sql)).value(0);
+    }
+
+    // Opens a response window of class W (constructed by `make`) and runs
+    // `inside` while it is open.
+    template <class W>
+    static void openModal(const std::function<std::unique_ptr<W>()> &make,
+                          const std::function<void(pb::Window *)> &inside)
+    {
+        pb::ScopedModalHandler handler([&](pb::Window &w) { inside(&w); });
+        std::unique_ptr<W> w = make();
+        pb::Open(w.get());
+    }
+    // Opens a dialog of the main window's commands with `parm`.
+    static void openDialog(const char *name, const QString &parm,
+                           const std::function<void(pb::Window *)> &inside)
+    {
+        pb::ScopedModalHandler handler([&](pb::Window &w) { inside(&w); });
+        w_main::dialogOpener(QString::fromLatin1(name))(parm);
+    }
+    // Work that is no window: it "opens" at once.
+    static void noWindow(const std::function<void(pb::Window *)> &inside) { inside(nullptr); }
+
+    QString reportPath() const { return QDir(shop->path()).filePath(QStringLiteral("orders.csv")); }
+    void writeOrderReport()
+    {
+        QStringList f(32);
+        f[0] = QStringLiteral("=\"2000000001\"");
+        f[1] = QStringLiteral("新买家");
+        f[2] = QStringLiteral("new@example.com");
+        f[3] = f[6] = f[8] = QStringLiteral("10.00");
+        f[10] = QStringLiteral("交易成功");
+        f[18] = QStringLiteral("2026-03-01 10:20:30");
+        f[19] = QStringLiteral("云南普洱茶叶礼盒");
+        f[24] = QStringLiteral("1");
+        auto line = [](const QStringList &fields) {
+            QStringList quoted;
+            for (const QString &x : fields)
+                quoted << u'"' + QString(x).replace(u'"', QStringLiteral("\"\"")) + u'"';
+            return quoted.join(u',') + QStringLiteral("\r\n");
+        };
+        const QString text = line({QStringLiteral("订单编号"), QStringLiteral("买家会员名")}) + line(f);
+        QFile out(reportPath());
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        QStringEncoder gb("GB18030");
+        out.write(gb.encode(text));
+    }
+
+    QString backupPath() const { return QDir(shop->path()).filePath(QStringLiteral("backup.wbp")); }
+
+    static QList<Row> rows();
+    void runRow(const Row &row);
+
+    // The fault in place; `lift` takes it away again.
+    void applyFault();
+    void liftFault();
+
+    std::unique_ptr<Lock> lock_;
+    QString movedAside_;
+};
+
+QList<LedgerRoad::Row> LedgerRoad::rows()
+{
+    auto dwOf = [](pb::Window *w) {
+        return static_cast<pb::DataWindow *>(w->control(QStringLiteral("dw_1")));
+    };
+    auto clickSave = [](pb::Window *w) {
+        static_cast<pb::CommandButton *>(w->control(QStringLiteral("cb_save")))->Click();
+    };
+    return {
+        {"w_sale new", [](LedgerRoad &, auto inside) { openDialog("w_sale", QStringLiteral("new"), inside); },
+         [=](LedgerRoad &, pb::Window *w) {
+             pb::DataWindow *dw = dwOf(w);
+             dw->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+             dw->SetItem(1, QStringLiteral("qty"), pb::Value(1));
+             dw->SetItem(1, QStringLiteral("price"), pb::Value(5));
+             dw->SetItem(1, QStringLiteral("amount"), pb::Value(5));
+             clickSave(w);
+         },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM Sale") == u"2"; }},
+        {"w_sale on a record",
+         [](LedgerRoad &, auto inside) { openDialog("w_sale", QStringLiteral("1"), inside); },
+         [=](LedgerRoad &, pb::Window *w) {
+             dwOf(w)->SetItem(1, QStringLiteral("comments"), pb::Value(QStringLiteral("改过")));
+             clickSave(w);
+         },
+         [](LedgerRoad &t) { return t.count("SELECT Comments FROM Sale WHERE ID = 1") == u"改过"; }},
+        {"w_purchase new",
+         [](LedgerRoad &, auto inside) { openDialog("w_purchase", QStringLiteral("new"), inside); },
+         [=](LedgerRoad &, pb::Window *w) {
+             pb::DataWindow *dw = dwOf(w);
+             dw->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));
+             dw->SetItem(1, QStringLiteral("qty"), pb::Value(3));
+             dw->SetItem(1, QStringLiteral("price"), pb::Value(2));
+             dw->SetItem(1, QStringLiteral("amount"), pb::Value(6));
+             clickSave(w);
+         },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM Purchase") == u"3"; }},
+        {"w_client new",
+         [](LedgerRoad &, auto inside) { openDialog("w_client", QStringLiteral("new"), inside); },
+         [=](LedgerRoad &, pb::Window *w) {
+             dwOf(w)->SetItem(1, QStringLiteral("username"), pb::Value(QStringLiteral("301")));
+             dwOf(w)->SetItem(1, QStringLiteral("consignee"), pb::Value(QStringLiteral("王五")));
+             clickSave(w);
+         },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM Client") == u"2"; }},
+        {"w_staging",
+         [](LedgerRoad &, auto inside) {
+             // Opened on the sale, as the sale editor opens it.
+             pb::ScopedModalHandler handler([&](pb::Window &w) { inside(&w); });
+             w_staging::open(1);
+         },
+         [](LedgerRoad &, pb::Window *w) {
+             auto &s = static_cast<w_staging &>(*w);
+             if (s.dw_list->RowCount() == 0) {
+                 s.cb_add_clicked();
+                 s.dw_list->SetItem(1, QStringLiteral("payamount"), pb::Value(20));
+             }
+             s.cb_save_clicked();
+         },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM staging") == u"1"; }},
+        {"w_dict",
+         [](LedgerRoad &, auto inside) {
+             openModal<admin::w_dict>([] { return std::make_unique<admin::w_dict>(); }, inside);
+         },
+         [](LedgerRoad &, pb::Window *w) {
+             auto &d = static_cast<admin::w_dict &>(*w);
+             // The entry typed before a failed save is still there.
+             bool typed = false;
+             for (long r = 1; r <= d.dw_list->RowCount(); ++r)
+                 typed = typed || d.dw_list->GetItemString(r, QStringLiteral("dname")) == u"茶杯";
+             if (!typed) {
+                 const long r = d.cb_add_clicked();
+                 d.dw_list->SetItem(r, QStringLiteral("dname"), pb::Value(QStringLiteral("茶杯")));
+             }
+             d.cb_save_clicked();
+         },
+         [](LedgerRoad &t) {
+             return t.count("SELECT Count(*) FROM DictDetail WHERE DName = '茶杯'") == u"1";
+         }},
+        {"w_operator",
+         [](LedgerRoad &, auto inside) {
+             openModal<admin::w_operator>([] { return std::make_unique<admin::w_operator>(); }, inside);
+         },
+         [](LedgerRoad &, pb::Window *w) {
+             auto &o = static_cast<admin::w_operator &>(*w);
+             if (!o.ibnew)
+                 o.cb_add_clicked();
+             o.sle_opname->setText(QStringLiteral("新店员"));
+             o.cb_save_clicked();
+         },
+         [](LedgerRoad &t) {
+             return t.count("SELECT Count(*) FROM Operators WHERE OpName = '新店员'") == u"1";
+         }},
+        {"w_password",
+         [](LedgerRoad &, auto inside) {
+             gsopname = QStringLiteral("收银员");
+             glopid = 7;
+             openModal<admin::w_password>([] { return std::make_unique<admin::w_password>(); }, inside);
+         },
+         [](LedgerRoad &, pb::Window *w) {
+             auto &p = static_cast<admin::w_password &>(*w);
+             p.sle_oldpassword->setText(QStringLiteral("abc123"));
+             p.sle_password->setText(QStringLiteral("Tea2026"));
+             p.sle_password1->setText(QStringLiteral("Tea2026"));
+             p.cb_ok_clicked();
+         },
+         [](LedgerRoad &t) {
+             const QString stored = t.count("SELECT OpPassword FROM Operators WHERE ID = 7");
+             return verifyPassword(stored, QStringLiteral("Tea2026")) != PasswordCheck::Mismatch;
+         }},
+        {"w_sysset",
+         [](LedgerRoad &, auto inside) {
+             openModal<admin::w_sysset>([] { return std::make_unique<admin::w_sysset>(); }, inside);
+         },
+         [](LedgerRoad &, pb::Window *w) {
+             auto &s = static_cast<admin::w_sysset &>(*w);
+             s.sle_company->setText(QStringLiteral("新店名"));
+             s.cb_save_clicked();
+         },
+         [](LedgerRoad &t) {
+             return t.count("SELECT F_Val FROM Config WHERE F_Key = 'Company'") == u"新店名";
+         }},
+        {"w_import_taobao",
+         [](LedgerRoad &t, auto inside) {
+             openModal<ledger::w_import_taobao>([] { return std::make_unique<ledger::w_import_taobao>(); },
+                                                [&](pb::Window *w) {
+                                                    auto &i = static_cast<ledger::w_import_taobao &>(*w);
+                                                    pb::ScopedFileDialogAnswers files({{1, t.reportPath()}});
+                                                    i.cb_open->Click();
+                                                    inside(w);
+                                                });
+         },
+         [](LedgerRoad &, pb::Window *w) { static_cast<ledger::w_import_taobao &>(*w).cb_import->Click(); },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM Sale") == u"2"; }, true,
+         [](LedgerRoad &t) { t.writeOrderReport(); }},
+        {"数据初始化", [](LedgerRoad &, auto inside) { noWindow(inside); },
+         [](LedgerRoad &, pb::Window *) { admin::initData(); },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM Sale") == u"0"; }},
+        {"备份数据", [](LedgerRoad &, auto inside) { noWindow(inside); },
+         [](LedgerRoad &t, pb::Window *) {
+             pb::ScopedFileDialogAnswers files({{1, t.backupPath()}});
+             admin::backupData();
+         },
+         [](LedgerRoad &t) {
+             return queryLedger(t.backupPath(), QStringLiteral("SELECT Count(*) FROM Sale")).value(0) == u"1";
+         },
+         false},
+        {"恢复备份", [](LedgerRoad &, auto inside) { noWindow(inside); },
+         [](LedgerRoad &t, pb::Window *) {
+             pb::ScopedFileDialogAnswers files({{1, t.backupPath()}});
+             admin::restoreData();
+         },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM Purchase") == u"3"; }, true,
+         [](LedgerRoad &t) {
+             // A backup holding one more purchase than the ledger.
+             QString error;
+             ASSERT_TRUE(admin::backupLedger(t.ledgerPath(), t.backupPath(), &error)) << error.toStdString();
+             sqlite3 *db = nullptr;
+             sqlite3_open(QFile::encodeName(t.backupPath()).constData(), &db);
+             sqlite3_exec(db, "INSERT INTO Purchase (ID, PName, Qty) VALUES (9, 201, 1)", nullptr, nullptr,
+                          nullptr);
+             sqlite3_close(db);
+         }},
+        {"主窗口 删除",
+         [](LedgerRoad &t, auto inside) {
+             w_main &w = t.window ? *t.window : t.open();
+             w.uo_listbar->of_selectbutton(2);
+             inside(&w);
+         },
+         [](LedgerRoad &t, pb::Window *) {
+             w_main &w = *t.window;
+             // A list the opening could not read is read again first.
+             if (w.dw_purchase->RowCount() == 0)
+                 w.wf_button(QStringLiteral("刷新"));
+             for (long r = 1; r <= w.dw_purchase->RowCount(); ++r)
+                 if (w.dw_purchase->GetItem(r, QStringLiteral("id")).toLong() == 2)
+                     w.dw_purchase->SetRow(r);
+             w.wf_button(QStringLiteral("删除"));
+         },
+         [](LedgerRoad &t) { return t.count("SELECT Count(*) FROM Purchase WHERE ID = 2") == u"0"; }},
+    };
+}
+
+void LedgerRoad::applyFault()
+{
+    switch (GetParam()) {
+    case Fault::LockBeforeOpen:
+    case Fault::LockAfterOpen:
+        // The program holds no lock of its own between the user's actions.
+        lock_ = std::make_unique<Lock>(ledgerPath());
+        ASSERT_TRUE(lock_->held());
+        break;
+    case Fault::Replaced:
+        // The ledger moved aside and a copy of it put in its place.
+        movedAside_ = ledgerPath() + QStringLiteral(".moved");
+        ASSERT_TRUE(QFile::copy(ledgerPath(), ledgerPath() + QStringLiteral(".copy")));
+        ASSERT_TRUE(QFile::rename(ledgerPath(), movedAside_));
+        ASSERT_TRUE(QFile::rename(ledgerPath() + QStringLiteral(".copy"), ledgerPath()));
+        break;
+    case Fault::ReadOnly:
+        ASSERT_TRUE(QFile::setPermissions(ledgerPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        break;
+    }
+}
+
+void LedgerRoad::liftFault()
+{
+    switch (GetParam()) {
+    case Fault::LockBeforeOpen:
+    case Fault::LockAfterOpen:
+        lock_.reset();
+        break;
+    case Fault::Replaced:
+        ASSERT_TRUE(QFile::remove(ledgerPath()));
+        ASSERT_TRUE(QFile::rename(movedAside_, ledgerPath()));
+        break;
+    case Fault::ReadOnly:
+        ASSERT_TRUE(QFile::setPermissions(ledgerPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        break;
+    }
+}
+
+void LedgerRoad::runRow(const Row &row)
+{
+    const Fault fault = GetParam();
+    const bool answered = fault != Fault::ReadOnly || row.writesTheLedger;
+    const QString words = wordsOf(fault);
+    // What the fault must leave as it was.
+    auto filesNow = [this] {
+        QList<QByteArray> bytes{bytesOf(ledgerPath())};
+        if (!movedAside_.isEmpty())
+            bytes << bytesOf(movedAside_);
+        return bytes;
+    };
+    QList<QByteArray> before;
+    if (row.prepare)
+        row.prepare(*this);
+    Told told;
+
+    // The action under the fault: the opening (for a lock held before it) and
+    // the save.
+    bool saveRan = false;
+    auto underFault = [&](pb::Window *w) {
+        if (fault != Fault::LockBeforeOpen) {
+            applyFault();
+            before = filesNow();
+        }
+        told.boxes.clear();
+        const auto started = Clock::now();
+        row.save(*this, w);
+        EXPECT_LT(Clock::now() - started, kAnswerWithin) << "saving";
+        saveRan = true;
+    };
+    if (fault == Fault::LockBeforeOpen) {
+        applyFault();
+        before = filesNow();
+        const auto started = Clock::now();
+        row.open(*this, [&](pb::Window *w) {
+            EXPECT_LT(Clock::now() - started, kAnswerWithin) << "opening";
+            underFault(w);
+        });
+        EXPECT_LT(Clock::now() - started, 2 * kAnswerWithin) << "opening and saving";
+    } else {
+        row.open(*this, underFault);
+        ASSERT_TRUE(saveRan) << "the window did not open: " << told.all().toStdString();
+    }
+    if (HasFatalFailure())
+        return;
+
+    // Told in the words of the fault's kind, and nothing written.
+    const QStringList stops = told.stops();
+    if (answered) {
+        EXPECT_FALSE(stops.isEmpty()) << "told: " << told.all().toStdString();
+        for (const QString &text : stops)
+            EXPECT_TRUE(text.contains(words)) << text.toStdString();
+        EXPECT_TRUE(filesNow() == before) << "the ledger changed under the fault";
+        EXPECT_FALSE(row.saved(*this)) << "saved under the fault";
+    }
+    liftFault();
+    if (HasFatalFailure())
+        return;
+
+    // The same action once the fault is gone.
+    if (!row.saved(*this)) {
+        told.boxes.clear();
+        row.open(*this, [&](pb::Window *w) { row.save(*this, w); });
+        EXPECT_TRUE(told.stops().isEmpty()) << told.all().toStdString();
+    }
+    EXPECT_TRUE(row.saved(*this)) << "told: " << told.all().toStdString();
+}
+
+TEST_P(LedgerRoad, EveryWindowAnswersTheFault)
+{
+    for (const Row &row : rows()) {
+        SCOPED_TRACE(row.name);
+        // A fresh ledger for each window.
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        movedAside_.clear();
+        runRow(row);
+        lock_.reset();
+        window.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LedgerRoad,
+                         ::testing::Values(Fault::LockBeforeOpen, Fault::LockAfterOpen, Fault::Replaced,
+                                           Fault::ReadOnly),
+                         [](const ::testing::TestParamInfo<Fault> &i) {
+                             std::ostringstream s;
+                             PrintTo(i.param, &s);
+                             return s.str();
+                         });
+
+} // namespace
+
+} // namespace tallyra::test
