@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace pb
 {
@@ -50,7 +51,7 @@ int signOf(i128 v)
     return (v > 0) - (v < 0);
 }
 
-// Exponents beyond these are far outside anything a ledger or a double holds.
+// Powers of ten beyond these are far outside anything a ledger or a double holds.
 constexpr long long kMaxExponent = 1000;
 
 enum class Scan { Number, NotANumber, Tiny };
@@ -140,36 +141,50 @@ template <class Ch> Scan scanNumber(const Ch *text, qsizetype n, i128 *coefOut, 
 }
 } // namespace
 
-Decimal Decimal::make(i128 coef, long long exp)
+namespace
+{
+// `mag` rounded, halves up, to `drop` fewer digits.
+i128 roundedOff(i128 mag, int drop)
+{
+    const i128 div = pow10(drop);
+    return mag / div + ((mag % div) * 2 >= div ? 1 : 0);
+}
+} // namespace
+
+Decimal Decimal::make(i128 coef, long long exp, bool *overflow)
 {
     Decimal r;
+    if (overflow)
+        *overflow = false;
     if (coef == 0)
         return r;
     i128 mag = magnitude(coef);
     const int neg = coef < 0;
     const int n = digitCount(mag);
     if (n > kDigits) {
-        const int drop = n - kDigits;
-        const i128 div = pow10(drop);
-        i128 q = mag / div;
-        const i128 rem = mag % div;
-        if (rem * 2 >= div)
-            ++q;
-        mag = q;
-        exp += drop;
-        if (mag == kCoefLimit) {
-            mag /= 10;
-            ++exp;
-        }
+        mag = roundedOff(mag, n - kDigits);
+        exp += n - kDigits;
+    }
+    if (exp < -kMaxExponent) {
+        // No digit below the smallest place: rounded to it, or zero.
+        if (-kMaxExponent - exp > kDigits)
+            return r;
+        mag = roundedOff(mag, int(-kMaxExponent - exp));
+        exp = -kMaxExponent;
+        if (mag == 0)
+            return r;
     }
     while (mag % 10 == 0) {
         mag /= 10;
         ++exp;
     }
-    if (exp > kMaxExponent)
-        exp = kMaxExponent;
-    if (exp < -kMaxExponent)
-        return r; // too small to matter: zero
+    if (exp + digitCount(mag) - 1 > kMaxExponent) {
+        // Past the largest decimal: that decimal, of the result's sign.
+        if (overflow)
+            *overflow = true;
+        mag = kCoefLimit - 1;
+        exp = kMaxExponent - (kDigits - 1);
+    }
     r.coef_ = static_cast<std::int64_t>(neg ? -mag : mag);
     r.exp_ = static_cast<std::int32_t>(exp);
     return r;
@@ -249,15 +264,21 @@ std::optional<Decimal> Decimal::parse(QStringView text)
     case Scan::Number:
         break;
     }
-    return make(coef, exp);
+    bool overflow = false;
+    const Decimal d = make(coef, exp, &overflow);
+    if (overflow)
+        return std::nullopt;
+    return d;
 }
 
 Decimal Decimal::fromDouble(double d)
 {
     if (!std::isfinite(d))
         return Decimal();
+    // The shortest digits that read back as `d`; the plain form would write
+    // out every binary digit of a large whole number (474424452467726016).
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, d);
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
     i128 coef;
     long long exp;
     if (scanNumber(buf, qsizetype(res.ptr - buf), &coef, &exp) != Scan::Number)
@@ -307,8 +328,9 @@ double Decimal::toDouble() const
     *end++ = 'e';
     end = std::to_chars(end, buf + sizeof buf, exp_).ptr;
     double d = 0;
-    std::from_chars(buf, end, d);
-    return d;
+    if (std::from_chars(buf, end, d).ec == std::errc::result_out_of_range)
+        d = exp_ > 0 ? HUGE_VAL : 0.0; // beyond the doubles: infinity, or zero
+    return coef_ < 0 ? -std::abs(d) : d;
 }
 
 qint64 Decimal::toLongLong() const

@@ -20,6 +20,11 @@ namespace pb
 // The value is kept in its shortest form (no trailing zeros in the
 // coefficient, zero without a sign), so equal numbers compare equal member by
 // member and print the same.
+//
+// Far outside any ledger, the places run from 10^1000 down to 10^-1000: a
+// result below the smallest place is rounded to it (or to zero), and one of
+// 10^1001 or more becomes the largest decimal of its sign, eighteen nines
+// times 10^983. Text beyond that range is no number.
 class Decimal
 {
 public:
@@ -76,8 +81,10 @@ public:
     friend std::strong_ordering operator<=>(const Decimal &a, const Decimal &b);
 
 private:
-    // Rounds a wide coefficient to 18 digits and strips trailing zeros.
-    static Decimal make(__int128 coef, long long exp);
+    // Rounds a wide coefficient to 18 digits and strips trailing zeros, and
+    // keeps the value within the exponents' range (`overflow` tells when it
+    // was past the largest decimal).
+    static Decimal make(__int128 coef, long long exp, bool *overflow = nullptr);
 
     std::int64_t coef_ = 0;
     std::int32_t exp_ = 0;

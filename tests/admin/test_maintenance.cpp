@@ -431,6 +431,7 @@ TEST_F(MaintenanceTest, RestoreRefusesACutOrGarbledBackupAndLeavesTheLedgerAlone
         std::function<void(QByteArray &)> damage;
     } cases[] = {
         {"cut.wbp", [](QByteArray &b) { b.chop(100); }},
+        {"grown.wbp", [](QByteArray &b) { b.append(QByteArray(100, '\x5a')); }}, // bytes past its last page
         {"garbled.wbp", [](QByteArray &b) { garblePages10To30(b); }},
     };
     for (const auto &c : cases) {

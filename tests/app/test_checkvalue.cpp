@@ -59,9 +59,11 @@ TEST_F(CheckValue, ResolvesIdsAndKnownNames)
     const Case cases[] = {
         {"pname", "", "", CheckValueStatus::Empty},
         {"pname", "42", "42", CheckValueStatus::Found},
-        {"pname", "0042", "0042", CheckValueStatus::Found}, // the digits as typed
-        {"supplier", "42", "", CheckValueStatus::NoSuchId}, // another class's id
-        {"pname", "2024", "", CheckValueStatus::NoSuchId},  // digits are never a name
+        {"pname", "0042", "0042", CheckValueStatus::Found},                // the digits as typed
+        {"supplier", "42", "", CheckValueStatus::NoSuchId},                // another class's id
+        {"pname", "2024", "", CheckValueStatus::NoSuchId},                 // digits are never a name
+        {"pname", " 42 ", " 42 ", CheckValueStatus::Found},                // blanks around an id
+        {"pname", "99999999999999999999", "", CheckValueStatus::NoSuchId}, // beyond 64 bits: still no name
         {"pname", "Oolong", "42", CheckValueStatus::Found},
         {"pname", "oolong", "42", CheckValueStatus::Found}, // names compare without case
         {"supplier", "Acme", "50", CheckValueStatus::Found},

@@ -3,8 +3,11 @@
 
 Cells, merges, sizes and cell formats come from xlrd (with formatting info); the page
 setup records that xlrd does not interpret (orientation, margins, header, footer, grid
-line printing) are read from the raw records of the workbook stream.
+line printing) are read from the raw records of the workbook stream, and so is the
+layout of the shared strings across their records, which readers forgive but the
+format rules.
 """
+import itertools
 import json
 import struct
 import sys
@@ -22,12 +25,15 @@ def colour(book, index):
     return "%02X%02X%02X" % rgb
 
 
-def raw_sheet_records(path):
-    """Records of each worksheet substream, by record type."""
+def workbook_stream(path):
     with open(path, "rb") as f:
         data = f.read()
-    cd = compdoc.CompDoc(data)
-    stream = cd.get_named_stream("Workbook")
+    return compdoc.CompDoc(data).get_named_stream("Workbook")
+
+
+def raw_sheet_records(path):
+    """Records of each worksheet substream, by record type."""
+    stream = workbook_stream(path)
     pos = 0
     sheets = []
     depth = 0
@@ -50,6 +56,69 @@ def raw_sheet_records(path):
         if current is not None:
             current.setdefault(rtype, []).append(body)
     return sheets
+
+
+def shared_strings_apart(path):
+    """Indexes of the shared strings whose header does not share a record with their
+    first whole character (or is itself cut by a record's end)."""
+    stream = workbook_stream(path)
+    pieces = []  # the SST record's data and its CONTINUE records' data
+    pos = 0
+    while pos + 4 <= len(stream):
+        rtype, size = struct.unpack_from("<HH", stream, pos)
+        body = stream[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rtype == 0x00FC:
+            pieces = [body]
+        elif rtype == 0x003C and pieces:
+            pieces.append(body)
+        elif pieces:
+            break
+    if not pieces:
+        return []
+    data = b"".join(pieces)
+    ends = list(itertools.accumulate(len(p) for p in pieces))  # where each record's data ends
+    count = struct.unpack_from("<I", data, 4)[0]
+    pos, k = 8, 0
+    apart = []
+    for i in range(count):
+        while pos >= ends[k]:
+            k += 1
+        nchars, flags = struct.unpack_from("<HB", data, pos)
+        pos += 3
+        runs = ext = 0
+        if flags & 0x08:
+            runs = struct.unpack_from("<H", data, pos)[0]
+            pos += 2
+        if flags & 0x04:
+            ext = struct.unpack_from("<I", data, pos)[0]
+            pos += 4
+        wide = flags & 0x01
+        # The first character: one byte, or two, or four for a surrogate pair.
+        first = 0
+        if nchars:
+            first = 2 if wide else 1
+            if wide and nchars > 1 and 0xD800 <= struct.unpack_from("<H", data, pos)[0] < 0xDC00:
+                first = 4
+        if pos + first > ends[k]:
+            apart.append(i)
+        while pos > ends[k]:  # the header itself ran on into the next record
+            k += 1
+        left = nchars
+        while left:
+            if pos == ends[k]:
+                # The string runs on in the next record, after an option byte.
+                k += 1
+                wide = data[pos] & 0x01
+                pos += 1
+            size = 2 if wide else 1
+            n = min(left, (ends[k] - pos) // size)
+            if n == 0:
+                raise ValueError("shared string %d: a character cut by a record's end" % i)
+            pos += n * size
+            left -= n
+        pos += 4 * runs + ext
+    return apart
 
 
 def unicode_string(body):
@@ -84,7 +153,8 @@ def main():
     path = sys.argv[1]
     book = xlrd.open_workbook(path, formatting_info=True)
     raw = raw_sheet_records(path)
-    result = {"sheets": [], "xf_count": len(book.xf_list), "font_count": len(book.font_list)}
+    result = {"sheets": [], "xf_count": len(book.xf_list), "font_count": len(book.font_list),
+              "sst_headers_apart": shared_strings_apart(path)}
     for si, sh in enumerate(book.sheets()):
         cells = []
         for r in range(sh.nrows):

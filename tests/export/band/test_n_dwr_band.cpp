@@ -317,8 +317,11 @@ TEST(BandLayoutPerRow, SplitsOfTheBandAndItsControlsForOneRow)
         QString splits;
         int32_t band_from, band_to;
         // The first control (1040 to 1080) and the one touching the bottom
-        // (1130 to 1190); the report and the control below the band keep -7.
+        // (1130 to 1190); the report keeps -7, and so does the control that
+        // lies below the band (1200 to 1260) unless its top is within the
+        // grid's tolerance (15) of the band's bottom.
         int32_t a_from, a_to, d_from, d_to;
+        int32_t below_from = -7, below_to = -7;
     };
     const QString designed = "datawindow.b.height";
     const QString row_height = "evaluate('rowheight()',7)";
@@ -335,6 +338,10 @@ TEST(BandLayoutPerRow, SplitsOfTheBandAndItsControlsForOneRow)
         {"autosized free detail", 3, true, 0, false, row_height, "150", 150, " 1040 1080 1130 1190", -3, -3,
          1, 2, 3, 4},
         {"no height", 1, false, 0, true, designed, "!", 0, "", -3, -3, -7, -7, -7, -7},
+        // 1200 lies at the bottom (1185) plus the tolerance: laid out, before the
+        // last control, whose bottom (1190) falls into its top's split
+        {"a control at the tolerance", 1, false, 0, false, designed, "185", 185, " 1040 1080 1130 1200 1260",
+         -3, -3, 1, 2, 5, 3, 3, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,8 +376,8 @@ TEST(BandLayoutPerRow, SplitsOfTheBandAndItsControlsForOneRow)
         EXPECT_EQ(d->il_ysplit_ind_to, c.d_to);
         EXPECT_EQ(report->il_ysplit_ind_from, -7);
         EXPECT_EQ(report->il_ysplit_ind_to, -7);
-        EXPECT_EQ(below->il_ysplit_ind_from, -7);
-        EXPECT_EQ(below->il_ysplit_ind_to, -7);
+        EXPECT_EQ(below->il_ysplit_ind_from, c.below_from);
+        EXPECT_EQ(below->il_ysplit_ind_to, c.below_to);
     }
 }
 

@@ -225,10 +225,12 @@ const char *const kChildWithDropDowns =
     "column(band=detail id=1 x=\"0\" y=\"0\" height=\"60\" width=\"100\" name=a )\n"
     "column(band=detail id=5 x=\"100\" y=\"0\" height=\"60\" width=\"100\" name=e dddw.name=d_dddw_dict "
     "dddw.datacolumn=id dddw.displaycolumn=dname )\n"
-    "text(band=detail text=\"t\" x=\"200\" y=\"0\" height=\"60\" width=\"100\" name=t_1 )\n"
+    "text(band=detail text=\"t\" x=\"200\" y=\"0\" height=\"60\" width=\"100\" name=t_1 "
+    "dddw.name=d_dddw_dict )\n"
     "column(band=detail id=2 x=\"300\" y=\"0\" height=\"60\" width=\"100\" name=b dddw.name=d_dddw_dict "
     "dddw.datacolumn=id dddw.displaycolumn=dname )\n"
-    "compute(band=detail expression=\"1\" x=\"400\" y=\"0\" height=\"60\" width=\"100\" name=c_1 )\n";
+    "compute(band=detail expression=\"1\" x=\"400\" y=\"0\" height=\"60\" width=\"100\" name=c_1 "
+    "dddw.name=d_dddw_dict )\n";
 } // namespace
 
 TEST(FieldTypes, DropDownColumnsOfAChildInObjectListOrder)
@@ -236,6 +238,10 @@ TEST(FieldTypes, DropDownColumnsOfAChildInObjectListOrder)
     pb::DataWindowChild child;
     QString error;
     ASSERT_EQ(child.Create(QString::fromLatin1(kChildWithDropDowns), &error), 1) << error.toStdString();
+    // The text and the computed field do name a drop-down, but they are no columns.
+    for (const char *name : {"t_1", "c_1"})
+        ASSERT_EQ(child.Describe(QString::fromLatin1(name) + QStringLiteral(".DDDW.Name")), "d_dddw_dict")
+            << name;
     pb::DataStore ds;
     tallyra::test::ScriptedField f(ds);
     QStringList ids{"stale"};

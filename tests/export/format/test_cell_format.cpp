@@ -302,9 +302,13 @@ TEST(CellFormatColours, OlderFormatTakesPaletteIndexes)
         {SetColor, {{row, "255"}}, 5, 1, "color 63"},
         {SetColor, {{row, "1073741824"}}, 5, 1, "color 65"}, // the code itself
         {SetColor, {{row, "-5"}}, 5, 1, ""},
+        {SetColor, {{row, "0"}}, 5, 1, "color 63"}, // black is a colour too
+        {SetColor, {{row, "!"}}, 5, 1, "color 63"}, // no number: 0
         {SetColor, {{row, "255"}}, 2, 1, ""},
         {SetBg, {{row, "255"}}, 5, 1, "bg 63"},
         {SetBg, {{row, "1073741824"}}, 5, 1, "bg 65"},
+        {SetBg, {{row, "0"}}, 5, 1, "bg 63"},
+        {SetBg, {{row, "x"}}, 5, 1, "bg 63"},
     };
     int i = 0;
     for (const Case &c : cases) {

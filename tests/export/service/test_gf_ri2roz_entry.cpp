@@ -34,11 +34,21 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        dw = new pb::DataWindow(&window, QStringLiteral("dw_list"));
+        QString error;
+        ASSERT_EQ(dw->Create(listSyntax(true), &error), 1) << error.toStdString();
+    }
+
+    // The list, with its header or with none at all.
+    static QString listSyntax(bool withHeader)
+    {
         const QString objects =
-            QStringLiteral("header(height=80 color=\"536870912\" )\n"
-                           "detail(height=80 color=\"536870912\" )\n") +
-            textObject("id_t", "header", 10, 4, 300, 64, "编号") +
-            textObject("name_t", "header", 320, 4, 600, 64, "名称") +
+            QStringLiteral("header(height=%1 color=\"536870912\" )\n"
+                           "detail(height=80 color=\"536870912\" )\n")
+                .arg(withHeader ? 80 : 0) +
+            (withHeader ? textObject("id_t", "header", 10, 4, 300, 64, "编号") +
+                              textObject("name_t", "header", 320, 4, 600, 64, "名称")
+                        : QString()) +
             QStringLiteral(
                 "column(band=detail id=1 alignment=\"1\" x=\"10\" y=\"4\" height=\"64\" width=\"300\" "
                 "name=id visible=\"1\" font.face=\"Arial\" font.height=\"-10\" font.weight=\"400\" "
@@ -46,9 +56,7 @@ protected:
                 "column(band=detail id=2 alignment=\"0\" x=\"320\" y=\"4\" height=\"64\" width=\"600\" "
                 "name=name visible=\"1\" font.face=\"Arial\" font.height=\"-10\" font.weight=\"400\" "
                 "background.mode=\"1\" background.color=\"536870912\" )\n");
-        dw = new pb::DataWindow(&window, QStringLiteral("dw_list"));
-        QString error;
-        ASSERT_EQ(dw->Create(syntaxWith(objects), &error), 1) << error.toStdString();
+        return syntaxWith(objects);
     }
 
     void fill(int rows)
@@ -233,6 +241,23 @@ TEST_F(EntryTest, MoreRowsThanASheetHoldsAreReportedAndWriteNothing)
     EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
     expectOneError({"65536"});
     EXPECT_EQ(contents(file), precious);
+}
+
+// Without a header row, a sheet holds a list of exactly as many rows as it has:
+// the check made before the rows are laid out lets it pass.
+TEST_F(EntryTest, AHeaderlessListOfAsManyRowsAsASheetHoldsIsWritten)
+{
+    QString error;
+    ASSERT_EQ(dw->Create(listSyntax(false), &error), 1) << error.toStdString();
+    fill(65536);
+    const QString file = path("full.xls");
+    write(file, "kept");
+    std::unique_ptr<n_dwr_service_parm> parm = std::make_unique<n_dwr_service_parm>();
+    parm->ib_show_progress = false;
+    EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), 1);
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+    // A compound file, the workbook's container, in place of the earlier file.
+    EXPECT_TRUE(contents(file).startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")));
 }
 
 TEST_F(EntryTest, AListLongerThanASheetIsRefusedBeforeItsRowsAreWritten)

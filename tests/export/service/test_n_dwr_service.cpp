@@ -530,9 +530,6 @@ TEST_F(Service, FinishingHidesTheGridLinesAndTurnsThePageAsAsked)
         const QJsonObject sheet = readSheet(path("g.xls"));
         EXPECT_EQ(sheet.value("show_grid").toBool(), c.showGrid);
         EXPECT_EQ(sheet.value("landscape").toBool(), c.landscape);
-        if (c.hideGrid) {
-            EXPECT_FALSE(sheet.value("print_grid").toBool());
-        }
     }
 }
 

@@ -3,12 +3,13 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <ctime>
 
 #include "platform/datawindow/DataStore.h"
 #include "tests/platform/datawindow/DwFixtures.h"
+#include "tests/support/InZone.h"
 
 using pb::Value;
+using tallyra::test::InZone;
 
 // A ledger's date-times are the clock's readings. Whatever the machine's zone,
 // they compare, sort and aggregate as the clock reads, also in the hour a
@@ -16,28 +17,6 @@ using pb::Value;
 
 namespace
 {
-
-// The process runs in `zone` while the object lives.
-class InZone
-{
-public:
-    explicit InZone(const char *zone) : old_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~InZone()
-    {
-        if (old_.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", old_);
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-};
 
 const char *const kZones[] = {"UTC", "America/New_York", "Europe/Berlin"};
 

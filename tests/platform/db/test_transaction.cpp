@@ -18,6 +18,7 @@
 
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
+#include "tests/support/InZone.h"
 
 namespace
 {
@@ -179,6 +180,32 @@ TEST_F(TransactionTest, StoredDateTimeTextsReadByColumnKind)
     EXPECT_EQ(days[0][0], pb::Value(QDate(2024, 2, 29)));
     EXPECT_EQ(days[1][0], pb::Value(QDate(2024, 3, 1)));
     EXPECT_EQ(days[2][0], pb::Value(QStringLiteral("x")));
+}
+
+// A date-time that the machine's zone skips (New York's clocks go from 2:00 to
+// 3:00 that night) is read as the clock reading it was stored as, not as text,
+// in the usual form and in the odd ones.
+TEST_F(TransactionTest, ADateTimeTheLocalZoneSkipsIsReadAsStored)
+{
+    const tallyra::test::InZone newYork("America/New_York");
+    const QDate day(2024, 3, 10);
+    const struct {
+        const char *stored;
+        QTime time;
+    } cases[] = {
+        {"2024-03-10 02:30:00", QTime(2, 30)},
+        {"2024-03-10 02:30", QTime(2, 30)},
+        {"2024-03-10T02:30:00", QTime(2, 30)},
+        {"2024-03-10 02:30:00.250", QTime(2, 30, 0, 250)},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        addSale(++id, 7, 1, 1, QString::fromLatin1(c.stored));
+        const auto row = t.SelectInto("SELECT PayTime FROM Sale WHERE ID = ?", {id});
+        ASSERT_TRUE(row.hasRow()) << t.SQLErrText.toStdString();
+        EXPECT_EQ(row.value(0), pb::Value(pb::wallClock(day, c.time))) << row.value(0).toString().toStdString();
+    }
 }
 
 // Declared text sizes bound nothing in the database: a longer value, a NULL and a

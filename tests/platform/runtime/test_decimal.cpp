@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/runtime/Decimal.h"
 #include "platform/runtime/Value.h"
@@ -67,6 +69,10 @@ TEST(Decimal, ReadsTextAndWritesTheShortestExactText)
         {"1e", nullptr},
         {"1,5", nullptr},
         {"12abc", nullptr},
+        // beyond the largest decimal
+        {"1e1001", nullptr},
+        {"100e999", nullptr},
+        {"-999999999999999999e984", nullptr},
     };
     for (const auto &c : cases) {
         const auto d = Decimal::parse(QString::fromLatin1(c.in));
@@ -134,6 +140,21 @@ TEST(Decimal, ArithmeticIsExactToEighteenDigitsAndRoundsBeyond)
         {"-1", '/', "8", "-0.125"},
         {"0", '/', "5", "0"},
         {"1", '/', "0", nullptr},
+        // places from 10^1000 down to 10^-1000: beyond, the largest decimal of
+        // the sign, or rounded to the smallest place
+        {"1e999", '*', "10", "1e1000"},
+        {"1e1000", '*', "10", "999999999999999999e983"},
+        {"1e1000", '*', "1e1000", "999999999999999999e983"},
+        {"2e600", '*', "-3e600", "-999999999999999999e983"},
+        {"999999999999999999e983", '+', "999999999999999999e983", "999999999999999999e983"},
+        {"1e1000", '/', "1e-1000", "999999999999999999e983"},
+        {"1e-999", '/', "10", "1e-1000"},
+        {"1e-1000", '*', "1e-1000", "0"},
+        {"-1e-600", '*', "1e-600", "0"},
+        {"-1e-1000", '/', "1e1000", "0"},
+        {"1e-1000", '/', "10", "0"},
+        {"5e-1000", '/', "10", "1e-1000"},
+        {"-15e-1000", '*', "0.1", "-2e-1000"},
     };
     for (const auto &c : cases) {
         const Decimal a = dec(c.a), b = dec(c.b);
@@ -158,8 +179,10 @@ TEST(Decimal, ArithmeticIsExactToEighteenDigitsAndRoundsBeyond)
             continue;
         }
         ASSERT_TRUE(r.has_value()) << what;
-        EXPECT_EQ(text(*r), c.result) << what;
         EXPECT_EQ(*r, dec(c.result)) << what;
+        if (!std::strchr(c.result, 'e')) { // else too long to write out
+            EXPECT_EQ(text(*r), c.result) << what;
+        }
     }
 }
 
@@ -206,6 +229,9 @@ TEST(Decimal, NearestDoubleAndBack)
         {"123456789012345678", "1.2345678901234568e+17"},
         {"0.000000000000000001", "1.0000000000000001e-18"},
         {"1e25", "1.0000000000000001e+25"},
+        {"999999999999999999e983", "inf"},
+        {"-1e400", "-inf"},
+        {"1e-400", "0"},
     };
     for (const auto &c : toDouble) {
         char buf[64];
@@ -217,11 +243,20 @@ TEST(Decimal, NearestDoubleAndBack)
     // From the database: the shortest decimal that reads back as the double.
     const struct {
         double in;
-        const char *out;
+        std::string out;
     } fromDouble[] = {
-        {59.7, "59.7"},      {3 * 19.9, "59.699999999999996"},  {0.1 + 0.2, "0.30000000000000004"},
-        {-0.0, "0"},         {1e22, "10000000000000000000000"}, {-2.5, "-2.5"},
+        {59.7, "59.7"},
+        {3 * 19.9, "59.699999999999996"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-0.0, "0"},
+        {1e22, "10000000000000000000000"},
+        {-2.5, "-2.5"},
         {std::nan(""), "0"},
+        // large whole numbers too, not the double's binary digits written out
+        {4.74424452467726e17, "474424452467726000"},
+        {-4.74424452467726e17, "-474424452467726000"},
+        {1e300, "1" + std::string(300, '0')},
+        {5e-324, "0." + std::string(323, '0') + "5"},
     };
     for (const auto &c : fromDouble)
         EXPECT_EQ(text(Decimal::fromDouble(c.in)), c.out) << c.in;

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -51,6 +52,17 @@ TEST(MessageBox, ScopesNestAndRestore)
     EXPECT_EQ(MessageBox("a", "c"), 7);
     EXPECT_EQ(outer.count(), 1);
     EXPECT_EQ(outer.last().text, "c");
+}
+
+// A box that no test answers fails the test with its title and text at once,
+// and is closed as Escape closes it, instead of waiting for a click.
+TEST(MessageBox, AnUnexpectedBoxFailsTheTestWithItsText)
+{
+    int answer = 0;
+    EXPECT_NONFATAL_FAILURE(answer =
+                                MessageBox("提示信息", "库存不足", Icon::Exclamation, Buttons::YesNoCancel),
+                            "unexpected message box \"提示信息\": 库存不足");
+    EXPECT_EQ(answer, 3);
 }
 
 TEST(MessageBox, ButtonCounts)

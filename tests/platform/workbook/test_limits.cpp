@@ -88,6 +88,44 @@ INSTANTIATE_TEST_SUITE_P(Workbook, SheetLimits,
                                            LimitCase{"columns_past_limit", 1, 257, false, "256 columns"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Asked before rows are laid out: rows up to the sheet's last fit, one more
+// does not, and the refusal fails the save as a row past the last would.
+TEST(RowLimit, RoomForRowsCountsUpToTheLastRow)
+{
+    const struct {
+        int laidOut;
+        qint64 more;
+        bool room;
+    } cases[] = {{0, 65536, true}, {0, 65537, false}, {65535, 1, true}, {65535, 2, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.laidOut) + " + " + std::to_string(c.more));
+        QTemporaryDir dir;
+        qint32 err = -1;
+        const Handle wb =
+            g_createWorkbook(QStringLiteral("97"), dir.filePath(QStringLiteral("a.xls")), true, err);
+        const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+        const auto addRows = [ws](int from, qint64 n) {
+            for (qint64 r = from; r < from + n; ++r)
+                ws_addCellDouble(ws, double(r), 0, 320, qint32((r - from) * 51), qint32((r - from) * 51 + 51),
+                                 0, 0);
+            ws_updateY(ws);
+        };
+        addRows(0, c.laidOut);
+        EXPECT_EQ(ws_hasRoomForRows(ws, c.more), c.room ? 1 : 0);
+        if (c.room) {
+            addRows(c.laidOut, c.more);
+            ws_updateX(ws);
+            EXPECT_EQ(ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true), c.laidOut + c.more);
+            EXPECT_EQ(wb_save(wb), 1) << wb_lastError(wb).toStdString();
+        } else {
+            EXPECT_TRUE(wb_lastError(wb).contains(QLatin1String("65536 rows")))
+                << wb_lastError(wb).toStdString();
+            EXPECT_EQ(wb_save(wb), -1);
+        }
+        wb_destroy(wb);
+    }
+}
+
 TEST(FormatLimit, TooManyDistinctFormatsFailTheSave)
 {
     QTemporaryDir dir;

@@ -9,9 +9,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace wbl;
+using tallyra::test::cellAt;
 using tallyra::test::dumpWorkbook;
 
 namespace
@@ -46,7 +49,9 @@ bool writeBook(const QString &path, const QStringList &texts, int perColumn, QSt
 }
 
 // Writes the texts as writeBook does and reads back what xlrd finds: (row,
-// column) to text. Empty when the file does not open.
+// column) to text. Empty when the file does not open. Readers also take a
+// string whose header ends a record, but the format wants its first whole
+// character in the same record: that is held too.
 QHash<QPair<int, int>, QString> writeAndRead(const QStringList &texts, int perColumn, QString *error)
 {
     QTemporaryDir dir;
@@ -55,6 +60,8 @@ QHash<QPair<int, int>, QString> writeAndRead(const QStringList &texts, int perCo
     if (!writeBook(path, texts, perColumn, error))
         return found;
     const QJsonObject book = dumpWorkbook(path, error);
+    EXPECT_EQ(book.value(QStringLiteral("sst_headers_apart")).toArray(), QJsonArray())
+        << "shared strings whose header ends a record";
     const QJsonObject sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
     for (const QJsonValue &v : sheet.value(QStringLiteral("cells")).toArray()) {
         const QJsonObject cell = v.toObject();
@@ -131,6 +138,75 @@ TEST(LongText, CutOnACharacterBoundary)
     ASSERT_EQ(found.size(), texts.size()) << error.toStdString();
     for (int i = 0; i < int(std::size(cases)); ++i)
         EXPECT_EQ(found.value({i, 0}), cases[i].kept) << "case " << i;
+}
+
+// Names and texts that the file bounds are cut between two characters: an emoji
+// across the limit is left out whole, and xlrd (which refuses a workbook with
+// half a character in any of them) reads what is left.
+TEST(NamesAndTextsAtTheirLimits, CutBetweenTwoCharacters)
+{
+    const QString x26(26, QLatin1Char('x')), x30(30, QLatin1Char('x')), x254(254, QLatin1Char('x'));
+    // One number cell in the format of `face` and `numFormat`.
+    const auto cellIn = [](Handle wb, Handle ws, const QString &face, const QString &numFormat) {
+        const Handle f = wb_createFormat(wb);
+        if (!face.isEmpty())
+            fmt_setFontName(f, face);
+        if (!numFormat.isEmpty())
+            fmt_setNumFormat(f, numFormat);
+        ws_addCellDouble(ws, 1, 0, 320, 0, 51, wb_addFormat(wb, f), 0);
+        fmt_destroyFormat(f);
+    };
+    const auto sheet = [](const QJsonObject &book, int i) {
+        return book.value(QStringLiteral("sheets")).toArray().at(i).toObject();
+    };
+    const struct {
+        const char *what;
+        std::function<void(Handle wb, Handle ws)> write; // on the first sheet, named "s"
+        std::function<QString(const QJsonObject &book)> read;
+        QString expected;
+    } cases[] = {
+        {"sheet name (31)", [&](Handle wb, Handle) { wb_addWorksheet(wb, x30 + kGrin); },
+         [&](const QJsonObject &b) { return sheet(b, 1).value(QStringLiteral("name")).toString(); }, x30},
+        {"second sheet of one name (27 and the number)",
+         [&](Handle wb, Handle) {
+             wb_addWorksheet(wb, x26 + kGrin + QStringLiteral("yz"));
+             wb_addWorksheet(wb, x26 + kGrin + QStringLiteral("yz"));
+         },
+         [&](const QJsonObject &b) { return sheet(b, 2).value(QStringLiteral("name")).toString(); },
+         x26 + QStringLiteral(" (2)")},
+        {"font name (31)", [&](Handle wb, Handle ws) { cellIn(wb, ws, x30 + kGrin, QString()); },
+         [&](const QJsonObject &b) {
+             return cellAt(sheet(b, 0), 0, 0).value(QStringLiteral("font")).toString();
+         },
+         x30},
+        {"number format (255)", [&](Handle wb, Handle ws) { cellIn(wb, ws, QString(), x254 + kGrin); },
+         [&](const QJsonObject &b) {
+             return cellAt(sheet(b, 0), 0, 0).value(QStringLiteral("format")).toString();
+         },
+         x254},
+        {"header (255)", [&](Handle, Handle ws) { ws_setHeader(ws, x254 + kGrin, 0.5); },
+         [&](const QJsonObject &b) { return sheet(b, 0).value(QStringLiteral("header")).toString(); }, x254},
+        {"footer (255)", [&](Handle, Handle ws) { ws_setFooter(ws, x254 + kGrin, 0.5); },
+         [&](const QJsonObject &b) { return sheet(b, 0).value(QStringLiteral("footer")).toString(); }, x254},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.xls"));
+        qint32 code = 0;
+        const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, code);
+        const Handle ws = wb_addWorksheet(wb, QStringLiteral("s"));
+        c.write(wb, ws);
+        ws_updateY(ws);
+        ws_updateX(ws);
+        ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true);
+        ASSERT_EQ(wb_save(wb), 1) << wb_lastError(wb).toStdString();
+        wb_destroy(wb);
+        QString error;
+        const QJsonObject book = dumpWorkbook(path, &error);
+        ASSERT_FALSE(book.isEmpty()) << error.toStdString();
+        EXPECT_EQ(c.read(book), c.expected);
+    }
 }
 
 TEST(ManyTexts, MixedChineseAndEmojiReadBackEqual)

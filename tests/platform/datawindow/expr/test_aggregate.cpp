@@ -140,6 +140,39 @@ TEST(Aggregate, ARunningSumBuildsOnTheRowBefore)
     EXPECT_EQ(ctx.columnReads, 200);
 }
 
+// Built on the row before, a running sum passes over a null item with the sum
+// so far, for money and quantities (decimals) as for plain numbers.
+TEST(Aggregate, ARunningSumKeepsItsSumOverANullItem)
+{
+    const auto dec = [](const char *text) { return Value(*pb::Decimal::parse(QString::fromLatin1(text))); };
+    const struct {
+        const char *what;
+        QList<Value> items;
+        QStringList sums;
+    } cases[] = {
+        {"decimals",
+         {dec("10.10"), Value(), dec("0.05"), Value(), dec("1")},
+         {"10.1", "10.1", "10.15", "10.15", "11.15"}},
+        {"numbers", {1.5, Value(), 2}, {"1.5", "1.5", "3.5"}},
+        {"a null first", {Value(), dec("2.5"), Value()}, {"0", "2.5", "2.5"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryContext ctx;
+        ctx.addColumn("n", c.items);
+        ctx.caching = true;
+        auto e = Expression::parse(QStringLiteral("cumulativesum(n for all)"));
+        ASSERT_TRUE(e);
+        QStringList sums;
+        for (int r = 1; r <= int(c.items.size()); ++r) {
+            const pb::ExprResult result = e->evaluate(ctx, r);
+            sums << (result.value.isNull() ? QStringLiteral("null") : result.value.toString());
+        }
+        EXPECT_EQ(sums, c.sums);
+        EXPECT_EQ(ctx.columnReads, c.items.size()) << "each row built on the one before";
+    }
+}
+
 TEST(Sort, SpecificationsParse)
 {
     struct C {
