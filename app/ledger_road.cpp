@@ -1,5 +1,6 @@
 #include "app/ledger_road.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 
 #include "app/gf_ledger_still_there.h"
@@ -84,14 +85,18 @@ void showStop(const QString &text)
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
 }
 
-// Reads made with values keep the driver's transaction, and its read lock on
-// the file, open until it ends: between the user's actions the program holds
-// no lock that would keep another program from saving.
+// Between the user's actions the program holds no lock that would keep
+// another program from saving: whenever the program waits for the user, a
+// transaction that only read is ended.
 void releaseReadLocks()
 {
-    pb::Transaction &tr = pb::sqlca();
-    if (tr.isConnected() && !tr.pendingWrites())
-        tr.Rollback();
+    pb::sqlca().releaseReadLock();
+}
+
+QMetaObject::Connection &idleRelease()
+{
+    static QMetaObject::Connection c;
+    return c;
 }
 
 // Every window's opening: its reads run as one batch, a failure is told once,
@@ -178,10 +183,15 @@ void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
     pb::setOpenEventRunner(runOpening);
+    if (!idleRelease())
+        if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+            idleRelease() = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, releaseReadLocks);
 }
 
 void closeLedgerRoad()
 {
     pb::sqlca().setFileGuard({});
     pb::setOpenEventRunner({});
+    QObject::disconnect(idleRelease());
+    idleRelease() = {};
 }

@@ -24,6 +24,9 @@ Columns columnsOf(RecentPair pair)
 
 std::optional<RecentValues> recallRecent(qint64 pid, RecentPair pair)
 {
+    // A name typed anew is no product yet: nothing to read.
+    if (pid < 1)
+        return std::nullopt;
     const Columns c = columnsOf(pair);
     const pb::RowResult row =
         pb::sqlca().SelectInto(QStringLiteral("SELECT %1, %2 FROM RecentItem WHERE pID = ?")

@@ -252,6 +252,7 @@ struct Transaction::Impl {
     bool connected = false;
     QSet<OdbcCursor *> cursors;
     bool written = false;            // a statement other than a read since the last commit or rollback
+    bool readInTransaction = false;  // a read ran in the driver's transaction (it keeps a read lock)
     bool readMode = false;           // autocommit on for reads (only when the user's AutoCommit is off)
     OdbcCursor *streaming = nullptr; // the cursor whose statement the driver steps
     bool mustRollBack = false;       // SQLite may have ended the transaction: only a rollback goes on
@@ -650,6 +651,7 @@ void Transaction::Impl::resync()
     SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     written = false;
     mustRollBack = false;
+    readInTransaction = false;
 }
 
 namespace
@@ -964,9 +966,16 @@ int Transaction::endTransaction(bool commit)
     }
     d->written = false;
     d->mustRollBack = false;
+    d->readInTransaction = false;
     SQLNRows = 0;
     succeed(*this);
     return 0;
+}
+
+void Transaction::releaseReadLock()
+{
+    if (d->connected && !AutoCommit && !d->written && d->readInTransaction)
+        endTransaction(false);
 }
 
 int Transaction::Commit()
@@ -1005,6 +1014,8 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
             return SQL_NULL_HSTMT;
         }
     }
+    if (!mayWrite && !AutoCommit && !d->readMode)
+        d->readInTransaction = true;
     if (mayWrite && !AutoCommit) {
         if (d->mustRollBack) {
             failWith(QStringLiteral("An earlier failure ended the transaction: it can only be rolled back"));

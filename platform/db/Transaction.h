@@ -86,6 +86,11 @@ public:
     bool isConnected() const;
     // Whether anything but a read was sent since the last commit or rollback.
     bool pendingWrites() const;
+    // Ends a transaction that holds only reads: the driver keeps a read lock
+    // on the file for reads made with values until its transaction ends, and
+    // a lock kept between the user's actions stops other programs' saves.
+    // Nothing happens while anything is written and not yet committed.
+    void releaseReadLock();
 
     // Runs a statement that returns no rows (INSERT, UPDATE, DELETE, DDL).
     int Execute(const QString &jetSql, const QList<Value> &params = {});

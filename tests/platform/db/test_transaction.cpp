@@ -204,7 +204,8 @@ TEST_F(TransactionTest, ADateTimeTheLocalZoneSkipsIsReadAsStored)
         addSale(++id, 7, 1, 1, QString::fromLatin1(c.stored));
         const auto row = t.SelectInto("SELECT PayTime FROM Sale WHERE ID = ?", {id});
         ASSERT_TRUE(row.hasRow()) << t.SQLErrText.toStdString();
-        EXPECT_EQ(row.value(0), pb::Value(pb::wallClock(day, c.time))) << row.value(0).toString().toStdString();
+        EXPECT_EQ(row.value(0), pb::Value(pb::wallClock(day, c.time)))
+            << row.value(0).toString().toStdString();
     }
 }
 
@@ -805,6 +806,26 @@ TEST_F(TransactionTest, AfterASaveEndedByTheDatabaseTheNextSaveIsStillAllOrNothi
         ASSERT_EQ(t.Execute("DELETE FROM Sale WHERE ID = 300"), 0);
         ASSERT_EQ(t.Commit(), 0);
     }
+}
+
+TEST_F(TransactionTest, AReadOnlyTransactionLetsGoOfItsLock)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+    const QString path = dir.filePath("tallyra.wdf");
+    // A read made with values keeps the driver's transaction and its read lock.
+    ASSERT_TRUE(t.SelectInto("SELECT Qty FROM Sale WHERE ID = ?", {1}).hasRow());
+    EXPECT_FALSE(OtherProgram(path, "BEGIN EXCLUSIVE").holds());
+    t.releaseReadLock();
+    EXPECT_TRUE(OtherProgram(path, "BEGIN EXCLUSIVE").holds());
+
+    // Work not yet committed is kept.
+    addSale(2, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_TRUE(t.SelectInto("SELECT Qty FROM Sale WHERE ID = ?", {2}).hasRow());
+    t.releaseReadLock();
+    EXPECT_TRUE(t.pendingWrites());
+    ASSERT_EQ(t.Commit(), 0);
+    EXPECT_EQ(fileRows(path, "SELECT Count(*) FROM Sale"), QStringList{"2"});
 }
 
 TEST(Sqlca, IsOneObject)
