@@ -29,6 +29,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/HeldDatabase.h"
 
 namespace tallyra::test
 {
@@ -68,27 +69,6 @@ QByteArray bytesOf(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-
-// Another program's exclusive hold on the ledger.
-class Lock
-{
-public:
-    explicit Lock(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Lock()
-    {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    bool held() const { return held_; }
-
-private:
-    sqlite3 *db_ = nullptr;
-    bool held_ = false;
-};
 
 // What the user has been told since the last clear.
 struct Told {
@@ -220,7 +200,7 @@ protected:
     void applyFault();
     void liftFault();
 
-    std::unique_ptr<Lock> lock_;
+    std::unique_ptr<HeldDatabase> lock_;
     QString movedAside_;
 };
 
@@ -413,7 +393,7 @@ void LedgerRoad::applyFault()
     case Fault::LockBeforeOpen:
     case Fault::LockAfterOpen:
         // The program holds no lock of its own between the user's actions.
-        lock_ = std::make_unique<Lock>(ledgerPath());
+        lock_ = std::make_unique<HeldDatabase>(ledgerPath(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(lock_->held());
         break;
     case Fault::Replaced:

@@ -18,6 +18,7 @@
 
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
+#include "tests/support/HeldDatabase.h"
 #include "tests/support/InZone.h"
 
 namespace
@@ -623,26 +624,7 @@ QStringList fileRows(const QString &path, const char *sql)
     return rows;
 }
 
-// Another program's hold on the database file, as long as it lives.
-class OtherProgram
-{
-public:
-    OtherProgram(const QString &path, const char *hold)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        ok_ = sqlite3_exec(db_, hold, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherProgram()
-    {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    bool holds() const { return ok_; }
-
-private:
-    sqlite3 *db_ = nullptr;
-    bool ok_ = false;
-};
+using OtherProgram = tallyra::test::HeldDatabase;
 
 TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
 {
@@ -685,7 +667,7 @@ TEST_F(TransactionTest, AReadAnswersARowNoRowOrAFailureWithItsKind)
     t.Rollback(); // a read with values keeps its read lock until the transaction ends
 
     OtherProgram other(dir.filePath("tallyra.wdf"), "BEGIN EXCLUSIVE");
-    ASSERT_TRUE(other.holds());
+    ASSERT_TRUE(other.held());
     const pb::RowResult locked = t.SelectInto("SELECT Qty FROM Sale WHERE ID = ?", {1});
     EXPECT_TRUE(locked.failed());
     EXPECT_FALSE(locked.isNoRow());
@@ -698,7 +680,7 @@ TEST_F(TransactionTest, ABatchOfReadsWaitsForALockOnce)
     addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
     ASSERT_EQ(t.Commit(), 0);
     OtherProgram other(dir.filePath("tallyra.wdf"), "BEGIN EXCLUSIVE");
-    ASSERT_TRUE(other.holds());
+    ASSERT_TRUE(other.held());
     const auto started = std::chrono::steady_clock::now();
     QList<pb::DbFailure> kinds;
     {
@@ -774,7 +756,7 @@ TEST_F(TransactionTest, AfterASaveEndedByTheDatabaseTheNextSaveIsStillAllOrNothi
              ASSERT_EQ(t.Execute("INSERT INTO Sale (ID) VALUES (110)"), 0);
              {
                  OtherProgram reader(dir.filePath("tallyra.wdf"), "BEGIN; SELECT Count(*) FROM Sale");
-                 ASSERT_TRUE(reader.holds());
+                 ASSERT_TRUE(reader.held());
                  EXPECT_EQ(t.Commit(), -1);
                  EXPECT_EQ(t.lastError().kind, pb::DbFailure::Busy) << t.SQLErrText.toStdString();
                  EXPECT_EQ(t.Execute("INSERT INTO Sale (ID) VALUES (111)"), -1);
@@ -815,9 +797,9 @@ TEST_F(TransactionTest, AReadOnlyTransactionLetsGoOfItsLock)
     const QString path = dir.filePath("tallyra.wdf");
     // A read made with values keeps the driver's transaction and its read lock.
     ASSERT_TRUE(t.SelectInto("SELECT Qty FROM Sale WHERE ID = ?", {1}).hasRow());
-    EXPECT_FALSE(OtherProgram(path, "BEGIN EXCLUSIVE").holds());
+    EXPECT_FALSE(OtherProgram(path, "BEGIN EXCLUSIVE").held());
     t.releaseReadLock();
-    EXPECT_TRUE(OtherProgram(path, "BEGIN EXCLUSIVE").holds());
+    EXPECT_TRUE(OtherProgram(path, "BEGIN EXCLUSIVE").held());
 
     // Work not yet committed is kept.
     addSale(2, 7, 1, 10, "2024-03-01 10:00:00");
