@@ -1,8 +1,6 @@
 #include "admin/w_dict.h"
 #include "admin/window_setup.h"
 
-#include <QLineEdit>
-
 #include "app/SaveTransaction.h"
 #include "app/globals.h"
 #include "app/ledger_road.h"
@@ -165,14 +163,10 @@ long w_dict::cb_add_clicked()
     dw_list->SetItem(n, "class", pb::Value(isclass));
     dw_list->SelectRow(0, false);
     dw_list->SelectRow(n, true);
-    // The list takes the focus first, so that the new entry's name box,
-    // opened by the change of row, takes the typing.
-    dw_list->SetFocus();
     dw_list->SetRow(n);
     dw_list->ScrollToRow(n);
     dw_list->SetColumn("dname");
-    if (QLineEdit *edit = dw_list->editor())
-        edit->setFocus();
+    dw_list->SetFocus();
     return n;
 }
 

@@ -112,6 +112,9 @@ void w_staging::cb_add_clicked()
     const long row = dw_list->InsertRow(0);
     dw_list->SetItem(row, QStringLiteral("paytime"), pb::Value(QDateTime(pb::Today(), QTime(0, 0))));
     dw_list->SetItem(row, QStringLiteral("saleid"), pb::Value(ilsaleid));
+    // The amount typed next is the new row's: it becomes current, in sight,
+    // and its amount takes the caret.
+    dw_list->ScrollToRow(row);
     dw_list->SetColumn(QStringLiteral("payamount"));
 }
 

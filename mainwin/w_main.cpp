@@ -508,6 +508,16 @@ void w_main::createControls()
                                                                dw_pie, dw_report, st_4})
         c->BringToTop();
 
+    // The Tab sequence of the design (the list bar and the toolbar draw
+    // themselves and take no focus); the texts stay outside it.
+    const std::pair<pb::Control *, int> tabOrders[] = {
+        {dw_client, 160}, {sle_alarm, 170}, {ddlb_graph, 20},   {em_1, 30},      {em_2, 40},
+        {cb_report, 90},  {cb_print, 100},  {dw_analyse, 140},  {dw_stock, 150}, {dw_status_bar, 50},
+        {ddlb_show, 60},  {gb_graph, 180},  {dw_purchase, 130}, {dw_sale, 80},   {dw_button, 10},
+        {dw_pie, 190},    {dw_report, 200}, {dw_module, 110}};
+    for (const auto &[control, order] : tabOrders)
+        control->setTabOrder(order);
+
     // The alarm marks live in the stock rows: every read gets them again.
     dw_stock->setEvent(QStringLiteral("retrieveend"), [this](const pb::EventArgs &) {
         ue_enchange();

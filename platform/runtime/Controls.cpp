@@ -1,5 +1,6 @@
 #include "platform/runtime/Controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -64,6 +65,7 @@ Control::Control(Window *window, const QString &name, QWidget *widget)
 {
     setClassName(name);
     widget->setObjectName(name);
+    naturalFocus_ = widget->focusPolicy();
     if (window)
         window->addControl(this);
     widget->show();
@@ -127,8 +129,8 @@ void Control::setVisible(bool visible)
 void Control::setTabOrder(int order)
 {
     tabOrder_ = order;
-    if (widget_ && order > 0 && widget_->focusPolicy() == Qt::NoFocus)
-        widget_->setFocusPolicy(Qt::StrongFocus);
+    if (widget_ && order > 0 && takesFocus() && !(widget_->focusPolicy() & Qt::TabFocus))
+        widget_->setFocusPolicy(naturalFocus_ & Qt::TabFocus ? naturalFocus_ : Qt::StrongFocus);
 }
 
 void Control::setFont(const QString &face, int size, int weight, bool italic, bool underline)
@@ -196,13 +198,16 @@ int Control::SetFocus()
 {
     if (!widget_ || !widget_->isEnabled())
         return -1;
-    widget_->setFocus(Qt::OtherFocusReason);
+    if (window_)
+        window_->noteFocusChoice(this);
+    focusTarget()->setFocus(Qt::OtherFocusReason);
     return 1;
 }
 
 bool Control::hasFocus() const
 {
-    return widget_ && widget_->hasFocus();
+    const QWidget *focus = QApplication::focusWidget();
+    return widget_ && focus && (focus == widget_ || widget_->isAncestorOf(focus));
 }
 
 void Control::BringToTop()

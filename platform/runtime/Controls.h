@@ -52,8 +52,13 @@ public:
     void Hide() { setVisible(false); }
     void Show() { setVisible(true); }
 
+    // A control with tab order 0 is left out of the Tab sequence; a click
+    // still gives it the focus (see Window::applyTabOrder). Controls that take
+    // no focus at all (texts, pictures, frames) take none with a tab order either.
     int TabOrder() const { return tabOrder_; }
     void setTabOrder(int order);
+    // Whether the control takes the focus at all.
+    bool takesFocus() const { return naturalFocus_ != Qt::NoFocus; }
 
     virtual QString Text() const { return QString(); }
     virtual void setText(const QString &) {}
@@ -69,8 +74,12 @@ public:
     qint64 TextColor() const { return textColor_; }
     qint64 BackColor() const { return backColor_; }
 
+    // Gives the control the focus; while its window is hidden (its open event),
+    // the window gives it the focus when it shows.
     int SetFocus();
     bool hasFocus() const;
+    // The widget that takes the keys when the control has the focus.
+    virtual QWidget *focusTarget() const { return widget_; }
     // Puts the control above its siblings.
     void BringToTop();
 
@@ -86,6 +95,7 @@ private:
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     int tabOrder_ = 0;
+    Qt::FocusPolicy naturalFocus_ = Qt::NoFocus; // what the widget's kind takes
     qint64 textColor_ = -1;
     qint64 backColor_ = -1;
 };

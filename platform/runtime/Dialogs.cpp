@@ -5,9 +5,18 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/Paths.h"
 
@@ -53,6 +62,72 @@ public:
     }
 };
 
+// Once the dialog has shown and its parts have their sizes, it widens for the
+// detail view to show its columns whole, as far as the screen allows.
+class WidenToTheColumns : public QObject
+{
+public:
+    WidenToTheColumns(QFileDialog *dlg, QTreeView *view) : QObject(dlg), dlg_(dlg), view_(view) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, &WidenToTheColumns::widen, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void widen()
+    {
+        const int missing = view_->header()->length() - view_->viewport()->width();
+        if (const QScreen *screen = dlg_->screen(); missing > 0 && screen)
+            dlg_->resize(std::min(dlg_->width() + missing, screen->availableGeometry().width()),
+                         dlg_->height());
+    }
+
+    QFileDialog *dlg_;
+    QTreeView *view_;
+};
+
+// The detail view's size and date columns as wide as the longest texts they
+// show in the program's language, so no size or time is cut short, and the
+// dialog wide enough to show them.
+void fitDetailColumns(QFileDialog &dlg)
+{
+    auto *view = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    const QFontMetrics fm(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) +
+                       fm.horizontalAdvance(QLatin1Char(' ')) * 2;
+    auto widest = [&](const QStringList &texts, int column) {
+        int w = fm.horizontalAdvance(
+            view->model() ? view->model()->headerData(column, Qt::Horizontal).toString() : QString());
+        for (const QString &t : texts)
+            w = std::max(w, fm.horizontalAdvance(t));
+        return w + margin;
+    };
+    QStringList sizes;
+    // The longest number of each unit: 1023 bytes, 1023.99 KiB, MiB and GiB.
+    for (const QLocale &l : {QLocale(), QLocale::system()})
+        for (int unit = 0; unit < 4; ++unit)
+            sizes << l.formattedDataSize(qint64((unit == 0 ? 1023 : 1023.99) * std::pow(1024.0, unit)));
+    QStringList times;
+    for (const QDate &d : {QDate(2088, 12, 28), QDate(2088, 10, 10)})
+        times << QLocale().toString(QDateTime(d, QTime(23, 58)), QLocale::ShortFormat);
+    QHeaderView *header = view->header();
+    header->resizeSection(1, std::max(header->sectionSize(1), widest(sizes, 1)));
+    header->resizeSection(3, std::max(header->sectionSize(3), widest(times, 3)));
+    // What it widens by goes to the files, not to the places beside them.
+    if (auto *splitter = dlg.findChild<QSplitter *>(QStringLiteral("splitter"));
+        splitter && splitter->count() == 2) {
+        splitter->setStretchFactor(0, 0);
+        splitter->setStretchFactor(1, 1);
+    }
+    dlg.installEventFilter(new WidenToTheColumns(&dlg, view));
+}
+
 FileDialogAnswer showDialog(const FileDialogRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -82,6 +157,7 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
         proposed.replace(QLatin1Char('\\'), QLatin1Char('/'));
         dlg.selectFile(proposed);
     }
+    fitDetailColumns(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return {0, QString()};
     const QStringList files = dlg.selectedFiles();

@@ -9,6 +9,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Message.h"
@@ -278,12 +280,13 @@ void Window::applyTabOrder()
 {
     QList<Control *> stops;
     for (Control *c : controls_) {
-        if (!c->widget())
+        QWidget *w = c->widget();
+        if (!w || !c->takesFocus())
             continue;
-        if (c->TabOrder() <= 0)
-            c->widget()->setFocusPolicy(Qt::NoFocus);
-        else
+        if (c->TabOrder() > 0)
             stops.append(c);
+        else
+            w->setFocusPolicy(Qt::ClickFocus);
     }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Control *a, const Control *b) { return a->TabOrder() < b->TabOrder(); });
@@ -298,6 +301,67 @@ int Window::SetFocus()
     widget_->activateWindow();
     widget_->setFocus();
     return 1;
+}
+
+void Window::noteFocusChoice(Control *c)
+{
+    focusChoice_ = c;
+}
+
+void Window::focusAfterOpen()
+{
+    if (!widget_ || !visible_)
+        return;
+    auto canTake = [this](const Control *c) {
+        QWidget *w = c ? c->widget() : nullptr;
+        return w && w->isEnabled() && w->isVisibleTo(widget_) && w->focusPolicy() != Qt::NoFocus;
+    };
+    auto *chosen = qobject_cast<Control *>(focusChoice_.data());
+    Control *target = canTake(chosen) ? chosen : nullptr;
+    focusChoice_ = nullptr;
+    if (!target) {
+        for (Control *c : controls_)
+            if (c->TabOrder() > 0 && (c->widget()->focusPolicy() & Qt::TabFocus) && canTake(c) &&
+                (!target || c->TabOrder() < target->TabOrder()))
+                target = c;
+    }
+    if (target)
+        target->focusTarget()->setFocus(Qt::OtherFocusReason);
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+void Window::keepRestoredPlace()
+{
+    if (widget_)
+        restoredPlace_ = QRect(widget_->pos(), widget_->size()); // where its frame goes, its own size
+}
+
+void Window::placeRestored()
+{
+    const QScreen *screen = widget_ ? widget_->screen() : nullptr;
+    if (!screen || !restoredPlace_.isValid() ||
+        (widget_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    // Only a window that would fill or leave the screen: one sized since
+    // keeps its size and place.
+    const QRect frame = widget_->frameGeometry();
+    const QRect screenArea = screen->availableGeometry();
+    if (frame.width() < screenArea.width() && frame.height() < screenArea.height() &&
+        screenArea.contains(frame))
+        return;
+    // The frame the window manager draws goes on the screen too.
+    const QRect inner = widget_->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QSize size = restoredPlace_.size().boundedTo(screenArea.size().shrunkBy(margins));
+    QRect r(restoredPlace_.topLeft(), size.grownBy(margins));
+    if (center_)
+        r.moveCenter(screenArea.center());
+    r.moveLeft(std::clamp(r.left(), screenArea.left(), screenArea.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), screenArea.top(), screenArea.bottom() + 1 - r.height()));
+    widget_->resize(size);
+    widget_->move(r.topLeft());
 }
 
 void Window::applyFrame()
@@ -361,6 +425,13 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
                     Qt::QueuedConnection);
             }
             break;
+        case QEvent::WindowStateChange:
+            // Restored from maximised, the window takes its own size again,
+            // wholly on the screen, instead of the screen-filling size it was
+            // maximised from; once more when the platform has had its say.
+            placeRestored();
+            QMetaObject::invokeMethod(this, &Window::placeRestored, Qt::QueuedConnection);
+            break;
         case QEvent::Close:
             // The close box: run the 4GL close unless it is ours already.
             if (open_ && !closing_) {
@@ -400,6 +471,7 @@ int openWindow(Window *w)
     if (!self || !self->open_)
         return 1; // closed (or destroyed) by its own open event
     if (w->windowState() == Window::WindowState::Maximized) {
+        w->keepRestoredPlace();
         // Without a window manager nothing maximizes the window: it takes
         // the screen's work area itself (a manager maximizes it anyway).
         if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -418,6 +490,7 @@ int openWindow(Window *w)
         w->widget_->setWindowModality(Qt::ApplicationModal);
     if (w->visible_)
         w->widget_->show();
+    w->focusAfterOpen();
     emit w->opened();
     if (!modal || !self || !self->open_)
         return 1;
@@ -446,6 +519,7 @@ int closeWindow(Window *w, const std::function<void()> &answer)
     if (!self || !self->open_)
         return self ? -1 : 1;
     w->closing_ = true;
+    w->focusChoice_ = nullptr;
     w->TriggerEvent(QStringLiteral("close"));
     if (!self)
         return 1;

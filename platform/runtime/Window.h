@@ -112,10 +112,15 @@ public:
     CommandButton *defaultButton() const;
     CommandButton *cancelButton() const;
 
-    // Tab order by the controls' TabOrder values; controls with 0 take no focus.
+    // The Tab sequence by the controls' TabOrder values. A control with 0 is
+    // left out of it, but a click still gives it the focus and the keys.
     void applyTabOrder();
 
     int SetFocus();
+    // Called by Control::SetFocus: the control a script chose for the focus.
+    // A window that opens gives the focus to the last one its open event
+    // chose (see Open).
+    void noteFocusChoice(Control *c);
 
 signals:
     void opened();
@@ -133,6 +138,13 @@ private:
     void addControl(Control *c) { controls_.append(c); }
     void removeControl(Control *c) { controls_.removeAll(c); }
     void applyFrame();
+    // The end of an opening: the window active, the focus on the control the
+    // open event chose, or else on the first in the Tab sequence.
+    void focusAfterOpen();
+    // Keeps the window's own place and size for when it leaves the maximised
+    // state; placeRestored puts it there, wholly on the screen.
+    void keepRestoredPlace();
+    void placeRestored();
     void escapePressed();
     void userClose();
 
@@ -150,11 +162,16 @@ private:
     // QObject pointers so that this header needs no control definitions.
     QPointer<QObject> defaultButton_;
     QPointer<QObject> cancelButton_;
+    QPointer<QObject> focusChoice_;
+    QRect restoredPlace_; // px, as designed; empty until the window opens maximised
 };
 
-// Opens the window: runs its "open" event and shows it. A response window is
-// modal and Open returns only once it has closed. Opening a window that is
-// already open brings it to the front. Answers 1, or -1 for no window.
+// Opens the window: runs its "open" event and shows it, active, with the focus
+// on the control the open event chose with SetFocus (or else the first in the
+// Tab sequence; a DataWindow takes it in the edit of its current item). A
+// response window is modal and Open returns only once it has closed. Opening a
+// window that is already open brings it to the front. Answers 1, or -1 for no
+// window.
 int Open(Window *w);
 // Opens with a parameter, put into Message first (see MessageObject::setParm).
 int OpenWithParm(Window *w, const Value &parm);

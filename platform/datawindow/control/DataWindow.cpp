@@ -252,9 +252,13 @@ int DataWindow::SetRow(long row)
 {
     if (row < 1 || row > RowCount())
         return -1;
-    if (row == GetRow())
-        return 1;
-    return setCurrentRowInternal(row, true) ? 1 : -1;
+    if (row != GetRow()) {
+        AcceptText();
+        if (!setCurrentRowInternal(row, true))
+            return -1;
+    }
+    offerCaret();
+    return 1;
 }
 
 void DataWindow::scrollRowIntoView(long row)
@@ -290,6 +294,7 @@ int DataWindow::ScrollToRow(long row)
         view_->verticalScrollBar()->setValue(lineAt(i).y);
         placeEditor();
     }
+    offerCaret();
     repaint();
     return 1;
 }
@@ -310,7 +315,8 @@ void DataWindow::relayRetrieveEnd(const EventArgs &args)
 
 long DataWindow::Retrieve(const QList<Value> &args)
 {
-    // What was typed and not accepted belongs to the old rows: it is dropped.
+    // What is being typed goes into its row first, as before any change of rows.
+    AcceptText();
     editDirty_ = false;
     long n = DwEngine::Retrieve(args);
     invalidateLayout();
@@ -322,6 +328,7 @@ long DataWindow::Retrieve(const QList<Value> &args)
 
 long DataWindow::InsertRow(long row)
 {
+    AcceptText();
     const long before = GetRow();
     long r = DwEngine::InsertRow(row);
     invalidateLayout();
@@ -335,6 +342,7 @@ long DataWindow::InsertRow(long row)
 
 int DataWindow::DeleteRow(long row)
 {
+    AcceptText();
     const long target = row == 0 ? GetRow() : row;
     if (target >= 1 && target <= RowCount())
         selected_.remove(rowsOf(DwBuffer::Primary)[size_t(target - 1)]);
@@ -352,6 +360,7 @@ int DataWindow::DeleteRow(long row)
 
 int DataWindow::Reset()
 {
+    AcceptText();
     int r = DwEngine::Reset();
     selected_.clear();
     editDirty_ = false;
@@ -379,6 +388,7 @@ int DataWindow::SetItem(long row, const DwColumnRef &col, const Value &value, Dw
 
 int DataWindow::Filter()
 {
+    AcceptText();
     const long before = GetRow();
     int r = DwEngine::Filter();
     invalidateLayout();
@@ -392,6 +402,7 @@ int DataWindow::Filter()
 
 int DataWindow::Sort()
 {
+    AcceptText();
     int r = DwEngine::Sort();
     invalidateLayout();
     loadEditor();
@@ -417,6 +428,7 @@ long DataWindow::ImportFile(const QString &fileName, long startRow, long endRow,
 
 long DataWindow::imported(const std::function<long()> &import)
 {
+    AcceptText();
     const long before = GetRow();
     const long r = import();
     invalidateLayout();

@@ -98,6 +98,18 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 // (text that is no value of the column's type is never stored), 2 accepts a
 // value that its column's validation rule refused; clicked 1 keeps the row.
 //
+// Focus: the control's edit takes the keys whenever the control has the focus
+// and its current item takes typing. What is typed is accepted (as a Tab would
+// accept it) when the focus leaves the control for another control or window,
+// and before a script changes rows under it (InsertRow, DeleteRow, SetRow,
+// Retrieve, Reset, Filter, Sort, imports; the script goes on even when the
+// value is refused, which its message has said). A value refused on leaving
+// keeps the focus in its item, and the click that tried to leave does
+// nothing. An item a script
+// makes current with SetRow, SetColumn or ScrollToRow takes the caret when the
+// focus is in the control already, or on the button whose click runs the
+// script. The current item is scrolled into view across as well as down.
+//
 // A typed value passes, in this order, the edit style's check (itemerror), the
 // column's validation rule (itemerror; the box shows the rule's message) and
 // itemchanged before it is stored.
@@ -151,6 +163,8 @@ public:
     int SetText(const QString &text);
     // Checks the edit's text and puts it into the item (itemerror, itemchanged).
     int AcceptText();
+    // The edit of the current item when it takes typing, else the control's widget.
+    QWidget *focusTarget() const override;
     void SetRedraw(bool on);
     // "name<TAB>row" of the object under the pointer, "" when none.
     QString GetObjectAtPointer() const;
@@ -178,6 +192,9 @@ public:
     static QFont fontOf(const dw::DwProps &props);
     bool editing() const;
     QLineEdit *editor() const;
+    // Where the item of `col` in `row` is drawn, in viewport pixels as now
+    // scrolled; null when the row or the column is not shown.
+    QRect itemRect(long row, const DwColumnRef &col);
     QListWidget *dropDownList() const;
     // Opens the current item's drop-down list (F4 or Alt+Down do it too).
     bool openDropDown();
@@ -299,8 +316,21 @@ private:
     bool keyPress(QKeyEvent *e);
     void updateScrollBars();
     void scrollRowIntoView(long row);
+    void scrollColumnIntoView();
     void placeEditor();
     void loadEditor();
+    // Shows or hides the edit; the focus stays in the control either way.
+    void showEditor(bool on);
+    // The view took the focus: the edit takes it when the item takes typing.
+    void focusEntered(Qt::FocusReason reason);
+    // The edit lost the focus; outside the control, what was typed is accepted.
+    void editFocusLeft(Qt::FocusReason reason);
+    // Tab past the last item: what was typed is taken and the focus goes back
+    // to the control, for the Tab to go on to the next control. False when
+    // the value was refused: the focus stays.
+    bool leaveByTab();
+    // A script made an item current: its edit takes the caret where it may.
+    void offerCaret();
     void editorTextEdited(const QString &text);
     bool acceptData(const QString &data, bool fromEdit);
     // Runs an import, then lays out, repaints and makes the first row current.
@@ -348,6 +378,7 @@ private:
     bool editorActive_ = false; // the current item has a line edit
     bool inAccept_ = false;
     bool loadingEditor_ = false;
+    bool movingFocus_ = false; // the control moves the focus between its own widgets
     QList<dw::CodeEntry> dropChoices_;
     // grid column resizing
     int resizeObject_ = -1;

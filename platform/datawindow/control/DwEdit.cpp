@@ -94,13 +94,14 @@ int DataWindow::SetColumn(const DwColumnRef &col)
     const int tab = o->props.getInt(QStringLiteral("tabsequence"));
     if (tab <= 0 || tab >= 32766)
         return -1;
-    if (c == currentColumn_)
-        return 1;
-    if (AcceptText() != 1)
-        return -1;
-    currentColumn_ = c;
-    fire(QStringLiteral("itemfocuschanged"), {Value(GetRow()), Value(GetColumnName())});
-    loadEditor();
+    if (c != currentColumn_) {
+        if (AcceptText() != 1)
+            return -1;
+        currentColumn_ = c;
+        fire(QStringLiteral("itemfocuschanged"), {Value(GetRow()), Value(GetColumnName())});
+        loadEditor();
+    }
+    offerCaret();
     return 1;
 }
 
@@ -180,8 +181,7 @@ void DataWindow::loadEditor()
     const bool plainEdit = o && !o->props.has(QStringLiteral("checkbox.on")) &&
                            !o->props.has(QStringLiteral("radiobuttons.columns"));
     if (!o || !plainEdit || !columnEditable(col, row)) {
-        if (editor_)
-            editor_->hide();
+        showEditor(false);
         editorActive_ = false;
         editRow_ = row;
         editColumn_ = col;
@@ -226,32 +226,42 @@ void DataWindow::loadEditor()
         editor_->selectAll();
     loadingEditor_ = false;
     editorActive_ = true;
+    scrollColumnIntoView();
     placeEditor();
     if (view_->hasFocus())
         editor_->setFocus();
 }
 
-void DataWindow::placeEditor()
+QRect DataWindow::itemRect(long row, const DwColumnRef &col)
 {
-    if (!editor_ || !view_ || !editorActive_ || editRow_ < 1 || editRow_ > RowCount())
-        return;
-    const DwObject *o = columnObjectFor(editColumn_, editRow_);
-    int i = lineIndexOfRow(editRow_);
-    if (!o || i < 0)
-        return;
-    Line l = lineAt(i);
+    const int c = col.number > 0 ? col.number : columnNumber(col.name);
+    const DwObject *o = view_ && row >= 1 && row <= RowCount() ? columnObjectFor(c, row) : nullptr;
+    const int i = o ? lineIndexOfRow(row) : -1;
+    if (i < 0)
+        return QRect();
+    const Line l = lineAt(i);
     const int oy = headerPx() + l.y - view_->verticalScrollBar()->value();
-    QRect r = objectRect(*o, editRow_, -view_->horizontalScrollBar()->value(), oy);
+    QRect r = objectRect(*o, row, -view_->horizontalScrollBar()->value(), oy);
     if (isGrid())
         r.setHeight(std::max(r.height(), l.h - (r.top() - oy) - 1));
+    return r;
+}
+
+void DataWindow::placeEditor()
+{
+    if (!editor_ || !view_ || !editorActive_)
+        return;
+    const QRect r = itemRect(editRow_, editColumn_);
+    if (r.isNull())
+        return;
     QRect box = r.adjusted(1, 1, -1, -1);
     // The drop-down's button stays in sight beside the edit, for the mouse to open the list.
-    const ObjInfo *info = infoOf(*o);
+    const ObjInfo *info = infoOf(*columnObjectFor(editColumn_, editRow_));
     if (const QRect button = info && info->dropArrow ? dwctl::dropButtonRect(r) : QRect(); !button.isNull())
         box.setRight(std::min(box.right(), button.left() - 1));
     editor_->setGeometry(box);
     const int bodyBottom = view_->viewport()->height() - footerPx();
-    editor_->setVisible(r.bottom() > headerPx() && r.top() < bodyBottom);
+    showEditor(r.bottom() > headerPx() && r.top() < bodyBottom);
 }
 
 void DataWindow::editorTextEdited(const QString &text)

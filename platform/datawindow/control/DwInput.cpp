@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -50,7 +51,11 @@ void DataWindow::mousePress(QMouseEvent *e)
             }
         }
     }
-    view_->setFocus();
+    {
+        // The edit takes the focus below, once the click has chosen the item.
+        QScopedValueRollback<bool> moving(movingFocus_, true);
+        view_->setFocus(Qt::MouseFocusReason);
+    }
     const long answer = fire(QStringLiteral("clicked"), args);
     if (h.object >= 0 && model()->objects[h.object].kind == dw::DwObjectKind::Button)
         fire(QStringLiteral("buttonclicked"), {Value(row), Value(0), Value(dwo)});

@@ -2,6 +2,7 @@
 // mouse and key events back to it.
 #include "platform/datawindow/control/DwView.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +55,9 @@ void DwView::mousePressEvent(QMouseEvent *e)
 {
     if (dw_)
         dw_->mousePress(e);
+    // Wherever the click landed, the keys go to the current item's edit.
+    if (dw_)
+        dw_->focusEntered(Qt::MouseFocusReason);
 }
 
 void DwView::mouseDoubleClickEvent(QMouseEvent *e)
@@ -80,6 +84,13 @@ void DwView::keyPressEvent(QKeyEvent *e)
         QAbstractScrollArea::keyPressEvent(e);
 }
 
+void DwView::focusInEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    if (dw_)
+        dw_->focusEntered(e->reason());
+}
+
 void DwView::wheelEvent(QWheelEvent *e)
 {
     // An answer of 1 to "other" keeps the wheel from scrolling the control.
@@ -92,15 +103,19 @@ void DwView::wheelEvent(QWheelEvent *e)
 
 bool DwView::eventFilter(QObject *o, QEvent *e)
 {
+    if (dw_ && o == dw_->editor_.data() && e->type() == QEvent::FocusOut)
+        dw_->editFocusLeft(static_cast<QFocusEvent *>(e)->reason());
     if (dw_ && o == dw_->editor_.data() && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         switch (k->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // Past the last item the Tab sequence goes on from the control.
+            return dw_->keyPress(k) || !dw_->leaveByTab();
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_F4:

@@ -12,21 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-
-#include "admin/m_help.h"
-#include "admin/m_main.h"
-#include "admin/m_system.h"
-#include "app/globals.h"
-#include "app/main/platform_setup.h"
-#include "ledger/w_staging.h"
 #include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Units.h"
-#include "tests/mainwin/MainFixture.h"
+#include "tests/app/main/WindowTour.h"
 
 namespace tallyra::test
 {
@@ -152,66 +143,18 @@ private:
     int looked_ = 0;
 };
 
-struct Edition {
-    const char *version;
-    const char *payway;
-};
-
-void PrintTo(const Edition &e, std::ostream *os)
-{
-    *os << "edition " << e.version << ", instalments " << e.payway;
-}
-
-class TextFit : public MainTest, public ::testing::WithParamInterface<Edition>
+class TextFit : public WindowTour
 {
 protected:
-    void SetUp() override
-    {
-        MainTest::SetUp();
-        installPlatformServices();
-        // One record of each kind, so the editors also open on a record.
-        for (const char *sql : {"INSERT INTO Client (ID, ClientClass) VALUES (1, '')",
-                                "INSERT INTO Sale (ID, OrderNo, ClientID, Qty, Price, Amount, Paid, Unpaid) "
-                                "VALUES (1, '20240301001', 1, 1, 5, 5, 0, 5)",
-                                "INSERT INTO Purchase (ID, Qty, Price, Amount) VALUES (1, 1, 5, 5)"}) {
-            pb::Transaction &t = pb::sqlca();
-            t.Execute(QString::fromLatin1(sql));
-            ASSERT_NE(t.SQLCode, -1) << t.SQLErrText.toStdString();
-            t.Commit();
-        }
-        // The operator may use every command of the menu.
-        savedOperator = glopid;
-        glopid = pb::sqlca()
-                     .SelectInto(QStringLiteral("SELECT ID FROM Operators WHERE OpName = 'Admin'"))
-                     .value(0)
-                     .toLong();
-        for (int func : {6, 7, 8})
-            pb::sqlca().Execute(QStringLiteral("INSERT INTO Purview (OperId, FuncId) VALUES (?, ?)"),
-                                {pb::Value(qint64(glopid)), pb::Value(qint64(func))});
-        pb::sqlca().Commit();
-        setConfig(QStringLiteral("Version"), QString::fromLatin1(GetParam().version));
-        setConfig(QStringLiteral("Payway"), QString::fromLatin1(GetParam().payway));
-    }
-
-    void TearDown() override
-    {
-        glopid = savedOperator;
-        MainTest::TearDown();
-    }
-
     void look(pb::Window &w)
     {
-        const QString name = w.ClassName();
-        seen.insert(name);
-        FitChecker check(name);
+        FitChecker check(w.ClassName());
         for (pb::Control *c : w.controls())
             check.control(*c);
         looked += check.looked();
         misfits.append(check.misfits());
     }
 
-    int32_t savedOperator = 0;
-    std::set<QString> seen;
     QList<Misfit> misfits;
     int looked = 0;
 };
@@ -219,46 +162,7 @@ protected:
 TEST_P(TextFit, EveryWindowShowsItsTextsWhole)
 {
     pb::ScopedMessageBoxAnswers boxes;
-    w_main &main = open();
-    ASSERT_EQ(gsversion, QString::fromLatin1(GetParam().version));
-    look(main);
-
-    pb::ScopedModalHandler handler([this](pb::Window &w) { look(w); });
-
-    // Every dialog of the main window's commands, as the wiring opens it.
-    const std::map<QString, QStringList> parms{
-        {QStringLiteral("w_sale"), {QStringLiteral("new"), QStringLiteral("1")}},
-        {QStringLiteral("w_purchase"), {QStringLiteral("new"), QStringLiteral("1")}},
-        {QStringLiteral("w_client"), {QStringLiteral("new"), QStringLiteral("1")}},
-        {QStringLiteral("w_query_purchase"), {QStringLiteral("a"), QStringLiteral("b")}},
-    };
-    for (const QString &name : w_main::dialogNames()) {
-        const w_main::DialogOpener opener = w_main::dialogOpener(name);
-        ASSERT_TRUE(opener) << name.toStdString();
-        const auto p = parms.find(name);
-        for (const QString &parm : p == parms.end() ? QStringList{QString()} : p->second)
-            opener(parm);
-    }
-    // The instalments of a sale, opened from the sale editor.
-    w_staging::open(1);
-    // The windows of the menu.
-    admin::m_main *menu = main.menu();
-    ASSERT_NE(menu, nullptr);
-    for (const char *item : {"m_sysset", "m_dict", "m_operator", "m_password"}) {
-        admin::MenuItem *i = menu->m_system->item(QString::fromLatin1(item));
-        ASSERT_NE(i, nullptr) << item;
-        EXPECT_EQ(i->Click(), 1) << item;
-    }
-    EXPECT_EQ(menu->m_help->item(QStringLiteral("m_about"))->Click(), 1);
-
-    QStringList missing;
-    for (const QString &name : w_main::dialogNames())
-        if (!seen.count(name))
-            missing << name;
-    for (const char *name :
-         {"w_main", "w_staging", "w_sysset", "w_dict", "w_operator", "w_password", "w_about"})
-        if (!seen.count(QString::fromLatin1(name)))
-            missing << QString::fromLatin1(name);
+    const QStringList missing = tour([this](pb::Window &w) { look(w); });
     EXPECT_TRUE(missing.isEmpty()) << "not looked at: " << missing.join(u", ").toStdString();
     EXPECT_GT(looked, 100);
 
@@ -270,12 +174,7 @@ TEST_P(TextFit, EveryWindowShowsItsTextsWhole)
                           << " px, has " << m.room;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, TextFit,
-                         ::testing::Values(Edition{"1", "0"}, Edition{"1", "1"}, Edition{"2", "0"},
-                                           Edition{"2", "1"}),
-                         [](const ::testing::TestParamInfo<Edition> &i) {
-                             return std::string("Edition") + i.param.version + "Payway" + i.param.payway;
-                         });
+INSTANTIATE_TEST_SUITE_P(Editions, TextFit, ::testing::ValuesIn(kEveryEdition), editionName);
 
 } // namespace
 

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -137,6 +140,60 @@ TEST(Dialogs, RealDialogsSpeakChinese)
         EXPECT_FALSE(changed.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
             << changed.toStdString();
     }
+}
+
+// The detail view shows a file's size and the time it changed whole: no
+// column is so narrow that the text ends in "...".
+TEST(Dialogs, RealDialogsShowSizesAndTimesWhole)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("销售.xls");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1048000, 'x')); // 1023.44 KiB
+    file.setFileTime(QDateTime(QDate(2026, 12, 28), QTime(21, 57)), QFileDevice::FileModificationTime);
+    file.close();
+    struct Shown {
+        QString text;
+        int room = 0;
+        int need = 0;
+    };
+    QList<Shown> shown;
+    int lastColumnEnd = 0, viewWidth = 0;
+    auto look = [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *files = d ? d->findChild<QFileSystemModel *>() : nullptr;
+        const auto *view = d ? d->findChild<QTreeView *>() : nullptr;
+        const auto *proxy = view ? qobject_cast<const QAbstractProxyModel *>(view->model()) : nullptr;
+        if (!files || !proxy) {
+            if (d)
+                d->reject();
+            return;
+        }
+        // A text fits its cell with the cell's margins on both sides.
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int column : {1, 3}) {
+            const QString text = proxy->mapFromSource(files->index(path, column)).data().toString();
+            shown.append({text, view->header()->sectionSize(column),
+                          QFontMetrics(view->font()).horizontalAdvance(text) + margin});
+        }
+        // And the view shows every column without scrolling across.
+        lastColumnEnd = view->header()->sectionViewportPosition(3) + view->header()->sectionSize(3);
+        viewWidth = view->viewport()->width();
+        d->reject();
+    };
+    // Looked at once the dialog has shown and settled.
+    QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection); });
+    QString pathname, filename;
+    GetFileOpenName("选择文件", pathname, filename, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
+    ASSERT_EQ(shown.size(), 2);
+    for (const Shown &s : shown) {
+        EXPECT_FALSE(s.text.isEmpty());
+        EXPECT_GE(s.room, s.need) << s.text.toStdString();
+    }
+    EXPECT_LE(lastColumnEnd, viewWidth);
 }
 
 namespace

@@ -1,0 +1,526 @@
+// Every window the wired program opens, driven offscreen with the mouse and
+// the keyboard as a user drives it, in either edition: it opens with the focus
+// where its design puts it; every box that takes text takes a click and what
+// is typed after it, showing its caret; and a click on a button afterwards
+// keeps everything typed.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+#include "admin/w_dict.h"
+#include "app/main/platform_setup.h"
+#include "controls/listbar/u_cst_buttonlistbar.h"
+#include "ledger/RecordEditor.h"
+#include "ledger/w_client.h"
+#include "ledger/w_purchase.h"
+#include "ledger/w_sale.h"
+#include "ledger/w_staging.h"
+#include "mainwin/w_main.h"
+#include "platform/datawindow/DwModel.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/control/DwView.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/MessageBox.h"
+#include "tests/app/main/WindowTour.h"
+#include "tests/support/UserInput.h"
+
+// Readable texts in the failure messages.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace tallyra::test
+{
+
+namespace
+{
+
+// What each window is expected to do. A window's name carries " new" or
+// " change" for the record editors' two ways of opening.
+struct WindowKeys {
+    const char *window;
+    // The control with the focus once the window is open; "dw_1.pname" for
+    // the edit of a DataWindow's item.
+    const char *opensOn;
+    // Clicked first, to give the window a row to type into (or nothing).
+    const char *first;
+    // Clicked after the typing; what was typed must stay.
+    const char *button;
+    // Boxes that take text in the window, at least.
+    int boxes;
+};
+
+const WindowKeys kWindows[] = {
+    {"w_main", "dw_status_bar", nullptr, "cb_report", 3},
+    {"w_sale new", "dw_1.pname", nullptr, "cb_quit", 11},
+    {"w_sale change", "dw_1", nullptr, "cb_quit", 11},
+    {"w_purchase new", "dw_1.pname", nullptr, "cb_quit", 9},
+    {"w_purchase change", "dw_1", nullptr, "cb_quit", 9},
+    {"w_client new", "dw_1.username", nullptr, "cb_quit", 9},
+    {"w_client change", "dw_1", nullptr, "cb_quit", 9},
+    {"w_query_purchase", "cb_ok", nullptr, "cb_quit", 6},
+    {"w_query_stock", "cb_ok", nullptr, "cb_quit", 8},
+    {"w_query_analyse", "cb_ok", nullptr, "cb_quit", 12},
+    {"w_query_client", "cb_ok", nullptr, "cb_quit", 7},
+    {"w_import_taobao", "dw_1", nullptr, "cb_open", 0},
+    {"w_staging", "dw_list", "cb_add", "cb_quit", 3},
+    {"w_sysset", "cb_save", nullptr, "cb_exit", 1},
+    {"w_dict", "dw_list", "cb_add", "cb_exit", 3},
+    {"w_operator", "dw_1", "cb_add", "cb_exit", 1},
+    {"w_password", "sle_oldpassword", nullptr, "cb_cancel", 3},
+    {"w_about", "dw_1", nullptr, "cb_ok", 0},
+};
+
+QString keyOf(pb::Window &w)
+{
+    if (auto *editor = dynamic_cast<ledger::RecordEditor *>(&w))
+        return w.ClassName() + (editor->isNew() ? QStringLiteral(" new") : QStringLiteral(" change"));
+    return w.ClassName();
+}
+
+const WindowKeys *expectationsOf(const QString &key)
+{
+    for (const WindowKeys &k : kWindows)
+        if (key == QLatin1String(k.window))
+            return &k;
+    return nullptr;
+}
+
+void clickButton(pb::Window &w, const char *name)
+{
+    auto *b = qobject_cast<pb::CommandButton *>(w.control(QString::fromLatin1(name)));
+    ASSERT_TRUE(b && b->widget()->isVisible()) << w.ClassName().toStdString() << " has no button " << name;
+    clickCentre(b->widget());
+}
+
+// The texts of the message boxes shown, in order.
+QStringList shownTexts(const pb::ScopedMessageBoxAnswers &boxes)
+{
+    QStringList texts;
+    for (const pb::MessageBoxRequest &m : boxes.shown())
+        texts << m.text;
+    return texts;
+}
+
+// A box typed into, and how to read back what it holds.
+struct Typed {
+    QString where;
+    QString text;
+    std::function<QString()> holds;
+};
+
+// What to type into a column: a value of its type that fits it.
+QString textFor(const pb::dw::DwColumn &column)
+{
+    switch (column.kind) {
+    case pb::dw::ColKind::Number:
+        return QStringLiteral("7");
+    case pb::dw::ColKind::Date:
+        return QStringLiteral("2024-05-06");
+    case pb::dw::ColKind::DateTime:
+        return QStringLiteral("2024-05-06 10:11:12");
+    case pb::dw::ColKind::Time:
+        return QStringLiteral("10:11:12");
+    case pb::dw::ColKind::String:
+        break;
+    }
+    return QStringLiteral("键入ab").left(column.size > 0 ? column.size : 4);
+}
+
+// The columns of a DataWindow whose item in `row` takes typing, in tab order.
+QStringList typingColumns(pb::DataWindow &dw, long row)
+{
+    QList<QPair<int, QString>> order;
+    if (!dw.model() || dw.Describe(QStringLiteral("DataWindow.ReadOnly")) == u"yes")
+        return {};
+    for (const pb::dw::DwObject &o : dw.model()->objects) {
+        if (o.kind != pb::dw::DwObjectKind::Column || o.band().compare(u"detail", Qt::CaseInsensitive))
+            continue;
+        const int tab = o.props.getInt(QStringLiteral("tabsequence"));
+        const QString name = o.name();
+        const bool picks = o.props.has(QStringLiteral("checkbox.on")) ||
+                           o.props.has(QStringLiteral("radiobuttons.columns")) ||
+                           (o.props.has(QStringLiteral("dddw.name")) &&
+                            o.props.get(QStringLiteral("dddw.allowedit")) != u"yes") ||
+                           (o.props.has(QStringLiteral("ddlb.limit")) &&
+                            o.props.get(QStringLiteral("ddlb.allowedit")) != u"yes") ||
+                           o.props.get(QStringLiteral("edit.displayonly")) == u"yes";
+        if (tab <= 0 || tab >= 32766 || picks || dw.lookValue(name, QStringLiteral("visible"), row) == u"0" ||
+            dw.lookValue(name, QStringLiteral("protect"), row) == u"1")
+            continue;
+        order.append({tab, name});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto &p : order)
+        names << p.second;
+    return names;
+}
+
+class Typing : public WindowTour
+{
+protected:
+    // The window's boxes that take text, typed into one after the other.
+    void typeInto(pb::Window &w, QList<Typed> &typed)
+    {
+        for (pb::Control *c : w.controls()) {
+            QWidget *widget = c->widget();
+            if (!widget || !widget->isVisible() || !widget->isEnabled())
+                continue;
+            const QString where = w.ClassName() + u'.' + c->ClassName();
+            if (auto *dw = qobject_cast<pb::DataWindow *>(c)) {
+                typeIntoDataWindow(*dw, where, typed);
+            } else if (auto *sle = qobject_cast<pb::SingleLineEdit *>(c)) {
+                if (sle->DisplayOnly())
+                    continue;
+                typeIntoBox(widget, where, QStringLiteral("5"), typed, [sle] { return sle->Text(); });
+            } else if (auto *em = qobject_cast<pb::EditMaskControl *>(c)) {
+                if (em->dateTimeEdit())
+                    // The first part of a date's mask is its year.
+                    typeIntoBox(widget, where, QStringLiteral("2019"), typed,
+                                [em] { return em->Text().left(4); });
+                else
+                    typeIntoBox(widget, where, QStringLiteral("5"), typed, [em] { return em->Text(); });
+            }
+        }
+    }
+
+    void typeIntoBox(QWidget *box, const QString &where, const QString &text, QList<Typed> &typed,
+                     std::function<QString()> holds)
+    {
+        click(box, QPoint(box->width() / 2, box->height() / 2));
+        expectCaret(box, where);
+        // Replace what the box holds: all of it, or a date's year (its first four digits).
+        if (qobject_cast<QDateTimeEdit *>(box)) {
+            press(box, Qt::Key_Home);
+            for (int i = 0; i < 4; ++i)
+                press(box, Qt::Key_Right, Qt::ShiftModifier);
+        } else {
+            press(box, Qt::Key_A, Qt::ControlModifier);
+        }
+        type(box, text);
+        EXPECT_EQ(holds(), text) << where.toStdString() << ": typed text did not arrive";
+        expectCaret(box, where);
+        typed.append({where, text, std::move(holds)});
+    }
+
+    void typeIntoDataWindow(pb::DataWindow &dw, const QString &where, QList<Typed> &typed)
+    {
+        const long row = dw.GetRow();
+        if (row < 1)
+            return;
+        bool typedBefore = false;
+        for (const QString &column : typingColumns(dw, row)) {
+            const QString at = where + u'.' + column;
+            const QRect shown = dw.view()->viewport()->rect();
+            // In view: all of it, or its start when it is wider than the control.
+            auto inView = [&] {
+                const QRect item = dw.itemRect(row, column);
+                return item.width() <= shown.width() ? shown.contains(item) : shown.contains(item.topLeft());
+            };
+            const QRect item = dw.itemRect(row, column);
+            const QPoint point(item.left() + std::min(8, item.width() / 4), item.center().y());
+            // Another item may lie on this one, as the form is designed: that one takes the click.
+            QCursor::setPos(dw.view()->viewport()->mapToGlobal(point));
+            const bool onTop = dw.GetObjectAtPointer().section(u'\t', 0, 0) == column;
+            if (inView() && onTop) {
+                click(dw.view()->viewport(), point);
+            } else if (typedBefore) {
+                // Out of sight or under another item: Tab brings it (past the items
+                // between that take no typing), and brings it into view.
+                for (int tabs = 0; tabs < 20 && dw.GetColumnName() != column && dw.editing(); ++tabs)
+                    press(dw.view(), Qt::Key_Tab);
+                EXPECT_TRUE(inView()) << at.toStdString() << ": not scrolled into view";
+            } else {
+                continue;
+            }
+            ASSERT_TRUE(dw.editing()) << at.toStdString();
+            EXPECT_EQ(dw.GetColumnName(), column) << at.toStdString();
+            expectCaret(dw.editor(), at);
+            press(dw.view(), Qt::Key_A, Qt::ControlModifier);
+            const pb::dw::DwColumn &col = dw.model()->columns[dw.columnNumber(column) - 1];
+            const QString text = textFor(col);
+            type(dw.view(), text);
+            EXPECT_EQ(dw.editor()->text(), text) << at.toStdString() << ": typed text did not arrive";
+            expectCaret(dw.editor(), at);
+            pb::DataWindow *list = &dw;
+            typed.append({at, text, [list, row, column, col] {
+                              const pb::Value v = list->GetItem(row, column);
+                              switch (col.kind) {
+                              case pb::dw::ColKind::Number:
+                                  return QString::number(v.toDouble());
+                              case pb::dw::ColKind::Date:
+                                  return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                              case pb::dw::ColKind::DateTime:
+                                  return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                              case pb::dw::ColKind::Time:
+                                  return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+                              case pb::dw::ColKind::String:
+                                  break;
+                              }
+                              return list->GetItemString(row, column);
+                          }});
+            typedBefore = true;
+        }
+    }
+
+    void visit(pb::Window &w)
+    {
+        QApplication::processEvents();
+        const QString key = keyOf(w);
+        SCOPED_TRACE(key.toStdString());
+        const WindowKeys *k = expectationsOf(key);
+        if (!k) {
+            ADD_FAILURE() << key.toStdString() << " is not in the table";
+            return;
+        }
+        visited << key;
+        expectOpeningFocus(w, QString::fromLatin1(k->opensOn));
+        if (k->first)
+            clickButton(w, k->first);
+        QList<Typed> typed;
+        if (auto *main = qobject_cast<w_main *>(&w)) {
+            // Each module shows its own boxes; the chart's, with the button, comes last.
+            for (qint32 module : {1, 2, 3, 4, 6, 5}) {
+                main->uo_listbar->of_selectbutton(module);
+                QApplication::processEvents();
+                QList<Typed> more;
+                typeInto(w, more);
+                for (const Typed &t : more)
+                    if (std::none_of(typed.begin(), typed.end(),
+                                     [&](const Typed &o) { return o.where == t.where; }))
+                        typed << t;
+            }
+        } else {
+            typeInto(w, typed);
+        }
+        EXPECT_GE(typed.size(), k->boxes) << "boxes typed into";
+        clickButton(w, k->button);
+        QApplication::processEvents();
+        for (const Typed &t : std::as_const(typed))
+            EXPECT_EQ(t.holds(), t.text) << t.where.toStdString() << ": what was typed was lost";
+        boxesTyped += int(typed.size());
+    }
+
+    void expectOpeningFocus(pb::Window &w, const QString &opensOn)
+    {
+        const QString control = opensOn.section(u'.', 0, 0);
+        const QString column = opensOn.section(u'.', 1);
+        pb::Control *c = w.control(control);
+        ASSERT_NE(c, nullptr) << opensOn.toStdString();
+        auto *dw = qobject_cast<pb::DataWindow *>(c);
+        if (!column.isEmpty()) {
+            ASSERT_TRUE(dw && dw->editing()) << opensOn.toStdString();
+            EXPECT_EQ(dw->GetColumnName(), column);
+            expectCaret(dw->editor(), w.ClassName() + QStringLiteral(" opening"));
+        } else {
+            QWidget *focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus && (focus == c->widget() || c->widget()->isAncestorOf(focus)))
+                << "opens with the focus on "
+                << (focus ? focus->objectName().toStdString() + " (" + focus->metaObject()->className() + ")"
+                          : std::string("nothing"))
+                << ", not " << opensOn.toStdString();
+            EXPECT_EQ(QApplication::activeWindow(), w.widget());
+        }
+    }
+
+    QStringList visited;
+    int boxesTyped = 0;
+};
+
+TEST_P(Typing, EveryBoxTakesWhatIsTypedAndKeepsIt)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    pb::ScopedFileDialogAnswers files;
+    const QStringList missing = tour([this](pb::Window &w) { visit(w); });
+    EXPECT_TRUE(missing.isEmpty()) << "not visited: " << missing.join(u", ").toStdString();
+    QStringList unseen;
+    for (const WindowKeys &k : kWindows)
+        if (!visited.contains(QLatin1String(k.window)))
+            unseen << QLatin1String(k.window);
+    EXPECT_TRUE(unseen.isEmpty()) << "not visited: " << unseen.join(u", ").toStdString();
+    EXPECT_GT(boxesTyped, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, Typing, ::testing::ValuesIn(kEveryEdition), editionName);
+
+// The cases that lost what a user typed, one window each.
+class TypingInto : public MainTest
+{
+protected:
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        installPlatformServices();
+        gsversion = QStringLiteral("2");
+        gspayway = QStringLiteral("1");
+    }
+    // Runs `act` on the window that `open` opens, while it is open.
+    static void whileOpen(const std::function<void()> &open, const std::function<void(pb::Window &)> &act)
+    {
+        pb::ScopedModalHandler handler([&](pb::Window &w) {
+            QApplication::processEvents();
+            act(w);
+        });
+        open();
+        EXPECT_EQ(handler.count(), 1);
+    }
+    // Products in the dictionary, each bought `qty` times (ids from 300).
+    static void inStock(const QList<QPair<QString, int>> &products)
+    {
+        pb::Transaction &t = pb::sqlca();
+        for (int i = 0; i < products.size(); ++i) {
+            const qint64 id = 300 + i;
+            t.Execute(
+                QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (?, 'pname', ?, ?)"),
+                {pb::Value(id), pb::Value(qint64(i + 1)), pb::Value(products[i].first)});
+            t.Execute(
+                QStringLiteral("INSERT INTO Purchase (ID, PName, Qty, Price, Amount) VALUES (?, ?, ?, 1, ?)"),
+                {pb::Value(id), pb::Value(id), pb::Value(products[i].second), pb::Value(products[i].second)});
+        }
+        ASSERT_EQ(t.Commit(), 0) << t.SQLErrText.toStdString();
+    }
+    static QStringList column(pb::DataWindow &dw, const QString &name)
+    {
+        QStringList out;
+        for (long r = 1; r <= dw.RowCount(); ++r)
+            out << dw.GetItemString(r, name);
+        return out;
+    }
+};
+
+TEST_F(TypingInto, TheStockAlarmTakesAThresholdTypedIntoItsBox)
+{
+    inStock({{QStringLiteral("少"), 3}, {QStringLiteral("多"), 8}});
+    pb::ScopedMessageBoxAnswers boxes;
+    w_main &main = open();
+    QApplication::processEvents();
+    main.uo_listbar->of_selectbutton(3);
+    QApplication::processEvents();
+    QWidget *box = main.sle_alarm->widget();
+    clickCentre(box);
+    expectCaret(box, QStringLiteral("sle_alarm"));
+    press(box, Qt::Key_A, Qt::ControlModifier);
+    type(box, QStringLiteral("5"));
+    EXPECT_EQ(main.sle_alarm->Text(), QStringLiteral("5"));
+    // The row number of the stock below 5 turns red, the other stays black.
+    ASSERT_EQ(main.dw_stock->RowCount(), 2);
+    for (long row = 1; row <= 2; ++row) {
+        const bool low = main.dw_stock->GetItemNumber(row, QStringLiteral("stock")) < 5;
+        EXPECT_EQ(main.dw_stock->lookValue(QStringLiteral("getrow"), QStringLiteral("color"), row),
+                  low ? QStringLiteral("255") : QStringLiteral("0"))
+            << main.dw_stock->GetItemString(row, QStringLiteral("stock")).toStdString();
+    }
+}
+
+TEST_F(TypingInto, DictionaryEntriesTypedOneAfterAnotherWithAddAreAllKept)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    const QStringList products{QStringLiteral("测试一"), QStringLiteral("测试二"), QStringLiteral("测试三"),
+                               QStringLiteral("测试四")};
+    whileOpen(
+        [] {
+            admin::w_dict w;
+            pb::Open(&w);
+        },
+        [&](pb::Window &w) {
+            auto &dict = static_cast<admin::w_dict &>(w);
+            for (const QString &product : products) {
+                clickButton(w, "cb_add");
+                EXPECT_EQ(dict.dw_list->GetRow(), dict.dw_list->RowCount());
+                EXPECT_EQ(dict.dw_list->GetColumnName(), QStringLiteral("dname"));
+                expectCaret(dict.dw_list->editor(), product);
+                type(dict.dw_list->view(), product);
+            }
+            // The last one too is taken when the focus goes to the save button.
+            clickButton(w, "cb_save");
+            EXPECT_EQ(column(*dict.dw_list, QStringLiteral("dname")), products);
+        });
+    EXPECT_EQ(shownTexts(boxes), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(
+        queryLedger(shop->ledgerPath(),
+                    QStringLiteral("SELECT DName FROM DictDetail WHERE Class = 'pname' ORDER BY DCode")),
+        products);
+}
+
+TEST_F(TypingInto, AnInstalmentAddedTakesTheAmountTypedNext)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    pb::Transaction &t = pb::sqlca();
+    for (const char *sql :
+         {"INSERT INTO Sale (ID, OrderNo, Qty, Price, Amount, Paid, Unpaid, Status) "
+          "VALUES (5, 'A-1', 1, 100, 100, 10, 90, '75')",
+          "INSERT INTO staging (saleid, paytime, payamount) VALUES (5, '2026-04-01 00:00:00', 10)"})
+        t.Execute(QString::fromLatin1(sql));
+    ASSERT_EQ(t.Commit(), 0) << t.SQLErrText.toStdString();
+    whileOpen([] { w_staging::open(5); },
+              [&](pb::Window &w) {
+                  auto &staging = static_cast<w_staging &>(w);
+                  for (const char *amount : {"30", "20"}) {
+                      clickButton(w, "cb_add");
+                      EXPECT_EQ(staging.dw_list->GetRow(), staging.dw_list->RowCount());
+                      EXPECT_EQ(staging.dw_list->GetColumnName(), QStringLiteral("payamount"));
+                      expectCaret(staging.dw_list->editor(), QString::fromLatin1(amount));
+                      type(staging.dw_list->view(), QString::fromLatin1(amount));
+                  }
+                  clickButton(w, "cb_save");
+              });
+    EXPECT_EQ(shownTexts(boxes), QStringList());
+    EXPECT_EQ(queryLedger(shop->ledgerPath(), QStringLiteral("SELECT payamount FROM staging ORDER BY id")),
+              (QStringList{QStringLiteral("10.0"), QStringLiteral("30.0"), QStringLiteral("20.0")}));
+}
+
+TEST_F(TypingInto, EditorsTakeTypingAtOnceWhenOpenedAndAfterEachNewRecord)
+{
+    const struct {
+        const char *editor;
+        std::function<QString(const QString &)> open;
+        const char *first; // the field the cursor starts in
+        const char *table; // where a new record goes, and its field typed first
+        const char *stored;
+    } editors[] = {
+        {"w_sale", &w_sale::open, "pname", "Sale", "(SELECT DName FROM DictDetail WHERE ID = PName)"},
+        {"w_purchase", &w_purchase::open, "pname", "Purchase WHERE ID > 301",
+         "(SELECT DName FROM DictDetail WHERE ID = PName)"},
+        {"w_client", &w_client::open, "username", "Client",
+         "(SELECT DName FROM DictDetail WHERE ID = UserName)"},
+    };
+    // Products in stock, for the sales.
+    inStock({{QStringLiteral("第一"), 5}, {QStringLiteral("第二"), 5}});
+    for (const auto &e : editors) {
+        SCOPED_TRACE(e.editor);
+        pb::ScopedMessageBoxAnswers boxes;
+        whileOpen([&] { e.open(QStringLiteral("new")); },
+                  [&](pb::Window &w) {
+                      auto *form = qobject_cast<pb::DataWindow *>(w.control(QStringLiteral("dw_1")));
+                      ASSERT_NE(form, nullptr);
+                      for (const QString &name : {QStringLiteral("第一"), QStringLiteral("第二")}) {
+                          EXPECT_EQ(form->GetColumnName(), QLatin1String(e.first));
+                          expectCaret(form->editor(), name);
+                          type(form->view(), name);
+                          EXPECT_EQ(form->editor()->text(), name);
+                          // 新增(A): saved, and a fresh record to type into.
+                          clickButton(w, "cb_save");
+                          QApplication::processEvents();
+                      }
+                  });
+        EXPECT_EQ(shownTexts(boxes), QStringList());
+        EXPECT_EQ(queryLedger(shop->ledgerPath(), QStringLiteral("SELECT %1 FROM %2 ORDER BY ID")
+                                                      .arg(QLatin1String(e.stored), QLatin1String(e.table))),
+                  (QStringList{QStringLiteral("第一"), QStringLiteral("第二")}));
+    }
+}
+
+} // namespace
+
+} // namespace tallyra::test
