@@ -974,8 +974,18 @@ int Transaction::endTransaction(bool commit)
 
 void Transaction::releaseReadLock()
 {
-    if (d->connected && !AutoCommit && !d->written && d->readInTransaction)
-        endTransaction(false);
+    if (!d->connected || AutoCommit || d->written || !d->readInTransaction)
+        return;
+    // Housekeeping between the caller's statements: their status stays.
+    const long code = SQLCode, dbcode = SQLDBCode, rows = SQLNRows;
+    const QString text = SQLErrText;
+    const DbError last = d->last;
+    endTransaction(false);
+    SQLCode = code;
+    SQLDBCode = dbcode;
+    SQLNRows = rows;
+    SQLErrText = text;
+    d->last = last;
 }
 
 int Transaction::Commit()

@@ -89,7 +89,8 @@ public:
     // Ends a transaction that holds only reads: the driver keeps a read lock
     // on the file for reads made with values until its transaction ends, and
     // a lock kept between the user's actions stops other programs' saves.
-    // Nothing happens while anything is written and not yet committed.
+    // Nothing happens while anything is written and not yet committed. The
+    // status of the last call (SQLCode, SQLErrText, ...) stays as it was.
     void releaseReadLock();
 
     // Runs a statement that returns no rows (INSERT, UPDATE, DELETE, DDL).
