@@ -65,17 +65,6 @@ QString failureText(const QString &reason, const pb::DbError &failure, LedgerAct
     return failure.failed() ? ledgerFailureMessage(failure, action) : reason;
 }
 
-// The ledger file must still be the one the program works on (and, for a
-// restore, writable) before a backup or restore starts; false (told) when not.
-bool ledgerStillOurs(LedgerAction action, const QString &caption)
-{
-    const pb::DbError refused = ledgerFileGuard(action == LedgerAction::Restore);
-    if (!refused.failed())
-        return true;
-    pb::MessageBox(kTitle, caption + ledgerFailureMessage(refused, action), pb::Icon::StopSign);
-    return false;
-}
-
 bool samePath(const QString &a, const QString &b)
 {
     const QFileInfo fa(a), fb(b);
@@ -132,12 +121,8 @@ std::optional<quint32> changeCounter(sqlite3 *db)
 // of a file in WAL mode says WAL in its header too.
 bool keepRollbackJournalOn(sqlite3 *db, Fault *fault)
 {
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr);
     QString mode;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
+    const int rc = setRollbackJournal(db, &mode);
     if (rc != SQLITE_ROW)
         return refused(fault, db, rc);
     if (mode.compare(QStringLiteral("delete"), Qt::CaseInsensitive) != 0) {
@@ -517,7 +502,7 @@ int backupData()
         return 0;
     if (QFileInfo::exists(path) && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
         return 0;
-    if (!ledgerStillOurs(LedgerAction::Backup, QStringLiteral("备份失败\n")))
+    if (!gf_ledger_still_there(LedgerAction::Backup, QStringLiteral("备份失败\n")))
         return -1;
     QString error;
     pb::DbError failure;
@@ -541,7 +526,7 @@ int restoreData()
         return 0;
     if (!confirm(QStringLiteral("恢复备份，将把数据恢复为之前备份的数据，是否继续？")))
         return 0;
-    if (!ledgerStillOurs(LedgerAction::Restore, QStringLiteral("恢复失败\n")))
+    if (!gf_ledger_still_there(LedgerAction::Restore, QStringLiteral("恢复失败\n")))
         return -1;
     QString error;
     pb::DbError failure;

@@ -121,13 +121,8 @@ bool SaveTransaction::update(pb::DwEngine &dw)
         return refuse(QStringLiteral("列表中的数据没有读出，不能保存。请重新读取后再试。"));
     if (dw.Update(true, false) == 1)
         return true;
-    if (ok()) {
-        error_ = !dw.lastDbErrText().isEmpty() ? dataWindowFailure(dw) : tr_.lastError();
-        failed_ = error_.failed() ? ledgerFailureMessage(error_, LedgerAction::Write)
-                                  : QStringLiteral("数据库未说明原因。");
-    }
-    rollback();
-    return false;
+    const pb::DbError failure = !dw.lastDbErrText().isEmpty() ? dataWindowFailure(dw) : tr_.lastError();
+    return failure.failed() ? failWith(failure) : refuse(QStringLiteral("数据库未说明原因。"));
 }
 
 bool SaveTransaction::checkLength(const QString &label, const QString &value, int max)
@@ -139,13 +134,7 @@ bool SaveTransaction::checkLength(const QString &label, const QString &value, in
 
 bool SaveTransaction::failWithDatabaseText(const QString &fallback)
 {
-    if (ok()) {
-        error_ = tr_.lastError();
-        failed_ = tr_.SQLErrText.isEmpty() ? fallback : ledgerFailureMessage(error_, LedgerAction::Write);
-    }
-    if (!ended_)
-        rollback();
-    return false;
+    return tr_.SQLErrText.isEmpty() ? refuse(fallback) : failWith(tr_.lastError());
 }
 
 bool SaveTransaction::failWith(const pb::DbError &error)

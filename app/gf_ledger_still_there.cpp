@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <optional>
 
@@ -12,6 +11,7 @@
 
 #include "app/gf_setodbc_access.h"
 #include "app/ledger_road.h"
+#include "app/ledger_schema.h"
 #include "platform/runtime/MessageBox.h"
 
 namespace
@@ -70,12 +70,12 @@ bool ledgerStillThere(QString *why)
     return true;
 }
 
-bool gf_ledger_still_there()
+bool gf_ledger_still_there(LedgerAction action, const QString &caption)
 {
-    const pb::DbError refused = ledgerFileGuard(false);
+    const pb::DbError refused = ledgerFileGuard(action == LedgerAction::Restore);
     if (!refused.failed())
         return true;
-    pb::MessageBox(QStringLiteral("提示信息"), ledgerFailureMessage(refused, LedgerAction::Write),
+    pb::MessageBox(QStringLiteral("提示信息"), caption + ledgerFailureMessage(refused, action),
                    pb::Icon::StopSign);
     return false;
 }
@@ -89,13 +89,8 @@ pb::DbError ledgerFileGuard(bool forWrite)
         return {pb::DbFailure::Replaced, kDbMoved, why};
     if (!forWrite)
         return {};
-    // The owner's write bit decides even for a superuser, who could write
-    // anyway: a ledger made read-only on purpose is not written behind the
-    // user's back. SQLite's journal goes beside the file.
     const QString path = ledgerDatabasePath();
-    const QFileInfo info(path);
-    if (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable() ||
-        !QFileInfo(info.absolutePath()).isWritable())
+    if (!ledgerFileWritable(path))
         return {pb::DbFailure::ReadOnly, SQLITE_READONLY,
                 QStringLiteral("%1 不可写。").arg(QDir::toNativeSeparators(path))};
     return {};

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/ledger_road.h"
 #include "platform/db/DbError.h"
 
 // The ledger file under the running program: sqlca keeps the file it opened,
@@ -16,10 +17,10 @@ void gf_ledger_remember();
 void gf_ledger_forget();
 
 // Before work on the ledger that is no statement (backup, restore): true when
-// the file at the ledger's path is the one sqlca connected to. Otherwise tells
-// the user that the ledger is gone or is another file, and answers false: the
-// caller writes nothing.
-bool gf_ledger_still_there();
+// the file at the ledger's path is the one sqlca connected to (and, for a
+// restore, writable). Otherwise tells the user, after `caption`, in the words
+// of `action`, and answers false: the caller writes nothing.
+bool gf_ledger_still_there(LedgerAction action, const QString &caption);
 
 // The same check without a message; `why` receives what is wrong with the
 // file (the detail of the message).

@@ -233,12 +233,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
         }
     }
 
-    // The owner's write bit decides even for a superuser, who could write anyway:
-    // a ledger made read-only on purpose is not written behind the user's back.
-    const QFileInfo folder(info.absolutePath());
-    if (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable() || !folder.isWritable())
-        return LedgerFileState::ReadOnly;
-    return LedgerFileState::Ok;
+    return ledgerFileWritable(path) ? LedgerFileState::Ok : LedgerFileState::ReadOnly;
 }
 
 namespace
@@ -368,12 +363,6 @@ void setJournalAside(JournalRecovery &r)
     }
 }
 
-bool canWriteLedger(const QFileInfo &info)
-{
-    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable() &&
-           QFileInfo(info.absolutePath()).isWritable();
-}
-
 const QString kBackupKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\tallyra\\Backup");
 
 } // namespace
@@ -480,7 +469,7 @@ JournalRecovery recoverLedgerJournal(const QString &path)
             r.detail = why;
         return r;
     }
-    if (!canWriteLedger(info))
+    if (!ledgerFileWritable(path))
         return r;
     sqlite3 *raw = nullptr;
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
@@ -553,6 +542,16 @@ int openForReading(const QString &path, sqlite3 **db)
     return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
 }
 
+int setRollbackJournal(sqlite3 *db, QString *mode)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW && mode)
+        *mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
 bool keepRollbackJournal(const QString &path, QString *detail)
 {
     if (!isWalFile(path))
@@ -564,11 +563,7 @@ bool keepRollbackJournal(const QString &path, QString *detail)
     QString mode;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
-        sqlite3_stmt *stmt = nullptr;
-        rc = sqlite3_prepare_v2(db.get(), "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
+        rc = setRollbackJournal(db.get(), &mode);
     }
     if (mode.compare(QStringLiteral("delete"), Qt::CaseInsensitive) == 0)
         return true;
@@ -589,6 +584,13 @@ QString rememberedBackupFolder()
 {
     QString folder;
     return pb::RegistryGet(kBackupKey, QStringLiteral("Folder"), folder) == 1 ? folder : QString();
+}
+
+bool ledgerFileWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable() &&
+           QFileInfo(info.absolutePath()).isWritable();
 }
 
 bool checkLedgerIntact(const QString &path, QString *detail)

@@ -85,6 +85,17 @@ bool headerSaysWal(struct sqlite3 *db);
 // ledger while the program is connected: it opens no descriptor of its own.
 int openForReading(const QString &path, struct sqlite3 **db);
 
+// Sets the database of `db` to rollback-journal mode ("PRAGMA
+// journal_mode=DELETE"): SQLite's answer to the step (SQLITE_ROW when it
+// ran), and the mode the database is in afterwards in `mode`.
+int setRollbackJournal(struct sqlite3 *db, QString *mode);
+
+// Whether the ledger at `path` may be written: the owner's write bit decides
+// even for a superuser, who could write anyway (a ledger made read-only on
+// purpose is not written behind the user's back), and the folder must take
+// SQLite's journal beside the file.
+bool ledgerFileWritable(const QString &path);
+
 // Puts the ledger at `path` back into rollback-journal mode when its header
 // says WAL (so it was left by an earlier version's restore): SQLite first
 // moves what the -wal holds into the file. True when the ledger is in
