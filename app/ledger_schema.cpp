@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/ledger_road.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 
@@ -157,6 +159,54 @@ QString sqliteError(sqlite3 *db, int rc)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+// What a failed read of a ledger file says about it.
+LedgerFileState stateOfFailure(int rc)
+{
+    if (isBusy(rc))
+        return LedgerFileState::Busy;
+    return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
+                                                         : LedgerFileState::Unreadable;
+}
+
+// Whether another connection (of this or another program) holds the
+// reserved lock of the database `db` has open, that is, is writing to it.
+bool writerHolds(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    int reserved = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+           file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+}
+
+// Waits, as a connection waits for a lock, while a writer holds the
+// database at `path`: false when it still does after that.
+bool writerGone(const QString &path, QString *detail)
+{
+    sqlite3 *raw = nullptr;
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // Opening reads nothing, so it plays no journal either.
+    const int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    while (writerHolds(db.get())) {
+        if (waited.elapsed() >= pb::Transaction::kBusyTimeoutMs) {
+            if (detail)
+                *detail = QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY));
+            return false;
+        }
+        sqlite3_sleep(20);
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList ledgerTableNames()
@@ -196,7 +246,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
     if (rc != SQLITE_OK) {
         if (detail)
             *detail = sqliteError(raw, rc);
-        return rc == SQLITE_NOTADB ? LedgerFileState::NotLedger : LedgerFileState::Unreadable;
+        return stateOfFailure(rc);
     }
 
     // Every table with every column the program uses must be there.
@@ -209,8 +259,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
             if (detail)
                 *detail = sqliteError(db.get(), rc);
             sqlite3_finalize(stmt);
-            return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
-                                                                 : LedgerFileState::Unreadable;
+            return stateOfFailure(rc);
         }
         QSet<QString> have;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
@@ -220,8 +269,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
         if (rc != SQLITE_DONE) {
             if (detail)
                 *detail = sqliteError(db.get(), rc);
-            return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
-                                                                 : LedgerFileState::Unreadable;
+            return stateOfFailure(rc);
         }
         for (const Column &c : t.columns) {
             if (!have.contains(QString::fromLatin1(c.name).toLower())) {
@@ -462,6 +510,14 @@ JournalRecovery recoverLedgerJournal(const QString &path)
     }
     if (!info.isFile())
         return r;
+    // A save under way in another program is no leftover: neither judged nor
+    // played nor renamed while its owner holds the ledger.
+    if (!writerGone(path, &r.detail)) {
+        r.outcome = JournalRecovery::Busy;
+        return r;
+    }
+    if (!QFileInfo::exists(r.journal))
+        return r; // the owner finished its save
     QString why;
     if (!journalBelongsToFile(r.journal, path, &why)) {
         setJournalAside(r);
@@ -480,7 +536,7 @@ JournalRecovery recoverLedgerJournal(const QString &path)
         rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        r.outcome = JournalRecovery::Failed;
+        r.outcome = isBusy(rc) ? JournalRecovery::Busy : JournalRecovery::Failed;
         r.detail = sqliteError(db.get(), rc);
         return r;
     }
@@ -534,8 +590,10 @@ int openForReading(const QString &path, sqlite3 **db)
     // With saves in its -wal, the main file alone is not the database: read
     // as SQLite reads it (for the ledger; a file chosen by the user is
     // refused before, see unfinishedSaveBeside).
-    if (rc != SQLITE_OK || !headerSaysWal(*db) || QFileInfo(absolute + QStringLiteral("-wal")).size() > 0)
+    if (rc != SQLITE_OK || !headerSaysWal(*db) || QFileInfo(absolute + QStringLiteral("-wal")).size() > 0) {
+        sqlite3_busy_timeout(*db, pb::Transaction::kBusyTimeoutMs);
         return rc;
+    }
     sqlite3_close(*db);
     *db = nullptr;
     const QByteArray uri = QUrl::fromLocalFile(absolute).toEncoded() + QByteArrayLiteral("?immutable=1");
@@ -593,8 +651,10 @@ bool ledgerFileWritable(const QString &path)
            QFileInfo(info.absolutePath()).isWritable();
 }
 
-bool checkLedgerIntact(const QString &path, QString *detail)
+bool checkLedgerIntact(const QString &path, QString *detail, bool *busy)
 {
+    if (busy)
+        *busy = false;
     auto fail = [detail](const QString &why) {
         if (detail)
             *detail = why;
@@ -630,7 +690,6 @@ bool checkLedgerIntact(const QString &path, QString *detail)
     Db db(raw);
     if (rc != SQLITE_OK)
         return fail(sqliteError(raw, rc));
-    sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
     sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(3)", -1, &stmt, nullptr);
     QStringList problems;
@@ -639,6 +698,8 @@ bool checkLedgerIntact(const QString &path, QString *detail)
             problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     const QString why = sqliteError(db.get(), rc);
     sqlite3_finalize(stmt);
+    if (busy)
+        *busy = isBusy(rc);
     if (rc != SQLITE_DONE)
         return fail(why);
     if (problems != QStringList{QStringLiteral("ok")})
@@ -729,6 +790,8 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
                               "请尽快从备份恢复（系统管理 → 恢复备份）。")
                    .arg(file);
         break;
+    case LedgerFileState::Busy:
+        return ledgerFailureMessage({pb::DbFailure::Busy, SQLITE_BUSY, detail}, LedgerAction::Start);
     }
     return text + detailLine(detail);
 }
