@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -171,40 +170,6 @@ LedgerFileState stateOfFailure(int rc)
         return LedgerFileState::Busy;
     return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
                                                          : LedgerFileState::Unreadable;
-}
-
-// Whether another connection (of this or another program) holds the
-// reserved lock of the database `db` has open, that is, is writing to it.
-bool writerHolds(sqlite3 *db)
-{
-    sqlite3_file *file = nullptr;
-    int reserved = 0;
-    return sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
-           file->pMethods && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
-}
-
-// Waits, as a connection waits for a lock, while a writer holds the
-// database at `path`: false when it still does after that.
-bool writerGone(const QString &path, QString *detail)
-{
-    sqlite3 *raw = nullptr;
-    const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    // Opening reads nothing, so it plays no journal either.
-    const int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    Db db(raw);
-    if (rc != SQLITE_OK)
-        return true;
-    QElapsedTimer waited;
-    waited.start();
-    while (writerHolds(db.get())) {
-        if (waited.elapsed() >= pb::Transaction::kBusyTimeoutMs) {
-            if (detail)
-                *detail = QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY));
-            return false;
-        }
-        sqlite3_sleep(20);
-    }
-    return true;
 }
 
 } // namespace
@@ -510,14 +475,6 @@ JournalRecovery recoverLedgerJournal(const QString &path)
     }
     if (!info.isFile())
         return r;
-    // A save under way in another program is no leftover: neither judged nor
-    // played nor renamed while its owner holds the ledger.
-    if (!writerGone(path, &r.detail)) {
-        r.outcome = JournalRecovery::Busy;
-        return r;
-    }
-    if (!QFileInfo::exists(r.journal))
-        return r; // the owner finished its save
     QString why;
     if (!journalBelongsToFile(r.journal, path, &why)) {
         setJournalAside(r);
@@ -536,6 +493,8 @@ JournalRecovery recoverLedgerJournal(const QString &path)
         rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
+        // A journal whose owner is still writing holds the ledger locked: it
+        // is waited for as a connection waits, and then left as it is.
         r.outcome = isBusy(rc) ? JournalRecovery::Busy : JournalRecovery::Failed;
         r.detail = sqliteError(db.get(), rc);
         return r;

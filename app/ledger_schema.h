@@ -38,7 +38,7 @@ struct JournalRecovery {
         SetAside,       // a journal without its ledger, or one the ledger does not own: renamed
         CannotSetAside, // such a journal, which could not be renamed (`detail` says why)
         Failed,         // the roll-back failed (`detail` says why)
-        Busy            // its owner still holds the ledger (still writing): left as it is
+        Busy            // the ledger stayed locked (its owner still writing): left as it is
     };
     Outcome outcome = Nothing;
     bool ledgerMissing = false; // SetAside, CannotSetAside: there was no ledger at all
@@ -54,11 +54,12 @@ struct JournalRecovery {
 // the file it was written for: one whose ledger is missing, or that cannot
 // belong to the file now at the ledger's path (journalBelongsToFile), is
 // renamed to "<ledger>-journal.<date-time>" and kept, before any connection
-// could play it into the wrong file. A journal whose owner is still writing
-// is no leftover: it is waited for as a connection waits for a lock, and
-// left untouched when the owner keeps it (Busy). Nothing happens without a
-// journal or when the file or its folder cannot be written (the check then
-// tells the user). Call it before anything connects to the ledger.
+// could play it into the wrong file. The ledger of a journal whose owner is
+// still writing is locked: the roll-back waits for it as a connection waits,
+// and leaves both files as they are when the owner keeps it (Busy). Nothing
+// happens without a journal or when the file or its folder cannot be written
+// (the check then tells the user). Call it before anything connects to the
+// ledger.
 JournalRecovery recoverLedgerJournal(const QString &path);
 
 // True when the rollback journal at `journal` can be the journal of a save of
