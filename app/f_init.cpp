@@ -36,10 +36,11 @@ std::function<void()> &haltHandler()
     return h;
 }
 
-// The program cannot start: an error, with the stop icon.
+// The program cannot start; like every message of start-up, it comes with
+// the information icon.
 void failure(const QString &text)
 {
-    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
+    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/gf_ledger_still_there.h"
 #include "app/ledger_schema.h"
 #include "platform/datawindow/DwEngine.h"
+#include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Window.h"
@@ -39,6 +40,7 @@ QString whatHappened(pb::DbFailure kind, LedgerAction action)
         return QStringLiteral("数据库拒绝了这次保存");
     case LedgerAction::Backup:
     case LedgerAction::Restore:
+    case LedgerAction::Start:
         break;
     }
     return QStringLiteral("数据库出错");
@@ -56,15 +58,19 @@ QString whatDidNotHappen(LedgerAction action)
         return QStringLiteral("本次没有写出备份。");
     case LedgerAction::Restore:
         return QStringLiteral("本次没有恢复任何数据，帐本保持原样。");
+    case LedgerAction::Start:
+        return QStringLiteral("数据没有读出，帐本保持原样，程序不能启动。");
     }
     return QStringLiteral("本次没有保存任何数据。");
 }
 
-QString whatToDo(pb::DbFailure kind)
+QString whatToDo(pb::DbFailure kind, LedgerAction action)
 {
     switch (kind) {
     case pb::DbFailure::Busy:
-        return QStringLiteral("请关闭正在使用帐本的其他程序后再试。");
+        return action == LedgerAction::Start
+                   ? QStringLiteral("请关闭正在使用帐本的其他程序后重新启动本程序。")
+                   : QStringLiteral("请关闭正在使用帐本的其他程序后再试。");
     case pb::DbFailure::Replaced:
         return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
     case pb::DbFailure::ReadOnly:
@@ -129,7 +135,7 @@ QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
 {
     const pb::DbFailure kind = error.failed() ? error.kind : pb::DbFailure::Other;
     QString text = whatHappened(kind, action) + QStringLiteral("，") + whatDidNotHappen(action);
-    const QString todo = whatToDo(kind);
+    const QString todo = whatToDo(kind, action);
     if (!todo.isEmpty())
         text += QLatin1Char('\n') + todo;
     return text + detailLine(error.text);
@@ -182,6 +188,8 @@ bool readTogether(const std::function<void()> &reads)
 void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
+    // A list whose read failed says so where its rows would be.
+    pb::DataWindow::setNotReadNote(whatDidNotHappen(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);
     if (!idleRelease())
         if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())

@@ -18,8 +18,8 @@ class DwEngine;
 // "no such row" or an empty list.
 
 // What the user was doing when the ledger failed: reading it, saving to it,
-// backing it up or restoring a backup over it.
-enum class LedgerAction { Read, Write, Backup, Restore };
+// backing it up or restoring a backup over it, or starting the program.
+enum class LedgerAction { Read, Write, Backup, Restore, Start };
 
 // The one text for a failure of the ledger: what happened, that nothing was
 // saved (or read), and what to do, in the words of the failure's kind; the

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/ledger_road.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 
@@ -157,6 +158,20 @@ QString sqliteError(sqlite3 *db, int rc)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+// What a failed read of a ledger file says about it.
+LedgerFileState stateOfFailure(int rc)
+{
+    if (isBusy(rc))
+        return LedgerFileState::Busy;
+    return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
+                                                         : LedgerFileState::Unreadable;
+}
+
 } // namespace
 
 QStringList ledgerTableNames()
@@ -196,7 +211,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
     if (rc != SQLITE_OK) {
         if (detail)
             *detail = sqliteError(raw, rc);
-        return rc == SQLITE_NOTADB ? LedgerFileState::NotLedger : LedgerFileState::Unreadable;
+        return stateOfFailure(rc);
     }
 
     // Every table with every column the program uses must be there.
@@ -209,8 +224,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
             if (detail)
                 *detail = sqliteError(db.get(), rc);
             sqlite3_finalize(stmt);
-            return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
-                                                                 : LedgerFileState::Unreadable;
+            return stateOfFailure(rc);
         }
         QSet<QString> have;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
@@ -220,8 +234,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
         if (rc != SQLITE_DONE) {
             if (detail)
                 *detail = sqliteError(db.get(), rc);
-            return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
-                                                                 : LedgerFileState::Unreadable;
+            return stateOfFailure(rc);
         }
         for (const Column &c : t.columns) {
             if (!have.contains(QString::fromLatin1(c.name).toLower())) {
@@ -480,7 +493,9 @@ JournalRecovery recoverLedgerJournal(const QString &path)
         rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        r.outcome = JournalRecovery::Failed;
+        // A journal whose owner is still writing holds the ledger locked: it
+        // is waited for as a connection waits, and then left as it is.
+        r.outcome = isBusy(rc) ? JournalRecovery::Busy : JournalRecovery::Failed;
         r.detail = sqliteError(db.get(), rc);
         return r;
     }
@@ -534,8 +549,10 @@ int openForReading(const QString &path, sqlite3 **db)
     // With saves in its -wal, the main file alone is not the database: read
     // as SQLite reads it (for the ledger; a file chosen by the user is
     // refused before, see unfinishedSaveBeside).
-    if (rc != SQLITE_OK || !headerSaysWal(*db) || QFileInfo(absolute + QStringLiteral("-wal")).size() > 0)
+    if (rc != SQLITE_OK || !headerSaysWal(*db) || QFileInfo(absolute + QStringLiteral("-wal")).size() > 0) {
+        sqlite3_busy_timeout(*db, pb::Transaction::kBusyTimeoutMs);
         return rc;
+    }
     sqlite3_close(*db);
     *db = nullptr;
     const QByteArray uri = QUrl::fromLocalFile(absolute).toEncoded() + QByteArrayLiteral("?immutable=1");
@@ -593,8 +610,10 @@ bool ledgerFileWritable(const QString &path)
            QFileInfo(info.absolutePath()).isWritable();
 }
 
-bool checkLedgerIntact(const QString &path, QString *detail)
+bool checkLedgerIntact(const QString &path, QString *detail, bool *busy)
 {
+    if (busy)
+        *busy = false;
     auto fail = [detail](const QString &why) {
         if (detail)
             *detail = why;
@@ -630,7 +649,6 @@ bool checkLedgerIntact(const QString &path, QString *detail)
     Db db(raw);
     if (rc != SQLITE_OK)
         return fail(sqliteError(raw, rc));
-    sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
     sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(3)", -1, &stmt, nullptr);
     QStringList problems;
@@ -639,6 +657,8 @@ bool checkLedgerIntact(const QString &path, QString *detail)
             problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     const QString why = sqliteError(db.get(), rc);
     sqlite3_finalize(stmt);
+    if (busy)
+        *busy = isBusy(rc);
     if (rc != SQLITE_DONE)
         return fail(why);
     if (problems != QStringList{QStringLiteral("ok")})
@@ -729,6 +749,8 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
                               "请尽快从备份恢复（系统管理 → 恢复备份）。")
                    .arg(file);
         break;
+    case LedgerFileState::Busy:
+        return ledgerFailureMessage({pb::DbFailure::Busy, SQLITE_BUSY, detail}, LedgerAction::Start);
     }
     return text + detailLine(detail);
 }

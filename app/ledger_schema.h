@@ -21,11 +21,13 @@ enum class LedgerFileState {
     NotLedger,  // not a database, or a database without the ledger's tables
     ReadOnly,   // a ledger that cannot be written (file or folder)
     Unreadable, // exists but cannot be opened (no permission, I/O error)
-    Damaged     // a ledger cut short or garbled (checkLedgerIntact)
+    Damaged,    // a ledger cut short or garbled (checkLedgerIntact)
+    Busy        // another program holds it locked longer than a connection waits
 };
 
-// Looks at a ledger file without changing it. `detail` receives the database's
-// own explanation when there is one.
+// Looks at a ledger file without changing it, waiting for another program's
+// lock as the program's connection does. `detail` receives the database's own
+// explanation when there is one.
 LedgerFileState checkLedgerFile(const QString &path, QString *detail = nullptr);
 
 // What start-up did with the rollback journal ("<ledger>-journal") it found.
@@ -35,7 +37,8 @@ struct JournalRecovery {
         RolledBack,     // the ledger's own journal: the cut-short save was taken back
         SetAside,       // a journal without its ledger, or one the ledger does not own: renamed
         CannotSetAside, // such a journal, which could not be renamed (`detail` says why)
-        Failed          // the roll-back failed (`detail` says why)
+        Failed,         // the roll-back failed (`detail` says why)
+        Busy            // the ledger stayed locked (its owner still writing): left as it is
     };
     Outcome outcome = Nothing;
     bool ledgerMissing = false; // SetAside, CannotSetAside: there was no ledger at all
@@ -51,9 +54,12 @@ struct JournalRecovery {
 // the file it was written for: one whose ledger is missing, or that cannot
 // belong to the file now at the ledger's path (journalBelongsToFile), is
 // renamed to "<ledger>-journal.<date-time>" and kept, before any connection
-// could play it into the wrong file. Nothing happens without a journal or
-// when the file or its folder cannot be written (the check then tells the
-// user). Call it before anything connects to the ledger.
+// could play it into the wrong file. The ledger of a journal whose owner is
+// still writing is locked: the roll-back waits for it as a connection waits,
+// and leaves both files as they are when the owner keeps it (Busy). Nothing
+// happens without a journal or when the file or its folder cannot be written
+// (the check then tells the user). Call it before anything connects to the
+// ledger.
 JournalRecovery recoverLedgerJournal(const QString &path);
 
 // True when the rollback journal at `journal` can be the journal of a save of
@@ -83,6 +89,8 @@ bool headerSaysWal(struct sqlite3 *db);
 // (the file alone is not the database then). SQLite's result code; `*db` is
 // set in every case and must be closed with sqlite3_close(). Also for the
 // ledger while the program is connected: it opens no descriptor of its own.
+// The connection waits for another program's lock as the program's own
+// connection does (Transaction::kBusyTimeoutMs).
 int openForReading(const QString &path, struct sqlite3 **db);
 
 // Sets the database of `db` to rollback-journal mode ("PRAGMA
@@ -105,8 +113,10 @@ bool keepRollbackJournal(const QString &path, QString *detail = nullptr);
 // True when the database file at `path` is whole: as long as its header's page
 // count times its page size, and passing SQLite's full integrity check. A file
 // cut short or garbled passes checkLedgerFile() as long as its first pages are
-// sound. `detail` receives what is wrong.
-bool checkLedgerIntact(const QString &path, QString *detail = nullptr);
+// sound. `detail` receives what is wrong; `busy`, whether the check could not
+// read the file because another program held it locked (nothing is known of
+// the file then).
+bool checkLedgerIntact(const QString &path, QString *detail = nullptr, bool *busy = nullptr);
 
 // Removes from `folder` what an interrupted backup or restore of ours left
 // behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its

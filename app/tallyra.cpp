@@ -18,15 +18,11 @@
 namespace
 {
 
+// Every message of start-up, the failures included, comes with the
+// information icon.
 void info(const QString &text)
 {
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
-}
-
-// The program cannot start: an error, with the stop icon.
-void startFailure(const QString &text)
-{
-    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
 }
 
 // The user's words for a rollback journal start-up did not play back.
@@ -68,18 +64,19 @@ bool prepareLedger(const QString &path)
     case JournalRecovery::RolledBack:
         break;
     case JournalRecovery::SetAside:
-        pb::MessageBox(QStringLiteral("提示信息"), journalSetAsideMessage(path, journal),
-                       pb::Icon::Exclamation);
+        info(journalSetAsideMessage(path, journal));
         break;
     case JournalRecovery::CannotSetAside:
-        startFailure(
-            QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 不属于它，但无法改名保留，程序不能启动。\r\n"
-                           "请把该日志文件移到别处后再启动程序。")
-                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
-            detailLine(journal.detail));
+        info(QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 不属于它，但无法改名保留，程序不能启动。\r\n"
+                            "请把该日志文件移到别处后再启动程序。")
+                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
+             detailLine(journal.detail));
         return false;
     case JournalRecovery::Failed:
-        startFailure(ledgerFileMessage(LedgerFileState::Unreadable, path, journal.detail));
+        info(ledgerFileMessage(LedgerFileState::Unreadable, path, journal.detail));
+        return false;
+    case JournalRecovery::Busy:
+        info(ledgerFileMessage(LedgerFileState::Busy, path, journal.detail));
         return false;
     }
     // The ledger keeps a rollback journal: a file in WAL mode (left by an
@@ -92,23 +89,25 @@ bool prepareLedger(const QString &path)
         QString error;
         if (createLedgerFile(path, &error))
             return true;
-        startFailure(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
+        info(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
         return false;
     }
     if (state != LedgerFileState::Ok) {
-        startFailure(ledgerFileMessage(state, path, detail));
+        info(ledgerFileMessage(state, path, detail));
         return false;
     }
-    if (!checkLedgerIntact(path, &detail)) {
-        pb::MessageBox(QStringLiteral("提示信息"), ledgerFileMessage(LedgerFileState::Damaged, path, detail),
-                       pb::Icon::Exclamation);
+    bool busy = false;
+    if (!checkLedgerIntact(path, &detail, &busy)) {
+        if (busy) {
+            info(ledgerFileMessage(LedgerFileState::Busy, path, detail));
+            return false;
+        }
+        info(ledgerFileMessage(LedgerFileState::Damaged, path, detail));
         return true;
     }
     QString error;
     if (upgradeScrambledPasswords(path, &error) < 0)
-        pb::MessageBox(QStringLiteral("提示信息"),
-                       QStringLiteral("帐本中旧格式的操作员口令未能改为加密保存。") + detailLine(error),
-                       pb::Icon::Exclamation);
+        info(QStringLiteral("帐本中旧格式的操作员口令未能改为加密保存。") + detailLine(error));
     return true;
 }
 
@@ -166,7 +165,7 @@ void tallyra::open(const QString &)
     gapp = this;
     gskind = QStringLiteral("ACS");
     if (gf_setodbc_access() < 0) {
-        startFailure(QStringLiteral("注册数据失败，请与软件供应商联系！"));
+        info(QStringLiteral("注册数据失败，请与软件供应商联系！"));
         startFailed_ = true;
         return;
     }

@@ -183,12 +183,17 @@ w_main::w_main(QObject *parent) : pb::Window(new QMainWindow, parent)
     Resize(3232, 1996);
     setWindowState(WindowState::Maximized);
 
-    // The controls' constructor scripts run once every control exists; the
-    // list bar's comes first, so the first module switch finds the toolbar empty.
-    listbarConstructor();
-    toolbarConstructor();
-
     setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
+        // The controls' constructor scripts run as the window opens, once
+        // every control exists and before its open script, so that their
+        // reads of the settings belong to the opening's reads. The list
+        // bar's comes first, so the first module switch finds the toolbar
+        // empty.
+        if (!constructed_) {
+            constructed_ = true;
+            listbarConstructor();
+            toolbarConstructor();
+        }
         ue_open();
         return 0L;
     });
@@ -548,6 +553,15 @@ void w_main::listbarConstructor()
     uo_listbar->of_settheme(qint32(16184306));
     if (gsversion.isEmpty())
         wf_getconfig();
+    buildModuleBar();
+}
+
+void w_main::buildModuleBar()
+{
+    // Without the settings the edition is unknown: no module is offered
+    // rather than another edition's, or blank captions.
+    if (settingsUnread_)
+        return;
     // Empty, not null: an unknown edition still selects the first button.
     QString sitem1 = QStringLiteral(""), sitem2 = QStringLiteral("");
     if (gsversion == u"1") {
@@ -575,6 +589,19 @@ void w_main::toolbarConstructor()
     uo_toolbar->of_settheme(qint32(u_cst_toolbarstrip::classic));
     if (gsversion.isEmpty())
         wf_getconfig();
+    buildToolbar();
+}
+
+void w_main::buildToolbar()
+{
+    il_sep1 = il_import = il_new = il_edit = il_del = il_sep2 = il_query = il_export = il_refresh = 0;
+    // Without the settings the edition is unknown: only 刷新, which reads
+    // them again, rather than another edition's commands.
+    if (settingsUnread_) {
+        il_refresh = uo_toolbar->of_additem(QStringLiteral("刷新"), QStringLiteral("src\\refresh24.png"),
+                                            QStringLiteral("刷新数据"));
+        return;
+    }
     il_sep1 = uo_toolbar->of_addseparator();
     if (gsversion == u"2")
         il_import = uo_toolbar->of_additem(QStringLiteral("导入"), QStringLiteral("src\\import24.png"),
@@ -605,11 +632,12 @@ void w_main::wf_getconfig()
     QString version, company, payway;
     // Settings that could not be read are told, and no default takes their
     // place: the edition would change under the user.
-    if (!readTogether([&] {
-            version = read("Version");
-            company = read("Company").trimmed();
-            payway = read("Payway");
-        }))
+    settingsUnread_ = !readTogether([&] {
+        version = read("Version");
+        company = read("Company").trimmed();
+        payway = read("Payway");
+    });
+    if (settingsUnread_)
         return;
     if (version.trimmed().isEmpty())
         version = QStringLiteral("1");
@@ -697,6 +725,10 @@ void w_main::wf_button(const QString &ps_button)
         return;
     }
     if (ps_button == u"刷新") {
+        if (settingsUnread_) {
+            openAgain();
+            return;
+        }
         if (!dw)
             return;
         // A ledger deleted or replaced under us is told by the read itself.
@@ -704,6 +736,10 @@ void w_main::wf_button(const QString &ps_button)
             if (ilfuncno != 5)
                 wf_retrieve_dddw(dw);
             dw->Retrieve();
+            // The pie beside the chart shows what it last read, unless that
+            // read failed: then it is read again with the chart.
+            if (ilfuncno == 5 && dw_pie->retrieveFailed())
+                dw_pie->Retrieve();
         });
     }
 }
@@ -1155,6 +1191,68 @@ void w_main::dw_report_clicked()
     showPie(kPieSelect + kPieGroup, QStringLiteral("销售金额占比"));
 }
 
+void w_main::toolbarLook()
+{
+    uo_toolbar->of_setsize(24);
+    uo_toolbar->of_displayborder(true);
+    uo_toolbar->of_displaytext(true);
+    uo_toolbar->of_setstyle(1);
+}
+
+void w_main::salesWording()
+{
+    if (gsversion != u"1")
+        return;
+    for (const char *m :
+         {"orderno_t.Text = '送货单号'", "client_username_t.Text = '客户'", "deliveryno_t.Text = '采购单号'",
+          "comments_t.Text = '客户备注'", "deliverycmp.Visible = '0'", "isphoneorder.Visible = '0'",
+          "consignee.Visible = '0'", "client_phone.Visible = '0'"})
+        dw_sale->Modify(QString::fromUtf8(m));
+    collapseHiddenColumns(dw_sale);
+}
+
+void w_main::showShop()
+{
+    if (settingsUnread_) {
+        // Which shop and edition this is stays unknown until 刷新 reads it.
+        setStatusObject(QStringLiteral("st_1"), QStringLiteral("设置没有读出，请点击“刷新”再读一次"));
+        setStatusObject(QStringLiteral("st_3"), QStringLiteral("单位:"));
+        return;
+    }
+    setStatusObject(QStringLiteral("st_1"), QStringLiteral("欢迎使用 Quenmar软件"));
+    setTitle(gscompany + QStringLiteral("－帐本软件"));
+    setStatusObject(QStringLiteral("st_3"), QStringLiteral("单位:") + gscompany);
+}
+
+void w_main::openAgain()
+{
+    // What the opening could not do without the settings, in one batch: the
+    // settings, then the bars and wording built from them, the rights and
+    // every list.
+    readTogether([this] {
+        wf_getconfig();
+        if (settingsUnread_)
+            return;
+        uo_listbar->of_reset();
+        buildModuleBar();
+        uo_toolbar->of_reset();
+        buildToolbar();
+        toolbarLook();
+        hide_menu(menu_);
+        salesWording();
+        if (gsversion == u"1")
+            dw_client->Modify(QStringLiteral("username_t.Text = '客户名称'"));
+        for (pb::DataWindow *dw : {dw_sale, dw_purchase, dw_stock, dw_analyse, dw_client}) {
+            wf_retrieve_dddw(dw);
+            dw->Retrieve();
+        }
+        dw_report->Retrieve();
+        dw_pie->Retrieve();
+    });
+    showShop();
+    wf_layout(WorkSpaceWidth(), WorkSpaceHeight());
+}
+
 void w_main::ue_open()
 {
     if (w_login *login = w_login::instance(); login && login->isOpen())
@@ -1162,21 +1260,11 @@ void w_main::ue_open()
     if (gsversion.isEmpty())
         wf_getconfig();
 
-    uo_toolbar->of_setsize(24);
-    uo_toolbar->of_displayborder(true);
-    uo_toolbar->of_displaytext(true);
-    uo_toolbar->of_setstyle(1);
+    toolbarLook();
 
     hide_menu(menu_);
 
-    if (gsversion == u"1") {
-        for (const char *m :
-             {"orderno_t.Text = '送货单号'", "client_username_t.Text = '客户'",
-              "deliveryno_t.Text = '采购单号'", "comments_t.Text = '客户备注'", "deliverycmp.Visible = '0'",
-              "isphoneorder.Visible = '0'", "consignee.Visible = '0'", "client_phone.Visible = '0'"})
-            dw_sale->Modify(QString::fromUtf8(m));
-        collapseHiddenColumns(dw_sale);
-    }
+    salesWording();
     readTogether([this] {
         bindList(dw_sale);
         bindList(dw_purchase);
@@ -1201,9 +1289,7 @@ void w_main::ue_open()
 
     wf_setmicrohelp(QStringLiteral("正在加载数据..."), QStringLiteral("操作员:") + gsopname,
                     QStringLiteral("单位:Quenmar软件公司"));
-    setStatusObject(QStringLiteral("st_1"), QStringLiteral("欢迎使用 Quenmar软件"));
-    setTitle(gscompany + QStringLiteral("－帐本软件"));
-    setStatusObject(QStringLiteral("st_3"), QStringLiteral("单位:") + gscompany);
+    showShop();
 
     wf_layout(WorkSpaceWidth(), WorkSpaceHeight());
 }

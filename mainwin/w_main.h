@@ -173,6 +173,18 @@ private:
     void createControls();
     void listbarConstructor();
     void toolbarConstructor();
+    // The module bar's and the toolbar's entries for the edition read.
+    void buildModuleBar();
+    void buildToolbar();
+    void toolbarLook();
+    // The sales list's headings and columns of the counter edition.
+    void salesWording();
+    // The shop name in the title and the status bar, or that the settings
+    // are not read.
+    void showShop();
+    // 刷新 while the settings are not read: reads them and does what the
+    // opening could not do without them.
+    void openAgain();
     void ue_open();
     void bindList(pb::DataWindow *dw);
     void restoreRow(pb::DataWindow *dw);
@@ -196,6 +208,9 @@ private:
     void readAfterSave();
 
     admin::m_main *menu_ = nullptr;
+    bool constructed_ = false;
+    // The last read of the settings failed: the edition is not known.
+    bool settingsUnread_ = false;
     // Per list, the record id of the row last opened by a double-click: each
     // read of that list makes the record current again, wherever it now lies.
     QHash<const pb::DataWindow *, qint64> rememberedId_;

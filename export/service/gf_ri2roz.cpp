@@ -1,6 +1,7 @@
 #include "export/service/gf_ri2roz.h"
 
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/service/n_dwr_progress.h"
 #include "export/service/n_dwr_service.h"
@@ -32,6 +33,14 @@ void gf_install_export_progress()
 
 int gf_ri2roz(pb::DataWindow *ad_dw, std::optional<QString> psname)
 {
+    // A list whose last read failed holds nothing of the ledger: exporting it
+    // would write an empty or partial book as if it were the ledger's.
+    if (ad_dw && ad_dw->retrieveFailed()) {
+        tellLedgerReadFailure(
+            dataWindowFailure(*ad_dw),
+            QStringLiteral("导出失败，没有写出任何文件：列表的数据上次没有读出，请先“刷新”。"));
+        return -1;
+    }
     QString path = psname.value_or(QString()).trimmed();
     QString name;
     // 32770: ask before overwriting an existing file, never answer a read-only one.

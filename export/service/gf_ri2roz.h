@@ -15,7 +15,8 @@ class n_dwr_service_parm;
 // proposing its title as the file name in the working directory, and writes
 // it there as a workbook with the default options, under the progress window.
 // Answers 1 when the user cancelled the dialog or an export ran (whatever its
-// outcome, which the export reports itself); -1 when the dialog failed.
+// outcome, which the export reports itself); -1 when the dialog failed, and
+// when the list's last read failed (told, and no dialog asked).
 int gf_ri2roz(pb::DataWindow *ad_dw, std::optional<QString> psname);
 
 // Exports `adw_dw` into the file `as_filename` with the options `anvo_parm`;

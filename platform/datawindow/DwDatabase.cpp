@@ -238,6 +238,7 @@ long DwEngine::Retrieve(const QList<Value> &args)
     auto cursor = trans_->Declare(sql, params);
     if (!cursor) {
         retrieveFailed_ = true;
+        DwEngine::Reset();
         dbError(sql, 0, DwBuffer::Primary);
         return -1;
     }
@@ -252,6 +253,9 @@ long DwEngine::Retrieve(const QList<Value> &args)
     cursor->Close();
     if (failed) {
         retrieveFailed_ = true;
+        // The rows fetched before the failure are no answer of the database:
+        // none is kept, so that nothing counts or shows part of a list.
+        DwEngine::Reset();
         dbError(sql, 0, DwBuffer::Primary);
         return -1;
     }

@@ -118,7 +118,8 @@ public:
     long lastDbCode() const { return lastDbCode_; }
     QString lastDbErrText() const { return lastDbErrText_; }
     // Whether the last Retrieve failed: the rows are not what the database
-    // holds, until a Retrieve goes through.
+    // holds, until a Retrieve goes through. A failed Retrieve keeps no row
+    // (also none fetched before the failure).
     bool retrieveFailed() const { return retrieveFailed_; }
     QString lastSqlSyntax() const { return lastSqlSyntax_; }
 

@@ -13,6 +13,7 @@
 #include "app/ledger_schema.h"
 #include "platform/db/Transaction.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/HeldDatabase.h"
 
 using tallyra::test::queryLedger;
 
@@ -121,6 +122,24 @@ TEST_F(LedgerFile, CreateRefusesAnExistingFile)
     EXPECT_EQ(digest(path()), QCryptographicHash::hash("keep me", QCryptographicHash::Sha256));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("dat"))).entryList(QDir::Files), QStringList{"tallyra.wdf"});
+}
+
+// A ledger another program holds is neither unreadable nor damaged: both
+// checks wait for it as a connection does and then say it is held.
+TEST_F(LedgerFile, ALedgerAnotherProgramHoldsIsToldAsHeld)
+{
+    ASSERT_TRUE(createLedgerFile(path()));
+    const QByteArray before = digest(path());
+    tallyra::test::HeldDatabase held(path(), "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(held.held());
+    QString detail;
+    EXPECT_EQ(checkLedgerFile(path(), &detail), LedgerFileState::Busy) << detail.toStdString();
+    bool busy = false;
+    EXPECT_FALSE(checkLedgerIntact(path(), &detail, &busy));
+    EXPECT_TRUE(busy) << detail.toStdString();
+    EXPECT_TRUE(
+        ledgerFileMessage(LedgerFileState::Busy, path(), detail).contains(QStringLiteral("占用（锁定）")));
+    EXPECT_EQ(digest(path()), before);
 }
 
 TEST_F(LedgerFile, BadFilesAreRecognisedAndLeftAlone)

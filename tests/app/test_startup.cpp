@@ -242,7 +242,7 @@ TEST_F(Startup, BadLedgerIsReportedAndLeftAlone)
     EXPECT_EQ(w_login::instance(), nullptr);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
-    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+    EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("不是本软件的帐本数据文件")))
         << boxes.last().text.toStdString();
     // The message reads in Chinese; the driver's English words, when there
@@ -358,7 +358,7 @@ TEST_F(Startup, AJournalWhoseLedgerIsGoneIsSetAsideBeforeANewLedgerIsMade)
     EXPECT_TRUE(app.startedWindow());
     ASSERT_EQ(boxes.count(), 1);
     const QString text = boxes.last().text;
-    EXPECT_EQ(boxes.last().icon, pb::Icon::Exclamation);
+    EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
     EXPECT_TRUE(text.startsWith(QStringLiteral("找不到帐本数据文件"))) << text.toStdString();
     // The journal is kept whole under a new name, which the message gives.
     EXPECT_FALSE(QFile::exists(journal));
@@ -582,7 +582,7 @@ TEST_F(Startup, RegistrationFailureEndsWithItsMessage)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
     EXPECT_EQ(boxes.last().text, QStringLiteral("注册数据失败，请与软件供应商联系！"));
-    EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+    EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
     EXPECT_EQ(app.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(shop.ledgerPath()));
 }
@@ -611,7 +611,7 @@ TEST_F(Startup, InitFailuresStopTheProgram)
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
         EXPECT_EQ(boxes.last().text, c.message);
-        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
         EXPECT_EQ(app.exitCode(), 1);
         EXPECT_FALSE(QFile::exists(shop.ledgerPath()));
     }

@@ -12,6 +12,8 @@
 #include "query/w_query_client.h"
 #include "query/w_query_purchase.h"
 #include "tests/query/QueryFixture.h"
+#include "tests/support/HeldDatabase.h"
+#include "tests/support/UnreadList.h"
 
 using namespace query;
 using tallyra::test::QueryTest;
@@ -152,6 +154,45 @@ TEST_F(ListsTest, ProfitRangeCountsTheMidnightSaleOfTheFirstDay)
     EXPECT_DOUBLE_EQ(dw->GetItemNumber(1, QStringLiteral("sqty")), 3); // sales 1 and 2
     EXPECT_EQ(dw->Describe(QStringLiteral("t_2.Text")),
               QStringLiteral("(2024-03-01 - 2024-03-07)      合计"));
+}
+
+TEST_F(ListsTest, AProfitRangeWhoseReadFailedIsNeitherShownNorExportedAsEmpty)
+{
+    auto range = [](w_query_analyse &d) {
+        click(d.dw_1, QStringLiteral("f_checkdate"));
+        type(d.dw_1, QStringLiteral("f_date1"), QStringLiteral("2024-03-01"));
+        type(d.dw_1, QStringLiteral("f_date2"), QStringLiteral("2024-03-07"));
+    };
+    // Sales 1, 2 (apple) and 5 (pear): quantity 4, cost 17, sales 29, profit 12.
+    const QStringList totals{QStringLiteral("4.00"), QStringLiteral("17.00"), QStringLiteral("29.00"),
+                             QStringLiteral("12.00")};
+    query<w_query_analyse>(4, range);
+    tallyra::test::expectListRead(*window->dw_analyse, 2, totals);
+
+    // Another program takes the ledger as the list is read for the query.
+    std::unique_ptr<tallyra::test::HeldDatabase> lock;
+    bool armed = true;
+    window->dw_analyse->setEvent(QStringLiteral("retrievestart"), [&](const pb::EventArgs &) {
+        if (armed)
+            lock = std::make_unique<tallyra::test::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        armed = false;
+        return 0L;
+    });
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        query<w_query_analyse>(4, range);
+        ASSERT_TRUE(lock && lock->held());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("占用（锁定）")))
+            << boxes.last().text.toStdString();
+    }
+    tallyra::test::expectListNotRead(*window, *window->dw_analyse, totals);
+
+    lock.reset();
+    pb::ScopedMessageBoxAnswers boxes;
+    window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+    EXPECT_EQ(boxes.count(), 0);
+    tallyra::test::expectListRead(*window->dw_analyse, 2, totals);
 }
 
 TEST(QueryFilterText, EscapedTextMatchesItselfInTheFilterEngine)

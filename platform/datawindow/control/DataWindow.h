@@ -187,6 +187,11 @@ public:
     int CategoryCount(const QString &graph);
 
     // ---- for the view ----
+    // A control whose last Retrieve failed and that holds no row shows its
+    // header and, in place of rows, totals and graphs, this note (nothing when
+    // it is empty): an unread list never looks like an empty one.
+    static void setNotReadNote(const QString &note);
+    static QString notReadNote();
     void paintTo(QPainter &p, const QRect &viewportRect);
     // The font of an object (face substitution, points to pixels).
     static QFont fontOf(const dw::DwProps &props);
@@ -274,6 +279,7 @@ private:
 
     // painting
     // span > 0 for a detail line of that many rows.
+    void paintNotRead(QPainter &p, const QRect &vr, int ox, int hp);
     void paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, int span = 0);
     void paintObject(QPainter &p, const ObjInfo &info, long row, int ox, int oy, bool selected, int bandH);
     void paintGraph(QPainter &p, const dw::DwObject &o, const QRect &r);

@@ -148,6 +148,11 @@ void DataWindow::paintTo(QPainter &p, const QRect &vr)
     }
     const int bodyBottom = vr.height() - fp;
 
+    if (retrieveFailed() && RowCount() == 0) {
+        paintNotRead(p, vr, ox, hp);
+        return;
+    }
+
     // Background band objects (graphs sit there) cover the whole control.
     if (bandObjects_.contains(QStringLiteral("background")))
         paintBand(p, QStringLiteral("background"), std::max<long>(1, GetRow()), ox, 0, vr.height());
@@ -201,6 +206,46 @@ void DataWindow::paintTo(QPainter &p, const QRect &vr)
     }
     if (bandObjects_.contains(QStringLiteral("foreground")))
         paintBand(p, QStringLiteral("foreground"), std::max<long>(1, GetRow()), ox, 0, vr.height());
+}
+
+namespace
+{
+QString &notReadNoteText()
+{
+    static QString note;
+    return note;
+}
+} // namespace
+
+void DataWindow::setNotReadNote(const QString &note)
+{
+    notReadNoteText() = note;
+}
+
+QString DataWindow::notReadNote()
+{
+    return notReadNoteText();
+}
+
+void DataWindow::paintNotRead(QPainter &p, const QRect &vr, int ox, int hp)
+{
+    // The header still names the list; no total, no graph and no empty rows
+    // pretend to be what the database holds.
+    if (hp > 0) {
+        p.save();
+        p.setClipRect(QRect(0, 0, vr.width(), hp), Qt::IntersectClip);
+        paintBand(p, QStringLiteral("header"), 1, ox, 0, hp);
+        p.restore();
+    }
+    const QString &note = notReadNoteText();
+    if (note.isEmpty())
+        return;
+    p.save();
+    p.setPen(toQColor(PBCOLOR_SYSTEM + COLOR_WINDOWTEXT));
+    p.setFont(view_->font());
+    p.drawText(QRect(8, hp, std::max(0, vr.width() - 16), std::max(0, vr.height() - hp)),
+               Qt::AlignCenter | Qt::TextWordWrap, note);
+    p.restore();
 }
 
 void DataWindow::paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, int span)

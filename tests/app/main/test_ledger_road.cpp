@@ -21,8 +21,14 @@
 #include "admin/w_operator.h"
 #include "admin/w_password.h"
 #include "admin/w_sysset.h"
+#include "app/f_init.h"
 #include "app/password_hash.h"
+#include "app/tallyra.h"
+#include "app/u_external_function.h"
+#include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
+#include "controls/toolbar/toolbaritem.h"
+#include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "ledger/w_import_taobao.h"
 #include "ledger/w_staging.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -375,9 +381,12 @@ QList<LedgerRoad::Row> LedgerRoad::rows()
          },
          [](LedgerRoad &t, pb::Window *) {
              w_main &w = *t.window;
-             // A list the opening could not read is read again first.
-             if (w.dw_purchase->RowCount() == 0)
+             // A window whose opening could not read is read again first;
+             // its module bar is built once its settings are read.
+             if (w.dw_purchase->RowCount() == 0) {
                  w.wf_button(QStringLiteral("刷新"));
+                 w.uo_listbar->of_selectbutton(2);
+             }
              for (long r = 1; r <= w.dw_purchase->RowCount(); ++r)
                  if (w.dw_purchase->GetItem(r, QStringLiteral("id")).toLong() == 2)
                      w.dw_purchase->SetRow(r);
@@ -507,6 +516,190 @@ TEST_P(LedgerRoad, EveryWindowAnswersTheFault)
         runRow(row);
         lock_.reset();
         window.reset();
+    }
+}
+
+// The two ends of the road: the program's start and the main window's own
+// opening (its settings not yet read), each under another program's hold on
+// the ledger, in both editions. One message in the words of a held ledger,
+// within seconds, nothing written; once the hold is gone, the same start (or
+// 刷新) gives the edition's module bar and toolbar.
+class LedgerRoadEnds : public LedgerRoad
+{
+protected:
+    enum class Hold { Exclusive, WriterJournal };
+    enum class Stage { Start, MainOpening };
+    struct End {
+        const char *name;
+        Stage stage;
+        Hold hold;
+        const char *edition;
+    };
+
+    void TearDown() override
+    {
+        lock_.reset();
+        closeEverything();
+        LedgerRoad::TearDown();
+    }
+    void closeEverything()
+    {
+        window.reset();
+        if (w_main *w = w_main::instance()) {
+            pb::Close(w);
+            delete w;
+        }
+        if (app_) {
+            if (app_->loginWindow() && pb::IsValid(app_->loginWindow()))
+                pb::Close(app_->loginWindow());
+            app_->close();
+            app_.reset();
+        }
+        // The program's own lock on its single copy goes with its wrapper.
+        setExternalFunctionMaker([](const QString &) { return std::unique_ptr<u_external_function>(); });
+        gfcreateextfun(guextfunset);
+        setExternalFunctionMaker({});
+        setHaltHandler({});
+        resetHaltForTesting();
+        gapp = nullptr;
+    }
+
+    void takeHold(Hold hold)
+    {
+        if (hold == Hold::Exclusive) {
+            lock_ = std::make_unique<HeldDatabase>(ledgerPath(), "BEGIN EXCLUSIVE");
+        } else {
+            // A save so large that its changes went into the file itself,
+            // its journal on disk beside it, and its owner still writing.
+            lock_ = std::make_unique<HeldDatabase>(
+                ledgerPath(),
+                "PRAGMA cache_size = 2; BEGIN; UPDATE Sale SET Comments = 'changed'; "
+                "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO Sale (ID, PName, Comments) SELECT i, 201, printf('%0200d', i) FROM n");
+            ASSERT_TRUE(QFile::exists(ledgerPath() + QStringLiteral("-journal")));
+        }
+        ASSERT_TRUE(lock_->held());
+    }
+
+    // The program started as the user starts it: the application's open,
+    // then, when its login came up, Admin logs in.
+    void start()
+    {
+        closeEverything();
+        setHaltHandler([] {});
+        app_ = std::make_unique<appobject::tallyra>();
+        app_->open(QString());
+        if (!app_->startedWindow())
+            return;
+        w_login *login = app_->loginWindow();
+        ASSERT_TRUE(login && pb::IsValid(login));
+        login->ddlb_login->SelectItem(login->ddlb_login->FindItem(QStringLiteral("Admin")));
+        login->sle_pass->setText(QString());
+        login->cb_ok->Click();
+    }
+
+    // The main window shows the edition's module bar and toolbar, and the
+    // sales list read.
+    static void expectEdition(const char *edition)
+    {
+        w_main *w = w_main::instance();
+        ASSERT_NE(w, nullptr);
+        const bool online = QString::fromLatin1(edition) == u"2";
+        EXPECT_EQ(gsversion, QString::fromLatin1(edition));
+        QStringList captions;
+        for (const auto &b : w->uo_listbar->ist_buttons)
+            captions << b.as_text;
+        EXPECT_EQ(captions, (QStringList{online ? QStringLiteral("卖出记录") : QStringLiteral("销售记录"),
+                                         QStringLiteral("进货记录"), QStringLiteral("库存余量"),
+                                         QStringLiteral("利润分析"), QStringLiteral("销售图表"),
+                                         online ? QStringLiteral("买家客户") : QStringLiteral("客户资料")}));
+        QStringList items;
+        for (const toolbaritem &i : w->uo_toolbar->toolbaritemsleft)
+            if (!i.text.isEmpty())
+                items << i.text;
+        QStringList want{QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"),
+                         QStringLiteral("查询"), QStringLiteral("导出"), QStringLiteral("刷新")};
+        if (online)
+            want.prepend(QStringLiteral("导入"));
+        EXPECT_EQ(items, want);
+        EXPECT_EQ(w->il_import, online ? 2 : 0);
+        EXPECT_TRUE(w->uo_toolbar->of_isvisible(QStringLiteral("新增")));
+        EXPECT_EQ(w->dw_sale->RowCount(), 1);
+        EXPECT_EQ(w->dw_status_bar->Describe(QStringLiteral("st_1.Text")),
+                  QStringLiteral("欢迎使用 Quenmar软件"));
+    }
+
+    void runEnd(const End &end)
+    {
+        setConfig(QStringLiteral("Version"), QString::fromLatin1(end.edition));
+        gsversion.clear();
+        if (end.stage == Stage::Start)
+            disconnectSqlca();
+        takeHold(end.hold);
+        if (HasFatalFailure())
+            return;
+        auto filesNow = [this] {
+            return QList<QByteArray>{bytesOf(ledgerPath()),
+                                     bytesOf(ledgerPath() + QStringLiteral("-journal"))};
+        };
+        const QList<QByteArray> before = filesNow();
+        Told told;
+        const auto started = Clock::now();
+        if (end.stage == Stage::Start) {
+            start();
+            EXPECT_FALSE(app_->startedWindow());
+            EXPECT_EQ(app_->exitCode(), 1) << "the program ends";
+        } else {
+            w_main &w = open();
+            // The edition is unknown: nothing of either edition is offered.
+            EXPECT_TRUE(w.uo_listbar->ist_buttons.isEmpty());
+            EXPECT_EQ(w.il_import, 0);
+            QStringList items;
+            for (const toolbaritem &i : w.uo_toolbar->toolbaritemsleft)
+                items << i.text;
+            EXPECT_EQ(items, QStringList{QStringLiteral("刷新")});
+            EXPECT_TRUE(w.dw_status_bar->Describe(QStringLiteral("st_1.Text"))
+                            .contains(QStringLiteral("设置没有读出")))
+                << w.dw_status_bar->Describe(QStringLiteral("st_1.Text")).toStdString();
+        }
+        EXPECT_LT(Clock::now() - started, kAnswerWithin);
+        ASSERT_EQ(told.boxes.count(), 1) << told.all().toStdString();
+        EXPECT_TRUE(told.boxes.last().text.contains(wordsOf(Fault::LockBeforeOpen)))
+            << told.all().toStdString();
+        EXPECT_EQ(told.boxes.last().icon,
+                  end.stage == Stage::Start ? pb::Icon::Information : pb::Icon::StopSign);
+        EXPECT_TRUE(filesNow() == before) << "the ledger or its journal changed";
+
+        lock_.reset();
+        told.boxes.clear();
+        if (end.stage == Stage::Start) {
+            start();
+            EXPECT_TRUE(app_->startedWindow());
+        } else {
+            window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+        }
+        EXPECT_EQ(told.boxes.count(), 0) << told.all().toStdString();
+        expectEdition(end.edition);
+    }
+
+    std::unique_ptr<appobject::tallyra> app_;
+};
+
+TEST_F(LedgerRoadEnds, StartAndMainWindowOpeningAnswerAHeldLedgerAndComeBackWhole)
+{
+    const End ends[] = {
+        {"start, locked", Stage::Start, Hold::Exclusive, "1"},
+        {"start, a writer's journal", Stage::Start, Hold::WriterJournal, "2"},
+        {"main window opening, locked, counter edition", Stage::MainOpening, Hold::Exclusive, "1"},
+        {"main window opening, locked, online edition", Stage::MainOpening, Hold::Exclusive, "2"},
+        {"main window opening, a writer's journal", Stage::MainOpening, Hold::WriterJournal, "2"},
+    };
+    for (const End &end : ends) {
+        SCOPED_TRACE(end.name);
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        runEnd(end);
     }
 }
 

@@ -220,6 +220,18 @@ TEST_F(DwDatabase, ReplacedSelectBindsColumnsByPosition)
     EXPECT_EQ(ds.GetItemNumber(2, "id"), 2);
 }
 
+TEST_F(DwDatabase, ARetrieveThatFailsPartWayKeepsNoRow)
+{
+    ASSERT_EQ(ds.Retrieve(), 3);
+    // The third row cannot be computed: the first two arrive before the failure.
+    ds.Modify("datawindow.table.select = \"SELECT OrderNo, PName, Qty, CASE WHEN ID = 3 THEN "
+              "abs(-9223372036854775807 - 1) ELSE Amount END, Status, IsPay, PayTime, ID FROM Sale "
+              "ORDER BY ID\"");
+    EXPECT_EQ(ds.Retrieve(), -1);
+    EXPECT_TRUE(ds.retrieveFailed());
+    EXPECT_EQ(ds.RowCount(), 0) << "a part of the list would pass for all of it";
+}
+
 TEST_F(DwDatabase, RetrievalArgumentsAreBound)
 {
     pb::DataStore dict;
