@@ -15,10 +15,12 @@ class QRadioButton;
 class QComboBox;
 class QGroupBox;
 class QProgressBar;
-class QDateTimeEdit;
+class QAbstractSpinBox;
 
 namespace pb
 {
+
+class MaskEdit;
 
 // Base of the controls placed on a window: a thin wrapper over one Qt
 // widget that keeps the 4GL's names. Geometry is in PBU (converted with
@@ -274,8 +276,12 @@ private:
 
 // An edit mask control (the DataWindow's edit style of that name is
 // another thing). Date, time and date-time masks ("yyyy年mm月") edit a value
-// of that kind with optional spin buttons; a string mask edits plain text.
-// Events: "modified" (the value changed by the user).
+// of that kind in a box that types through the mask (see MaskEdit), with
+// optional spin buttons that step the part at the caret; a string mask edits
+// plain text. What is typed becomes the value when the box is left; a date
+// typed that is no date is told then, and the box keeps the focus and its
+// value. Events: "modified" (the value changed by the user: told when the box
+// is left, or at once by a step).
 class EditMaskControl : public Control
 {
     Q_OBJECT
@@ -292,18 +298,35 @@ public:
     // Date masks read "yyyy-mm-dd" (and the other forms the 4GL's Date
     // reads); an unreadable text leaves the value as it was.
     void setText(const QString &text) override;
+    // The value: what the box shows while that is a value, else its last
+    // value; the parts the mask does not show (a month box's day) stay as they
+    // were set.
     QDate date() const;
     QDateTime dateTime() const;
     void setDate(const QDate &d);
     void setDateTime(const QDateTime &dt);
-    // The date edit (null for string masks).
-    QDateTimeEdit *dateTimeEdit() const;
+    // The spin box of a date mask (null for string masks) and its typing edit.
+    QAbstractSpinBox *spinBox() const;
+    MaskEdit *maskEdit() const;
+    // The line edit of a string mask (null for date masks).
     QLineEdit *lineEdit() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
+    // The value the typed text gives, with the parts the mask does not show
+    // taken from the value; false when the text is no value.
+    bool typedValue(QDateTime *out) const;
+    void showValue();
+    void step(int steps);
+    void focusLeft(Qt::FocusReason reason);
+
     MaskDataType type_;
     QString mask_;
-    bool setting_ = false;
+    QPointer<MaskEdit> edit_;
+    QDateTime value_; // wall clock, null when the box is empty
+    bool telling_ = false;
 };
 
 // A straight line between two points of the window (PBU). It is drawn by a

@@ -1047,66 +1047,6 @@ QString formatNumber(double value, const QString &format)
     return formatValue(Value(value), format, ColumnKind::Number).text;
 }
 
-QString formatDateTime(const QDateTime &value, const QString &format, bool hasDate, bool hasTime)
-{
-    if (!value.isValid())
-        return QString();
-    if (!hasTime)
-        return formatValue(Value(value.date()), format).text;
-    if (!hasDate)
-        return formatValue(Value(value.time()), format).text;
-    return formatValue(Value(value), format).text;
-}
-
-QString toQtDateTimeFormat(const QString &format)
-{
-    using K = FormatToken::Kind;
-    const std::shared_ptr<const ParsedFormat> f =
-        ParsedFormat::of(format.trimmed().isEmpty() ? QStringLiteral("[shortdate]") : format);
-    const FormatSection *s = &f->sections()[0];
-    std::shared_ptr<const ParsedFormat> general;
-    if (s->general) {
-        general = ParsedFormat::of(QStringLiteral("[shortdate]"));
-        s = &general->sections()[0];
-    }
-    QString out;
-    for (const FormatToken &t : s->date) {
-        switch (t.kind) {
-        case K::Day:
-            out += QString(t.width, u'd');
-            break;
-        case K::Month:
-            out += QString(t.width, u'M');
-            break;
-        case K::Year:
-            out += QString(t.width, u'y');
-            break;
-        case K::Hour:
-            out += QString(t.width, s->twelveHour ? u'h' : u'H');
-            break;
-        case K::Minute:
-            out += QString(t.width, u'm');
-            break;
-        case K::Second:
-            out += QString(t.width, u's');
-            break;
-        case K::Fraction:
-            out += QStringLiteral("zzz");
-            break;
-        case K::AmPm:
-            out += t.text.at(0).isLower() ? QStringLiteral("ap") : QStringLiteral("AP");
-            break;
-        default: {
-            QString q = t.text;
-            q.replace(u'\'', QStringLiteral("''"));
-            out += u'\'' + q + u'\'';
-            break;
-        }
-        }
-    }
-    return out;
-}
-
 double roundHalfAwayFromZero(double value, int decimals)
 {
     if (!std::isfinite(value))

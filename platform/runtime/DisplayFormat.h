@@ -163,15 +163,6 @@ QString formatText(const Value &v, const QString &format, ColumnKind kind = Colu
 
 // A number through a number format.
 QString formatNumber(double value, const QString &format);
-// A date-time through a date format; `hasDate`/`hasTime` tell what the value
-// holds, for "[general]" and an empty format.
-QString formatDateTime(const QDateTime &value, const QString &format, bool hasDate = true,
-                       bool hasTime = true);
-
-// A date/time display format turned into Qt's date-time format
-// ("yyyy年mm月" -> "yyyy'年'MM'月'"), for edit controls that type dates.
-QString toQtDateTimeFormat(const QString &format);
-
 // The number rounded half away from zero at `decimals` places (negative:
 // tens, hundreds, ...), worked on its decimal digits so that binary noise
 // does not decide halves (2.675 at 2 places gives 2.68).

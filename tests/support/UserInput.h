@@ -5,6 +5,7 @@
 // the pointer and the widget with the focus, not the widget a test names.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -48,6 +49,23 @@ inline void type(QWidget *anyInWindow, const QString &text)
                                                      : Qt::Key_unknown;
         QTest::sendKeyEvent(QTest::Click, window, key, QString(c), Qt::NoModifier);
     }
+}
+
+// A point of `edit` where a click puts the caret at `place` (0 is before the
+// first character): the middle of the points that answer that place.
+inline QPoint pointOfPlace(QLineEdit *edit, int place)
+{
+    const int y = edit->height() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < edit->width(); ++x) {
+        if (edit->cursorPositionAt(QPoint(x, y)) == place) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    EXPECT_GE(first, 0) << "no point of the box puts the caret at " << place;
+    return QPoint((first + last) / 2, y);
 }
 
 inline std::string describe(const QWidget *w)

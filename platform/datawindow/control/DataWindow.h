@@ -16,6 +16,7 @@
 
 #include "platform/datawindow/DwEngine.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/MaskEdit.h"
 
 class QPainter;
 class QLineEdit;
@@ -196,7 +197,7 @@ public:
     // The font of an object (face substitution, points to pixels).
     static QFont fontOf(const dw::DwProps &props);
     bool editing() const;
-    QLineEdit *editor() const;
+    MaskEdit *editor() const;
     // Where the item of `col` in `row` is drawn, in viewport pixels as now
     // scrolled; null when the row or the column is not shown.
     QRect itemRect(long row, const DwColumnRef &col);
@@ -376,7 +377,7 @@ private:
     bool redraw_ = true;
     QSet<int> selected_; // physical rows
     int currentColumn_ = 0;
-    QPointer<QLineEdit> editor_;
+    QPointer<MaskEdit> editor_;
     QPointer<QListWidget> dropList_;
     long editRow_ = 0;
     int editColumn_ = 0;

@@ -13,7 +13,8 @@
 #include "platform/datawindow/control/DwControlUtil.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/datawindow/expr/CodeTable.h"
-#include "platform/datawindow/expr/EditMask.h"
+#include "platform/runtime/EditMask.h"
+#include "platform/runtime/MaskEdit.h"
 #include "platform/runtime/MessageBox.h"
 
 namespace pb
@@ -117,7 +118,7 @@ bool DataWindow::editing() const
     return editor_ && editorActive_;
 }
 
-QLineEdit *DataWindow::editor() const
+MaskEdit *DataWindow::editor() const
 {
     return editor_;
 }
@@ -189,7 +190,7 @@ void DataWindow::loadEditor()
         return;
     }
     if (!editor_) {
-        editor_ = new QLineEdit(view_->viewport());
+        editor_ = new MaskEdit(view_->viewport());
         editor_->setFrame(false);
         editor_->installEventFilter(view_);
         QObject::connect(editor_, &QLineEdit::textEdited, editor_,
@@ -200,8 +201,14 @@ void DataWindow::loadEditor()
     editColumn_ = col;
     editDirty_ = false;
     editor_->setFont(fontOf(o->props));
-    const int limit = o->props.getInt(QStringLiteral("edit.limit"));
-    editor_->setMaxLength(limit > 0 ? limit : 32767);
+    // A masked item types place by place through its mask.
+    const QString mask = o->props.get(QStringLiteral("editmask.mask"));
+    editor_->setEditMask(mask.isEmpty() ? EditMask()
+                                        : EditMask(mask, columnKindOf(model()->columns[col - 1].kind)));
+    if (!editor_->typesThroughMask()) {
+        const int limit = o->props.getInt(QStringLiteral("edit.limit"));
+        editor_->setMaxLength(limit > 0 ? limit : 32767);
+    }
     editor_->setEchoMode(isYes(o->props.get(QStringLiteral("edit.password"))) ? QLineEdit::Password
                                                                               : QLineEdit::Normal);
     const bool dropAllowsEdit = !(o->props.has(QStringLiteral("dddw.name")) &&
@@ -270,7 +277,9 @@ void DataWindow::editorTextEdited(const QString &text)
         return;
     const DwObject *o = columnObject(editColumn_);
     QString t = text;
-    if (o) {
+    if (editor_->typesThroughMask()) {
+        t = editor_->typedText(); // with the places not typed yet
+    } else if (o) {
         const QString c = o->props.get(QStringLiteral("edit.case")).toLower();
         if (c == QLatin1String("upper"))
             t = t.toUpper();
@@ -291,7 +300,7 @@ QString DataWindow::GetText() const
     if (!editor_ || editColumn_ < 1)
         return QString();
     auto *self = const_cast<DataWindow *>(this);
-    const QString text = editor_->text();
+    const QString text = editor_->typedText();
     const DwObject *o = self->columnObject(editColumn_);
     if (o && (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
               isYes(o->props.get(QStringLiteral("edit.codetable"))))) {
@@ -358,7 +367,7 @@ int DataWindow::AcceptText()
         return 1;
     if (!editor_ || !editDirty_ || editColumn_ < 1 || editRow_ < 1 || editRow_ > RowCount())
         return 1;
-    QString data = editor_->text();
+    QString data = editor_->typedText();
     const DwObject *o = columnObject(editColumn_);
     bool ok = true;
     if (o) {
@@ -393,7 +402,7 @@ int DataWindow::AcceptText()
                 ok = false;
         }
     }
-    return acceptData(ok ? data : editor_->text(), ok) ? 1 : -1;
+    return acceptData(ok ? data : editor_->typedText(), ok) ? 1 : -1;
 }
 
 bool DataWindow::acceptData(const QString &data, bool convertible)

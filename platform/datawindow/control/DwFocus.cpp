@@ -11,37 +11,10 @@
 #include <QScrollBar>
 
 #include "platform/datawindow/control/DwView.h"
+#include "platform/runtime/ClickRefusal.h"
 
 namespace pb
 {
-
-namespace
-{
-
-// Eats the mouse press on its way: the click that tried to take the focus from
-// an item whose typed value was refused does nothing (a button is not
-// clicked), as the focus never left the item.
-class ClickRefusal : public QObject
-{
-public:
-    ClickRefusal()
-    {
-        qApp->installEventFilter(this);
-        // Gone with the event being handled, whether or not it was a press.
-        deleteLater();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
-            return false;
-        qApp->removeEventFilter(this);
-        return true;
-    }
-};
-
-} // namespace
 
 QWidget *DataWindow::focusTarget() const
 {

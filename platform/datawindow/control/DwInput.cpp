@@ -95,9 +95,12 @@ void DataWindow::mousePress(QMouseEvent *e)
     if (!editing() || editColumn_ != col || editRow_ != row)
         loadEditor();
     if (editor_ && editor_->isVisible()) {
-        // Entering the item selects its text, as the edit's autoselect asks.
-        if (!editor_->hasFocus() && !o.props.get(QStringLiteral("edit.autoselect"))
-                                         .startsWith(QLatin1String("no"), Qt::CaseInsensitive))
+        // A masked item takes the caret where it was clicked; entering another
+        // item selects its text, as the edit's autoselect asks.
+        if (editor_->typesThroughMask())
+            editor_->placeCaret(editor_->mapFrom(view_->viewport(), pos));
+        else if (!editor_->hasFocus() && !o.props.get(QStringLiteral("edit.autoselect"))
+                                              .startsWith(QLatin1String("no"), Qt::CaseInsensitive))
             editor_->selectAll();
         editor_->setFocus();
         // A drop-down without typing opens its list on the click.

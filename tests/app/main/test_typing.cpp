@@ -1,12 +1,14 @@
 // Every window the wired program opens, driven offscreen with the mouse and
 // the keyboard as a user drives it, in either edition: it opens with the focus
 // where its design puts it; every box that takes text takes a click and what
-// is typed after it, showing its caret; and a click on a button afterwards
-// keeps everything typed.
+// is typed after it, showing its caret; a box with a date mask takes digits
+// typed after a click inside its value, after Home and after Tab, each filling
+// the places from the caret on; and a click on a button afterwards keeps
+// everything typed.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCursor>
-#include <QDateTimeEdit>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,8 @@ struct WindowKeys {
     const char *button;
     // Boxes that take text in the window, at least.
     int boxes;
+    // A check box of the form ticked first, as it makes the date boxes editable.
+    const char *tick = nullptr;
 };
 
 const WindowKeys kWindows[] = {
@@ -67,9 +71,9 @@ const WindowKeys kWindows[] = {
     {"w_purchase change", "dw_1", nullptr, "cb_quit", 9},
     {"w_client new", "dw_1.username", nullptr, "cb_quit", 9},
     {"w_client change", "dw_1", nullptr, "cb_quit", 9},
-    {"w_query_purchase", "cb_ok", nullptr, "cb_quit", 6},
+    {"w_query_purchase", "cb_ok", nullptr, "cb_quit", 8, "f_checkdate"},
     {"w_query_stock", "cb_ok", nullptr, "cb_quit", 8},
-    {"w_query_analyse", "cb_ok", nullptr, "cb_quit", 12},
+    {"w_query_analyse", "cb_ok", nullptr, "cb_quit", 14, "f_checkdate"},
     {"w_query_client", "cb_ok", nullptr, "cb_quit", 7},
     {"w_import_taobao", "dw_1", nullptr, "cb_open", 0},
     {"w_staging", "dw_list", "cb_add", "cb_quit", 3},
@@ -109,6 +113,20 @@ QStringList shownTexts(const pb::ScopedMessageBoxAnswers &boxes)
     for (const pb::MessageBoxRequest &m : boxes.shown())
         texts << m.text;
     return texts;
+}
+
+// `text` with `typed` laid over it from `place` on, the fixed text of the
+// date mask `mask` passed over: what the box shows after the digits were
+// typed at that place.
+QString overtyped(QString text, const QString &mask, int place, const QString &typed)
+{
+    for (QChar c : typed) {
+        while (place < text.size() && !QStringLiteral("ymdhs").contains(mask[place].toLower()))
+            ++place;
+        if (place < text.size())
+            text[place++] = c;
+    }
+    return text;
 }
 
 // A box typed into, and how to read back what it holds.
@@ -185,10 +203,8 @@ protected:
                     continue;
                 typeIntoBox(widget, where, QStringLiteral("5"), typed, [sle] { return sle->Text(); });
             } else if (auto *em = qobject_cast<pb::EditMaskControl *>(c)) {
-                if (em->dateTimeEdit())
-                    // The first part of a date's mask is its year.
-                    typeIntoBox(widget, where, QStringLiteral("2019"), typed,
-                                [em] { return em->Text().left(4); });
+                if (qobject_cast<QAbstractSpinBox *>(widget))
+                    typeIntoMonthBox(*em, where, typed);
                 else
                     typeIntoBox(widget, where, QStringLiteral("5"), typed, [em] { return em->Text(); });
             }
@@ -200,18 +216,87 @@ protected:
     {
         click(box, QPoint(box->width() / 2, box->height() / 2));
         expectCaret(box, where);
-        // Replace what the box holds: all of it, or a date's year (its first four digits).
-        if (qobject_cast<QDateTimeEdit *>(box)) {
-            press(box, Qt::Key_Home);
-            for (int i = 0; i < 4; ++i)
-                press(box, Qt::Key_Right, Qt::ShiftModifier);
-        } else {
-            press(box, Qt::Key_A, Qt::ControlModifier);
-        }
+        press(box, Qt::Key_A, Qt::ControlModifier);
         type(box, text);
         EXPECT_EQ(holds(), text) << where.toStdString() << ": typed text did not arrive";
         expectCaret(box, where);
         typed.append({where, text, std::move(holds)});
+    }
+
+    // A month box ("yyyy年mm月"): a click into the year and digits, a click
+    // into the month and digits, Home and digits, Tab and digits; the box
+    // shows each and holds the last when the focus has left it.
+    void typeIntoMonthBox(pb::EditMaskControl &em, const QString &where, QList<Typed> &typed)
+    {
+        QWidget *box = em.widget();
+        auto *edit = box->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr) << where.toStdString();
+        QString expected = em.Text();
+        auto step = [&](const char *what, int place, const char *digits) {
+            expected = overtyped(expected, em.Mask(), place, QString::fromLatin1(digits));
+            type(box, QString::fromLatin1(digits));
+            EXPECT_EQ(em.Text(), expected) << where.toStdString() << ": " << what;
+            expectCaret(box, where);
+        };
+        click(edit, pointOfPlace(edit, 2));
+        expectCaret(box, where);
+        step("a click into the year", 2, "19");
+        click(edit, pointOfPlace(edit, 5));
+        step("a click into the month", 5, "04");
+        press(box, Qt::Key_Home);
+        step("Home", 0, "2018");
+        press(box, Qt::Key_Backtab);
+        press(box, Qt::Key_Tab);
+        expectCaret(box, where + QStringLiteral(" after Tab"));
+        step("Tab", 0, "201705");
+        EXPECT_EQ(em.date().toString(QStringLiteral("yyyy-MM")), QStringLiteral("2017-05"))
+            << where.toStdString();
+        masked << where;
+        pb::EditMaskControl *control = &em;
+        typed.append({where, expected + QStringLiteral(" 2017-05"), [control] {
+                          return control->Text() + u' ' + control->date().toString(QStringLiteral("yyyy-MM"));
+                      }});
+    }
+
+    // An item with a date mask, just entered: digits after a click into the
+    // year, into the month and into the time, after Home and after Tab; the
+    // edit shows each. Answers the text of the date (and time) typed last.
+    QString typeIntoMaskedItem(pb::DataWindow &dw, const QString &column, const QString &at)
+    {
+        QLineEdit *edit = dw.editor();
+        QString expected = edit->displayText();
+        const QString mask = dw.Describe(column + QStringLiteral(".editmask.mask"));
+        const bool withTime = mask.contains(u's');
+        auto clickAt = [&](int place) { click(edit, pointOfPlace(edit, place)); };
+        auto step = [&](const char *what, int place, const char *digits) {
+            expected = overtyped(expected, mask, place, QString::fromLatin1(digits));
+            type(dw.view(), QString::fromLatin1(digits));
+            EXPECT_EQ(edit->displayText(), expected) << at.toStdString() << ": " << what;
+            expectCaret(edit, at);
+        };
+        // An empty box is filled first.
+        if (std::count_if(expected.begin(), expected.end(), [](QChar c) { return c.isDigit(); }) <
+            (withTime ? 14 : 8)) {
+            press(dw.view(), Qt::Key_Home);
+            step("an empty box", 0, withTime ? "20240506101112" : "20240506");
+        }
+        clickAt(2);
+        step("a click into the year", 2, "19");
+        clickAt(5);
+        step("a click into the month", 5, "04");
+        if (withTime) {
+            clickAt(11);
+            step("a click into the time", 11, "1314");
+        }
+        press(dw.view(), Qt::Key_Home);
+        step("Home", 0, "2018");
+        // Back to the item before and Tab again, or out of the control and back.
+        press(dw.view(), Qt::Key_Backtab);
+        press(dw.view(), Qt::Key_Tab);
+        EXPECT_EQ(dw.GetColumnName(), column) << at.toStdString() << ": Tab";
+        expectCaret(edit, at + QStringLiteral(" after Tab"));
+        step("Tab", 0, "20170102");
+        return expected;
     }
 
     void typeIntoDataWindow(pb::DataWindow &dw, const QString &where, QList<Typed> &typed)
@@ -247,12 +332,23 @@ protected:
             ASSERT_TRUE(dw.editing()) << at.toStdString();
             EXPECT_EQ(dw.GetColumnName(), column) << at.toStdString();
             expectCaret(dw.editor(), at);
-            press(dw.view(), Qt::Key_A, Qt::ControlModifier);
             const pb::dw::DwColumn &col = dw.model()->columns[dw.columnNumber(column) - 1];
-            const QString text = textFor(col);
-            type(dw.view(), text);
-            EXPECT_EQ(dw.editor()->text(), text) << at.toStdString() << ": typed text did not arrive";
-            expectCaret(dw.editor(), at);
+            QString text;
+            if (!dw.Describe(column + QStringLiteral(".editmask.mask")).contains(u'y')) {
+                press(dw.view(), Qt::Key_A, Qt::ControlModifier);
+                text = textFor(col);
+                type(dw.view(), text);
+                EXPECT_EQ(dw.editor()->text(), text) << at.toStdString() << ": typed text did not arrive";
+                expectCaret(dw.editor(), at);
+            } else {
+                // A click puts the caret where it was clicked, without a selection.
+                if (inView() && onTop) {
+                    EXPECT_FALSE(dw.editor()->hasSelectedText())
+                        << at.toStdString() << ": the click selected";
+                }
+                text = typeIntoMaskedItem(dw, column, at);
+                masked << at;
+            }
             pb::DataWindow *list = &dw;
             typed.append({at, text, [list, row, column, col] {
                               const pb::Value v = list->GetItem(row, column);
@@ -288,6 +384,8 @@ protected:
         expectOpeningFocus(w, QString::fromLatin1(k->opensOn));
         if (k->first)
             clickButton(w, k->first);
+        if (k->tick)
+            tick(w, QString::fromLatin1(k->tick));
         QList<Typed> typed;
         if (auto *main = qobject_cast<w_main *>(&w)) {
             // Each module shows its own boxes; the chart's, with the button, comes last.
@@ -310,6 +408,17 @@ protected:
         for (const Typed &t : std::as_const(typed))
             EXPECT_EQ(t.holds(), t.text) << t.where.toStdString() << ": what was typed was lost";
         boxesTyped += int(typed.size());
+    }
+
+    // A click on the check box `column` of the window's form.
+    void tick(pb::Window &w, const QString &column)
+    {
+        auto *dw = qobject_cast<pb::DataWindow *>(w.control(QStringLiteral("dw_1")));
+        ASSERT_TRUE(dw && dw->GetRow() >= 1) << column.toStdString();
+        const QString before = dw->GetItemString(dw->GetRow(), column);
+        click(dw->view()->viewport(), dw->itemRect(dw->GetRow(), column).center());
+        EXPECT_NE(dw->GetItemString(dw->GetRow(), column), before)
+            << column.toStdString() << " was not ticked";
     }
 
     void expectOpeningFocus(pb::Window &w, const QString &opensOn)
@@ -336,6 +445,20 @@ protected:
 
     QStringList visited;
     int boxesTyped = 0;
+    QStringList masked; // the boxes with a date mask typed into
+};
+
+// Every box with a date mask that the windows show.
+const char *const kMaskedBoxes[] = {
+    "w_main.em_1",
+    "w_main.em_2",
+    "w_purchase.dw_1.dealtime",
+    "w_query_analyse.dw_1.f_date1",
+    "w_query_analyse.dw_1.f_date2",
+    "w_query_purchase.dw_1.f_date1",
+    "w_query_purchase.dw_1.f_date2",
+    "w_sale.dw_1.paytime",
+    "w_staging.dw_list.paytime",
 };
 
 TEST_P(Typing, EveryBoxTakesWhatIsTypedAndKeepsIt)
@@ -350,6 +473,12 @@ TEST_P(Typing, EveryBoxTakesWhatIsTypedAndKeepsIt)
             unseen << QLatin1String(k.window);
     EXPECT_TRUE(unseen.isEmpty()) << "not visited: " << unseen.join(u", ").toStdString();
     EXPECT_GT(boxesTyped, 30);
+    masked.removeDuplicates();
+    masked.sort();
+    QStringList maskedBoxes;
+    for (const char *box : kMaskedBoxes)
+        maskedBoxes << QLatin1String(box);
+    EXPECT_EQ(masked.join(u", ").toStdString(), maskedBoxes.join(u", ").toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Typing, ::testing::ValuesIn(kEveryEdition), editionName);

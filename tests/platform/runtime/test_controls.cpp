@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -273,18 +273,19 @@ TEST(Controls, EditMaskShowsDatesThroughTheMask)
     em->setText("2024-01-01");
     EXPECT_EQ(em->date(), QDate(2024, 1, 1));
     EXPECT_EQ(em->Text(), QString::fromUtf8("2024年01月"));
-    EXPECT_EQ(em->dateTimeEdit()->displayFormat(), QString::fromUtf8("yyyy'年'MM'月'"));
     em->setText("not a date"); // keeps the value
     EXPECT_EQ(em->date(), QDate(2024, 1, 1));
-    EXPECT_EQ(modified, 0); // the program's changes raise no event
-    em->dateTimeEdit()->stepBy(1);
+    EXPECT_EQ(modified, 0);   // the program's changes raise no event
+    em->spinBox()->stepBy(1); // the caret stands after the month
+    EXPECT_EQ(em->date(), QDate(2024, 2, 1));
+    EXPECT_EQ(em->Text(), QString::fromUtf8("2024年02月"));
     EXPECT_EQ(modified, 1);
 
     auto *dt =
         new EditMaskControl(&w, "em_dt", EditMaskControl::MaskDataType::DateTime, "yyyy-mm-dd hh:mm:ss");
     dt->setText("2024-03-01 0:01:01");
     EXPECT_EQ(dt->Text(), "2024-03-01 00:01:01");
-    EXPECT_EQ(dt->dateTimeEdit()->displayFormat(), "yyyy'-'MM'-'dd' 'HH':'mm':'ss");
+    EXPECT_EQ(dt->dateTime(), wallClock(QDate(2024, 3, 1), QTime(0, 1, 1)));
 }
 
 // A date-time box shows the clock reading it is given in any zone, also an
@@ -312,18 +313,4 @@ TEST(Controls, EditMaskShowsDateTimesAsTheClockReadsInAnyZone)
     else
         qputenv("TZ", oldTz);
     tzset();
-}
-
-TEST(DisplayFormat, QtDateTimeFormats)
-{
-    const struct {
-        const char *in, *out;
-    } cases[] = {
-        {"yyyy-mm-dd", "yyyy'-'MM'-'dd"},
-        {"h:mm AM/PM", "h':'mm' 'AP"},
-        {"yy/m/d", "yy'/'M'/'d"},
-        {"[shortdate]", "yyyy'-'MM'-'dd"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(toQtDateTimeFormat(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

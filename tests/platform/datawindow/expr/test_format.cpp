@@ -1,7 +1,6 @@
 #include "MemoryContext.h"
 
 #include "platform/datawindow/expr/CodeTable.h"
-#include "platform/datawindow/expr/EditMask.h"
 #include "platform/runtime/DisplayFormat.h"
 
 #include <gtest/gtest.h>
@@ -182,122 +181,6 @@ TEST(ColumnFormat, RoundHalfAway)
                                      {1e15 + 0.5, 0, 1e15 + 1}}) {
         EXPECT_DOUBLE_EQ(pb::roundHalfAwayFromZero(c.x, c.decimals), c.expected) << c.x << " @" << c.decimals;
     }
-}
-
-TEST(EditMask, DatesAndTimes)
-{
-    const pb::EditMask date(QStringLiteral("yyyy-mm-dd"), ColumnKind::Date);
-    EXPECT_EQ(date.blank(), QStringLiteral("    -  -  "));
-    EXPECT_EQ(date.applyTyping(QStringLiteral("20240301")), QStringLiteral("2024-03-01"));
-    EXPECT_EQ(date.applyTyping(QStringLiteral("2024-3")), QStringLiteral("2024-3 -  "));
-    EXPECT_EQ(date.applyTyping(QStringLiteral("2a024")), QStringLiteral("2024-  -  "));
-    EXPECT_EQ(date.display(Value(kDate)), QStringLiteral("2024-03-01"));
-    EXPECT_EQ(date.display(Value()), date.blank());
-    EXPECT_TRUE(date.accepts(4, u'-'));
-    EXPECT_FALSE(date.accepts(4, u'1'));
-    EXPECT_FALSE(date.accepts(0, u'a'));
-    EXPECT_FALSE(date.accepts(10, u'1'));
-
-    struct C {
-        const char *mask;
-        ColumnKind kind;
-        const char *text;
-        bool ok;
-        Value value;
-    };
-    for (const C &c : std::vector<C>{
-             {"yyyy-mm-dd", ColumnKind::Date, "2024-03-01", true, Value(kDate)},
-             {"yyyy-mm-dd", ColumnKind::Date, "2024-02-29", true, Value(QDate(2024, 2, 29))},
-             {"yyyy-mm-dd", ColumnKind::Date, "2023-02-29", false, Value()},
-             {"yyyy-mm-dd", ColumnKind::Date, "2024-13-01", false, Value()},
-             {"yyyy-mm-dd", ColumnKind::Date, "    -  -  ", true, Value()},
-             {"yyyy-mm-dd", ColumnKind::Date, "2024-03-  ", false, Value()},
-             {"yyyy-mm-dd", ColumnKind::Date, "2024/03/01", false, Value()},
-             {"yyyy-mm-dd", ColumnKind::Date, "2024-03-1", false, Value()},
-             {"yyyy-mm-dd hh:mm:ss", ColumnKind::DateTime, "2024-03-01 09:05:07", true, Value(kDateTime)},
-             {"yyyy-mm-dd hh:mm:ss", ColumnKind::DateTime, "2024-03-01 24:00:00", false, Value()},
-             {"yyyy-mm-dd hh:mm:ss", ColumnKind::DateTime, "2024-03-01 23:60:00", false, Value()},
-             {"yyyy年mm月", ColumnKind::Date, "2024年03月", true, Value(kDate)},
-             {"yy-mm-dd", ColumnKind::Date, "24-03-01", true, Value(kDate)},
-             {"yy-mm-dd", ColumnKind::Date, "99-03-01", true, Value(QDate(1999, 3, 1))},
-             {"hh:mm", ColumnKind::Time, "23:59", true, Value(QTime(23, 59))},
-         }) {
-        const pb::EditMask m(QString::fromUtf8(c.mask), c.kind);
-        Value got;
-        QString error;
-        EXPECT_EQ(m.parse(QString::fromUtf8(c.text), &got, &error), c.ok) << c.mask << " " << c.text;
-        if (c.ok) {
-            EXPECT_TRUE(got == c.value)
-                << c.mask << " " << c.text << " gave " << got.toString().toStdString();
-        } else {
-            EXPECT_FALSE(error.isEmpty()) << c.mask << " " << c.text;
-        }
-    }
-
-    const pb::EditMask month(QStringLiteral("yyyy年mm月"), ColumnKind::Date);
-    EXPECT_EQ(month.display(Value(QDate(2024, 3, 15))), QStringLiteral("2024年03月"));
-    const pb::EditMask stamp(QStringLiteral("yyyy-mm-dd hh:mm:ss"), ColumnKind::DateTime);
-    EXPECT_EQ(stamp.display(Value(kDateTime)), QStringLiteral("2024-03-01 09:05:07"));
-    EXPECT_EQ(stamp.applyTyping(QStringLiteral("20240301090507")), QStringLiteral("2024-03-01 09:05:07"));
-}
-
-TEST(EditMask, NumbersAndText)
-{
-    struct C {
-        const char *mask;
-        const char *text;
-        bool ok;
-        Value value;
-    };
-    for (const C &c : std::vector<C>{
-             {"###,##0.00", "1,234.56", true, Value(1234.56)},
-             {"###,##0.00", "1234.5", true, Value(1234.5)},
-             {"###,##0.00", "1234.567", false, Value()},
-             {"###,##0.00", "1234567", false, Value()},
-             {"###,##0.00", "", true, Value()},
-             {"###,##0.00", "-5", true, Value(-5)},
-             {"###,##0.00", "12a", false, Value()},
-             {"###,##0.00", ".5", true, Value(0.5)},
-             {"###,##0.00", "-", false, Value()},
-             {"#####", "12345", true, Value(12345)},
-             {"#####", "000012", true, Value(12)},
-             {"#####", "123456", false, Value()},
-             {"#####", "1.5", false, Value()},
-         }) {
-        const pb::EditMask m(QString::fromUtf8(c.mask), ColumnKind::Number);
-        Value got;
-        EXPECT_EQ(m.parse(QString::fromUtf8(c.text), &got), c.ok) << c.mask << " " << c.text;
-        if (c.ok) {
-            EXPECT_TRUE(got == c.value)
-                << c.mask << " " << c.text << " gave " << got.toString().toStdString();
-        }
-    }
-    const pb::EditMask money(QStringLiteral("###,##0.00"), ColumnKind::Number);
-    EXPECT_EQ(money.display(Value(1234.5)), QStringLiteral("1,234.50"));
-    EXPECT_EQ(money.display(Value()), QString());
-    EXPECT_EQ(money.applyTyping(QStringLiteral("12a3.4.5")), QStringLiteral("123.45"));
-    EXPECT_TRUE(money.accepts(0, u'-'));
-    EXPECT_FALSE(money.accepts(2, u'-'));
-    EXPECT_FALSE(money.accepts(0, u'x'));
-    const pb::EditMask whole(QStringLiteral("#####"), ColumnKind::Number);
-    EXPECT_FALSE(whole.accepts(1, u'.'));
-
-    const pb::EditMask phone(QStringLiteral("(###)###-####"), ColumnKind::String);
-    Value v;
-    ASSERT_TRUE(phone.parse(QStringLiteral("(021)555-1234"), &v));
-    EXPECT_EQ(v.toString(), QStringLiteral("0215551234"));
-    EXPECT_FALSE(phone.parse(QStringLiteral("(02a)555-1234"), &v));
-    EXPECT_EQ(phone.display(Value("0215551234")), QStringLiteral("(021)555-1234"));
-    EXPECT_EQ(phone.applyTyping(QStringLiteral("021x5551234")), QStringLiteral("(021)555-1234"));
-    const pb::EditMask upper(QStringLiteral("!!!"), ColumnKind::String);
-    EXPECT_EQ(upper.applyTyping(QStringLiteral("abc")), QStringLiteral("ABC"));
-
-    // The kind can be told from the mask itself.
-    EXPECT_EQ(pb::EditMask(QStringLiteral("yyyy-mm-dd hh:mm:ss"), ColumnKind::Unknown).kind(),
-              ColumnKind::DateTime);
-    EXPECT_EQ(pb::EditMask(QStringLiteral("yyyy年mm月"), ColumnKind::Unknown).kind(), ColumnKind::Date);
-    EXPECT_EQ(pb::EditMask(QStringLiteral("###,##0.00"), ColumnKind::Unknown).kind(), ColumnKind::Number);
-    EXPECT_EQ(pb::EditMask(QStringLiteral("(###)###"), ColumnKind::Unknown).kind(), ColumnKind::String);
 }
 
 TEST(CodeTable, ParseAndLookUpBothWays)

@@ -31,8 +31,23 @@ public:
     QString display(const Value &v) const;
     // The mask with every place to type as a blank ("    -  -  " for "yyyy-mm-dd").
     QString blank() const;
-    // Whether `c` may stand at position `pos` (0-based) of the field's text.
+    // Whether `c` may stand at position `pos` (0-based) of the field's text. The
+    // first of the two digits of a month, day, hour, minute or second takes no
+    // digit that would start a number beyond its range (a month's, 0 or 1).
     bool accepts(int pos, QChar c) const;
+    // Whether position `pos` is fixed text, which the caret passes over (also
+    // out of range; a number mask has none).
+    bool isFixed(int pos) const;
+
+    // The part of a date or time that a position belongs to.
+    enum class Section { None, Year, Month, Day, Hour, Minute, Second };
+    // None for fixed text, out of range and masks of no date or time.
+    Section sectionAt(int pos) const;
+    bool hasSection(Section s) const;
+
+    // The input mask of Qt's line edit that types this mask place by place,
+    // blank places shown as blanks; empty for a number mask, which is typed freely.
+    QString inputMask() const;
     // Lays typed characters into the mask: fixed text is skipped over and characters
     // that may not stand in their place are dropped ("20240301" -> "2024-03-01").
     QString applyTyping(const QString &typed) const;

@@ -1,4 +1,4 @@
-#include "platform/datawindow/expr/EditMask.h"
+#include "platform/runtime/EditMask.h"
 
 #include <QDateTime>
 
@@ -185,7 +185,93 @@ bool EditMask::accepts(int pos, QChar c) const
         return c.isDigit() || (c == u'.' && maxFrac_ > 0) || c == u',' || (c == u'-' && pos == 0);
     if (pos < 0 || pos >= slots_.size())
         return false;
-    return slotAccepts(slots_[pos], c);
+    const Slot &s = slots_[pos];
+    if (!slotAccepts(s, c))
+        return false;
+    const bool firstOfTwo = s.field >= 0 && pos + 1 < slots_.size() && slots_[pos + 1].field == s.field &&
+                            (pos == 0 || slots_[pos - 1].field != s.field) &&
+                            (pos + 2 >= slots_.size() || slots_[pos + 2].field != s.field);
+    if (!firstOfTwo)
+        return true;
+    switch (s.type) {
+    case Slot::Type::Month:
+        return c.digitValue() <= 1;
+    case Slot::Type::Day:
+        return c.digitValue() <= 3;
+    case Slot::Type::Hour:
+        return c.digitValue() <= 2;
+    case Slot::Type::Minute:
+    case Slot::Type::Second:
+        return c.digitValue() <= 5;
+    default:
+        return true;
+    }
+}
+
+bool EditMask::isFixed(int pos) const
+{
+    return numeric_ || pos < 0 || pos >= slots_.size() || slots_[pos].type == Slot::Type::Fixed;
+}
+
+EditMask::Section EditMask::sectionAt(int pos) const
+{
+    if (!isTemporal() || pos < 0 || pos >= slots_.size())
+        return Section::None;
+    switch (slots_[pos].type) {
+    case Slot::Type::Year:
+        return Section::Year;
+    case Slot::Type::Month:
+        return Section::Month;
+    case Slot::Type::Day:
+        return Section::Day;
+    case Slot::Type::Hour:
+        return Section::Hour;
+    case Slot::Type::Minute:
+        return Section::Minute;
+    case Slot::Type::Second:
+        return Section::Second;
+    default:
+        return Section::None;
+    }
+}
+
+bool EditMask::hasSection(Section s) const
+{
+    for (int i = 0; i < slots_.size(); ++i)
+        if (s != Section::None && sectionAt(i) == s)
+            return true;
+    return false;
+}
+
+QString EditMask::inputMask() const
+{
+    if (numeric_ || mask_.isEmpty())
+        return QString();
+    QString out;
+    for (const Slot &s : slots_) {
+        switch (s.type) {
+        case Slot::Type::Fixed:
+            out += u'\\';
+            out += s.fixed;
+            break;
+        case Slot::Type::Alnum:
+            out += u'n';
+            break;
+        case Slot::Type::Any:
+            out += u'x';
+            break;
+        case Slot::Type::Upper:
+            out += QStringLiteral(">x!");
+            break;
+        case Slot::Type::Lower:
+            out += QStringLiteral("<x!");
+            break;
+        default:
+            out += u'0'; // a digit, or a blank
+            break;
+        }
+    }
+    return out + QStringLiteral("; ");
 }
 
 QString EditMask::applyTyping(const QString &typed) const
