@@ -6,6 +6,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/ControlColor.h"
+#include "platform/runtime/FocusMarks.h"
 #include "platform/runtime/Language.h"
 #include "platform/runtime/Paths.h"
 #include "platform/win/SysColor.h"
@@ -18,6 +19,8 @@ void installPlatformServices()
     pb::registerFontSubstitutes();
     // The platform's own dialogs and buttons in Chinese, like the windows.
     pb::useChineseLanguage();
+    // Every focused control shows its focus mark, also before the first key.
+    pb::useVisibleFocusMarks();
     // The application's own icon ("AppIcon!") on every window.
     const QString icon = pb::findResource(QStringLiteral("src\\tallyra.png"));
     if (!icon.isEmpty())

@@ -1,6 +1,7 @@
 #include "platform/runtime/Dialogs.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -8,12 +9,17 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -47,39 +53,86 @@ public:
     }
 };
 
-// The times files were changed, written in the program's locale: the file
-// system model writes them in the machine's.
-class LocalTimes : public QIdentityProxyModel
+// A file's size as the program's locale writes it, in the units its users
+// read: 字节 below a kilobyte, then KB, MB and GB (of 1024 each).
+QString sizeText(qint64 bytes)
+{
+    const QLocale locale;
+    if (bytes < 1024)
+        return locale.toString(bytes) + QStringLiteral(" 字节");
+    static const char *const units[] = {"KB", "MB", "GB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    for (; unit < 2 && value >= 1024; ++unit)
+        value /= 1024;
+    return locale.toString(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+// The sizes of files and the times they were changed, written in the
+// program's locale: the file system model writes them in the machine's, and
+// its units in English.
+class LocalDetails : public QIdentityProxyModel
 {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex &index, int role) const override
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (files && role == Qt::DisplayRole && index.column() == 3)
-            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source))
+                return sizeText(files->size(source));
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };
 
-// Once the dialog has shown and its parts have their sizes, it widens for the
-// detail view to show its columns whole, as far as the screen allows.
-class WidenToTheColumns : public QObject
+// The detail view's size and date columns as wide as the longest texts they
+// show, and the dialog wide enough to show them whole, as far as the screen
+// allows. Measured when the dialog shows and again whenever the view changes
+// its folder or its rows, since a folder that needs a scroll bar leaves the
+// columns less room.
+class KeepColumnsWhole : public QObject
 {
 public:
-    WidenToTheColumns(QFileDialog *dlg, QTreeView *view) : QObject(dlg), dlg_(dlg), view_(view) {}
+    KeepColumnsWhole(QFileDialog *dlg, QTreeView *view, int sizeWidth, int timeWidth)
+        : QObject(dlg), dlg_(dlg), view_(view), sizeWidth_(sizeWidth), timeWidth_(timeWidth)
+    {
+        dlg->installEventFilter(this);
+        view->verticalScrollBar()->installEventFilter(this);
+        connect(dlg, &QFileDialog::directoryEntered, this, &KeepColumnsWhole::measureLater);
+        if (auto *files = dlg->findChild<QFileSystemModel *>())
+            connect(files, &QFileSystemModel::directoryLoaded, this, &KeepColumnsWhole::measureLater);
+        fit();
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Show)
-            QMetaObject::invokeMethod(this, &WidenToTheColumns::widen, Qt::QueuedConnection);
+        // The dialog showing, or the scroll bar coming or going.
+        if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
+            measureLater();
         return false;
     }
 
 private:
+    // Once the parts have their sizes for what happened.
+    void measureLater() { QMetaObject::invokeMethod(this, &KeepColumnsWhole::widen, Qt::QueuedConnection); }
+
+    void fit()
+    {
+        QHeaderView *header = view_->header();
+        header->resizeSection(1, std::max(header->sectionSize(1), sizeWidth_));
+        header->resizeSection(3, std::max(header->sectionSize(3), timeWidth_));
+    }
+
     void widen()
     {
+        if (!dlg_->isVisible())
+            return;
+        fit();
         const int missing = view_->header()->length() - view_->viewport()->width();
         if (const QScreen *screen = dlg_->screen(); missing > 0 && screen)
             dlg_->resize(std::min(dlg_->width() + missing, screen->availableGeometry().width()),
@@ -88,11 +141,9 @@ private:
 
     QFileDialog *dlg_;
     QTreeView *view_;
+    int sizeWidth_, timeWidth_;
 };
 
-// The detail view's size and date columns as wide as the longest texts they
-// show in the program's language, so no size or time is cut short, and the
-// dialog wide enough to show them.
 void fitDetailColumns(QFileDialog &dlg)
 {
     auto *view = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -108,24 +159,71 @@ void fitDetailColumns(QFileDialog &dlg)
             w = std::max(w, fm.horizontalAdvance(t));
         return w + margin;
     };
+    // The longest number of each unit: 1023 字节, 1023.99 KB, MB and GB.
     QStringList sizes;
-    // The longest number of each unit: 1023 bytes, 1023.99 KiB, MiB and GiB.
-    for (const QLocale &l : {QLocale(), QLocale::system()})
-        for (int unit = 0; unit < 4; ++unit)
-            sizes << l.formattedDataSize(qint64((unit == 0 ? 1023 : 1023.99) * std::pow(1024.0, unit)));
+    for (int unit = 0; unit < 4; ++unit)
+        sizes << sizeText(qint64((unit == 0 ? 1023 : 1023.99) * std::pow(1024.0, unit)));
     QStringList times;
     for (const QDate &d : {QDate(2088, 12, 28), QDate(2088, 10, 10)})
         times << QLocale().toString(QDateTime(d, QTime(23, 58)), QLocale::ShortFormat);
-    QHeaderView *header = view->header();
-    header->resizeSection(1, std::max(header->sectionSize(1), widest(sizes, 1)));
-    header->resizeSection(3, std::max(header->sectionSize(3), widest(times, 3)));
     // What it widens by goes to the files, not to the places beside them.
     if (auto *splitter = dlg.findChild<QSplitter *>(QStringLiteral("splitter"));
         splitter && splitter->count() == 2) {
         splitter->setStretchFactor(0, 0);
         splitter->setStretchFactor(1, 1);
     }
-    dlg.installEventFilter(new WidenToTheColumns(&dlg, view));
+    new KeepColumnsWhole(&dlg, view, widest(sizes, 1), widest(times, 3));
+}
+
+// The list of names that match what is typed into the file name closes on a
+// click outside it, and Qt hands that click to the list, which swallows it:
+// the button clicked would need a second click. Here the list closes before
+// the click is delivered, and the click goes on to the dialog's window as if
+// the list had not been open.
+class ClickThroughCompletions : public QObject
+{
+public:
+    ClickThroughCompletions(QFileDialog *dlg, QWidget *popup) : QObject(dlg), dlg_(dlg), popup_(popup)
+    {
+        // No late second press from Qt's own replay of such a click.
+        popup->setAttribute(Qt::WA_NoMouseReplay);
+        // The press may come to the list's window (which grabs the pointer)
+        // or to the dialog's, before either hands it to a widget.
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::MouseButtonPress || !o->isWindowType() || !popup_ || !popup_->isVisible())
+            return false;
+        const auto *press = static_cast<QMouseEvent *>(e);
+        const QPointF global = press->globalPosition();
+        if (popup_->rect().contains(popup_->mapFromGlobal(global.toPoint())))
+            return false;
+        popup_->hide();
+        QWindow *dialog = dlg_->windowHandle();
+        if (o == dialog)
+            return false;
+        if (dialog && dialog->geometry().contains(global.toPoint())) {
+            const QPointF local = dialog->mapFromGlobal(global);
+            QMouseEvent again(QEvent::MouseButtonPress, local, local, global, press->button(),
+                              press->buttons(), press->modifiers(), press->pointingDevice());
+            QCoreApplication::sendEvent(dialog, &again);
+        }
+        return true;
+    }
+
+private:
+    QFileDialog *dlg_;
+    QPointer<QWidget> popup_;
+};
+
+void clickThroughCompletions(QFileDialog &dlg)
+{
+    auto *name = dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (QCompleter *completer = name ? name->completer() : nullptr)
+        new ClickThroughCompletions(&dlg, completer->popup());
 }
 
 FileDialogAnswer showDialog(const FileDialogRequest &r)
@@ -139,7 +237,7 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     // whatever the machine's desktop and locale are.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setIconProvider(&kinds);
-    dlg.setProxyModel(new LocalTimes(&dlg)); // the dialog owns it
+    dlg.setProxyModel(new LocalDetails(&dlg)); // the dialog owns it
     const bool save = r.kind == FileDialogRequest::Kind::Save;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -158,6 +256,7 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
         dlg.selectFile(proposed);
     }
     fitDetailColumns(dlg);
+    clickThroughCompletions(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return {0, QString()};
     const QStringList files = dlg.selectedFiles();

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -41,6 +42,13 @@ public:
     }
 
 protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!owner_)
+            return QDialog::focusNextPrevChild(next);
+        return owner_->tabToShownControl(next, [this](bool n) { return QDialog::focusNextPrevChild(n); });
+    }
+
     void keyPressEvent(QKeyEvent *e) override
     {
         if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
@@ -50,6 +58,25 @@ protected:
             return;
         }
         QDialog::keyPressEvent(e);
+    }
+
+private:
+    QPointer<Window> owner_;
+};
+
+// The work space a window makes for an adopted main window without one: the
+// Tab key passes through it on its way to the main window.
+class WindowClient : public QWidget
+{
+public:
+    explicit WindowClient(Window *owner) : owner_(owner) {}
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!owner_)
+            return QWidget::focusNextPrevChild(next);
+        return owner_->tabToShownControl(next, [this](bool n) { return QWidget::focusNextPrevChild(n); });
     }
 
 private:
@@ -89,7 +116,7 @@ Window::Window(QWidget *widget, QObject *parent) : PowerObject(parent)
     widget_->installEventFilter(this);
     if (auto *mw = qobject_cast<QMainWindow *>(widget_.data())) {
         if (!mw->centralWidget())
-            mw->setCentralWidget(new QWidget);
+            mw->setCentralWidget(new WindowClient(this));
         client_ = mw->centralWidget();
         client_->installEventFilter(this);
     } else {
@@ -387,6 +414,68 @@ void Window::applyFrame()
         widget_->setMinimumSize(0, 0);
         widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+}
+
+namespace
+{
+// Whether any part of the widget shows: it is visible and not wholly under the
+// controls stacked above it (the lists of the modules behind the one in
+// front). A scroll area's own part may be all under its viewport.
+bool showsOnScreen(const QWidget *w)
+{
+    if (!w->isVisible())
+        return false;
+    if (!w->visibleRegion().isEmpty())
+        return true;
+    const QList<QWidget *> parts = w->findChildren<QWidget *>();
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const QWidget *c) { return c->isVisible() && !c->visibleRegion().isEmpty(); });
+}
+} // namespace
+
+bool Window::tabToShownControl(bool next, const std::function<bool(bool)> &step)
+{
+    // Qt's Tab goes to any visible control, also to one that nothing of shows,
+    // and the focus would be nowhere to be seen. Such controls sit out of the
+    // sequence for this step: their widgets that Tab could reach lose the Tab
+    // focus, and get it back after.
+    struct Kept {
+        QPointer<QWidget> widget;
+        Qt::FocusPolicy policy;
+        int handsOn; // how many focus proxies it passes the focus on through
+    };
+    QList<Kept> kept;
+    auto keep = [&kept](QWidget *w) {
+        // A widget passes its policy on to its focus proxy: those are kept too.
+        for (; w; w = w->focusProxy()) {
+            if (std::any_of(kept.begin(), kept.end(), [w](const Kept &k) { return k.widget == w; }))
+                return;
+            int handsOn = 0;
+            for (const QWidget *p = w->focusProxy(); p; p = p->focusProxy())
+                ++handsOn;
+            kept.append({w, w->focusPolicy(), handsOn});
+        }
+    };
+    for (const Control *c : controls_) {
+        QWidget *w = c->widget();
+        if (!w || !w->isVisible() || showsOnScreen(w))
+            continue;
+        if (w->focusPolicy() & Qt::TabFocus)
+            keep(w);
+        for (QWidget *part : w->findChildren<QWidget *>())
+            if (part->focusPolicy() & Qt::TabFocus)
+                keep(part);
+    }
+    // Each before the proxies it passes its policy on to, which then take their own.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Kept &a, const Kept &b) { return a.handsOn > b.handsOn; });
+    for (const Kept &k : kept)
+        k.widget->setFocusPolicy(Qt::FocusPolicy(k.policy & ~Qt::TabFocus));
+    const bool moved = step(next);
+    for (const Kept &k : kept)
+        if (k.widget)
+            k.widget->setFocusPolicy(k.policy);
+    return moved;
 }
 
 void Window::escapePressed()

@@ -134,6 +134,7 @@ private:
     friend int openWindow(Window *w);
     friend int closeWindow(Window *w, const std::function<void()> &answer);
     friend class WindowDialog;
+    friend class WindowClient;
 
     void addControl(Control *c) { controls_.append(c); }
     void removeControl(Control *c) { controls_.removeAll(c); }
@@ -147,6 +148,9 @@ private:
     void placeRestored();
     void escapePressed();
     void userClose();
+    // One step along the Tab sequence, taken by `step` (Qt's own), with the
+    // controls that lie wholly under others left out of it for that step.
+    bool tabToShownControl(bool next, const std::function<bool(bool)> &step);
 
     QPointer<QWidget> widget_;
     QPointer<QWidget> client_;

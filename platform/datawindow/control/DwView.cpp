@@ -8,7 +8,12 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include "platform/datawindow/control/DataWindow.h"
 
@@ -31,8 +36,40 @@ DwView::DwView(QWidget *parent) : QAbstractScrollArea(parent)
 void DwView::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
-    if (dw_)
-        dw_->paintTo(p, viewport()->rect());
+    if (!dw_)
+        return;
+    dw_->paintTo(p, viewport()->rect());
+    if (hasFocus())
+        paintFocusMark(p);
+}
+
+void DwView::paintFocusMark(QPainter &p)
+{
+    // The control itself has the focus when no item of it takes typing (a
+    // list to read, a status line, a graph): a dotted frame shows where the
+    // keys go, around the current row where it shows, else inside the control.
+    const QRect area = viewport()->rect();
+    const int top = dw_->headerPx();
+    const QRect body(0, top, area.width(), std::max(0, area.height() - dw_->footerPx() - top));
+    QRect mark;
+    if (const int line = dw_->GetRow() > 0 ? dw_->lineIndexOfRow(dw_->GetRow()) : -1; line >= 0) {
+        const DataWindow::Line l = dw_->lineAt(line);
+        mark = QRect(-horizontalScrollBar()->value(), top + l.y - verticalScrollBar()->value(),
+                     std::max(dw_->contentWidth(), area.width()), l.h) &
+               body;
+    }
+    if (mark.height() < 4)
+        mark = area;
+    // All four sides where they can be seen: a control may reach past the
+    // window's edge.
+    if (const QRect seen = viewport()->visibleRegion().boundingRect(); !seen.isEmpty())
+        mark &= seen;
+    QStyleOptionFocusRect o;
+    o.initFrom(this);
+    o.rect = mark.adjusted(1, 1, -1, -1);
+    o.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    o.backgroundColor = viewport()->palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
 }
 
 void DwView::resizeEvent(QResizeEvent *e)
@@ -87,8 +124,15 @@ void DwView::keyPressEvent(QKeyEvent *e)
 void DwView::focusInEvent(QFocusEvent *e)
 {
     QAbstractScrollArea::focusInEvent(e);
+    viewport()->update(); // the focus frame
     if (dw_)
         dw_->focusEntered(e->reason());
+}
+
+void DwView::focusOutEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
 }
 
 void DwView::wheelEvent(QWheelEvent *e)

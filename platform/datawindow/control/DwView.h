@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 
+class QPainter;
+
 namespace pb
 {
 
@@ -25,11 +27,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     friend class DataWindow;
+    void paintFocusMark(QPainter &p);
     DataWindow *dw_ = nullptr;
 };
 

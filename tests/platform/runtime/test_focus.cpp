@@ -5,21 +5,26 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QScreen>
 
 #include <functional>
 
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/FocusMarks.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
+#include "tests/support/OnScreen.h"
 #include "tests/support/UserInput.h"
 
 using namespace pb;
 using tallyra::test::click;
 using tallyra::test::clickCentre;
 using tallyra::test::expectCaret;
+using tallyra::test::looks;
 using tallyra::test::press;
 using tallyra::test::type;
 
@@ -173,6 +178,126 @@ TEST(Focus, AMaximisedWindowRestoresToItsOwnSizeWhollyOnTheScreen)
         w.widget()->resize(300, 200);
         QApplication::processEvents();
         EXPECT_EQ(w.widget()->size(), QSize(300, 200));
+        Close(&w);
+    }
+}
+
+namespace
+{
+
+// A window with an edit box and one control of each kind that takes the focus
+// without a caret; the open event gives the focus to the one named.
+class Marks : public Window
+{
+public:
+    explicit Marks(const QString &focused)
+    {
+        setWindowType(WindowType::Popup);
+        Resize(2000, 900);
+        e_1 = new SingleLineEdit(this, "e_1");
+        e_1->setGeometry(40, 40, 800, 100);
+        auto *cb = new CommandButton(this, "cb_1", "保存");
+        cb->setGeometry(1000, 40, 375, 104);
+        auto *cbx = new CheckBox(this, "cbx_1", "启用分期付款");
+        cbx->setGeometry(40, 240, 800, 80);
+        auto *rb = new RadioButton(this, "rb_1", "全部");
+        rb->setGeometry(40, 400, 800, 80);
+        auto *ddlb = new DropDownListBox(this, "ddlb_1");
+        ddlb->AddItem(QStringLiteral("实体店铺版"));
+        ddlb->SelectItem(1);
+        ddlb->setGeometry(1000, 240, 600, 400);
+        int order = 10;
+        for (Control *c : controls())
+            c->setTabOrder(order += 10);
+        setEvent("open", [this, focused](const EventArgs &) {
+            control(focused)->SetFocus();
+            return 0L;
+        });
+    }
+    SingleLineEdit *e_1;
+};
+
+} // namespace
+
+// A control given the focus shows a mark however the focus came: by the
+// window's opening, before any key was pressed (as a dialog opens on its
+// button), and by the Tab key. The control looks different once the focus
+// has gone.
+TEST(Focus, AFocusedControlShowsItsMarkBeforeAnyKey)
+{
+    Dpi96 dpi;
+    useVisibleFocusMarks();
+    for (const char *name : {"cb_1", "cbx_1", "rb_1", "ddlb_1"}) {
+        SCOPED_TRACE(name);
+        Marks w(QString::fromLatin1(name));
+        ASSERT_EQ(Open(&w), 1);
+        QApplication::processEvents();
+        QWidget *c = w.control(QString::fromLatin1(name))->widget();
+        ASSERT_EQ(focus(), c) << tallyra::test::describe(focus());
+        const QImage opened = looks(c);
+        clickCentre(w.e_1->widget());
+        ASSERT_EQ(focus(), w.e_1->widget());
+        const QImage left = looks(c);
+        EXPECT_NE(opened, left) << "no mark when the window opened";
+        // Back to it by the Tab key.
+        for (int i = 0; i < 6 && focus() != c; ++i)
+            press(w.widget(), Qt::Key_Tab);
+        ASSERT_EQ(focus(), c) << tallyra::test::describe(focus());
+        EXPECT_NE(looks(c), left) << "no mark after the Tab key";
+        Close(&w);
+    }
+}
+
+// Controls stacked in one place, the one in front hiding the other (as the
+// lists of a main window's modules are): the Tab key passes over what nothing
+// of shows, in either direction, in a dialog and in a main window alike.
+TEST(Focus, TabPassesOverControlsNothingOfShows)
+{
+    Dpi96 dpi;
+    for (const bool mainWindow : {false, true}) {
+        SCOPED_TRACE(mainWindow ? "main window" : "dialog");
+        Window w(mainWindow ? new QMainWindow : nullptr);
+        w.Resize(1600, 800);
+        auto edit = [&w](const char *name, int y, int tab) {
+            auto *e = new SingleLineEdit(&w, name);
+            e->setGeometry(40, y, 800, 100);
+            e->setTabOrder(tab);
+            // Painting all its place, as a list does: what lies under it is hidden.
+            e->widget()->setAutoFillBackground(true);
+            return e->widget();
+        };
+        QWidget *first = edit("e_first", 40, 10);
+        QWidget *under = edit("e_under", 200, 20);
+        QWidget *over = edit("e_over", 200, 30); // made later: in front
+        QWidget *last = edit("e_last", 360, 40);
+        ASSERT_EQ(Open(&w), 1);
+        QApplication::processEvents();
+        struct Step {
+            Qt::Key key;
+            QWidget *to;
+        };
+        auto walk = [&](const QList<Step> &steps) {
+            for (const Step &s : steps) {
+                press(w.widget(), s.key);
+                EXPECT_EQ(focus(), s.to)
+                    << "to " << tallyra::test::describe(s.to) << ", on " << tallyra::test::describe(focus());
+            }
+        };
+        first->setFocus();
+        walk({{Qt::Key_Tab, over},
+              {Qt::Key_Tab, last},
+              {Qt::Key_Tab, first},
+              {Qt::Key_Backtab, last},
+              {Qt::Key_Backtab, over},
+              {Qt::Key_Backtab, first}});
+        // The other one brought to the front.
+        w.control("e_under")->BringToTop();
+        walk({{Qt::Key_Tab, under}, {Qt::Key_Tab, last}, {Qt::Key_Backtab, under}, {Qt::Key_Backtab, first}});
+        // Both still take the focus by a click where they show, and keep their
+        // place in the Tab sequence.
+        clickCentre(under);
+        EXPECT_EQ(focus(), under);
+        EXPECT_TRUE(over->focusPolicy() & Qt::TabFocus);
         Close(&w);
     }
 }

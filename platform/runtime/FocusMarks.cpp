@@ -1,0 +1,91 @@
+#include "platform/runtime/FocusMarks.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+namespace pb
+{
+
+namespace
+{
+
+// The application's style, with the focus marks drawn whatever moved the focus.
+class FocusMarkStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect) {
+            drawFocusMark(*painter, option->rect, markColor(option));
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // The style marks a focused button by its frame only once the
+        // keyboard has moved the focus: the dotted rectangle inside it always.
+        if (element == CE_PushButton && (option->state & State_HasFocus))
+            drawFocusMark(*painter, option->rect.adjusted(4, 4, -4, -4), markColor(option));
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // A drop-down list that takes no typing has no caret: its text is
+        // marked as a button's is.
+        const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+        if (control == CC_ComboBox && combo && !combo->editable && (option->state & State_HasFocus))
+            drawFocusMark(
+                *painter,
+                subControlRect(control, option, SC_ComboBoxEditField, widget).adjusted(-2, 2, 0, -2),
+                markColor(option));
+    }
+
+private:
+    // The text's colour, or against a coloured item (a selected row) black or
+    // white, whichever shows.
+    static QColor markColor(const QStyleOption *option)
+    {
+        const auto *rect = qstyleoption_cast<const QStyleOptionFocusRect *>(option);
+        if (rect && rect->backgroundColor.isValid() && rect->backgroundColor.alpha() > 0)
+            return qGray(rect->backgroundColor.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
+        return option->palette.color(QPalette::WindowText);
+    }
+};
+
+} // namespace
+
+void useVisibleFocusMarks()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+        dynamic_cast<FocusMarkStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new FocusMarkStyle(QApplication::style()->name()));
+}
+
+void drawFocusMark(QPainter &p, const QRect &r, const QColor &color)
+{
+    if (r.width() < 2 || r.height() < 2)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrushOrigin(r.topLeft());
+    const QBrush dots(color, Qt::Dense4Pattern);
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), dots);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), dots);
+    p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), dots);
+    p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), dots);
+    p.restore();
+}
+
+} // namespace pb
