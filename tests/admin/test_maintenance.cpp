@@ -19,6 +19,7 @@
 #include "admin/data_maintenance.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gfpassexpress.h"
+#include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "platform/runtime/Dialogs.h"
@@ -679,6 +680,43 @@ TEST_F(MaintenanceTest, ARestoreTellsTheKindOfARefusalOfTheDatabase)
     EXPECT_FALSE(admin::restoreLedger(ledger(), ledger(), &error, &failure));
     EXPECT_EQ(failure.kind, pb::DbFailure::None);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(MaintenanceTest, AReadOnlyFileIsTheOneTheMessageBlames)
+{
+    const QString ledgerFile = QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+    const QString backupFile = QStringLiteral("备份文件（或其所在文件夹）是只读的");
+    // A backup writes the file the user chose; the others write the ledger.
+    const struct {
+        LedgerAction action;
+        QString blamed, spared;
+    } cases[] = {
+        {LedgerAction::Backup, backupFile, ledgerFile},
+        {LedgerAction::Restore, ledgerFile, backupFile},
+        {LedgerAction::Write, ledgerFile, backupFile},
+    };
+    const pb::DbError readOnly{pb::DbFailure::ReadOnly, SQLITE_READONLY,
+                               QStringLiteral("attempt to write a readonly database")};
+    for (const auto &c : cases) {
+        const QString text = ledgerFailureMessage(readOnly, c.action);
+        EXPECT_TRUE(text.startsWith(c.blamed)) << text.toStdString();
+        EXPECT_FALSE(text.contains(c.spared)) << text.toStdString();
+    }
+
+    // A good backup restored over a ledger made read-only.
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+    addSale(2);
+    ASSERT_TRUE(QFile::setPermissions(ledger(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray before = fileBytes(ledger());
+    pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+    pb::ScopedMessageBoxAnswers boxes({1});
+    EXPECT_EQ(admin::restoreData(), -1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n") + ledgerFile))
+        << boxes.last().text.toStdString();
+    EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("备份文件"))) << boxes.last().text.toStdString();
+    EXPECT_EQ(fileBytes(ledger()), before);
+    EXPECT_EQ(saleIds(), QStringLiteral("1,2"));
 }
 
 TEST_F(MaintenanceTest, ABackupUnderAnotherProgramsLockSaysSoAndWritesNothing)

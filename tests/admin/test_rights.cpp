@@ -12,6 +12,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/HeldDatabase.h"
 
 namespace
 {
@@ -197,6 +198,31 @@ TEST_F(RightsTest, GatedCommandsCheckTheRightAgainWhenRun)
 
     EXPECT_TRUE(gf_menuright(QStringLiteral("m_sysset")));
     EXPECT_TRUE(gf_menuright(QStringLiteral("m_password")));
+}
+
+TEST_F(RightsTest, AGatedCommandUnderAnotherProgramsLockIsRefusedAndSaysWhy)
+{
+    login(QStringLiteral("Admin"), kAdmin);
+    admin::m_main bar(nullptr);
+    hide_menu(&bar);
+    admin::m_system *sys = bar.m_system;
+    for (admin::MenuItem *item : {sys->m_dict, sys->m_backup, sys->m_restore}) {
+        SCOPED_TRACE(item->ClassName().toStdString());
+        ASSERT_TRUE(item->action()->isEnabled());
+        int runs = 0;
+        item->setCommand([&] { ++runs; });
+        pb::sqlca().Rollback();
+        tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.held());
+        pb::ScopedMessageBoxAnswers boxes;
+        EXPECT_EQ(item->Click(), -1);
+        EXPECT_EQ(runs, 0);
+        // The right could not be read: the user learns that, once, not a silent refusal.
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("占用（锁定）")))
+            << boxes.last().text.toStdString();
+    }
 }
 
 } // namespace

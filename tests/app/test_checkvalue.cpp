@@ -7,6 +7,7 @@
 #include "app/gf_checkvalue.h"
 #include "platform/db/Transaction.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/HeldDatabase.h"
 
 namespace
 {
@@ -166,6 +167,19 @@ TEST_F(CheckValue, FailedInsertIsReportedNotSwallowed)
     EXPECT_EQ(status, CheckValueStatus::Empty);
     gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("999"), &status);
     EXPECT_EQ(status, CheckValueStatus::NoSuchId);
+}
+
+TEST_F(CheckValue, AnIdThatCannotBeReadIsAFailureOfItsKindNeverNoSuchId)
+{
+    pb::sqlca().Commit();
+    tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(other.held());
+    // An id the dictionary holds, read while another program locks the ledger.
+    CheckValueStatus status{};
+    EXPECT_EQ(gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("42"), &status), QString());
+    EXPECT_EQ(status, CheckValueStatus::Failed);
+    EXPECT_EQ(pb::sqlca().lastError().kind, pb::DbFailure::Busy) << pb::sqlca().SQLErrText.toStdString();
+    EXPECT_TRUE(refreshed.isEmpty());
 }
 
 TEST_F(CheckValue, NameOnlyModeTakesDigitsAsNames)

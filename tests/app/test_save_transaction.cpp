@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/SaveTransaction.h"
+#include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/HeldDatabase.h"
 
 using tallyra::test::LedgerTest;
 
@@ -82,4 +84,49 @@ TEST_F(LedgerTest, FailureIsShownWithTheDatabaseReason)
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !\n")));
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("NoSuchTable"), Qt::CaseInsensitive));
     EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+}
+
+TEST_F(LedgerTest, AListWhoseReadFailedIsNotSavedOverTheLedger)
+{
+    pb::DataStore list;
+    ASSERT_EQ(list.SetDataObject(QStringLiteral("d_dict")), 1);
+    list.SetTransObject(&pb::sqlca());
+    const QList<pb::Value> products{pb::Value(QStringLiteral("pname"))};
+    auto entries = [this] {
+        return tallyra::test::queryLedger(shop->ledgerPath(),
+                                          QStringLiteral("SELECT DName FROM DictDetail ORDER BY ID"))
+            .join(u',')
+            .toStdString();
+    };
+    auto addCup = [&list] {
+        const long row = list.InsertRow(0);
+        list.SetItem(row, QStringLiteral("class"), pb::Value(QStringLiteral("pname")));
+        list.SetItem(row, QStringLiteral("dcode"), pb::Value(1));
+        list.SetItem(row, QStringLiteral("dname"), pb::Value(QStringLiteral("茶杯")));
+    };
+    const std::string before = entries();
+    pb::sqlca().Rollback();
+    {
+        // The list's first read meets another program's lock.
+        tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.held());
+        ASSERT_EQ(list.Retrieve(products), -1);
+    }
+    addCup();
+    {
+        SaveTransaction save(pb::sqlca());
+        EXPECT_FALSE(save.update(list));
+        EXPECT_TRUE(save.errorText().contains(QStringLiteral("列表中的数据没有读出")))
+            << save.errorText().toStdString();
+        EXPECT_FALSE(save.commit());
+    }
+    EXPECT_EQ(entries(), before);
+
+    // Read once, the same list saves what is added to it.
+    ASSERT_GE(list.Retrieve(products), 0);
+    addCup();
+    SaveTransaction save(pb::sqlca());
+    EXPECT_TRUE(save.update(list)) << save.errorText().toStdString();
+    EXPECT_TRUE(save.commit()) << save.errorText().toStdString();
+    EXPECT_EQ(entries(), before + ",茶杯");
 }

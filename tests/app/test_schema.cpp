@@ -350,6 +350,27 @@ TEST_F(LedgerFile, AJournalBelongsOnlyToAFileItCanHaveBeenWrittenFor)
     }
 }
 
+TEST_F(LedgerFile, AWalLedgerThatAnotherProgramReadsIsNotTakenForTurnedBack)
+{
+    ASSERT_TRUE(createLedgerFile(path()));
+    runSql(path(), "PRAGMA journal_mode = WAL");
+    ASSERT_TRUE(isWalFile(path()));
+    {
+        tallyra::test::HeldDatabase reader(path(), "BEGIN; SELECT Count(*) FROM Sale");
+        ASSERT_TRUE(reader.held());
+        // SQLite cannot take the file for itself alone while another
+        // connection reads it: the ledger stays in WAL mode, and says why.
+        QString detail;
+        EXPECT_FALSE(keepRollbackJournal(path(), &detail));
+        EXPECT_FALSE(detail.isEmpty());
+        EXPECT_TRUE(isWalFile(path()));
+    }
+    // Alone with it, the program turns it back.
+    QString detail;
+    EXPECT_TRUE(keepRollbackJournal(path(), &detail)) << detail.toStdString();
+    EXPECT_FALSE(isWalFile(path()));
+}
+
 // The ledger as the data source serves it: through ODBC and the Jet translator.
 class LedgerOverOdbc : public tallyra::test::LedgerTest
 {

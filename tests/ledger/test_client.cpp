@@ -7,6 +7,7 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/ledger/EditorFixture.h"
+#include "tests/support/HeldDatabase.h"
 
 using tallyra::test::EditorTest;
 
@@ -132,6 +133,32 @@ TEST_F(ClientEditor, BuyerAndConsigneeChecks)
         EXPECT_EQ(one(QStringLiteral("SELECT Username || '|' || Consignee FROM Client")),
                   expected(c.username, c.buyer) + u'|' + expected(c.stored, c.consignee));
     }
+}
+
+TEST_F(ClientEditor, DigitsTypedWhileAnotherProgramLocksTheLedgerAreToldAsTheLock)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    driveClient(QStringLiteral("new"), [&](w_client &w) {
+        w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value(QStringLiteral("999")));
+        {
+            tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+            ASSERT_TRUE(other.held());
+            w.cb_save->Click();
+        }
+        EXPECT_TRUE(w.isOpen());
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("username")), QStringLiteral("999"));
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")))
+            << boxes.last().text.toStdString();
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("占用（锁定）")))
+            << boxes.last().text.toStdString();
+        // Once the lock is gone, the same digits are what they are: no buyer.
+        w.cb_save->Click();
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_EQ(boxes.last().text, QStringLiteral("买家会员名不能为数字 !"));
+    });
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Client")), QStringLiteral("0"));
+    EXPECT_EQ(dictCount(), QStringLiteral("7"));
 }
 
 TEST_F(ClientEditor, NewClientStoresBlankFieldsAsEmptyTextAndKeepsTypedText)

@@ -681,22 +681,39 @@ TEST_F(TransactionTest, ABatchOfReadsWaitsForALockOnce)
     ASSERT_EQ(t.Commit(), 0);
     OtherProgram other(dir.filePath("tallyra.wdf"), "BEGIN EXCLUSIVE");
     ASSERT_TRUE(other.held());
-    const auto started = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    // A read with values, as the program's reads are, waits the busy timeout
+    // for the lock: the driver is asked for half of it and waits that twice
+    // (a read without values waits it once only, and would hide a doubling).
+    // The margin is for the work around the wait (the statement itself, the
+    // sleeps overshooting, a loaded machine or a sanitizer build), tens of
+    // milliseconds here; it stays at half of the least one more wait would
+    // add (the driver's half of the timeout), so a statement that waits
+    // again, or waits the whole timeout twice, goes past the bound.
+    constexpr auto kOneWait = std::chrono::milliseconds(pb::Transaction::kBusyTimeoutMs * 5 / 4);
+    auto read = [this](const char *sql) { return t.SelectInto(QString::fromUtf8(sql), {1}).error().kind; };
+
+    // One read alone.
+    auto started = Clock::now();
+    EXPECT_EQ(read("SELECT Qty FROM Sale WHERE ID = ?"), pb::DbFailure::Busy);
+    EXPECT_LT(Clock::now() - started, kOneWait) << "one read";
+
+    // Three reads in a batch: the first waits, the others fail at once.
+    started = Clock::now();
     QList<pb::DbFailure> kinds;
     {
         pb::ReadBatch batch(t);
-        for (const char *sql : {"SELECT Qty FROM Sale", "SELECT ID FROM Purchase", "SELECT Amount FROM Sale"})
-            kinds << t.SelectInto(QString::fromUtf8(sql)).error().kind;
+        for (const char *sql : {"SELECT Qty FROM Sale WHERE ID = ?", "SELECT ID FROM Purchase WHERE ID = ?",
+                                "SELECT Amount FROM Sale WHERE ID = ?"})
+            kinds << read(sql);
         EXPECT_TRUE(batch.failed());
         EXPECT_EQ(batch.error().kind, pb::DbFailure::Busy);
         pb::ReadBatch inner(t);
         EXPECT_TRUE(inner.failed()); // an inner batch shares the failure
         EXPECT_FALSE(inner.outermost());
     }
-    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(Clock::now() - started, kOneWait) << "a batch of three";
     EXPECT_EQ(kinds, (QList<pb::DbFailure>(3, pb::DbFailure::Busy)));
-    // One wait for the lock, not one per read.
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * pb::Transaction::kBusyTimeoutMs));
 
     // Once the batch is over, reads reach the database again.
     EXPECT_FALSE(pb::ReadBatch::open(t));

@@ -1,7 +1,7 @@
 // The DataWindow control and the focus, driven with the window system's own
 // mouse and keys: what is typed is taken when the focus leaves the control or
-// a script changes the rows under it, an item a script makes current takes
-// the caret, and the current item scrolls into view across.
+// a script moves the item or changes the rows under it, an item a script makes
+// current takes the caret, and the current item scrolls into view across.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -108,16 +108,21 @@ protected:
         w.reset();
         setLogicalDpiForTesting(0);
     }
-    // Clicks into the name of row 1 and types `text`.
-    void typeName(const QString &text)
+    // Clicks into the name of row 1, goes on by Tab to `column` and types
+    // `text` there.
+    void typeInto(const QString &column, const QString &text)
     {
         w->clickItem(1, QStringLiteral("name"));
         ASSERT_TRUE(w->dw_1->editing());
-        expectCaret(w->dw_1->editor(), QStringLiteral("name"));
+        for (int i = 0; i < 3 && w->dw_1->GetColumnName() != column; ++i)
+            press(w->widget(), Qt::Key_Tab);
+        ASSERT_EQ(w->dw_1->GetColumnName(), column);
+        expectCaret(w->dw_1->editor(), column);
         press(w->widget(), Qt::Key_A, Qt::ControlModifier);
         type(w->widget(), text);
         ASSERT_EQ(w->dw_1->editor()->text(), text);
     }
+    void typeName(const QString &text) { typeInto(QStringLiteral("name"), text); }
 
     std::unique_ptr<ListWindow> w;
     ScopedMessageBoxAnswers boxes;
@@ -129,6 +134,7 @@ TEST_F(DwFocus, WhatWasTypedIsTakenWhenTheFocusLeavesTheControl)
         const char *to;
         std::function<void(ListWindow &)> leave;
         QWidget *(*focusIn)(ListWindow &);
+        const char *typedInto = "name";
     } cases[] = {
         {"a button", [](ListWindow &l) { clickCentre(l.cb_1->widget()); },
          [](ListWindow &l) { return l.cb_1->widget(); }},
@@ -140,15 +146,19 @@ TEST_F(DwFocus, WhatWasTypedIsTakenWhenTheFocusLeavesTheControl)
                  press(l.widget(), Qt::Key_Tab);
          },
          [](ListWindow &l) { return l.cb_1->widget(); }},
+        // The value typed last in a form: no other item takes it on the way out.
+        {"Tab out of the last item", [](ListWindow &l) { press(l.widget(), Qt::Key_Tab); },
+         [](ListWindow &l) { return l.cb_1->widget(); }, "note"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.to);
         SetUp();
-        typeName(QStringLiteral("ab"));
+        const QString column = QString::fromLatin1(c.typedInto);
+        typeInto(column, QStringLiteral("ab"));
         c.leave(*w);
         QApplication::processEvents();
-        EXPECT_EQ(w->changes, QStringList{QStringLiteral("1,name,ab (3 rows)")});
-        EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("name")), QStringLiteral("ab"));
+        EXPECT_EQ(w->changes, QStringList{QStringLiteral("1,%1,ab (3 rows)").arg(column)});
+        EXPECT_EQ(w->dw_1->GetItemString(1, column), QStringLiteral("ab"));
         EXPECT_EQ(QApplication::focusWidget(), c.focusIn(*w)) << describe(QApplication::focusWidget());
     }
     // Another window taking the focus.
@@ -163,29 +173,49 @@ TEST_F(DwFocus, WhatWasTypedIsTakenWhenTheFocusLeavesTheControl)
 
 TEST_F(DwFocus, ARefusedValueKeepsTheFocusAndTheClickThatLeftDoesNothing)
 {
-    w->itemchanged = 1;
-    typeName(QStringLiteral("xy"));
-    clickCentre(w->cb_1->widget());
-    QApplication::processEvents();
-    EXPECT_EQ(w->clicks, 0);
-    EXPECT_EQ(w->changes.size(), 1);
-    expectCaret(w->dw_1->editor(), QStringLiteral("refused"));
-    EXPECT_EQ(w->dw_1->editor()->text(), QStringLiteral("xy"));
-    EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("name")), QStringLiteral("n1"));
-    // Taken, the next click goes through.
-    w->itemchanged = 0;
-    clickCentre(w->cb_1->widget());
-    EXPECT_EQ(w->clicks, 1);
-    EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("name")), QStringLiteral("xy"));
+    const struct {
+        const char *by;
+        const char *typedInto;
+        void (*leave)(ListWindow &);
+        int clicks; // of the button, once the value is taken
+    } cases[] = {
+        {"a click on the button", "name", [](ListWindow &l) { clickCentre(l.cb_1->widget()); }, 1},
+        {"Tab out of the last item", "note", [](ListWindow &l) { press(l.widget(), Qt::Key_Tab); }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.by);
+        SetUp();
+        const QString column = QString::fromLatin1(c.typedInto);
+        const QString before = w->dw_1->GetItemString(1, column);
+        w->itemchanged = 1;
+        typeInto(column, QStringLiteral("xy"));
+        c.leave(*w);
+        QApplication::processEvents();
+        EXPECT_EQ(w->clicks, 0);
+        EXPECT_EQ(w->changes.size(), 1);
+        expectCaret(w->dw_1->editor(), QStringLiteral("refused"));
+        EXPECT_EQ(w->dw_1->GetColumnName(), column);
+        EXPECT_EQ(w->dw_1->editor()->text(), QStringLiteral("xy"));
+        EXPECT_EQ(w->dw_1->GetItemString(1, column), before);
+        // Taken, the same way out goes through.
+        w->itemchanged = 0;
+        c.leave(*w);
+        QApplication::processEvents();
+        EXPECT_EQ(w->clicks, c.clicks);
+        EXPECT_EQ(w->dw_1->GetItemString(1, column), QStringLiteral("xy"));
+        EXPECT_EQ(QApplication::focusWidget(), w->cb_1->widget()) << describe(QApplication::focusWidget());
+    }
 }
 
-TEST_F(DwFocus, AScriptChangingTheRowsTakesWhatWasTypedFirst)
+TEST_F(DwFocus, AScriptMovingTheItemOrChangingTheRowsTakesWhatWasTypedFirst)
 {
     const struct {
         const char *call;
         std::function<void(DataWindow &)> run;
         long rowTyped; // where the typed name is afterwards (0: no longer shown)
     } cases[] = {
+        // A button whose script moves the column.
+        {"SetColumn", [](DataWindow &d) { d.SetColumn(QStringLiteral("qty")); }, 1},
         {"InsertRow at the end", [](DataWindow &d) { d.InsertRow(0); }, 1},
         {"InsertRow before it", [](DataWindow &d) { d.InsertRow(1); }, 2},
         {"DeleteRow of another", [](DataWindow &d) { d.DeleteRow(3); }, 1},
