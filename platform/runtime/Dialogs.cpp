@@ -226,13 +226,39 @@ void clickThroughCompletions(QFileDialog &dlg)
         new ClickThroughCompletions(&dlg, completer->popup());
 }
 
+// Qt decides whether a typed name is a folder relative to the program's
+// working folder, not the one the dialog shows: a folder's name typed with a
+// default extension set became "name.ext" (not found, or a new file beside
+// the folder). A name of a folder shown opens that folder, as a double-click
+// on it does.
+class FolderNamesOpen : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString typed = name ? name->text().trimmed() : QString();
+        if (!typed.isEmpty() && !typed.startsWith(QLatin1Char('"'))) {
+            const QFileInfo folder(directory().absoluteFilePath(typed));
+            if (folder.isDir()) {
+                setDirectory(folder.absoluteFilePath());
+                name->clear();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 FileDialogAnswer showDialog(const FileDialogRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return {-1, QString()};
     // Made before the dialog, which uses it until it is gone.
     ChineseFileKinds kinds;
-    QFileDialog dlg(nullptr, r.title);
+    FolderNamesOpen dlg(nullptr, r.title);
     // Qt's own dialog, not the desktop's: it speaks the program's language
     // whatever the machine's desktop and locale are.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);

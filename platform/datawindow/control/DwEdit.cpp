@@ -192,6 +192,10 @@ void DataWindow::loadEditor()
     if (!editor_) {
         editor_ = new MaskEdit(view_->viewport());
         editor_->setFrame(false);
+        // The control is the Tab stop and hands the focus on to its edit; the
+        // edit is none of its own, or the Tab that leaves the last item would
+        // land in it again, wherever it lies in the window's focus chain.
+        editor_->setFocusPolicy(Qt::ClickFocus);
         editor_->installEventFilter(view_);
         QObject::connect(editor_, &QLineEdit::textEdited, editor_,
                          [this](const QString &t) { editorTextEdited(t); });

@@ -43,16 +43,31 @@ void DwView::paintEvent(QPaintEvent *)
         paintFocusMark(p);
 }
 
+QRect DwView::currentItemMark()
+{
+    const long row = dw_->GetRow();
+    const int column = dw_->GetColumn();
+    const dw::DwObject *o = row > 0 && column > 0 ? dw_->columnObjectFor(column, row) : nullptr;
+    if (!o || !dw_->columnEditable(column, row) ||
+        !(o->props.has(QStringLiteral("checkbox.on")) ||
+          o->props.has(QStringLiteral("radiobuttons.columns"))))
+        return QRect();
+    return dw_->itemRect(row, column).adjusted(-2, -2, 2, 2) & viewport()->rect();
+}
+
 void DwView::paintFocusMark(QPainter &p)
 {
     // The control itself has the focus when no item of it takes typing (a
-    // list to read, a status line, a graph): a dotted frame shows where the
-    // keys go, around the current row where it shows, else inside the control.
+    // list to read, a status line, a graph, a check box): a dotted frame shows
+    // where the keys go, around the current check box or radio buttons item
+    // (Space and the arrows work on it), else around the current row where it
+    // shows, else inside the control.
     const QRect area = viewport()->rect();
     const int top = dw_->headerPx();
     const QRect body(0, top, area.width(), std::max(0, area.height() - dw_->footerPx() - top));
-    QRect mark;
-    if (const int line = dw_->GetRow() > 0 ? dw_->lineIndexOfRow(dw_->GetRow()) : -1; line >= 0) {
+    QRect mark = currentItemMark();
+    if (const int line = dw_->GetRow() > 0 ? dw_->lineIndexOfRow(dw_->GetRow()) : -1;
+        mark.isEmpty() && line >= 0) {
         const DataWindow::Line l = dw_->lineAt(line);
         mark = QRect(-horizontalScrollBar()->value(), top + l.y - verticalScrollBar()->value(),
                      std::max(dw_->contentWidth(), area.width()), l.h) &

@@ -34,6 +34,8 @@ protected:
 private:
     friend class DataWindow;
     void paintFocusMark(QPainter &p);
+    // Round the current item when it is a check box or radio buttons; else empty.
+    QRect currentItemMark();
     DataWindow *dw_ = nullptr;
 };
 

@@ -88,6 +88,8 @@ protected:
                 EXPECT_NE(looks(focus), focused) << at << ": " << describe(focus) << " showed no focus";
             }
             const QString position = positionOf(next);
+            // Every Tab moves on: no stop holds the focus.
+            EXPECT_NE(position, seen.last()) << at << ": the Tab key stays there";
             if (seen.contains(position))
                 return;
             seen << position;

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -30,6 +31,7 @@
 
 using namespace pb;
 using tallyra::test::click;
+using tallyra::test::press;
 using tallyra::test::type;
 
 namespace
@@ -80,6 +82,15 @@ DialogParts partsOf(QFileDialog &d)
     p.shown = p.view ? qobject_cast<QAbstractProxyModel *>(p.view->model()) : nullptr;
     p.name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     return p;
+}
+
+// The program's question for a text file to open or save in `folder`; the
+// path chosen in `pathname`.
+int askForTextFile(bool save, const QString &folder, QString &pathname)
+{
+    QString filename;
+    return save ? GetFileSaveName("导出", pathname, filename, "txt", "文本文件 (*.txt),*.txt", folder)
+                : GetFileOpenName("选择文件", pathname, filename, "txt", "文本文件 (*.txt),*.txt", folder);
 }
 
 // Events of the moment handled, as the dialog's own loop would between two
@@ -199,13 +210,58 @@ TEST(FileDialog, OneClickOnTheButtonTakesATypedName)
             click(button, button->rect().center());
             settle();
         });
-        QString pathname, filename;
-        const int answer =
-            c.save ? GetFileSaveName("导出", pathname, filename, "txt", "文本文件 (*.txt),*.txt", dir.path())
-                   : GetFileOpenName("选择文件", pathname, filename, "txt", "文本文件 (*.txt),*.txt",
-                                     dir.path());
+        QString pathname;
+        const int answer = askForTextFile(c.save, dir.path(), pathname);
         EXPECT_TRUE(listed) << "no list of names opened: nothing is tried";
         EXPECT_EQ(answer, 1);
         EXPECT_EQ(pathname.toStdString(), QDir(dir.path()).filePath(QLatin1String(c.chosen)).toStdString());
+    }
+}
+
+// The name of a folder typed into the name box opens that folder, also with a
+// default extension set, and a name typed there is taken in it.
+TEST(FileDialog, AFolderNameTypedOpensTheFolder)
+{
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("more")));
+    const QString more = QDir(dir.path()).filePath(QStringLiteral("more"));
+    makeFile(QDir(more).filePath(QStringLiteral("inner.txt")), 10, QDateTime::currentDateTime());
+    const struct {
+        bool save;
+        const char *typed, *chosen;
+    } cases[] = {{false, "inner.txt", "inner.txt"}, {true, "new", "new.txt"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.save ? "save" : "open");
+        QString entered;
+        whenShown([&](QFileDialog &d) {
+            const DialogParts p = partsOf(d);
+            ASSERT_TRUE(p.name);
+            p.name->setFocus();
+            type(&d, QStringLiteral("more"));
+            // A warning the dialog shows of its own (a file not found) is
+            // answered, so that it fails the case instead of waiting.
+            QString warned;
+            QTimer::singleShot(0, [&warned] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    warned = box->text();
+                    box->reject();
+                }
+            });
+            press(p.name, Qt::Key_Return);
+            settle();
+            ASSERT_TRUE(warned.isEmpty()) << warned.toStdString();
+            ASSERT_TRUE(d.isVisible()) << "the folder's name was taken as a file";
+            entered = d.directory().absolutePath();
+            type(&d, QString::fromLatin1(c.typed));
+            settle();
+            press(p.name, Qt::Key_Return);
+            settle();
+        });
+        QString pathname;
+        const int answer = askForTextFile(c.save, dir.path(), pathname);
+        EXPECT_EQ(entered.toStdString(), more.toStdString());
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(pathname.toStdString(), QDir(more).filePath(QLatin1String(c.chosen)).toStdString());
     }
 }

@@ -115,3 +115,48 @@ TEST(DwFocusMark, AListWithoutTypingShowsWhereTheFocusIs)
     }
     setLogicalDpiForTesting(0);
 }
+
+namespace
+{
+
+// A form whose second item is a check box: Tab brings the focus to it, and
+// there is no edit to show a caret.
+const char *kFormWithCheckBox = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+detail(height=400 color="16777215" )
+table(column=(type=char(20) name=name dbname="t.name" )
+ column=(type=char(1) values="	1/	0" name=ticked dbname="t.ticked" ) )
+column(band=detail id=1 alignment="0" tabsequence=10 border="0" color="0" x="9" y="20" height="80" width="500" name=name font.face="Tahoma" font.height="-10" )
+column(band=detail id=2 alignment="0" tabsequence=20 border="0" color="0" x="700" y="20" height="80" width="80" name=ticked checkbox.text="" checkbox.on="1" checkbox.off="0" font.face="Tahoma" font.height="-10" )
+)SRD";
+
+} // namespace
+
+TEST(DwFocusMark, ACheckBoxItemWithTheFocusIsMarkedItself)
+{
+    setLogicalDpiForTesting(96);
+    ListWindow w{QString()};
+    ASSERT_EQ(w.dw_1->Create(QString::fromUtf8(kFormWithCheckBox)), 1);
+    w.dw_1->InsertRow(0);
+    ASSERT_EQ(Open(&w), 1);
+    QApplication::processEvents();
+    QWidget *list = w.dw_1->view();
+    QWidget *viewport = w.dw_1->view()->viewport();
+    click(viewport, w.dw_1->itemRect(1, QStringLiteral("name")).center());
+    ASSERT_TRUE(w.dw_1->editing());
+    press(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(w.dw_1->GetColumnName(), QStringLiteral("ticked"));
+    ASSERT_EQ(QApplication::focusWidget(), list) << describe(QApplication::focusWidget());
+    const QImage focused = looks(list);
+    clickCentre(w.sle_1->widget());
+    const QImage left = looks(list);
+    const QRect mark = differences(focused, left).translated(viewport->mapFrom(list, QPoint(0, 0)));
+    ASSERT_FALSE(mark.isEmpty()) << "nothing shows the focus";
+    // Round the check box, not the whole form.
+    const QRect item = w.dw_1->itemRect(1, QStringLiteral("ticked"));
+    EXPECT_TRUE(item.adjusted(-4, -4, 4, 4).contains(mark))
+        << "mark " << mark.x() << ',' << mark.y() << ' ' << mark.width() << 'x' << mark.height();
+    EXPECT_GE(mark.width(), item.width() - 2);
+    Close(&w);
+    setLogicalDpiForTesting(0);
+}
