@@ -1,5 +1,6 @@
 #include "platform/runtime/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
@@ -245,6 +246,9 @@ public:
             if (folder.isDir()) {
                 setDirectory(folder.absoluteFilePath());
                 name->clear();
+                // The names offered for what was typed are gone with it.
+                if (QCompleter *completer = name->completer())
+                    completer->popup()->hide();
                 return;
             }
         }

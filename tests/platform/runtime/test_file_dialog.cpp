@@ -253,6 +253,7 @@ TEST(FileDialog, AFolderNameTypedOpensTheFolder)
             ASSERT_TRUE(warned.isEmpty()) << warned.toStdString();
             ASSERT_TRUE(d.isVisible()) << "the folder's name was taken as a file";
             entered = d.directory().absolutePath();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "names are still offered for the folder";
             type(&d, QString::fromLatin1(c.typed));
             settle();
             press(p.name, Qt::Key_Return);
