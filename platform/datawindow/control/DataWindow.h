@@ -192,7 +192,6 @@ public:
     // header and, in place of rows, totals and graphs, this note (nothing when
     // it is empty): an unread list never looks like an empty one.
     static void setNotReadNote(const QString &note);
-    static QString notReadNote();
     void paintTo(QPainter &p, const QRect &viewportRect);
     // The font of an object (face substitution, points to pixels).
     static QFont fontOf(const dw::DwProps &props);

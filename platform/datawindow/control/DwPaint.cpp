@@ -222,11 +222,6 @@ void DataWindow::setNotReadNote(const QString &note)
     notReadNoteText() = note;
 }
 
-QString DataWindow::notReadNote()
-{
-    return notReadNoteText();
-}
-
 void DataWindow::paintNotRead(QPainter &p, const QRect &vr, int ox, int hp)
 {
     // The header still names the list; no total, no graph and no empty rows
