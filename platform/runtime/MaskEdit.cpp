@@ -27,6 +27,11 @@ void MaskEdit::showValue(const Value &v)
 
 void MaskEdit::placeCaret(const QPoint &point)
 {
+    // The edit places its text as it last painted it: after a change of the
+    // text or its alignment (an item loaded into the edit just now), a point
+    // answers the place where the old text stood until the edit paints again.
+    if (isVisible())
+        repaint();
     int place = cursorPositionAt(point);
     const int length = int(displayText().size());
     while (place < length && mask_.isFixed(place))

@@ -33,6 +33,8 @@ namespace
 {
 
 // One row: a note, then a date-time and a date with edit masks, in this tab order.
+// The note stands at the right of its item, as numbers do: the edit that goes
+// from it to a date changes its alignment with its text.
 const char *kDates = R"SRD(release 12.5;
 datawindow(units=0 color=16777215 processing=0 )
 header(height=0 color="536870912" )
@@ -40,7 +42,7 @@ detail(height=400 color="16777215" )
 table(column=(type=char(20) name=note dbname="t.note" )
  column=(type=datetime name=stamp dbname="t.stamp" )
  column=(type=date name=day dbname="t.day" ) )
-column(band=detail id=1 alignment="0" tabsequence=10 border="5" color="0" x="9" y="10" height="88" width="600" name=note font.face="Tahoma" font.height="-10" )
+column(band=detail id=1 alignment="1" tabsequence=10 border="5" color="0" x="9" y="10" height="88" width="600" name=note font.face="Tahoma" font.height="-10" )
 column(band=detail id=2 alignment="0" tabsequence=20 border="5" color="0" x="9" y="130" height="88" width="900" format="[shortdate] [time]" name=stamp editmask.mask="yyyy-mm-dd hh:mm:ss" font.face="Tahoma" font.height="-10" )
 column(band=detail id=3 alignment="0" tabsequence=30 border="5" color="0" x="9" y="250" height="88" width="600" format="[general]" name=day editmask.mask="yyyy-mm-dd" font.face="Tahoma" font.height="-10" )
 )SRD";
@@ -146,6 +148,7 @@ protected:
         // goes back to the note, off this item.
         DataWindow &dw = *w->dw_1;
         ASSERT_EQ(dw.SetColumn(column(b)), 1);
+        dw.editor()->repaint(); // the text laid out where it stands on the item
         const QPoint at = dw.editor()->mapTo(dw.view()->viewport(), pointOfPlace(dw.editor(), place));
         ASSERT_EQ(dw.SetColumn(QStringLiteral("note")), 1);
         clickCentre(w->sle_1->widget());
