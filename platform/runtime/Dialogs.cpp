@@ -1,8 +1,10 @@
 #include "platform/runtime/Dialogs.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -14,7 +16,9 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -38,6 +42,11 @@ FileDialogHandler &fileDialogSlot()
     return h;
 }
 
+QLineEdit *fileNameBox(const QFileDialog &dlg)
+{
+    return dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
 // The kinds of files the dialog's detail view names: Qt's Chinese texts leave
 // them in English, so they are named here as the rest of the dialog speaks.
 class ChineseFileKinds : public QFileIconProvider
@@ -55,27 +64,38 @@ public:
 };
 
 // A file's size as the program's locale writes it, in the units its users
-// read: 字节 below a kilobyte, then KB, MB and GB (of 1024 each).
+// read: 字节 below a kilobyte, then KB, MB and GB (of 1024 each). A value
+// that its two decimals would show as 1024.00 is written as 1.00 of the next
+// unit.
 QString sizeText(qint64 bytes)
 {
     const QLocale locale;
     if (bytes < 1024)
         return locale.toString(bytes) + QStringLiteral(" 字节");
     static const char *const units[] = {"KB", "MB", "GB"};
+    const auto rounded = [](double v) { return QString::number(v, 'f', 2).toDouble(); };
     double value = double(bytes) / 1024;
     int unit = 0;
-    for (; unit < 2 && value >= 1024; ++unit)
+    for (; unit < 2 && rounded(value) >= 1024; ++unit)
         value /= 1024;
     return locale.toString(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 // The sizes of files and the times they were changed, written in the
 // program's locale: the file system model writes them in the machine's, and
-// its units in English.
+// its units in English. A folder has no size of its own to show.
 class LocalDetails : public QIdentityProxyModel
 {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
+    // Qt's Chinese texts head the size column "体积"; a Chinese desktop says "大小".
+    static QString sizeTitle() { return QStringLiteral("大小"); }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (section == 1 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return sizeTitle();
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
@@ -90,11 +110,26 @@ public:
     }
 };
 
+// The header's menu of columns was named from the file system model when the
+// dialog was made: it names the size column as its title does.
+void nameSizeColumnInMenu(QFileDialog &dlg)
+{
+    const auto *files = dlg.findChild<QFileSystemModel *>();
+    const auto *view = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!files || !view)
+        return;
+    const QString qtTitle = files->headerData(1, Qt::Horizontal).toString();
+    for (QAction *action : view->header()->actions())
+        if (action->text().endsWith(qtTitle))
+            action->setText(action->text().chopped(qtTitle.size()) + LocalDetails::sizeTitle());
+}
+
 // The detail view's size and date columns as wide as the longest texts they
 // show, and the dialog wide enough to show them whole, as far as the screen
 // allows. Measured when the dialog shows and again whenever the view changes
 // its folder or its rows, since a folder that needs a scroll bar leaves the
-// columns less room.
+// columns less room. A column dragged narrower than its texts is made whole
+// again then, and when the dialog is made wider.
 class KeepColumnsWhole : public QObject
 {
 public:
@@ -110,11 +145,16 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *o, QEvent *e) override
     {
         // The dialog showing, or the scroll bar coming or going.
         if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
             measureLater();
+        else if (o == dlg_ && e->type() == QEvent::Resize) {
+            const auto *resize = static_cast<const QResizeEvent *>(e);
+            if (resize->size().width() > resize->oldSize().width())
+                fit();
+        }
         return false;
     }
 
@@ -222,16 +262,39 @@ private:
 
 void clickThroughCompletions(QFileDialog &dlg)
 {
-    auto *name = dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QLineEdit *name = fileNameBox(dlg);
     if (QCompleter *completer = name ? name->completer() : nullptr)
         new ClickThroughCompletions(&dlg, completer->popup());
+}
+
+// 打开 or 保存, whichever the dialog asks for.
+QPushButton *acceptButton(const QFileDialog &dlg)
+{
+    const auto *box = dlg.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    return box ? box->button(dlg.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                         : QDialogButtonBox::Save)
+               : nullptr;
+}
+
+// The folder that the typed name names (a name shown, a relative or an
+// absolute path), taken from the folder the dialog shows; empty when the name
+// is no folder's.
+QString typedFolder(const QFileDialog &dlg)
+{
+    const QLineEdit *name = fileNameBox(dlg);
+    const QString typed = name ? name->text().trimmed() : QString();
+    if (typed.isEmpty() || typed.startsWith(QLatin1Char('"')))
+        return QString();
+    const QFileInfo folder(dlg.directory().absoluteFilePath(typed));
+    return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
 
 // Qt decides whether a typed name is a folder relative to the program's
 // working folder, not the one the dialog shows: a folder's name typed with a
 // default extension set became "name.ext" (not found, or a new file beside
-// the folder). A name of a folder shown opens that folder, as a double-click
-// on it does.
+// the folder), and greyed 打开. A name of a folder opens that folder, as a
+// double-click on it does, and the caret stays in the name box for the name
+// to be typed there.
 class FolderNamesOpen : public QFileDialog
 {
 public:
@@ -239,22 +302,66 @@ public:
 
     void accept() override
     {
-        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        const QString typed = name ? name->text().trimmed() : QString();
-        if (!typed.isEmpty() && !typed.startsWith(QLatin1Char('"'))) {
-            const QFileInfo folder(directory().absoluteFilePath(typed));
-            if (folder.isDir()) {
-                setDirectory(folder.absoluteFilePath());
-                name->clear();
-                // The names offered for what was typed are gone with it.
-                if (QCompleter *completer = name->completer())
-                    completer->popup()->hide();
-                return;
-            }
+        const QString folder = typedFolder(*this);
+        if (folder.isEmpty()) {
+            QFileDialog::accept();
+            return;
         }
-        QFileDialog::accept();
+        QLineEdit *name = fileNameBox(*this);
+        // Before the name goes: the button clicked goes grey with it and
+        // would hand the focus on to 取消, which would become the default
+        // button that Enter presses.
+        name->setFocus(Qt::OtherFocusReason);
+        setDirectory(folder);
+        name->clear();
+        // The names offered for what was typed are gone with it.
+        if (QCompleter *completer = name->completer())
+            completer->popup()->hide();
     }
 };
+
+// Keeps 打开/保存 usable while the typed name is a folder's, whatever Qt
+// decided for the name with the default extension added. Made once the
+// accept mode is set, which makes the button anew.
+class FolderNamesEnable : public QObject
+{
+public:
+    FolderNamesEnable(QFileDialog *dlg, QLineEdit *name, QPushButton *button)
+        : QObject(dlg), dlg_(dlg), button_(button)
+    {
+        // Connected after the dialog's own handler of the same signal, so
+        // this one has the last word.
+        connect(name, &QLineEdit::textChanged, this, &FolderNamesEnable::enableForFolder);
+        button->installEventFilter(this);
+        enableForFolder();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::EnabledChange)
+            enableForFolder();
+        return false;
+    }
+
+private:
+    void enableForFolder()
+    {
+        if (button_ && !button_->isEnabled() && !typedFolder(*dlg_).isEmpty())
+            button_->setEnabled(true);
+    }
+
+    QFileDialog *dlg_;
+    QPointer<QPushButton> button_;
+};
+
+void enableFolderNames(QFileDialog &dlg)
+{
+    QLineEdit *name = fileNameBox(dlg);
+    QPushButton *button = acceptButton(dlg);
+    if (name && button)
+        new FolderNamesEnable(&dlg, name, button);
+}
 
 FileDialogAnswer showDialog(const FileDialogRequest &r)
 {
@@ -268,6 +375,7 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setIconProvider(&kinds);
     dlg.setProxyModel(new LocalDetails(&dlg)); // the dialog owns it
+    nameSizeColumnInMenu(dlg);
     const bool save = r.kind == FileDialogRequest::Kind::Save;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -287,6 +395,7 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     }
     fitDetailColumns(dlg);
     clickThroughCompletions(dlg);
+    enableFolderNames(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return {0, QString()};
     const QStringList files = dlg.selectedFiles();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractProxyModel>
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,12 +14,10 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -27,61 +26,31 @@
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Language.h"
+#include "tests/support/FileDialogDriver.h"
 #include "tests/support/UserInput.h"
 
 using namespace pb;
 using tallyra::test::click;
+using tallyra::test::driveFileDialog;
+using tallyra::test::expectCaret;
+using tallyra::test::FileDialogParts;
+using tallyra::test::partsOf;
 using tallyra::test::press;
 using tallyra::test::type;
+using tallyra::test::waitForFolder;
+using tallyra::test::waitUntil;
 
 namespace
 {
 
 // A file of `size` bytes (sparse: nothing is written) changed at `changed`.
-void makeFile(const QString &path, qint64 size, const QDateTime &changed)
+void makeFile(const QString &path, qint64 size,
+              const QDateTime &changed = QDateTime(QDate(2026, 12, 17), QTime(9, 5)))
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_TRUE(f.resize(size));
     f.setFileTime(changed, QFileDevice::FileModificationTime);
-}
-
-// Runs `act` on the file dialog once it has shown and settled, from inside
-// its own event loop; a dialog still open afterwards is cancelled.
-void whenShown(const std::function<void(QFileDialog &)> &act)
-{
-    QTimer::singleShot(0, [act] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [act] {
-                QPointer<QFileDialog> d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                if (!d) {
-                    ADD_FAILURE() << "no file dialog shows";
-                    return;
-                }
-                act(*d);
-                if (d && d->isVisible())
-                    d->reject();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-struct DialogParts {
-    QFileSystemModel *files = nullptr;
-    QTreeView *view = nullptr;
-    QAbstractProxyModel *shown = nullptr;
-    QLineEdit *name = nullptr;
-};
-
-DialogParts partsOf(QFileDialog &d)
-{
-    DialogParts p;
-    p.files = d.findChild<QFileSystemModel *>();
-    p.view = d.findChild<QTreeView *>(QStringLiteral("treeView"));
-    p.shown = p.view ? qobject_cast<QAbstractProxyModel *>(p.view->model()) : nullptr;
-    p.name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    return p;
 }
 
 // The program's question for a text file to open or save in `folder`; the
@@ -93,12 +62,17 @@ int askForTextFile(bool save, const QString &folder, QString &pathname)
                 : GetFileOpenName("选择文件", pathname, filename, "txt", "文本文件 (*.txt),*.txt", folder);
 }
 
-// Events of the moment handled, as the dialog's own loop would between two
-// user actions (no waiting for anything).
-void settle()
+// The text a row of the view shows in `column` for `path`.
+QString shownText(const FileDialogParts &p, const QString &path, int column)
 {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    return p.shown->mapFromSource(p.files->index(path, column)).data().toString();
+}
+
+// What a column of the view has for its text, less the cell's margins.
+int roomOf(const QTreeView *view, int column)
+{
+    return view->header()->sectionSize(column) -
+           2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
 }
 
 } // namespace
@@ -131,43 +105,42 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
     bool scrolls = false;
     QStringList cut, wrongSizes;
     QString shownFolder;
-    whenShown([&](QFileDialog &d) {
-        const DialogParts p = partsOf(d);
-        ASSERT_TRUE(p.files && p.view && p.shown);
-        // The user double-clicks the folder.
-        p.files->index(folder);
-        settle();
-        const QRect row = p.view->visualRect(p.shown->mapFromSource(p.files->index(folder)));
-        ASSERT_FALSE(row.isEmpty());
-        QTest::mouseDClick(d.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                           p.view->viewport()->mapTo(&d, row.center()));
-        settle();
-        shownFolder = d.directory().absolutePath();
-        // Its files as the file system model reads them, without waiting for
-        // the model's own reading in the background.
-        for (const QString &path : paths)
-            p.files->index(path);
-        settle();
-        viewRows = p.shown->rowCount(p.view->rootIndex());
-        scrolls = p.view->verticalScrollBar()->isVisible();
-        // What of the time column shows in the view, less the cell's margins.
-        const QHeaderView *header = p.view->header();
-        const int left = header->sectionViewportPosition(3);
-        const int room =
-            std::min(p.view->viewport()->width(), left + header->sectionSize(3)) - left -
-            2 * (p.view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, p.view) + 1);
-        const QFontMetrics fm(p.view->font());
-        for (int i = 0; i < paths.size(); ++i) {
-            const QString time = p.shown->mapFromSource(p.files->index(paths[i], 3)).data().toString();
-            if (time.isEmpty() || fm.horizontalAdvance(time) > room)
-                cut << QStringLiteral("\"%1\" in %2 px").arg(time).arg(room);
-            const QString size = p.shown->mapFromSource(p.files->index(paths[i], 1)).data().toString();
-            if (size != QString::fromUtf8(sizes[i % kinds].shown))
-                wrongSizes << size;
-        }
-    });
     QString pathname, filename;
-    GetFileOpenName("选择文件", pathname, filename, "txt", "文本文件 (*.txt),*.txt", dir.path());
+    driveFileDialog(
+        [&] {
+            return GetFileOpenName("选择文件", pathname, filename, "txt", "文本文件 (*.txt),*.txt",
+                                   dir.path());
+        },
+        [&](QFileDialog &d) {
+            const FileDialogParts p = partsOf(d);
+            if (!waitForFolder(d, dir.path(), 1))
+                return;
+            // The user double-clicks the folder.
+            const QRect row = p.view->visualRect(p.shown->mapFromSource(p.files->index(folder)));
+            ASSERT_FALSE(row.isEmpty());
+            QTest::mouseDClick(d.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               p.view->viewport()->mapTo(&d, row.center()));
+            shownFolder = d.directory().absolutePath();
+            if (!waitForFolder(d, folder, int(paths.size())))
+                return;
+            viewRows = p.shown->rowCount(p.view->rootIndex());
+            // The scroll bar and the columns once the view has laid out the rows.
+            waitUntil([&] { return p.view->verticalScrollBar()->isVisible(); }, "a scroll bar in the view");
+            scrolls = p.view->verticalScrollBar()->isVisible();
+            // What of the time column shows in the view, less the cell's margins.
+            const QHeaderView *header = p.view->header();
+            const int left = header->sectionViewportPosition(3);
+            const int room = std::min(p.view->viewport()->width() - left, roomOf(p.view, 3));
+            const QFontMetrics fm(p.view->font());
+            for (int i = 0; i < paths.size(); ++i) {
+                const QString time = shownText(p, paths[i], 3);
+                if (time.isEmpty() || fm.horizontalAdvance(time) > room)
+                    cut << QStringLiteral("\"%1\" in %2 px").arg(time).arg(room);
+                const QString size = shownText(p, paths[i], 1);
+                if (size != QString::fromUtf8(sizes[i % kinds].shown))
+                    wrongSizes << size;
+            }
+        });
     EXPECT_EQ(shownFolder.toStdString(), folder.toStdString());
     EXPECT_EQ(viewRows, 60);
     EXPECT_TRUE(scrolls) << "the folder fits the view: nothing is tried";
@@ -175,6 +148,120 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     wrongSizes.removeDuplicates();
     EXPECT_TRUE(wrongSizes.isEmpty()) << wrongSizes.join(u' ').toStdString();
+}
+
+// A size is written in the next unit once its two decimals round to 1,024 of
+// one; a folder's row shows no size.
+TEST(FileDialog, SizesSwitchUnitOnceRoundingReaches1024)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        qint64 size; // -1: a folder
+        const char *shown;
+    } rows[] = {
+        {"a", 1023, "1,023 字节"},        {"b", 1024, "1.00 KB"},       {"c", 1048570, "1,023.99 KB"},
+        {"d", 1048571, "1.00 MB"},        {"e", 1048575, "1.00 MB"},    {"f", 1048576, "1.00 MB"},
+        {"g", 1073736581, "1,023.99 MB"}, {"h", 1073736582, "1.00 GB"}, {"i", 1073741823, "1.00 GB"},
+        {"j", 1073741824, "1.00 GB"},     {"k", 5LL << 30, "5.00 GB"},  {"folder", -1, ""},
+    };
+    for (const auto &r : rows) {
+        const QString path = QDir(dir.path()).filePath(QLatin1String(r.name));
+        if (r.size < 0)
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(r.name)));
+        else
+            makeFile(path, r.size);
+    }
+    QStringList wrong;
+    QString pathname, filename;
+    driveFileDialog(
+        [&] { return GetFileOpenName("选择文件", pathname, filename, "", "全部文件 (*),*", dir.path()); },
+        [&](QFileDialog &d) {
+            const FileDialogParts p = partsOf(d);
+            if (!waitForFolder(d, dir.path(), int(std::size(rows))))
+                return;
+            for (const auto &r : rows) {
+                const QString shown = shownText(p, QDir(dir.path()).filePath(QLatin1String(r.name)), 1);
+                if (shown != QString::fromUtf8(r.shown))
+                    wrong << QStringLiteral("%1 bytes: \"%2\"").arg(r.size).arg(shown);
+            }
+        });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// The size column is headed as a Chinese desktop heads it, also in the
+// header's menu of columns.
+TEST(FileDialog, TheSizeColumnIsHeadedAsAChineseDesktopHeadsIt)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    QString title;
+    QStringList menu;
+    QString pathname, filename;
+    driveFileDialog(
+        [&] {
+            return GetFileSaveName("导出Excel", pathname, filename, "xls", "Excel 文件 (*.xls),*.xls",
+                                   dir.path());
+        },
+        [&](QFileDialog &d) {
+            const FileDialogParts p = partsOf(d);
+            ASSERT_TRUE(p.view);
+            title = p.view->model()->headerData(1, Qt::Horizontal).toString();
+            for (const QAction *a : p.view->header()->actions())
+                menu << a->text();
+        });
+    EXPECT_EQ(title.toStdString(), "大小");
+    EXPECT_TRUE(menu.contains(QStringLiteral("显示 大小"))) << menu.join(" | ").toStdString();
+}
+
+// A column the user dragged narrower than its texts is whole again when the
+// dialog is made wider, and in the next folder opened.
+TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const QString next = QDir(dir.path()).filePath(QStringLiteral("next"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("next")));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("销售.txt"));
+    makeFile(file, 1048000, QDateTime(QDate(2026, 12, 28), QTime(21, 57)));
+    makeFile(QDir(next).filePath(QStringLiteral("进货.txt")), 1048000,
+             QDateTime(QDate(2026, 12, 28), QTime(21, 57)));
+    QString pathname, filename;
+    driveFileDialog(
+        [&] {
+            return GetFileSaveName("导出", pathname, filename, "txt", "文本文件 (*.txt),*.txt", dir.path());
+        },
+        [&](QFileDialog &d) {
+            const FileDialogParts p = partsOf(d);
+            if (!waitForFolder(d, dir.path(), 2))
+                return;
+            const QFontMetrics fm(p.view->font());
+            // What the size and time columns need for the file's texts.
+            const int needSize = fm.horizontalAdvance(shownText(p, file, 1));
+            const int needTime = fm.horizontalAdvance(shownText(p, file, 3));
+            ASSERT_GT(needSize, 10);
+            auto whole = [&] { return roomOf(p.view, 1) >= needSize && roomOf(p.view, 3) >= needTime; };
+            ASSERT_TRUE(whole()) << "the columns are cut as the dialog shows";
+            auto dragNarrow = [&] {
+                p.view->header()->resizeSection(1, 10);
+                p.view->header()->resizeSection(3, 10);
+            };
+            dragNarrow();
+            d.resize(d.width() + 80, d.height());
+            waitUntil(whole, "the columns whole once the dialog is wider");
+            dragNarrow();
+            p.name->setFocus();
+            press(p.name, Qt::Key_A, Qt::ControlModifier);
+            type(&d, QStringLiteral("next"));
+            press(p.name, Qt::Key_Return);
+            if (!waitForFolder(d, next, 1))
+                return;
+            waitUntil(whole, "the columns whole in the next folder");
+        });
 }
 
 // A name typed into the dialog opens the list of names that begin with it;
@@ -185,84 +272,168 @@ TEST(FileDialog, OneClickOnTheButtonTakesATypedName)
     QTemporaryDir dir;
     const QStringList names{"alpha.txt", "alphabet.txt", "beta.txt"};
     for (const QString &name : names)
-        makeFile(QDir(dir.path()).filePath(name), 10, QDateTime::currentDateTime());
+        makeFile(QDir(dir.path()).filePath(name), 10);
     const struct {
         bool save;
         const char *typed, *chosen;
     } cases[] = {{false, "alpha.txt", "alpha.txt"}, {true, "alph", "alph.txt"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.save ? "save" : "open");
-        bool listed = false;
-        whenShown([&](QFileDialog &d) {
-            const DialogParts p = partsOf(d);
-            ASSERT_TRUE(p.files && p.name);
-            for (const QString &name : names)
-                p.files->index(QDir(dir.path()).filePath(name));
-            settle();
-            p.name->setFocus();
-            type(&d, QString::fromLatin1(c.typed));
-            settle();
-            listed = QApplication::activePopupWidget() != nullptr;
-            auto *box = d.findChild<QDialogButtonBox *>();
-            QPushButton *button =
-                box ? box->button(c.save ? QDialogButtonBox::Save : QDialogButtonBox::Open) : nullptr;
-            ASSERT_TRUE(button);
-            click(button, button->rect().center());
-            settle();
-        });
         QString pathname;
-        const int answer = askForTextFile(c.save, dir.path(), pathname);
-        EXPECT_TRUE(listed) << "no list of names opened: nothing is tried";
+        const int answer =
+            driveFileDialog([&] { return askForTextFile(c.save, dir.path(), pathname); },
+                            [&](QFileDialog &d) {
+                                const FileDialogParts p = partsOf(d);
+                                ASSERT_TRUE(p.name && p.accept);
+                                if (!waitForFolder(d, dir.path(), int(names.size())))
+                                    return;
+                                p.name->setFocus();
+                                type(&d, QString::fromLatin1(c.typed));
+                                if (!waitUntil([] { return QApplication::activePopupWidget(); },
+                                               "the list of names that begin with the typed "
+                                               "name: nothing is tried"))
+                                    return;
+                                click(p.accept, p.accept->rect().center());
+                            });
         EXPECT_EQ(answer, 1);
         EXPECT_EQ(pathname.toStdString(), QDir(dir.path()).filePath(QLatin1String(c.chosen)).toStdString());
     }
 }
 
-// The name of a folder typed into the name box opens that folder, also with a
-// default extension set, and a name typed there is taken in it.
+namespace
+{
+
+enum class Taken { ByClick, ByEnter };
+
+// Types `typed` over what the name box holds and takes it with a click on
+// 打开/保存 or with Enter; waits for `folder` to open with `rows` entries.
+bool openTypedFolder(QFileDialog &d, const QString &typed, Taken how, const QString &folder, int rows)
+{
+    const FileDialogParts p = partsOf(d);
+    if (!p.name || !p.accept) {
+        ADD_FAILURE() << "the dialog has no name box or no 打开/保存";
+        return false;
+    }
+    p.name->setFocus();
+    press(p.name, Qt::Key_A, Qt::ControlModifier);
+    type(&d, typed);
+    EXPECT_EQ(p.name->text().toStdString(), typed.toStdString());
+    if (how == Taken::ByClick) {
+        // Qt sets the button as the name changes, at once.
+        if (!waitUntil([&] { return p.accept->isEnabled(); },
+                       p.accept->text().toStdString() + " usable for a folder's name", 1000))
+            return false;
+        click(p.accept, p.accept->rect().center());
+    } else {
+        press(p.name, Qt::Key_Return);
+    }
+    if (!d.isVisible()) {
+        ADD_FAILURE() << "the folder's name was taken as a file";
+        return false;
+    }
+    return waitForFolder(d, folder, rows);
+}
+
+} // namespace
+
+// The name of a folder typed into the name box (one the dialog shows, a path
+// relative to the folder shown, or a whole path), taken with a click on
+// 打开/保存 or with Enter, opens that folder, also with a default extension
+// set; the name box is emptied, and a name typed there is taken in it.
 TEST(FileDialog, AFolderNameTypedOpensTheFolder)
 {
     setFileDialogHandler(nullptr);
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("more")));
-    const QString more = QDir(dir.path()).filePath(QStringLiteral("more"));
-    makeFile(QDir(more).filePath(QStringLiteral("inner.txt")), 10, QDateTime::currentDateTime());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bk/2026")));
+    const QString bk = QDir(dir.path()).filePath(QStringLiteral("bk"));
+    const QString year = QDir(bk).filePath(QStringLiteral("2026"));
+    for (const QString &folder : {bk, year})
+        makeFile(QDir(folder).filePath(QStringLiteral("inner.txt")), 10);
+    const struct {
+        QString typed, opened;
+        int rows;
+    } names[] = {{"bk", bk, 2}, {"bk/2026", year, 1}, {year, year, 1}};
+    for (const bool save : {false, true})
+        for (const auto &n : names)
+            for (const Taken how : {Taken::ByClick, Taken::ByEnter}) {
+                SCOPED_TRACE((save ? "save, " : "open, ") + n.typed.toStdString() +
+                             (how == Taken::ByClick ? ", clicked" : ", Enter"));
+                QString pathname;
+                const int answer =
+                    driveFileDialog([&] { return askForTextFile(save, dir.path(), pathname); },
+                                    [&](QFileDialog &d) {
+                                        const FileDialogParts p = partsOf(d);
+                                        if (!waitForFolder(d, dir.path(), 1))
+                                            return;
+                                        if (!openTypedFolder(d, n.typed, how, n.opened, n.rows))
+                                            return;
+                                        EXPECT_EQ(p.name->text().toStdString(), "")
+                                            << "the folder's name stays in the box";
+                                        EXPECT_EQ(QApplication::activePopupWidget(), nullptr)
+                                            << "names are still offered for the folder";
+                                        type(&d, save ? QStringLiteral("new") : QStringLiteral("inner"));
+                                        press(p.name, Qt::Key_Return);
+                                    });
+                EXPECT_EQ(answer, 1);
+                EXPECT_EQ(pathname.toStdString(),
+                          QDir(n.opened).filePath(save ? "new.txt" : "inner.txt").toStdString());
+            }
+}
+
+// After a folder typed into the name box opens, whether the user clicked the
+// button or pressed Enter, the caret is in the name box and the default
+// button is the one that takes the name: the name typed next and Enter save
+// or open in that folder. As the program's export, backup, restore and
+// import ask.
+TEST(FileDialog, AfterATypedFolderOpensTheCaretIsInTheNameBox)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const QString bk = QDir(dir.path()).filePath(QStringLiteral("bk"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bk")));
     const struct {
         bool save;
-        const char *typed, *chosen;
-    } cases[] = {{false, "inner.txt", "inner.txt"}, {true, "new", "new.txt"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.save ? "save" : "open");
-        QString entered;
-        whenShown([&](QFileDialog &d) {
-            const DialogParts p = partsOf(d);
-            ASSERT_TRUE(p.name);
-            p.name->setFocus();
-            type(&d, QStringLiteral("more"));
-            // A warning the dialog shows of its own (a file not found) is
-            // answered, so that it fails the case instead of waiting.
-            QString warned;
-            QTimer::singleShot(0, [&warned] {
-                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                    warned = box->text();
-                    box->reject();
-                }
-            });
-            press(p.name, Qt::Key_Return);
-            settle();
-            ASSERT_TRUE(warned.isEmpty()) << warned.toStdString();
-            ASSERT_TRUE(d.isVisible()) << "the folder's name was taken as a file";
-            entered = d.directory().absolutePath();
-            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "names are still offered for the folder";
-            type(&d, QString::fromLatin1(c.typed));
-            settle();
-            press(p.name, Qt::Key_Return);
-            settle();
-        });
-        QString pathname;
-        const int answer = askForTextFile(c.save, dir.path(), pathname);
-        EXPECT_EQ(entered.toStdString(), more.toStdString());
-        EXPECT_EQ(answer, 1);
-        EXPECT_EQ(pathname.toStdString(), QDir(more).filePath(QLatin1String(c.chosen)).toStdString());
+        const char *title, *proposed, *extension, *filter;
+        int flags;
+    } asks[] = {
+        {true, "导出Excel", "销售记录", "xls", "Excel 文件 (*.xls),*.xls", 32770},
+        {true, "备份数据", "备份20261217.wbp", "wbp", "数据文件 (*.wbp),*.wbp", 0},
+        {false, "恢复备份", "", "wbp", "数据文件 (*.wbp),*.wbp", 0},
+        {false, "选择文件", "", "csv", "CSV文件(*.csv),*.csv", 0},
+    };
+    for (const auto &a : asks) {
+        const QString ext = QString::fromLatin1(a.extension);
+        if (!a.save)
+            makeFile(QDir(bk).filePath("inner." + ext), 10);
+        for (const Taken how : {Taken::ByClick, Taken::ByEnter}) {
+            SCOPED_TRACE(std::string(a.title) + (how == Taken::ByClick ? ", clicked" : ", Enter"));
+            QString pathname = QString::fromUtf8(a.proposed), filename;
+            const int answer = driveFileDialog(
+                [&] {
+                    const QString title = QString::fromUtf8(a.title), filter = QString::fromUtf8(a.filter);
+                    return a.save
+                               ? GetFileSaveName(title, pathname, filename, ext, filter, dir.path(), a.flags)
+                               : GetFileOpenName(title, pathname, filename, ext, filter, dir.path());
+                },
+                [&](QFileDialog &d) {
+                    const FileDialogParts p = partsOf(d);
+                    if (!waitForFolder(d, dir.path(), 1))
+                        return;
+                    if (!openTypedFolder(d, QStringLiteral("bk"), how, bk, a.save ? 0 : 1))
+                        return;
+                    expectCaret(p.name, QStringLiteral("after the folder opened"));
+                    QStringList defaults;
+                    for (const QPushButton *b : d.findChildren<QPushButton *>())
+                        if (b->isDefault())
+                            defaults << b->text();
+                    EXPECT_EQ(defaults, QStringList{p.accept->text()}) << "the default button";
+                    type(&d, a.save ? QStringLiteral("new") : QStringLiteral("inner"));
+                    press(p.name, Qt::Key_Return);
+                });
+            EXPECT_EQ(answer, 1);
+            EXPECT_EQ(pathname.toStdString(),
+                      QDir(bk).filePath((a.save ? "new." : "inner.") + ext).toStdString());
+        }
     }
 }

@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeView>
 
 #include "platform/runtime/Dialogs.h"
@@ -25,8 +24,10 @@
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Run.h"
 #include "platform/runtime/Yield.h"
+#include "tests/support/FileDialogDriver.h"
 
 using namespace pb;
+using tallyra::test::driveFileDialog;
 
 TEST(Dialogs, FilterTextToQtFilters)
 {
@@ -76,12 +77,10 @@ TEST(Dialogs, AnswersThroughTheSeam)
 TEST(Dialogs, RealDialogCancelAnswersZero)
 {
     setFileDialogHandler(nullptr);
-    QTimer::singleShot(0, [] {
-        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
     QString path, file;
-    EXPECT_EQ(GetFileOpenName("t", path, file, "txt", "Text,*.txt"), 0);
+    EXPECT_EQ(driveFileDialog([&] { return GetFileOpenName("t", path, file, "txt", "Text,*.txt"); },
+                              [](QFileDialog &d) { d.reject(); }),
+              0);
 }
 
 // The file dialogs are the platform's own, and speak the program's language
@@ -96,10 +95,8 @@ TEST(Dialogs, RealDialogsSpeakChinese)
         SCOPED_TRACE(save ? "save" : "open");
         QStringList texts;
         QString changed;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!d)
-                return;
+        const auto look = [&](QFileDialog &dialog) {
+            QFileDialog *d = &dialog;
             // The detail view's column titles and the kind of a folder.
             auto *files = d->findChild<QFileSystemModel *>();
             if (files) {
@@ -120,13 +117,16 @@ TEST(Dialogs, RealDialogsSpeakChinese)
             for (const QPushButton *b : d->findChildren<QPushButton *>())
                 if (b->isVisibleTo(d))
                     texts << b->text();
-            d->reject();
-        });
+        };
         QString path, file;
-        if (save)
-            GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
-        else
-            GetFileOpenName("选择文件", path, file, "csv", "CSV 文件 (*.csv),*.csv", dir.path());
+        driveFileDialog(
+            [&] {
+                return save ? GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls",
+                                              dir.path())
+                            : GetFileOpenName("选择文件", path, file, "csv", "CSV 文件 (*.csv),*.csv",
+                                              dir.path());
+            },
+            look);
         // Four column titles and a folder's kind; look in, file name, files of type; accept and cancel.
         EXPECT_GE(texts.size(), 10) << texts.join(" | ").toStdString();
         const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
@@ -162,16 +162,13 @@ TEST(Dialogs, RealDialogsShowSizesAndTimesWhole)
     };
     QList<Shown> shown;
     int lastColumnEnd = 0, viewWidth = 0;
-    auto look = [&] {
-        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        auto *files = d ? d->findChild<QFileSystemModel *>() : nullptr;
-        const auto *view = d ? d->findChild<QTreeView *>() : nullptr;
-        const auto *proxy = view ? qobject_cast<const QAbstractProxyModel *>(view->model()) : nullptr;
-        if (!files || !proxy) {
-            if (d)
-                d->reject();
+    auto look = [&](QFileDialog &d) {
+        // Once the folder is listed: the columns are measured by then.
+        if (!tallyra::test::waitForFolder(d, dir.path(), 1))
             return;
-        }
+        auto *files = d.findChild<QFileSystemModel *>();
+        const auto *view = d.findChild<QTreeView *>();
+        const auto *proxy = view ? qobject_cast<const QAbstractProxyModel *>(view->model()) : nullptr;
         // A text fits its cell with the cell's margins on both sides.
         const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
         for (int column : {1, 3}) {
@@ -182,12 +179,14 @@ TEST(Dialogs, RealDialogsShowSizesAndTimesWhole)
         // And the view shows every column without scrolling across.
         lastColumnEnd = view->header()->sectionViewportPosition(3) + view->header()->sectionSize(3);
         viewWidth = view->viewport()->width();
-        d->reject();
     };
-    // Looked at once the dialog has shown and settled.
-    QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection); });
     QString pathname, filename;
-    GetFileOpenName("选择文件", pathname, filename, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
+    driveFileDialog(
+        [&] {
+            return GetFileOpenName("选择文件", pathname, filename, "xls", "Excel 文件 (*.xls),*.xls",
+                                   dir.path());
+        },
+        look);
     ASSERT_EQ(shown.size(), 2);
     for (const Shown &s : shown) {
         EXPECT_FALSE(s.text.isEmpty());

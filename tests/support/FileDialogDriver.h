@@ -1,0 +1,129 @@
+#pragma once
+
+// The platform's own file dialog driven as a user drives it, with a bound on
+// every wait: a fault makes the test fail with what was awaited, not hang.
+
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tallyra::test
+{
+
+// Handles events until `done` holds, for `ms` at most; when the bound passes
+// the running test fails saying what was awaited, and the answer is false.
+inline bool waitUntil(const std::function<bool()> &done, const std::string &what, int ms = 3000)
+{
+    if (QTest::qWaitFor(done, ms))
+        return true;
+    ADD_FAILURE() << "waited " << ms << " ms in vain for " << what;
+    return false;
+}
+
+struct FileDialogParts {
+    QFileSystemModel *files = nullptr;
+    QTreeView *view = nullptr;
+    QAbstractProxyModel *shown = nullptr;
+    QLineEdit *name = nullptr;
+    QPushButton *accept = nullptr; // 打开 or 保存
+};
+
+inline FileDialogParts partsOf(QFileDialog &d)
+{
+    FileDialogParts p;
+    p.files = d.findChild<QFileSystemModel *>();
+    p.view = d.findChild<QTreeView *>(QStringLiteral("treeView"));
+    p.shown = p.view ? qobject_cast<QAbstractProxyModel *>(p.view->model()) : nullptr;
+    p.name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (auto *box = d.findChild<QDialogButtonBox *>())
+        p.accept = box->button(d.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                         : QDialogButtonBox::Save);
+    return p;
+}
+
+// The dialog shows `folder` with `rows` entries listed in its view.
+inline bool waitForFolder(QFileDialog &d, const QString &folder, int rows)
+{
+    const FileDialogParts p = partsOf(d);
+    if (!p.files || !p.view || !p.shown) {
+        ADD_FAILURE() << "the file dialog has no detail view";
+        return false;
+    }
+    return waitUntil(
+        [&] {
+            const QModelIndex root = p.shown->mapToSource(p.view->rootIndex());
+            return d.directory().absolutePath() == folder && p.files->filePath(root) == folder &&
+                   p.shown->rowCount(p.view->rootIndex()) == rows;
+        },
+        "the dialog to list " + std::to_string(rows) + " entries of " + folder.toStdString() + " (it shows " +
+            d.directory().absolutePath().toStdString() + ")");
+}
+
+// Runs `ask`, which shows the platform's file dialog, and `act` on the dialog
+// from inside the dialog's own event loop once it shows as the active window;
+// a dialog still open
+// when `act` is done is cancelled. Bounded: a message box the dialog shows of
+// its own fails the test with its text and is closed, and a dialog still
+// open after `limitMs` fails the test and is closed.
+template <typename Ask>
+auto driveFileDialog(Ask ask, const std::function<void(QFileDialog &)> &act, int limitMs = 10000)
+{
+    bool shown = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer start;
+    start.setInterval(5);
+    QObject::connect(&start, &QTimer::timeout, [&] {
+        // Shown and taking the keys, as a user finds it.
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || !d->isActiveWindow())
+            return;
+        start.stop();
+        shown = true;
+        QPointer<QFileDialog> dialog = d;
+        act(*d);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    bool overdue = false;
+    QTimer guard;
+    guard.setInterval(20);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        QWidget *top = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(top)) {
+            ADD_FAILURE() << "the file dialog warned: " << box->text().toStdString();
+            box->reject();
+        } else if (clock.elapsed() > limitMs && top) {
+            if (!overdue)
+                ADD_FAILURE() << "the file dialog was still open after " << limitMs << " ms"
+                              << (shown ? "" : ", never the active window");
+            overdue = true;
+            if (auto *dialog = qobject_cast<QDialog *>(top))
+                dialog->reject();
+            else
+                top->close();
+        }
+    });
+    start.start();
+    guard.start();
+    auto answer = ask();
+    EXPECT_TRUE(shown) << "no file dialog showed";
+    return answer;
+}
+
+} // namespace tallyra::test
