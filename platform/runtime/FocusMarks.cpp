@@ -1,6 +1,8 @@
 #include "platform/runtime/FocusMarks.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -58,12 +60,66 @@ private:
     {
         const auto *rect = qstyleoption_cast<const QStyleOptionFocusRect *>(option);
         if (rect && rect->backgroundColor.isValid() && rect->backgroundColor.alpha() > 0)
-            return qGray(rect->backgroundColor.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
+            return focusMarkColorOn(rect->backgroundColor);
         return option->palette.color(QPalette::WindowText);
     }
 };
 
+// Lies over a read-only line edit while it has the focus, and draws the mark.
+class ReadOnlyFocusMark : public QWidget
+{
+public:
+    explicit ReadOnlyFocusMark(QLineEdit *edit) : QWidget(edit), edit_(edit)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        edit->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Resize:
+        case QEvent::ReadOnlyChange:
+        case QEvent::PaletteChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        drawFocusMark(p, rect().adjusted(1, 1, -1, -1),
+                      focusMarkColorOn(edit_->palette().color(QPalette::Base)));
+    }
+
+private:
+    void follow()
+    {
+        setGeometry(edit_->rect());
+        setVisible(edit_->hasFocus() && edit_->isReadOnly());
+        raise();
+        update();
+    }
+
+    QLineEdit *edit_;
+};
+
 } // namespace
+
+void markFocusWhenReadOnly(QLineEdit *edit)
+{
+    if (edit && !edit->findChild<ReadOnlyFocusMark *>(QString(), Qt::FindDirectChildrenOnly))
+        new ReadOnlyFocusMark(edit);
+}
 
 void useVisibleFocusMarks()
 {
@@ -73,19 +129,27 @@ void useVisibleFocusMarks()
     QApplication::setStyle(new FocusMarkStyle(QApplication::style()->name()));
 }
 
-void drawFocusMark(QPainter &p, const QRect &r, const QColor &color)
+void drawFocusMark(QPainter &p, const QRect &r, const QColor &color, int width)
 {
-    if (r.width() < 2 || r.height() < 2)
-        return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrushOrigin(r.topLeft());
     const QBrush dots(color, Qt::Dense4Pattern);
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), dots);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), dots);
-    p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), dots);
-    p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), dots);
+    for (int k = 0; k < width; ++k) {
+        const QRect line = r.adjusted(k, k, -k, -k);
+        if (line.width() < 2 || line.height() < 2)
+            break;
+        p.fillRect(QRect(line.left(), line.top(), line.width(), 1), dots);
+        p.fillRect(QRect(line.left(), line.bottom(), line.width(), 1), dots);
+        p.fillRect(QRect(line.left(), line.top() + 1, 1, line.height() - 2), dots);
+        p.fillRect(QRect(line.right(), line.top() + 1, 1, line.height() - 2), dots);
+    }
     p.restore();
+}
+
+QColor focusMarkColorOn(const QColor &under)
+{
+    return qGray(under.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 } // namespace pb

@@ -1,6 +1,7 @@
 #pragma once
 
 class QColor;
+class QLineEdit;
 class QPainter;
 class QRect;
 
@@ -16,7 +17,16 @@ namespace pb
 // every window and dialog; calling it again changes nothing.
 void useVisibleFocusMarks();
 
-// The dotted rectangle along the inside of `r`, one dot on and one off.
-void drawFocusMark(QPainter &p, const QRect &r, const QColor &color);
+// The dotted rectangle along the inside of `r`, one dot on and one off;
+// `width` lines deep, the dots of each line between those of the line outside.
+void drawFocusMark(QPainter &p, const QRect &r, const QColor &color, int width = 1);
+
+// A read-only line edit shows no caret: while it has the focus, a dotted
+// rectangle inside it shows that it has (an empty one would show nothing).
+void markFocusWhenReadOnly(QLineEdit *edit);
+
+// The colour of a focus mark on `under`: black, or white on a dark colour
+// (a selected row), whichever shows.
+QColor focusMarkColorOn(const QColor &under);
 
 } // namespace pb

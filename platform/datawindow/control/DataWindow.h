@@ -111,6 +111,17 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 // focus is in the control already, or on the button whose click runs the
 // script. The current item is scrolled into view across as well as down.
 //
+// Tab: a column takes typing when its tab order is above 0 and it is shown
+// and not protected in the current row (the row's expressions); a drop-down
+// opens on Alt+Down or F4, Space ticks a check box. The control that gets the
+// focus (Tab, Backtab, a click on no column) gives it to the current column
+// if that takes typing, else to the first that does (Backtab: the last); Tab
+// and Backtab skip the others, also while the control itself holds the focus,
+// and leave from the last or first column for the next or previous control.
+// A control none of whose columns takes typing holds the focus round its
+// current row. A display-only or drop-down item that holds the focus shows
+// its own colours and a dotted frame, having no caret.
+//
 // A typed value passes, in this order, the edit style's check (itemerror), the
 // column's validation rule (itemerror; the box shows the rule's message) and
 // itemchanged before it is stored.
@@ -278,6 +289,11 @@ private:
     bool rowSelected(long row) const;
 
     // painting
+    // The control's own colour, under everything it draws.
+    QColor controlColor() const;
+    // What a row shows under its items: the selection, else the detail
+    // band's colour in the row, else the control's.
+    QColor rowColor(long row);
     // span > 0 for a detail line of that many rows.
     void paintNotRead(QPainter &p, const QRect &vr, int ox, int hp);
     void paintBand(QPainter &p, const QString &band, long row, int ox, int oy, int h, int span = 0);
@@ -313,7 +329,14 @@ private:
     const dw::DwObject *columnObject(int column) const;
     // The copy of a column's object that shows `row` (n-up lines hold several).
     const dw::DwObject *columnObjectFor(int column, long row);
+    // The columns with a tab order, in that order.
     QList<int> tabColumns();
+    // The column after `column` in tab order (step 1; before it: -1) that
+    // takes typing in the current row; from the first (or the last) when
+    // `column` has no tab order; 0 when none does.
+    int nextTabStop(int column, int step);
+    void makeColumnCurrent(int column, Qt::FocusReason reason);
+    // Tab and Backtab inside the form; false when they leave it.
     bool moveColumn(int step);
     void mousePress(QMouseEvent *e);
     void mouseDouble(QMouseEvent *e);
@@ -324,11 +347,16 @@ private:
     void scrollRowIntoView(long row);
     void scrollColumnIntoView();
     void placeEditor();
-    void loadEditor();
+    // Loads the current item into the edit; the edit takes the focus for
+    // `reason` when the control has it.
+    void loadEditor(Qt::FocusReason reason = Qt::OtherFocusReason);
     // Shows or hides the edit; the focus stays in the control either way.
     void showEditor(bool on);
     // The view took the focus: the edit takes it when the item takes typing.
     void focusEntered(Qt::FocusReason reason);
+    // The form gets the focus: the current column keeps it when it takes
+    // typing, else the first that does (step -1: the last).
+    void enterColumn(int step, Qt::FocusReason reason);
     // The edit lost the focus; outside the control, what was typed is accepted.
     void editFocusLeft(Qt::FocusReason reason);
     // Tab past the last item: what was typed is taken and the focus goes back

@@ -14,6 +14,7 @@
 #include "platform/datawindow/control/DwView.h"
 #include "platform/datawindow/expr/CodeTable.h"
 #include "platform/runtime/EditMask.h"
+#include "platform/runtime/FocusMarks.h"
 #include "platform/runtime/MaskEdit.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -82,6 +83,26 @@ QList<int> DataWindow::tabColumns()
         if (!cols.contains(p.second)) // n-up lines hold a copy of a column per row
             cols.append(p.second);
     return cols;
+}
+
+int DataWindow::nextTabStop(int column, int step)
+{
+    const QList<int> order = tabColumns();
+    const long row = GetRow();
+    int i = int(order.indexOf(column));
+    if (i < 0)
+        i = step > 0 ? -1 : int(order.size());
+    for (i += step; i >= 0 && i < order.size(); i += step)
+        if (columnEditable(order[i], row))
+            return order[i];
+    return 0;
+}
+
+void DataWindow::makeColumnCurrent(int column, Qt::FocusReason reason)
+{
+    currentColumn_ = column;
+    fire(QStringLiteral("itemfocuschanged"), {Value(GetRow()), Value(GetColumnName())});
+    loadEditor(reason);
 }
 
 int DataWindow::SetColumn(const DwColumnRef &col)
@@ -172,7 +193,7 @@ QString DataWindow::editTextFor(long row, int column)
     return v.toString();
 }
 
-void DataWindow::loadEditor()
+void DataWindow::loadEditor(Qt::FocusReason reason)
 {
     if (!view_)
         return;
@@ -197,6 +218,8 @@ void DataWindow::loadEditor()
         // land in it again, wherever it lies in the window's focus chain.
         editor_->setFocusPolicy(Qt::ClickFocus);
         editor_->installEventFilter(view_);
+        // A drop-down without typing or a display-only box shows no caret.
+        markFocusWhenReadOnly(editor_);
         QObject::connect(editor_, &QLineEdit::textEdited, editor_,
                          [this](const QString &t) { editorTextEdited(t); });
     }
@@ -222,7 +245,20 @@ void DataWindow::loadEditor()
     editor_->setReadOnly(isYes(o->props.get(QStringLiteral("edit.displayonly"))) || !dropAllowsEdit);
     DwLook scratch;
     const ObjInfo *info = infoOf(*o);
-    switch (info ? lookOf(*info, row, scratch).num[DwLook::Alignment] : 0) {
+    const DwLook *look = info ? &lookOf(*info, row, scratch) : nullptr;
+    // The edit shows the item's own colours: a display-only box keeps its
+    // background and does not look as if it took typing.
+    QPalette palette = view_->palette();
+    if (const QColor back = look && look->num[DwLook::BackgroundMode] == 2
+                                ? colorOf(look->num[DwLook::BackgroundColor])
+                                : QColor();
+        back.isValid() && back.alpha() != 0) {
+        palette.setColor(QPalette::Base, back);
+        if (const QColor text = colorOf(look->num[DwLook::Color]); text.alpha() != 0)
+            palette.setColor(QPalette::Text, text);
+    }
+    editor_->setPalette(palette);
+    switch (look ? look->num[DwLook::Alignment] : 0) {
     case 1:
         editor_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         break;
@@ -240,7 +276,7 @@ void DataWindow::loadEditor()
     scrollColumnIntoView();
     placeEditor();
     if (view_->hasFocus())
-        editor_->setFocus();
+        editor_->setFocus(reason);
 }
 
 QRect DataWindow::itemRect(long row, const DwColumnRef &col)

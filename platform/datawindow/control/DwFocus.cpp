@@ -39,8 +39,23 @@ void DataWindow::showEditor(bool on)
 
 void DataWindow::focusEntered(Qt::FocusReason reason)
 {
-    if (!movingFocus_ && view_ && view_->hasFocus() && editing() && editor_->isVisible())
+    if (movingFocus_ || !view_ || !view_->hasFocus())
+        return;
+    if (reason != Qt::PopupFocusReason)
+        enterColumn(reason == Qt::BacktabFocusReason ? -1 : 1, reason);
+    if (view_->hasFocus() && editing() && editor_->isVisible())
         editor_->setFocus(reason);
+}
+
+void DataWindow::enterColumn(int step, Qt::FocusReason reason)
+{
+    if (columnEditable(currentColumn_, GetRow()))
+        return;
+    // A form without a current box would take no key: the first (or last)
+    // column that takes typing is current. None: the form keeps its row mark.
+    const int column = nextTabStop(0, step);
+    if (column && AcceptText() == 1)
+        makeColumnCurrent(column, reason);
 }
 
 void DataWindow::editFocusLeft(Qt::FocusReason reason)

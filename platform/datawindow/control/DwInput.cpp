@@ -166,18 +166,15 @@ void DataWindow::mouseRelease(QMouseEvent *)
 
 bool DataWindow::moveColumn(int step)
 {
-    QList<int> tabs = tabColumns();
-    if (tabs.isEmpty())
-        return false;
-    int i = int(tabs.indexOf(currentColumn_));
-    int next = i < 0 ? 0 : i + step;
-    if (next < 0 || next >= tabs.size())
+    if (!nextTabStop(currentColumn_, step))
         return false;
     if (AcceptText() != 1)
         return true;
-    currentColumn_ = tabs[next];
-    fire(QStringLiteral("itemfocuschanged"), {Value(GetRow()), Value(GetColumnName())});
-    loadEditor();
+    // The value taken may have changed which columns take typing.
+    const int next = nextTabStop(currentColumn_, step);
+    if (!next)
+        return false;
+    makeColumnCurrent(next, step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -223,7 +220,7 @@ bool DataWindow::keyPress(QKeyEvent *e)
         }
         return false;
     case Qt::Key_Tab:
-        return moveColumn(1);
+        return moveColumn(e->modifiers() & Qt::ShiftModifier ? -1 : 1);
     case Qt::Key_Backtab:
         return moveColumn(-1);
     case Qt::Key_Return:

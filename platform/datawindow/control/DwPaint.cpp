@@ -114,14 +114,35 @@ QRect DataWindow::objectRect(const DwObject &o, long row, int ox, int oy) const
     return lookRect(self->lookOf(*info, row, scratch), ox, oy);
 }
 
-void DataWindow::paintTo(QPainter &p, const QRect &vr)
+QColor DataWindow::controlColor() const
 {
     QColor back =
         model() ? colorOf(model()->dw.get(QStringLiteral("color"), QStringLiteral("16777215")), Qt::white)
                 : QColor(Qt::white);
     if (back.alpha() == 0)
         back = toQColor(PBCOLOR_WINDOW);
-    p.fillRect(vr, back);
+    return back;
+}
+
+QColor DataWindow::rowColor(long row)
+{
+    if (!model() || row < 1 || row > RowCount())
+        return controlColor();
+    if (rowSelected(row))
+        return toQColor(PBCOLOR_SYSTEM + COLOR_HIGHLIGHT);
+    if (const auto *b = model()->band(QStringLiteral("detail"))) {
+        const QColor c =
+            colorOf(propertyValue(b->props.get(QStringLiteral("color")), row, QStringLiteral("detail")),
+                    Qt::transparent);
+        if (c.alpha() != 0)
+            return c;
+    }
+    return controlColor();
+}
+
+void DataWindow::paintTo(QPainter &p, const QRect &vr)
+{
+    p.fillRect(vr, controlColor());
     if (!model() || !view_)
         return;
     paintWidth_ = vr.width();

@@ -9,13 +9,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOption>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/FocusMarks.h"
 
 namespace pb
 {
@@ -31,6 +30,19 @@ DwView::DwView(QWidget *parent) : QAbstractScrollArea(parent)
     setAutoFillBackground(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool DwView::event(QEvent *e)
+{
+    // Tab while the form itself holds the focus (a check box is current, or
+    // nothing was) goes on to the next column before it leaves the form.
+    if (dw_ && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && dw_->keyPress(k))
+            return true;
+    }
+    return QAbstractScrollArea::event(e);
 }
 
 void DwView::paintEvent(QPaintEvent *)
@@ -61,30 +73,30 @@ void DwView::paintFocusMark(QPainter &p)
     // list to read, a status line, a graph, a check box): a dotted frame shows
     // where the keys go, around the current check box or radio buttons item
     // (Space and the arrows work on it), else around the current row where it
-    // shows, else inside the control.
+    // shows, else inside the control. Black, or white on a dark row.
     const QRect area = viewport()->rect();
     const int top = dw_->headerPx();
     const QRect body(0, top, area.width(), std::max(0, area.height() - dw_->footerPx() - top));
+    const long row = dw_->GetRow();
     QRect mark = currentItemMark();
-    if (const int line = dw_->GetRow() > 0 ? dw_->lineIndexOfRow(dw_->GetRow()) : -1;
-        mark.isEmpty() && line >= 0) {
+    int width = 1;
+    if (const int line = row > 0 ? dw_->lineIndexOfRow(row) : -1; mark.isEmpty() && line >= 0) {
         const DataWindow::Line l = dw_->lineAt(line);
         mark = QRect(-horizontalScrollBar()->value(), top + l.y - verticalScrollBar()->value(),
                      std::max(dw_->contentWidth(), area.width()), l.h) &
                body;
+        width = 2; // round a whole row, a line of one dot would hardly show
     }
-    if (mark.height() < 4)
+    if (mark.height() < 4) {
         mark = area;
+        width = 2;
+    }
     // All four sides where they can be seen: a control may reach past the
     // window's edge.
     if (const QRect seen = viewport()->visibleRegion().boundingRect(); !seen.isEmpty())
         mark &= seen;
-    QStyleOptionFocusRect o;
-    o.initFrom(this);
-    o.rect = mark.adjusted(1, 1, -1, -1);
-    o.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-    o.backgroundColor = viewport()->palette().color(QPalette::Base);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
+    drawFocusMark(p, mark.adjusted(1, 1, -1, -1),
+                  focusMarkColorOn(row > 0 ? dw_->rowColor(row) : dw_->controlColor()), width);
 }
 
 void DwView::resizeEvent(QResizeEvent *e)

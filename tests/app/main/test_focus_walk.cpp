@@ -1,17 +1,21 @@
 // Every window the wired program opens, walked with the Tab key as a user
 // walks it, in either edition: at each step the focus is on a control the
 // user can see and use, and that control shows it has the focus (its caret,
-// a focus frame, a marked row). The main window is walked in each module after
-// a click into the module's list.
+// a focus frame, a marked row). In a form, Tab stops on every column that
+// takes typing, in tab order, and never on a form without a current box. The
+// main window is walked in each module after a click into the module's list.
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "ledger/RecordEditor.h"
 #include "mainwin/w_main.h"
+#include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/runtime/MessageBox.h"
@@ -64,6 +68,59 @@ QString positionOf(QWidget *focus)
     return at;
 }
 
+const pb::dw::DwObject *detailColumn(pb::DataWindow &dw, const QString &name)
+{
+    for (const pb::dw::DwObject &o : dw.model()->objects)
+        if (o.kind == pb::dw::DwObjectKind::Column && !o.band().compare(u"detail", Qt::CaseInsensitive) &&
+            !o.name().compare(name, Qt::CaseInsensitive))
+            return &o;
+    return nullptr;
+}
+
+// The columns of a form that take typing in `row`, in tab order: a tab order
+// above 0, shown and not protected in that row (the row's expressions), in a
+// control that is not read-only. Drop-downs, check boxes and display-only
+// boxes among them.
+QStringList typingColumns(pb::DataWindow &dw, long row)
+{
+    if (!dw.model() || row < 1 || dw.Describe(QStringLiteral("DataWindow.ReadOnly")) == u"yes")
+        return {};
+    QList<QPair<int, QString>> order;
+    for (const pb::dw::DwObject &o : dw.model()->objects) {
+        if (o.kind != pb::dw::DwObjectKind::Column || o.band().compare(u"detail", Qt::CaseInsensitive))
+            continue;
+        const int tab = o.props.getInt(QStringLiteral("tabsequence"));
+        const QString name = o.name();
+        if (tab <= 0 || tab >= 32766 || dw.lookValue(name, QStringLiteral("visible"), row) == u"0" ||
+            dw.lookValue(name, QStringLiteral("protect"), row) == u"1")
+            continue;
+        order.append({tab, name});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto &p : order)
+        names << p.second;
+    return names;
+}
+
+// A column whose keys the control takes itself, without an edit: Space ticks
+// a check box, the arrows pick a radio button.
+bool picksWithoutEdit(pb::DataWindow &dw, const QString &column)
+{
+    const pb::dw::DwObject *o = detailColumn(dw, column);
+    return o && (o->props.has(QStringLiteral("checkbox.on")) ||
+                 o->props.has(QStringLiteral("radiobuttons.columns")));
+}
+
+pb::DwView *viewHolding(QWidget *focus)
+{
+    for (QWidget *w = focus; w; w = w->parentWidget())
+        if (auto *view = dynamic_cast<pb::DwView *>(w))
+            return view;
+    return nullptr;
+}
+
 class FocusWalk : public WindowTour
 {
 protected:
@@ -75,8 +132,11 @@ protected:
         ASSERT_TRUE(focus && focus->window() == w.widget())
             << where.toStdString() << ": the focus is on " << describe(focus);
         QStringList seen{positionOf(focus)};
+        std::map<pb::DataWindow *, QStringList> visited; // the columns Tab stopped on, per form
+        noteStop(focus, where.toStdString() + " as it opened", visited);
         QImage focused = looks(focus);
-        for (int step = 1; step <= 60; ++step) {
+        bool cameRound = false;
+        for (int step = 1; step <= 60 && !cameRound; ++step) {
             const std::string at =
                 where.toStdString() + ", Tab " + std::to_string(step) + " from " + seen.last().toStdString();
             press(w.widget(), Qt::Key_Tab);
@@ -90,17 +150,60 @@ protected:
             const QString position = positionOf(next);
             // Every Tab moves on: no stop holds the focus.
             EXPECT_NE(position, seen.last()) << at << ": the Tab key stays there";
-            if (seen.contains(position))
-                return;
+            cameRound = seen.contains(position);
+            if (cameRound)
+                break;
+            noteStop(next, at, visited);
             seen << position;
             ++stops_;
             focus = next;
             focused = looks(focus);
         }
-        ADD_FAILURE() << where.toStdString() << ": the Tab key never came round";
+        if (!cameRound)
+            ADD_FAILURE() << where.toStdString() << ": the Tab key never came round";
+        // Round the window once: every form that Tab reaches stopped on each
+        // of its columns that take typing, in tab order.
+        for (pb::Control *c : w.controls()) {
+            auto *dw = qobject_cast<pb::DataWindow *>(c);
+            if (!dw || c->TabOrder() <= 0 || !dw->view()->isVisible() || !shows(dw->view()))
+                continue;
+            const QStringList typing = typingColumns(*dw, dw->GetRow());
+            EXPECT_EQ(visited[dw].join(u' ').toStdString(), typing.join(u' ').toStdString())
+                << where.toStdString() << ": the columns of " << dw->ClassName().toStdString()
+                << " that Tab stopped on, and those that take typing";
+            formColumns_ += int(typing.size());
+        }
+    }
+
+    // The focus in a form is in a column that takes typing: in its edit, or
+    // on the control itself for a check box or radio buttons; a form none of
+    // whose columns takes typing holds it round its current row.
+    void noteStop(QWidget *focus, const std::string &at, std::map<pb::DataWindow *, QStringList> &visited)
+    {
+        pb::DwView *view = viewHolding(focus);
+        if (!view)
+            return;
+        pb::DataWindow &dw = *view->control();
+        const QStringList typing = typingColumns(dw, dw.GetRow());
+        const QString column = dw.GetColumnName();
+        if (focus == dw.editor()) {
+            EXPECT_TRUE(typing.contains(column))
+                << at << ": the edit of " << dw.ClassName().toStdString() << " stands on "
+                << column.toStdString() << ", which takes no typing";
+        } else if (!typing.isEmpty()) {
+            EXPECT_TRUE(typing.contains(column) && picksWithoutEdit(dw, column))
+                << at << ": the focus is on the form " << dw.ClassName().toStdString()
+                << " without a current box (current column \"" << column.toStdString() << "\")";
+        }
+        if (typing.contains(column)) {
+            QStringList &stops = visited[&dw];
+            if (stops.isEmpty() || stops.last() != column)
+                stops << column;
+        }
     }
 
     int stops_ = 0;
+    int formColumns_ = 0;
 };
 
 TEST_P(FocusWalk, EveryTabStopShowsTheFocus)
@@ -130,6 +233,7 @@ TEST_P(FocusWalk, EveryTabStopShowsTheFocus)
     });
     EXPECT_TRUE(missing.isEmpty()) << "not walked: " << missing.join(u' ').toStdString();
     EXPECT_GT(stops_, 40) << "hardly any Tab stop was walked";
+    EXPECT_GT(formColumns_, 60) << "hardly any column of a form was walked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, FocusWalk, ::testing::ValuesIn(kEveryEdition), editionName);

@@ -32,19 +32,24 @@ using tallyra::test::type;
 namespace
 {
 
-// One row: a note, then a date-time and a date with edit masks, in this tab order.
+// One row: a note, then a date-time and a date with edit masks, in this tab
+// order, and a code typed through a text mask.
 // The note stands at the right of its item, as numbers do: the edit that goes
-// from it to a date changes its alignment with its text.
+// from it to a date changes its alignment with its text. The dates stand away
+// from the form's left edge, as in the windows: a click is found in the edit
+// on the item, not at the same point of the form.
 const char *kDates = R"SRD(release 12.5;
 datawindow(units=0 color=16777215 processing=0 )
 header(height=0 color="536870912" )
-detail(height=400 color="16777215" )
+detail(height=480 color="16777215" )
 table(column=(type=char(20) name=note dbname="t.note" )
  column=(type=datetime name=stamp dbname="t.stamp" )
- column=(type=date name=day dbname="t.day" ) )
+ column=(type=date name=day dbname="t.day" )
+ column=(type=char(10) name=code dbname="t.code" ) )
 column(band=detail id=1 alignment="1" tabsequence=10 border="5" color="0" x="9" y="10" height="88" width="600" name=note font.face="Tahoma" font.height="-10" )
-column(band=detail id=2 alignment="0" tabsequence=20 border="5" color="0" x="9" y="130" height="88" width="900" format="[shortdate] [time]" name=stamp editmask.mask="yyyy-mm-dd hh:mm:ss" font.face="Tahoma" font.height="-10" )
-column(band=detail id=3 alignment="0" tabsequence=30 border="5" color="0" x="9" y="250" height="88" width="600" format="[general]" name=day editmask.mask="yyyy-mm-dd" font.face="Tahoma" font.height="-10" )
+column(band=detail id=2 alignment="0" tabsequence=20 border="5" color="0" x="300" y="130" height="88" width="900" format="[shortdate] [time]" name=stamp editmask.mask="yyyy-mm-dd hh:mm:ss" font.face="Tahoma" font.height="-10" )
+column(band=detail id=3 alignment="0" tabsequence=30 border="5" color="0" x="600" y="250" height="88" width="600" format="[general]" name=day editmask.mask="yyyy-mm-dd" font.face="Tahoma" font.height="-10" )
+column(band=detail id=4 alignment="0" tabsequence=40 border="5" color="0" x="300" y="370" height="88" width="600" name=code editmask.mask="###-###" font.face="Tahoma" font.height="-10" )
 )SRD";
 
 const QDate kStartDate(2026, 12, 17);
@@ -81,6 +86,7 @@ public:
         dw_1->SetItem(1, QStringLiteral("note"), Value(QStringLiteral("n")));
         dw_1->SetItem(1, QStringLiteral("stamp"), Value(wallClock(kStartDate, kStartTime)));
         dw_1->SetItem(1, QStringLiteral("day"), Value(kStartDate));
+        dw_1->SetItem(1, QStringLiteral("code"), Value(QStringLiteral("123456")));
         em_stamp->setDateTime(wallClock(kStartDate, kStartTime));
         em_day->setDate(kStartDate);
     }
@@ -349,6 +355,38 @@ TEST_F(MaskTyping, ADateThatIsNoDateIsToldOnLeavingAndTheFocusStays)
             EXPECT_EQ(shown(b), typed);
             w.reset(); // while its message boxes are answered
         }
+    }
+}
+
+TEST_F(MaskTyping, APlaceLeftBlankIsTakenAsTheBoxShowsIt)
+{
+    // What is stored is what the box shows, its fixed text left out: the
+    // other characters do not move along into the blank place.
+    const struct {
+        int clickAt;
+        Qt::Key key;
+        const char *shown;
+        const char *stored;
+    } cases[] = {
+        {2, Qt::Key_Delete, "12 -456", "12 456"},
+        {1, Qt::Key_Backspace, " 23-456", " 23456"},
+        {5, Qt::Key_Delete, "123-4 6", "1234 6"},
+    };
+    const Box code{"dw_1.code", true, false};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        ScopedMessageBoxAnswers boxes;
+        openWindow();
+        clickInto(code, c.clickAt);
+        expectCaret(focusOf(code), QStringLiteral("code"));
+        press(w->widget(), c.key);
+        EXPECT_EQ(shown(code), c.shown);
+        clickCentre(w->cb_1->widget());
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(w->clicks, 1);
+        EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("code")).toStdString(), c.stored);
+        w.reset(); // while its message boxes are answered
     }
 }
 
