@@ -25,6 +25,7 @@
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Run.h"
 #include "platform/runtime/Yield.h"
+#include "tests/support/Wait.h"
 
 using namespace pb;
 
@@ -80,6 +81,7 @@ TEST(Dialogs, RealDialogCancelAnswersZero)
         if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
             d->reject();
     });
+    tallyra::test::Deadline bound(10000, "the file dialog to be cancelled");
     QString path, file;
     EXPECT_EQ(GetFileOpenName("t", path, file, "txt", "Text,*.txt"), 0);
 }
@@ -122,6 +124,7 @@ TEST(Dialogs, RealDialogsSpeakChinese)
                     texts << b->text();
             d->reject();
         });
+        tallyra::test::Deadline bound(10000, "the file dialog to be read and cancelled");
         QString path, file;
         if (save)
             GetFileSaveName("导出Excel", path, file, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
@@ -186,6 +189,7 @@ TEST(Dialogs, RealDialogsShowSizesAndTimesWhole)
     };
     // Looked at once the dialog has shown and settled.
     QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(qApp, look, Qt::QueuedConnection); });
+    tallyra::test::Deadline bound(10000, "the file dialog to be measured and cancelled");
     QString pathname, filename;
     GetFileOpenName("选择文件", pathname, filename, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
     ASSERT_EQ(shown.size(), 2);
