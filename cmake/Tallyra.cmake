@@ -74,6 +74,9 @@ endfunction()
 # tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>])
 # A GoogleTest program run by CTest, one CTest case per test. Qt runs offscreen and
 # each test gets a private HOME so settings and data sources never touch the user's.
+# The whole program runs once more as one process, its tests in a shuffled order
+# (CTest case "<target>.shuffled"; the seed is in its output): a test that depends
+# on the order or on what another test left behind fails there.
 function(tallyra_add_test target)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
@@ -90,6 +93,10 @@ function(tallyra_add_test target)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLYRA_TESTING=1"
                    TIMEOUT 300)
+    add_test(NAME ${target}.shuffled COMMAND ${target} --gtest_shuffle)
+    set_tests_properties(${target}.shuffled PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLYRA_TESTING=1"
+        TIMEOUT 900)
 endfunction()
 
 # tallyra_test_in_zones(<target> <zone...>)

@@ -10,6 +10,7 @@
 #include "app/ledger_schema.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Paths.h"
 
 namespace tallyra::test
 {
@@ -51,8 +52,15 @@ void disconnectSqlca()
     gf_ledger_forget();
 }
 
+void forgetTheStartFolder()
+{
+    gscurdir.clear();
+    pb::setStartDirectory(QString());
+}
+
 void LedgerTest::SetUp()
 {
+    forgetTheStartFolder();
     home = std::make_unique<TempHome>();
     shop = std::make_unique<ShopFolder>();
     ASSERT_EQ(gf_setodbc_access(), 1);
@@ -68,6 +76,7 @@ void LedgerTest::TearDown()
     disconnectSqlca();
     shop.reset();
     home.reset();
+    forgetTheStartFolder();
 }
 
 QStringList queryLedger(const QString &path, const QString &sql)

@@ -43,6 +43,12 @@ protected:
     std::unique_ptr<ShopFolder> shop;
 };
 
+// Forgets the folder a start of the program found (gscurdir and the start
+// directory), which outlives the test that started it: the ledger and the
+// program's files are looked for in the current folder again, not in one an
+// earlier test started in (and removed since).
+void forgetTheStartFolder();
+
 // Connects sqlca through the data source as the login does; the SQLCode.
 long connectSqlca();
 void disconnectSqlca();

@@ -29,7 +29,9 @@
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/Wait.h"
 
+using tallyra::test::forgetTheStartFolder;
 using tallyra::test::ShopFolder;
 using tallyra::test::TempHome;
 
@@ -145,7 +147,7 @@ protected:
         resetHaltForTesting();
         setHaltHandler([this] { ++halts; });
         gbconnect = false;
-        gscurdir.clear();
+        forgetTheStartFolder();
     }
     void TearDown() override
     {
@@ -158,7 +160,7 @@ protected:
         resetHaltForTesting();
         guextfunset.reset();
         gapp = nullptr;
-        pb::setStartDirectory(QDir::currentPath());
+        forgetTheStartFolder();
     }
 
     TempHome home;
@@ -203,6 +205,8 @@ TEST_F(Startup, ProgramEndsWhenTheLoginClosesAndDisconnects)
         ASSERT_NE(w_login::instance(), nullptr);
         w_login::instance()->cb_cancel->Click();
     });
+    tallyra::test::Deadline bound(30000, "the program to end once the login is cancelled",
+                                  [&] { app.halt(); });
     EXPECT_EQ(app.run(QString()), 0);
     EXPECT_TRUE(wasConnected);
     EXPECT_FALSE(pb::sqlca().isConnected());
@@ -566,6 +570,7 @@ TEST_F(Startup, FailedStartsRunToANonZeroExitCode)
     f.write("SQLite format 3 but not really");
     f.close();
     pb::ScopedMessageBoxAnswers boxes;
+    tallyra::test::Deadline bound(30000, "the failed start to end the program", [&] { app.halt(); });
     EXPECT_EQ(app.run(), 1);
     EXPECT_EQ(boxes.count(), 1);
 }

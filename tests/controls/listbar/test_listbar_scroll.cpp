@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 
 #include <functional>
 
 #include "platform/gdi/Window.h"
 #include "tests/controls/listbar/ListbarFixture.h"
+#include "tests/support/Wait.h"
 
 using namespace listbar_test;
 using Bar = u_cst_buttonlistbar;
+using tallyra::test::waitFor;
 
 namespace
 {
@@ -71,13 +72,8 @@ TEST_F(ListbarScroll, TheTimerDrivesTheStepsToTheEnd)
 {
     fill(8);
     restOn(bar->uo_scrolldown);
-    int ticks = 0;
-    // Each pass of the event loop waits for the next tick; the scroll ends by itself.
-    while (bar->of_isscrolling() && ticks < 400) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        ++ticks;
-    }
-    EXPECT_FALSE(bar->of_isscrolling());
+    // The timer's ticks drive the scroll, which ends by itself.
+    ASSERT_TRUE(waitFor([&] { return !bar->of_isscrolling(); }, 10000, "the scroll to end by itself"));
     EXPECT_FALSE(bar->uo_scrolldown->Visible());
     EXPECT_TRUE(bar->uo_scrollup->Visible());
     EXPECT_LE(pb::yPixelsToUnits(bar->ist_buttons.last().ast_point[3].py), barHeightUnits);

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Window.h"
+#include "tests/support/Wait.h"
 
 using namespace pb;
 
@@ -32,6 +33,7 @@ TEST(Application, RunsUntilTheLastWindowCloses)
     });
     EXPECT_EQ(app.AppName(), "tallyra");
     EXPECT_EQ(Application::instance(), &app);
+    tallyra::test::Deadline bound(10000, "the program to end with its last window", [&] { app.halt(); });
     EXPECT_EQ(app.run("ignored"), 0);
     EXPECT_EQ(log, QStringList({"open:ignored", "main still open", "close"}));
 }
@@ -41,6 +43,7 @@ TEST(Application, NoWindowEndsAtOnce)
     Application app("tallyra");
     int closes = 0;
     app.setEvent("close", [&](const EventArgs &) { return long(++closes); });
+    tallyra::test::Deadline bound(10000, "the program without a window to end", [&] { app.halt(); });
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(closes, 1);
 }
@@ -54,6 +57,7 @@ TEST(Application, WindowClosedDuringOpenEventEndsTheProgram)
         Close(&w);
         return 0L;
     });
+    tallyra::test::Deadline bound(10000, "the program to end with its window", [&] { app.halt(); });
     EXPECT_EQ(app.run(), 0);
     EXPECT_FALSE(IsValid(&w));
 }

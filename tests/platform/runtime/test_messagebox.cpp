@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/runtime/MessageBox.h"
+#include "tests/support/Wait.h"
 
 using namespace pb;
 
@@ -106,6 +107,7 @@ TEST(MessageBox, RealDialogAnswersPositionOfButtonPressed)
                 }
             box->reject();
         });
+        tallyra::test::Deadline bound(10000, "the message box to be answered");
         EXPECT_EQ(MessageBox("标题", "内容", Icon::Question, c.b), c.answer) << c.press;
         seen.sort();
         QStringList expected = c.texts;
@@ -121,6 +123,7 @@ TEST(MessageBox, RealDialogEscapeAnswersLastButton)
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->reject();
     });
+    tallyra::test::Deadline bound(10000, "the message box to be closed with Escape");
     EXPECT_EQ(MessageBox("标题", "内容", Icon::Information, Buttons::YesNo), 2);
 }
 
@@ -160,6 +163,7 @@ TEST(MessageBox, RealDialogHasRoomForItsTitleAndOnlyACloseBox)
             inside = box->rect();
             box->reject();
         });
+        tallyra::test::Deadline bound(10000, "the message box to be measured and closed");
         MessageBox(QString::fromUtf8(c.title), QString::fromUtf8(c.text));
         EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
         EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));

@@ -11,6 +11,7 @@
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
+#include "tests/support/Wait.h"
 
 using namespace pb;
 
@@ -157,6 +158,7 @@ TEST(Window, RealModalLoopEndsWhenClosedFromPostedEvent)
         return 1L;
     });
     w.setEvent("open", [&](const EventArgs &) { return long(w.PostEvent("ue_work")); });
+    tallyra::test::Deadline bound(10000, "the posted work to close the window");
     EXPECT_EQ(Open(&w), 1);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(Message().stringParm(), "done");
@@ -246,6 +248,7 @@ TEST(Window, DestroyedDuringModalLoopReturns)
         QTimer::singleShot(0, [&] { delete w.data(); });
         return 0L;
     });
+    tallyra::test::Deadline bound(10000, "the modal loop to end with its window");
     EXPECT_EQ(Open(w), 1);
     EXPECT_TRUE(w.isNull());
 }
