@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Wait.h"
+
 namespace tallyra::test
 {
 
@@ -29,10 +31,10 @@ namespace tallyra::test
 // the running test fails saying what was awaited, and the answer is false.
 inline bool waitUntil(const std::function<bool()> &done, const std::string &what, int ms = 3000)
 {
-    if (QTest::qWaitFor(done, ms))
-        return true;
-    ADD_FAILURE() << "waited " << ms << " ms in vain for " << what;
-    return false;
+    const ::testing::AssertionResult waited = waitFor(done, ms, what);
+    if (!waited)
+        ADD_FAILURE() << waited.message();
+    return bool(waited);
 }
 
 struct FileDialogParts {
