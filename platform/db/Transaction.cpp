@@ -1059,8 +1059,6 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
     }
     if (refuseAfterBatchFailure())
         return SQL_NULL_HSTMT;
-    if (d->observer)
-        d->observer(jetSql);
     if (d->guard) {
         const DbError refused = d->guard(mayWrite);
         if (refused.failed()) {
@@ -1163,6 +1161,8 @@ bool changesRows(const QString &jetSql)
 
 int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
 {
+    if (d->observer)
+        d->observer(jetSql);
     if (d->connected)
         d->leaveReadMode();
     SQLRETURN rc = SQL_SUCCESS;
@@ -1200,6 +1200,8 @@ RowResult Transaction::SelectInto(const QString &jetSql, const QList<Value> &par
 
 std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<Value> &params)
 {
+    if (d->observer)
+        d->observer(jetSql);
     // The driver streams one statement at a time, and only one without parameters.
     bool stream = false;
     const bool read = isRead(jetSql);

@@ -67,7 +67,8 @@ public:
     // Asked when a statement fails as if the database file were damaged:
     // true when the file is damaged indeed.
     using DamageCheck = std::function<bool()>;
-    // Told the Jet text of every statement before it runs (tests, traces).
+    // Told the Jet text of every statement before anything of it is done
+    // (tests, traces); it may end the transaction's reads (releaseReadLock).
     using StatementObserver = std::function<void(const QString &jetSql)>;
 
     explicit Transaction(QObject *parent = nullptr);
