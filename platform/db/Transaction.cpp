@@ -259,6 +259,7 @@ struct Transaction::Impl {
     DbError last;                    // the last failure, with its kind
     FileGuard guard;
     DamageCheck damageCheck;
+    bool dropCache = false; // a read came back wrong: the page cache may hold what the disk answered
     StatementObserver observer;
     int batchDepth = 0;
     DbError batchFailure; // the failure that ended the open batch
@@ -730,8 +731,10 @@ void Transaction::failWith(const QString &text, long code)
     DbError error{classifyDbFailure(code, text), code, text};
     // SQLite tells a read that failed part-way (an I/O error of the disk, a
     // page that came back wrong once) as a damaged file: the file decides.
-    if (error.kind == DbFailure::Damaged && d->damageCheck && !d->damageCheck())
+    if (error.kind == DbFailure::Damaged && d->damageCheck && !d->damageCheck()) {
         error = DbError{DbFailure::IoError, SQLITE_IOERR, text};
+        d->dropCache = true;
+    }
     failWith(error);
 }
 
@@ -1083,6 +1086,17 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
     }
     const SQLHDBC dbc = d->dbc;
     SQLHSTMT st = SQL_NULL_HSTMT;
+    if (d->dropCache) {
+        // The pages of a read that came back wrong may still lie in the
+        // connection's cache, where every later read would find them again:
+        // SQLite lets go of the pages no statement holds.
+        d->dropCache = false;
+        if (ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
+            SQLExecDirectW(st, wide(QStringLiteral("PRAGMA shrink_memory")).data(), SQL_NTS);
+            SQLFreeHandle(SQL_HANDLE_STMT, st);
+        }
+        st = SQL_NULL_HSTMT;
+    }
     auto failOn = [&](SQLSMALLINT type, SQLHANDLE h) -> void * {
         long native = -1;
         const QString text = diagnostics(type, h, &native);
