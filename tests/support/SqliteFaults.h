@@ -58,6 +58,9 @@ public:
     int failuresLeft() const { return failures_; }
     // Called each time a connection sleeps while it waits for a lock.
     void onSleep(std::function<void()> f) { onSleep_ = std::move(f); }
+    // Called with the absolute path of each main database file a connection
+    // opens, before it is opened.
+    void onOpen(std::function<void(const QString &)> f) { onOpen_ = std::move(f); }
 
 private:
     struct File {
@@ -79,6 +82,8 @@ private:
         auto *file = reinterpret_cast<File *>(f);
         file->real = reinterpret_cast<sqlite3_file *>(file + 1);
         file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) ? name : nullptr;
+        if (file->mainDb && self->onOpen_)
+            self->onOpen_(QFileInfo(QString::fromUtf8(name)).absoluteFilePath());
         const int rc = self->base_->xOpen(self->base_, name, file->real, flags, outFlags);
         if (!file->real->pMethods) {
             f->pMethods = nullptr;
@@ -173,6 +178,7 @@ private:
     Fault fault_ = Fault::ReadError;
     int failures_ = 0;
     std::function<void()> onSleep_;
+    std::function<void(const QString &)> onOpen_;
 };
 
 } // namespace tallyra::test

@@ -702,6 +702,12 @@ protected:
             << told.all().toStdString();
         EXPECT_EQ(told.boxes.last().icon,
                   end.stage == Stage::Start ? pb::Icon::Information : pb::Icon::StopSign);
+        if (end.stage == Stage::Start) {
+            // The start's own words: it cannot go on, and is started again.
+            for (const char *words : {"程序不能启动", "请关闭正在使用帐本的其他程序后重新启动本程序。"})
+                EXPECT_TRUE(told.boxes.last().text.contains(QString::fromUtf8(words)))
+                    << words << " in " << told.all().toStdString();
+        }
         EXPECT_TRUE(filesNow() == before) << "the ledger or its journal changed";
 
         if (end.stage == Stage::MainOpening && QString::fromLatin1(end.edition) == u"1") {
