@@ -59,10 +59,11 @@ bool confirm(const QString &text)
 }
 
 // The reason of a failed backup or restore: a failure of the database in the
-// words of its kind; any other reason as it is.
+// words of its kind (damage only when the ledger file is damaged); any other
+// reason as it is.
 QString failureText(const QString &reason, const pb::DbError &failure, LedgerAction action)
 {
-    return failure.failed() ? ledgerFailureMessage(failure, action) : reason;
+    return failure.failed() ? ledgerFailureMessage(confirmedFailure(failure), action) : reason;
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -214,16 +215,24 @@ bool renameOver(const QString &from, const QString &to, QString *error)
 }
 
 // Refuses a database file that is not a whole ledger of ours: `what` names
-// the file in the reason.
+// the file in the reason. A file another program holds locked past the wait
+// is refused as held: nothing is known of it then.
 bool isWholeLedger(const QString &path, const QString &what, QString *error)
 {
     QString detail;
     const LedgerFileState state = checkLedgerFile(path, &detail);
+    const QString held = what + QStringLiteral("正被另一个程序占用（锁定），无法读出。\n"
+                                               "请关闭正在使用该文件的其他程序后再试。");
     QString reason;
-    if (state != LedgerFileState::Ok && state != LedgerFileState::ReadOnly)
-        reason = what + QStringLiteral("不是本软件的帐本数据。");
-    else if (!checkLedgerIntact(path, &detail))
+    bool busy = false;
+    if (state == LedgerFileState::Busy)
+        reason = held;
+    else if (state == LedgerFileState::Wrecked)
         reason = what + QStringLiteral("已损坏或不完整。");
+    else if (state != LedgerFileState::Ok && state != LedgerFileState::ReadOnly)
+        reason = what + QStringLiteral("不是本软件的帐本数据。");
+    else if (!checkLedgerIntact(path, &detail, &busy))
+        reason = busy ? held : what + QStringLiteral("已损坏或不完整。");
     else
         return true;
     if (error)

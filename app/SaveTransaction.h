@@ -17,7 +17,7 @@ class Transaction;
 } // namespace pb
 
 // The save road every write to the ledger takes; the record editors use it so
-// (see w_purchase and w_client): (see w_purchase and w_client):
+// (see w_purchase and w_client):
 //   1. RecordEditor::rowToSave(): the typed value goes into the form (a value
 //      the form refuses stops the save), and there must be a row;
 //   2. read and clean the values (itemText: blank is ""), complete defaults,

@@ -36,14 +36,12 @@ std::function<void()> &haltHandler()
     return h;
 }
 
-// The program cannot start; like every message of start-up, it comes with
-// the information icon.
-void failure(const QString &text)
+} // namespace
+
+void startupMessage(const QString &text)
 {
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
 }
-
-} // namespace
 
 void setExternalFunctionMaker(ExternalFunctionMaker m)
 {
@@ -91,7 +89,7 @@ int f_init(const QString &papp)
 {
     guextfunset.reset();
     if (!gfcreateextfun(guextfunset)) {
-        failure(QStringLiteral("不能建立应用程序扩展环境!"));
+        startupMessage(QStringLiteral("不能建立应用程序扩展环境!"));
         haltProgram();
         return -1;
     }
@@ -100,7 +98,7 @@ int f_init(const QString &papp)
     guextfunset->uf_getcurrentdirectory(250, gscurdir);
     gscurdir = pb::Trim(gscurdir);
     if (gscurdir.isEmpty()) {
-        failure(QStringLiteral("无法取得当前路径!"));
+        startupMessage(QStringLiteral("无法取得当前路径!"));
         haltProgram();
         return -1;
     }

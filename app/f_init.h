@@ -14,6 +14,10 @@ class u_external_function_win32;
 // stops the program (see haltProgram).
 int f_init(const QString &papp);
 
+// A message of start-up: "提示信息" with the information icon, as every one
+// of them, the failures included.
+void startupMessage(const QString &text);
+
 // Creates the wrapper object by its class name into `puoext`; true when it holds
 // a valid object afterwards.
 bool gfcreateextfun(std::unique_ptr<u_external_function_win32> &puoext);

@@ -3,7 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <QPointer>
 
+#include <sqlite3.h>
+
 #include "app/gf_ledger_still_there.h"
+#include "app/gf_setodbc_access.h"
 #include "app/ledger_schema.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -29,6 +32,10 @@ QString whatHappened(pb::DbFailure kind, LedgerAction action)
         return QStringLiteral("帐本数据文件已损坏");
     case pb::DbFailure::DiskFull:
         return QStringLiteral("磁盘空间不足");
+    case pb::DbFailure::IoError:
+        return action == LedgerAction::Read || action == LedgerAction::Backup
+                   ? QStringLiteral("读取帐本数据文件时出错")
+                   : QStringLiteral("读写帐本数据文件时出错");
     case pb::DbFailure::None:
     case pb::DbFailure::Other:
         break;
@@ -79,6 +86,8 @@ QString whatToDo(pb::DbFailure kind, LedgerAction action)
         return QStringLiteral("请从备份恢复（系统管理 → 恢复备份）。");
     case pb::DbFailure::DiskFull:
         return QStringLiteral("请清理磁盘、腾出空间后再试。");
+    case pb::DbFailure::IoError:
+        return QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
     case pb::DbFailure::None:
     case pb::DbFailure::Other:
         break;
@@ -153,6 +162,32 @@ void tellLedgerReadFailure(const pb::DbError &error, const QString &caption)
     showStop(caption.isEmpty() ? message : caption + QLatin1Char('\n') + message);
 }
 
+void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
+{
+    const pb::DbFailure kind = error.failed() ? error.kind : pb::DbFailure::Other;
+    QString then;
+    switch (kind) {
+    case pb::DbFailure::IoError:
+        then = QStringLiteral("上次读取帐本数据文件时出错。");
+        break;
+    case pb::DbFailure::None:
+    case pb::DbFailure::Other:
+        then = QStringLiteral("上次读取帐本数据失败。");
+        break;
+    default:
+        then = QStringLiteral("上次读取时，") + whatHappened(kind, LedgerAction::Read) + QStringLiteral("。");
+        break;
+    }
+    showStop(caption + QLatin1Char('\n') + then + detailLine(error.text));
+}
+
+pb::DbError confirmedFailure(const pb::DbError &error)
+{
+    if (error.kind != pb::DbFailure::Damaged || ledgerFileDamaged(ledgerDatabasePath()))
+        return error;
+    return {pb::DbFailure::IoError, SQLITE_IOERR, error.text};
+}
+
 pb::DbError dataWindowFailure(const pb::DwEngine &dw)
 {
     const QString text = dw.lastDbErrText();
@@ -188,6 +223,7 @@ bool readTogether(const std::function<void()> &reads)
 void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
+    pb::sqlca().setDamageCheck([] { return ledgerFileDamaged(ledgerDatabasePath()); });
     // A list whose read failed says so where its rows would be.
     pb::DataWindow::setNotReadNote(whatDidNotHappen(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);
@@ -199,6 +235,7 @@ void openLedgerRoad()
 void closeLedgerRoad()
 {
     pb::sqlca().setFileGuard({});
+    pb::sqlca().setDamageCheck({});
     pb::setOpenEventRunner({});
     QObject::disconnect(idleRelease());
     idleRelease() = {};

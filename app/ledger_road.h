@@ -31,8 +31,19 @@ QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action);
 // tells the failure instead, once, when its reads are done.
 void tellLedgerReadFailure(const pb::DbError &error, const QString &caption = {});
 
+// Tells the user that work on a list stopped because the list's last read
+// failed: `caption` (what did not happen), then why that read failed, in the
+// past: the failure may be gone by now, and the list is read again by 刷新.
+void tellEarlierReadFailure(const pb::DbError &error, const QString &caption);
+
 // The failure of a DataWindow's last Retrieve or Update.
 pb::DbError dataWindowFailure(const pb::DwEngine &dw);
+
+// A failure told as a damaged ledger stays so only when the ledger file is
+// damaged (ledgerFileDamaged); on a whole file it was a read or a write that
+// failed this once (kind IoError). sqlca does the same for its statements
+// once the road is in place.
+pb::DbError confirmedFailure(const pb::DbError &error);
 
 // Retrieves `dw` through the transaction it is bound to. A failure is told
 // (tellLedgerReadFailure) and answers false: the caller stops, and never goes
@@ -47,9 +58,10 @@ bool readTogether(const std::function<void()> &reads);
 // Puts the road in place once sqlca has connected to the ledger (the login
 // does, through gf_ledger_remember): every statement on sqlca first checks
 // that the ledger file is still the one it connected to, and writable for a
-// write; every window's opening reads run as one ReadBatch, whose failure is
-// told once, after which a dialog closes (the main window stays, its lists
-// read again on 刷新).
+// write; a failure SQLite tells as damage is checked against the file
+// (confirmedFailure); every window's opening reads run as one ReadBatch,
+// whose failure is told once, after which a dialog closes (the main window
+// stays, its lists read again on 刷新).
 void openLedgerRoad();
 // Takes the checks off sqlca again (after a disconnect).
 void closeLedgerRoad();

@@ -160,16 +160,22 @@ QString sqliteError(sqlite3 *db, int rc)
 
 bool isBusy(int rc)
 {
-    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    return pb::classifyDbFailure(rc, {}) == pb::DbFailure::Busy;
 }
 
-// What a failed read of a ledger file says about it.
+// What a failed read of a ledger file says about it: a file that is no
+// database at all is no ledger; one that says it is a database and cannot be
+// read is damaged.
 LedgerFileState stateOfFailure(int rc)
 {
-    if (isBusy(rc))
+    switch (pb::classifyDbFailure(rc, {})) {
+    case pb::DbFailure::Busy:
         return LedgerFileState::Busy;
-    return (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? LedgerFileState::NotLedger
-                                                         : LedgerFileState::Unreadable;
+    case pb::DbFailure::Damaged:
+        return (rc & 0xff) == SQLITE_NOTADB ? LedgerFileState::NotLedger : LedgerFileState::Wrecked;
+    default:
+        return LedgerFileState::Unreadable;
+    }
 }
 
 } // namespace
@@ -610,7 +616,7 @@ bool ledgerFileWritable(const QString &path)
            QFileInfo(info.absolutePath()).isWritable();
 }
 
-bool checkLedgerIntact(const QString &path, QString *detail, bool *busy)
+bool checkLedgerIntact(const QString &path, QString *detail, bool *busy, IntactCheck depth)
 {
     if (busy)
         *busy = false;
@@ -650,7 +656,9 @@ bool checkLedgerIntact(const QString &path, QString *detail, bool *busy)
     if (rc != SQLITE_OK)
         return fail(sqliteError(raw, rc));
     sqlite3_stmt *stmt = nullptr;
-    rc = sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(3)", -1, &stmt, nullptr);
+    rc = sqlite3_prepare_v2(
+        db.get(), depth == IntactCheck::Full ? "PRAGMA integrity_check(3)" : "PRAGMA quick_check(3)", -1,
+        &stmt, nullptr);
     QStringList problems;
     if (rc == SQLITE_OK)
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
@@ -664,6 +672,15 @@ bool checkLedgerIntact(const QString &path, QString *detail, bool *busy)
     if (problems != QStringList{QStringLiteral("ok")})
         return fail(problems.join(u'\n'));
     return true;
+}
+
+bool ledgerFileDamaged(const QString &path, QString *detail)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return false;
+    bool busy = false;
+    return !checkLedgerIntact(path, detail, &busy, IntactCheck::Quick) && !busy;
 }
 
 void removeLeftoverCopies(const QString &folder)
@@ -724,6 +741,12 @@ bool createLedgerFile(const QString &path, QString *error)
 QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail)
 {
     const QString file = QDir::toNativeSeparators(path);
+    // Where the user's backups went, when a backup was written on this computer.
+    const QString folder = rememberedBackupFolder();
+    const QString backups =
+        folder.isEmpty()
+            ? QString()
+            : QStringLiteral("最近一次备份写在文件夹 %1 中").arg(QDir::toNativeSeparators(folder));
     QString text;
     switch (state) {
     case LedgerFileState::Ok:
@@ -746,8 +769,16 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         break;
     case LedgerFileState::Damaged:
         text = QStringLiteral("帐本数据文件 %1 已损坏，部分数据可能读不出或不正确。\r\n"
-                              "请尽快从备份恢复（系统管理 → 恢复备份）。")
-                   .arg(file);
+                              "请尽快用最近的备份恢复（登录后选择 系统管理 → 恢复备份%2）。")
+                   .arg(file, backups.isEmpty() ? QString() : QStringLiteral("，") + backups);
+        break;
+    case LedgerFileState::Wrecked:
+        text = QStringLiteral("帐本数据文件 %1 已损坏（文件不完整或内容错乱），其中的数据读不出，"
+                              "程序不能启动。\r\n"
+                              "请用最近的备份恢复：先把该文件改名保留，再把最近的备份文件（扩展名 .wbp%2）"
+                              "复制到原处并改名为 %3，然后重新启动程序。")
+                   .arg(file, backups.isEmpty() ? QString() : QStringLiteral("；") + backups,
+                        QFileInfo(path).fileName());
         break;
     case LedgerFileState::Busy:
         return ledgerFailureMessage({pb::DbFailure::Busy, SQLITE_BUSY, detail}, LedgerAction::Start);

@@ -21,7 +21,8 @@ enum class LedgerFileState {
     NotLedger,  // not a database, or a database without the ledger's tables
     ReadOnly,   // a ledger that cannot be written (file or folder)
     Unreadable, // exists but cannot be opened (no permission, I/O error)
-    Damaged,    // a ledger cut short or garbled (checkLedgerIntact)
+    Damaged,    // a ledger cut short or garbled whose tables still read (checkLedgerIntact)
+    Wrecked,    // a database file cut short or garbled so that its tables cannot be read
     Busy        // another program holds it locked longer than a connection waits
 };
 
@@ -110,13 +111,24 @@ bool ledgerFileWritable(const QString &path);
 // rollback-journal mode afterwards; `detail` receives the reason otherwise.
 bool keepRollbackJournal(const QString &path, QString *detail = nullptr);
 
+// How thoroughly checkLedgerIntact reads a file: SQLite's full integrity
+// check, or its quick check (every page read, without the comparison of each
+// index with its table), fast enough to run before a failure is told.
+enum class IntactCheck { Full, Quick };
+
 // True when the database file at `path` is whole: as long as its header's page
-// count times its page size, and passing SQLite's full integrity check. A file
+// count times its page size, and passing SQLite's integrity check. A file
 // cut short or garbled passes checkLedgerFile() as long as its first pages are
 // sound. `detail` receives what is wrong; `busy`, whether the check could not
 // read the file because another program held it locked (nothing is known of
-// the file then).
-bool checkLedgerIntact(const QString &path, QString *detail = nullptr, bool *busy = nullptr);
+// the file then). The check waits for a lock as a connection does.
+bool checkLedgerIntact(const QString &path, QString *detail = nullptr, bool *busy = nullptr,
+                       IntactCheck depth = IntactCheck::Full);
+
+// Whether the database file at `path` is known to be damaged: it exists and
+// can be read, and fails the quick check. A file another program keeps locked
+// past the wait is not known to be damaged.
+bool ledgerFileDamaged(const QString &path, QString *detail = nullptr);
 
 // Removes from `folder` what an interrupted backup or restore of ours left
 // behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its

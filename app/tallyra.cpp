@@ -12,17 +12,15 @@
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"
-#include "platform/runtime/MessageBox.h"
 #include "platform/win/Registry.h"
 
 namespace
 {
 
-// Every message of start-up, the failures included, comes with the
-// information icon.
-void info(const QString &text)
+std::function<void(const QString &)> &startStepHook()
 {
-    pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::Information);
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 
 // The user's words for a rollback journal start-up did not play back.
@@ -47,9 +45,10 @@ QString journalSetAsideMessage(const QString &path, const JournalRecovery &r)
 // A save cut short by a crash is rolled back first; a journal that does not
 // belong to the ledger is set aside before anything opens or creates the
 // ledger. A missing ledger is created; one that is not a ledger (or cannot be
-// written) is reported and left as it is. A damaged ledger is reported but
-// opened, so that the user can still reach the restore. True when the
-// program can go on.
+// written) is reported and left as it is. A damaged ledger whose tables still
+// read is reported but opened, so that the user can still reach the restore;
+// one whose tables cannot be read is reported with the way to put the last
+// backup in its place by hand. True when the program can go on.
 bool prepareLedger(const QString &path)
 {
     QString detail;
@@ -64,19 +63,20 @@ bool prepareLedger(const QString &path)
     case JournalRecovery::RolledBack:
         break;
     case JournalRecovery::SetAside:
-        info(journalSetAsideMessage(path, journal));
+        startupMessage(journalSetAsideMessage(path, journal));
         break;
     case JournalRecovery::CannotSetAside:
-        info(QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 不属于它，但无法改名保留，程序不能启动。\r\n"
-                            "请把该日志文件移到别处后再启动程序。")
-                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
-             detailLine(journal.detail));
+        startupMessage(
+            QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 不属于它，但无法改名保留，程序不能启动。\r\n"
+                           "请把该日志文件移到别处后再启动程序。")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
+            detailLine(journal.detail));
         return false;
     case JournalRecovery::Failed:
-        info(ledgerFileMessage(LedgerFileState::Unreadable, path, journal.detail));
+        startupMessage(ledgerFileMessage(LedgerFileState::Unreadable, path, journal.detail));
         return false;
     case JournalRecovery::Busy:
-        info(ledgerFileMessage(LedgerFileState::Busy, path, journal.detail));
+        startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, journal.detail));
         return false;
     }
     // The ledger keeps a rollback journal: a file in WAL mode (left by an
@@ -89,29 +89,36 @@ bool prepareLedger(const QString &path)
         QString error;
         if (createLedgerFile(path, &error))
             return true;
-        info(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
+        startupMessage(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
         return false;
     }
     if (state != LedgerFileState::Ok) {
-        info(ledgerFileMessage(state, path, detail));
+        startupMessage(ledgerFileMessage(state, path, detail));
         return false;
     }
+    if (startStepHook())
+        startStepHook()(QStringLiteral("file checked"));
     bool busy = false;
     if (!checkLedgerIntact(path, &detail, &busy)) {
         if (busy) {
-            info(ledgerFileMessage(LedgerFileState::Busy, path, detail));
+            startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, detail));
             return false;
         }
-        info(ledgerFileMessage(LedgerFileState::Damaged, path, detail));
+        startupMessage(ledgerFileMessage(LedgerFileState::Damaged, path, detail));
         return true;
     }
     QString error;
     if (upgradeScrambledPasswords(path, &error) < 0)
-        info(QStringLiteral("帐本中旧格式的操作员口令未能改为加密保存。") + detailLine(error));
+        startupMessage(QStringLiteral("帐本中旧格式的操作员口令未能改为加密保存。") + detailLine(error));
     return true;
 }
 
 } // namespace
+
+void setStartStepHookForTesting(std::function<void(const QString &)> hook)
+{
+    startStepHook() = std::move(hook);
+}
 
 QString productTitle()
 {
@@ -154,8 +161,9 @@ void tallyra::open(const QString &)
             return;
         }
         if (gif_activeapp(productTitle()) < 0) {
-            info(QStringLiteral("Quenmar店铺帐本软件已经运行! 请按 Alt+Tab 键  ") + QStringLiteral("\r\n") +
-                 QStringLiteral("切换至\"") + productTitle() + QStringLiteral("\" !"));
+            startupMessage(QStringLiteral("Quenmar店铺帐本软件已经运行! 请按 Alt+Tab 键  ") +
+                           QStringLiteral("\r\n") + QStringLiteral("切换至\"") + productTitle() +
+                           QStringLiteral("\" !"));
         }
         return;
     }
@@ -165,7 +173,7 @@ void tallyra::open(const QString &)
     gapp = this;
     gskind = QStringLiteral("ACS");
     if (gf_setodbc_access() < 0) {
-        info(QStringLiteral("注册数据失败，请与软件供应商联系！"));
+        startupMessage(QStringLiteral("注册数据失败，请与软件供应商联系！"));
         startFailed_ = true;
         return;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/runtime/Application.h"
 
@@ -51,3 +52,8 @@ private:
 
 // The title the main window is designed with, by which a second copy finds it.
 QString productTitle();
+
+// Called at the named steps of start-up ("file checked": the ledger file has
+// passed checkLedgerFile, its integrity check comes next), so a test can
+// change the file there.
+void setStartStepHookForTesting(std::function<void(const QString &)> hook);

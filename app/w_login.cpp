@@ -1,7 +1,10 @@
 #include "app/w_login.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -130,6 +133,8 @@ w_login::w_login(QObject *parent) : pb::Window(nullptr, parent)
     ddlb_login->setSorted(false);
     ddlb_login->AddItem(QString());
     ddlb_login->setTabOrder(10);
+    // Opening the list reads it again when its last read failed.
+    ddlb_login->comboBox()->installEventFilter(this);
 
     st_3 = text(QStringLiteral("st_3"), QStringLiteral("密   码："), 576, 928, 311, 80, 10);
     st_2 = text(QStringLiteral("st_2"), QStringLiteral("用户名："), 576, 784, 306, 80, 10);
@@ -205,27 +210,67 @@ void w_login::ue_open()
     gf_ledger_remember();
     cb_ok->setEnabled(true);
 
-    // A list that could not be read is told: it is not the list of operators.
+    readOperators();
+    ddlb_login->SelectItem(1);
+    sle_pass->SetFocus();
+}
+
+bool w_login::readOperators()
+{
+    ddlb_login->Reset();
+    ddlb_login->AddItem(QString());
+    pb::Transaction &tr = pb::sqlca();
     std::unique_ptr<pb::Cursor> mycur =
         tr.Declare(QStringLiteral("SELECT OpName FROM Operators WHERE Flag ='0'"));
+    QStringList names;
     if (mycur) {
         QList<pb::Value> row;
         while (mycur->Fetch(row)) {
             if (!row.isEmpty())
-                ddlb_login->AddItem(row.first().toString());
+                names << row.first().toString();
         }
     }
     const pb::DbError failure = tr.lastError();
     if (mycur)
         mycur->Close();
-    if (failure.failed())
-        tellLedgerReadFailure(failure, QStringLiteral("无法读出操作员名单。"));
+    operatorsUnread_ = failure.failed();
+    // A list that could not be read is told, and never offered in part as
+    // the list of operators.
+    if (operatorsUnread_) {
+        tellLedgerReadFailure(failure,
+                              QStringLiteral("无法读出操作员名单，打开“用户名”列表或按“确定”时将再读一次。"));
+        return false;
+    }
+    for (const QString &name : std::as_const(names))
+        ddlb_login->AddItem(name);
     ddlb_login->SelectItem(1);
-    sle_pass->SetFocus();
+    return true;
+}
+
+bool w_login::eventFilter(QObject *watched, QEvent *event)
+{
+    if (operatorsUnread_ && ddlb_login && watched == ddlb_login->comboBox()) {
+        bool opens = event->type() == QEvent::MouseButtonPress &&
+                     static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+                    ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
+                     (key->modifiers() & Qt::AltModifier));
+        }
+        // The list opens on what was read; a read that failed again was told.
+        if (opens && !readOperators())
+            return true;
+    }
+    return pb::Window::eventFilter(watched, event);
 }
 
 void w_login::cb_ok_clicked()
 {
+    // The list the name is chosen from is read first when its read failed,
+    // in one wait: a read that fails again stops here, told.
+    if (operatorsUnread_ && !readOperators())
+        return;
     const QString name = trimPasswordBlanks(ddlb_login->Text());
     if (name.isEmpty()) {
         QApplication::beep();

@@ -48,10 +48,19 @@ public:
     // Base-256 digits of al_1, lowest first, as characters; "" below 1.
     static QString f_toc(int32_t al_1);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool connectionFailed_ = false;
+    // The last read of the operator list failed: it is read again when the
+    // user opens the list or presses 确定.
+    bool operatorsUnread_ = false;
     void ue_open();
     void cb_ok_clicked();
+    // Fills the list with the operators who may log in; a read that fails is
+    // told (the list stays empty, to be read again). False when it failed.
+    bool readOperators();
 };
 
 // The main window registers how it is opened after a successful login; the

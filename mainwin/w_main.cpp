@@ -508,6 +508,15 @@ void w_main::createControls()
     dw_module->setGeometry(741, 896, 645, 772);
     dw_module->setVisible(false);
 
+    st_unread = new pb::StaticText(this, QStringLiteral("st_unread"),
+                                   QStringLiteral("数据没有读出，这并不表示帐本中没有这些数据。\n"
+                                                  "请点击“刷新”再读一次。"));
+    text(st_unread, 12, 16777215, false);
+    st_unread->setAlignment(pb::StaticText::Alignment::Center);
+    if (auto *l = qobject_cast<QLabel *>(st_unread->widget()))
+        l->setFrameShape(QFrame::Box);
+    st_unread->setVisible(false);
+
     // Controls marked to lie on top in the design.
     for (pb::Control *c : std::initializer_list<pb::Control *>{st_5, dw_status_bar, ddlb_show, st_mess,
                                                                dw_pie, dw_report, st_4})
@@ -724,24 +733,8 @@ void w_main::wf_button(const QString &ps_button)
         gf_ri2roz(dw, QString::fromUtf16(m->exportTitle));
         return;
     }
-    if (ps_button == u"刷新") {
-        if (settingsUnread_) {
-            openAgain();
-            return;
-        }
-        if (!dw)
-            return;
-        // A ledger deleted or replaced under us is told by the read itself.
-        readTogether([&] {
-            if (ilfuncno != 5)
-                wf_retrieve_dddw(dw);
-            dw->Retrieve();
-            // The pie beside the chart shows what it last read, unless that
-            // read failed: then it is read again with the chart.
-            if (ilfuncno == 5 && dw_pie->retrieveFailed())
-                dw_pie->Retrieve();
-        });
-    }
+    if (ps_button == u"刷新")
+        readWhatFailed(dw);
 }
 
 QString w_main::profitStatement(const QDate &first, const QDate &last)
@@ -1027,16 +1020,6 @@ void w_main::ue_enchange()
         dw_stock->SetItem(i, QStringLiteral("alarmqty"), pb::Value(qint64(pb::Long(sle_alarm->Text()))));
 }
 
-void w_main::bindList(pb::DataWindow *dw)
-{
-    dw->SetTransObject(&pb::sqlca());
-    wf_retrieve_dddw(dw);
-    // Read-only before the rows arrive: a change of the object afterwards
-    // would go over every row again.
-    dw->Modify(QStringLiteral("DataWindow.ReadOnly=yes"));
-    dw->Retrieve();
-}
-
 void w_main::wf_retrieve_dddw(pb::DataWindow *pdw)
 {
     static const QStringList coded{
@@ -1224,65 +1207,108 @@ void w_main::showShop()
     setStatusObject(QStringLiteral("st_3"), QStringLiteral("单位:") + gscompany);
 }
 
-void w_main::openAgain()
+void w_main::editionWording()
 {
-    // What the opening could not do without the settings, in one batch: the
-    // settings, then the bars and wording built from them, the rights and
-    // every list.
-    readTogether([this] {
-        wf_getconfig();
-        if (settingsUnread_)
-            return;
-        uo_listbar->of_reset();
-        buildModuleBar();
-        uo_toolbar->of_reset();
-        buildToolbar();
-        toolbarLook();
-        hide_menu(menu_);
-        salesWording();
-        if (gsversion == u"1")
-            dw_client->Modify(QStringLiteral("username_t.Text = '客户名称'"));
-        for (pb::DataWindow *dw : {dw_sale, dw_purchase, dw_stock, dw_analyse, dw_client}) {
-            wf_retrieve_dddw(dw);
-            dw->Retrieve();
+    salesWording();
+    if (gsversion == u"1")
+        dw_client->Modify(QStringLiteral("username_t.Text = '客户名称'"));
+}
+
+void w_main::showUnreadPlace(bool on)
+{
+    // Which modules exist depends on the edition: none is shown, and
+    // nothing of one lies over another, until the settings are read.
+    const std::initializer_list<pb::Control *> always{dw_sale,   dw_purchase, dw_stock,  dw_analyse,
+                                                      dw_client, gb_graph,    dw_report, dw_pie,
+                                                      st_4,      st_5,        ddlb_show, st_mess};
+    for (pb::Control *c : always)
+        show(c, !on);
+    if (on) {
+        hideChartTip();
+        for (pb::Control *c : std::initializer_list<pb::Control *>{em_1, st_3, em_2, cb_report, st_border,
+                                                                   st_alarm1, sle_alarm, st_alarm2})
+            show(c, false);
+    }
+    show(st_unread, on);
+    if (on)
+        st_unread->BringToTop();
+}
+
+void w_main::readRights()
+{
+    // Inside the caller's batch, which tells a failure: one that came before
+    // these reads fails them too, and they are read again on 刷新.
+    pb::ReadBatch batch(pb::sqlca());
+    hide_menu(menu_);
+    rightsUnread_ = batch.failed();
+}
+
+QList<pb::DataWindow *> w_main::readsInOrder() const
+{
+    return {dw_sale, dw_purchase, dw_stock, dw_analyse, dw_report, dw_pie, dw_client};
+}
+
+void w_main::readList(pb::DataWindow *dw)
+{
+    wf_retrieve_dddw(dw);
+    dw->Retrieve();
+}
+
+void w_main::readWhatFailed(pb::DataWindow *current)
+{
+    const bool settingsWereUnread = settingsUnread_;
+    // One batch: one wait for a lock, one message, whichever module is shown.
+    readTogether([&] {
+        if (settingsUnread_) {
+            wf_getconfig();
+            if (settingsUnread_)
+                return;
+            // What the opening could not build without the settings.
+            showUnreadPlace(false);
+            uo_listbar->of_reset();
+            buildModuleBar();
+            uo_toolbar->of_reset();
+            buildToolbar();
+            toolbarLook();
+            editionWording();
         }
-        dw_report->Retrieve();
-        dw_pie->Retrieve();
+        if (rightsUnread_)
+            readRights();
+        for (pb::DataWindow *dw : readsInOrder())
+            if (dw == current || dw->retrieveFailed())
+                readList(dw);
     });
-    showShop();
-    wf_layout(WorkSpaceWidth(), WorkSpaceHeight());
+    if (settingsWereUnread && !settingsUnread_) {
+        showShop();
+        wf_layout(WorkSpaceWidth(), WorkSpaceHeight());
+    }
 }
 
 void w_main::ue_open()
 {
     if (w_login *login = w_login::instance(); login && login->isOpen())
         pb::Close(login);
-    if (gsversion.isEmpty())
-        wf_getconfig();
-
-    toolbarLook();
-
-    hide_menu(menu_);
-
-    salesWording();
+    // Every read of the opening in one batch; what fails is read again on 刷新.
     readTogether([this] {
-        bindList(dw_sale);
-        bindList(dw_purchase);
-        bindList(dw_stock);
-        bindList(dw_analyse);
-
-        dw_report->SetTransObject(&pb::sqlca());
-        dw_report->Retrieve();
-        ddlb_graph->setText(QStringLiteral("月"));
-        const QDate today = pb::Today();
-        em_1->setDate(QDate(today.year(), 1, 1));
-        em_2->setDate(today);
-        dw_pie->SetTransObject(&pb::sqlca());
-        dw_pie->Retrieve();
-
-        if (gsversion == u"1")
-            dw_client->Modify(QStringLiteral("username_t.Text = '客户名称'"));
-        bindList(dw_client);
+        if (gsversion.isEmpty())
+            wf_getconfig();
+        toolbarLook();
+        readRights();
+        editionWording();
+        for (pb::DataWindow *dw : readsInOrder()) {
+            dw->SetTransObject(&pb::sqlca());
+            // Read-only before the rows arrive: a change of the object
+            // afterwards would go over every row again.
+            if (dw != dw_report && dw != dw_pie)
+                dw->Modify(QStringLiteral("DataWindow.ReadOnly=yes"));
+            readList(dw);
+            if (dw == dw_report) {
+                ddlb_graph->setText(QStringLiteral("月"));
+                const QDate today = pb::Today();
+                em_1->setDate(QDate(today.year(), 1, 1));
+                em_2->setDate(today);
+            }
+        }
     });
 
     ddlb_show->setText(QStringLiteral("全部"));
@@ -1290,6 +1316,7 @@ void w_main::ue_open()
     wf_setmicrohelp(QStringLiteral("正在加载数据..."), QStringLiteral("操作员:") + gsopname,
                     QStringLiteral("单位:Quenmar软件公司"));
     showShop();
+    showUnreadPlace(settingsUnread_);
 
     wf_layout(WorkSpaceWidth(), WorkSpaceHeight());
 }
@@ -1350,6 +1377,7 @@ void w_main::wf_layout(int lwidth, int lheight)
     dw_pie->setGeometry(dw_report->X() + dw_report->Width() + 200, dw_report->Y() + 10,
                         dw_report->Width() - 500, dw_report->Height() - 100);
     dw_client->setGeometry(dwx, dwy, dwwidth, dwheight);
+    st_unread->setGeometry(dwx, dwy, dwwidth, dwheight);
 
     // The range label and box take the list width as a coordinate.
     st_mess->Move(dwwidth - 170, uo_toolbar->Y() + 40);

@@ -109,6 +109,9 @@ public:
     pb::DataWindow *dw_report = nullptr;
     pb::StaticText *st_4 = nullptr;
     pb::DataWindow *dw_module = nullptr;
+    // Where the module lists lie, while the settings are not read: the one
+    // thing the work area shows then.
+    pb::StaticText *st_unread = nullptr;
 
     admin::m_main *menu() const { return menu_; }
 
@@ -182,11 +185,22 @@ private:
     // The shop name in the title and the status bar, or that the settings
     // are not read.
     void showShop();
-    // 刷新 while the settings are not read: reads them and does what the
-    // opening could not do without them.
-    void openAgain();
+    // The wording of the lists for the edition read.
+    void editionWording();
+    // While the settings are not read the work area shows one plain place
+    // with the note instead of any module; `on` false gives the modules back.
+    void showUnreadPlace(bool on);
+    // The operator's rights on the menu; remembers whether they were read.
+    void readRights();
+    // The lists and charts in the order the opening reads them.
+    QList<pb::DataWindow *> readsInOrder() const;
+    // One list or chart read again: its drop-downs, then its rows.
+    void readList(pb::DataWindow *dw);
+    // 刷新: in one batch, `current` and every read of the window whose last
+    // try failed (the settings, the rights, each list, the chart, the pie);
+    // once the settings are read, what was built without them is built.
+    void readWhatFailed(pb::DataWindow *current);
     void ue_open();
-    void bindList(pb::DataWindow *dw);
     void restoreRow(pb::DataWindow *dw);
     void listDoubleClicked(pb::DataWindow *dw, int module);
     void setStatusObject(const QString &object, const QString &text);
@@ -211,6 +225,9 @@ private:
     bool constructed_ = false;
     // The last read of the settings failed: the edition is not known.
     bool settingsUnread_ = false;
+    // The last read of the operator's rights failed: the system-management
+    // items they open stay grey until 刷新 reads them.
+    bool rightsUnread_ = false;
     // Per list, the record id of the row last opened by a double-click: each
     // read of that list makes the record current again, wherever it now lies.
     QHash<const pb::DataWindow *, qint64> rememberedId_;

@@ -36,7 +36,7 @@ int gf_ri2roz(pb::DataWindow *ad_dw, std::optional<QString> psname)
     // A list whose last read failed holds nothing of the ledger: exporting it
     // would write an empty or partial book as if it were the ledger's.
     if (ad_dw && ad_dw->retrieveFailed()) {
-        tellLedgerReadFailure(
+        tellEarlierReadFailure(
             dataWindowFailure(*ad_dw),
             QStringLiteral("导出失败，没有写出任何文件：列表的数据上次没有读出，请先“刷新”。"));
         return -1;

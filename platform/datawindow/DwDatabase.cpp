@@ -223,7 +223,9 @@ long DwEngine::Retrieve(const QList<Value> &args)
     long start = raise(QStringLiteral("retrievestart"));
     if (start == 1)
         return 0;
-    if (start != 2)
+    // 2: the rows read are added to the rows already there.
+    const bool append = start == 2;
+    if (!append)
         DwEngine::Reset();
     QStringList names;
     QString sql = bindArguments(model_->table.get(QStringLiteral("retrieve")), &names);
@@ -235,16 +237,31 @@ long DwEngine::Retrieve(const QList<Value> &args)
                 k = a;
         params << (k >= 0 ? argumentValue(args.value(k), model_->arguments[k].type) : Value());
     }
+    DwData &d = *data_;
+    auto &prim = d.buffer(DwBuffer::Primary);
+    // What the rows were before this read: a read that fails takes back what
+    // it added, and a read that was to append keeps the rows it was to
+    // append to.
+    const size_t primaryBefore = prim.size();
+    const int physicalBefore = d.physicalCount();
+    auto dropWhatThisReadAdded = [&] {
+        if (!append) {
+            DwEngine::Reset();
+            return;
+        }
+        prim.resize(primaryBefore);
+        while (d.physicalCount() > physicalBefore)
+            d.removeLastRow();
+        d.touch();
+    };
     auto cursor = trans_->Declare(sql, params);
     if (!cursor) {
         retrieveFailed_ = true;
-        DwEngine::Reset();
+        dropWhatThisReadAdded();
         dbError(sql, 0, DwBuffer::Primary);
         return -1;
     }
     const int ncol = std::min<int>(int(cursor->columnNames().size()), int(model_->columns.size()));
-    DwData &d = *data_;
-    auto &prim = d.buffer(DwBuffer::Primary);
     RetrieveReader reader(d, ncol);
     while (cursor->FetchInto(reader))
         prim.push_back(reader.finishRow());
@@ -255,7 +272,7 @@ long DwEngine::Retrieve(const QList<Value> &args)
         retrieveFailed_ = true;
         // The rows fetched before the failure are no answer of the database:
         // none is kept, so that nothing counts or shows part of a list.
-        DwEngine::Reset();
+        dropWhatThisReadAdded();
         dbError(sql, 0, DwBuffer::Primary);
         return -1;
     }

@@ -35,6 +35,8 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::Damaged;
     case SQLITE_FULL:
         return DbFailure::DiskFull;
+    case SQLITE_IOERR:
+        return DbFailure::IoError;
     default:
         break;
     }
@@ -48,6 +50,8 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::Damaged;
     if (says(text, SQLITE_FULL))
         return DbFailure::DiskFull;
+    if (says(text, SQLITE_IOERR))
+        return DbFailure::IoError;
     return DbFailure::Other;
 }
 

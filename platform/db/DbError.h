@@ -17,6 +17,7 @@ enum class DbFailure {
     Replaced, // the file at the database's path is no longer the one connected to
     Damaged,  // the file is garbled, cut short or no database at all
     DiskFull, // no room left for the database or its journal
+    IoError,  // reading or writing the file failed this once; the file is whole
     Other
 };
 
@@ -31,7 +32,9 @@ struct DbError {
 };
 
 // The kind of a failure from SQLite's (extended) code and the driver's text;
-// the text decides when the driver did not pass SQLite's code on.
+// the text decides when the driver did not pass SQLite's code on. SQLite's
+// I/O error is IoError; its words for a damaged file say Damaged, which the
+// program keeps only once the file is found damaged (Transaction).
 DbFailure classifyDbFailure(long code, const QString &text);
 
 // The answer of a read that asks for one row: a row, no row, or a failure.

@@ -258,6 +258,9 @@ struct Transaction::Impl {
     bool mustRollBack = false;       // SQLite may have ended the transaction: only a rollback goes on
     DbError last;                    // the last failure, with its kind
     FileGuard guard;
+    DamageCheck damageCheck;
+    bool dropCache = false; // a read came back wrong: the page cache may hold what the disk answered
+    StatementObserver observer;
     int batchDepth = 0;
     DbError batchFailure; // the failure that ended the open batch
 
@@ -307,7 +310,7 @@ public:
         restKept_ = true;
         QList<Value> row;
         for (;;) {
-            const SQLRETURN rc = SQLFetch(st_);
+            const SQLRETURN rc = fetch();
             if (rc == SQL_NO_DATA)
                 break;
             if (!ok(rc) || !readRow(row)) {
@@ -366,7 +369,7 @@ private:
     // One SQLFetch, the row read by `read`, and the status of the call.
     template <typename Read> bool fetchWith(Read read)
     {
-        const SQLRETURN rc = SQLFetch(st_);
+        const SQLRETURN rc = fetch();
         if (rc == SQL_NO_DATA) {
             stopStreaming();
             t_->SQLCode = 100;
@@ -383,6 +386,29 @@ private:
         t_->SQLErrText.clear();
         t_->SQLNRows = 1;
         return true;
+    }
+
+    // One SQLFetch. Another program's lock is met where the driver first
+    // runs the statement: at its execution inside a transaction, where the
+    // driver waits its Timeout, finds the lock still held and runs the
+    // statement once more (a second Timeout), or, for a read with autocommit
+    // on, at the first fetch, where it waits once only. A first fetch that
+    // meets a lock is run once more, so every statement waits as long.
+    SQLRETURN fetch()
+    {
+        SQLRETURN rc = SQLFetch(st_);
+        if (fetched_)
+            return rc;
+        fetched_ = true;
+        if (ok(rc) || rc == SQL_NO_DATA)
+            return rc;
+        long native = -1;
+        const QString text = diagnostics(SQL_HANDLE_STMT, st_, &native);
+        if (classifyDbFailure(native, text) != DbFailure::Busy)
+            return rc;
+        SQLFreeStmt(st_, SQL_CLOSE);
+        rc = SQLExecute(st_);
+        return ok(rc) ? SQLFetch(st_) : rc;
     }
 
     void stopStreaming()
@@ -596,6 +622,7 @@ private:
 
     Transaction *t_;
     SQLHSTMT st_;
+    bool fetched_ = false; // a fetch ran: the statement has been stepped
     QStringList names_;
     QList<SQLSMALLINT> types_;
     std::vector<SQLULEN> sizes_;
@@ -665,13 +692,13 @@ bool mayEndTransaction(const DbError &e)
     case DbFailure::Busy:
     case DbFailure::Damaged:
     case DbFailure::DiskFull:
+    case DbFailure::IoError:
         return true;
     default:
         break;
     }
     const long primary = e.code > 0 ? e.code & 0xff : -1;
-    return primary == SQLITE_IOERR || primary == SQLITE_NOMEM || primary == SQLITE_INTERRUPT ||
-           e.text.contains(QLatin1String(sqlite3_errstr(SQLITE_IOERR)), Qt::CaseInsensitive);
+    return primary == SQLITE_NOMEM || primary == SQLITE_INTERRUPT;
 }
 
 void succeed(Transaction &t, long code = 0)
@@ -701,7 +728,14 @@ void Transaction::failWith(const DbError &error)
 
 void Transaction::failWith(const QString &text, long code)
 {
-    failWith(DbError{classifyDbFailure(code, text), code, text});
+    DbError error{classifyDbFailure(code, text), code, text};
+    // SQLite tells a read that failed part-way (an I/O error of the disk, a
+    // page that came back wrong once) as a damaged file: the file decides.
+    if (error.kind == DbFailure::Damaged && d->damageCheck && !d->damageCheck()) {
+        error = DbError{DbFailure::IoError, SQLITE_IOERR, text};
+        d->dropCache = true;
+    }
+    failWith(error);
 }
 
 DbError Transaction::lastError() const
@@ -721,6 +755,16 @@ void Transaction::setFileGuard(FileGuard guard)
 bool Transaction::hasFileGuard() const
 {
     return bool(d->guard);
+}
+
+void Transaction::setDamageCheck(DamageCheck check)
+{
+    d->damageCheck = std::move(check);
+}
+
+void Transaction::setStatementObserver(StatementObserver observer)
+{
+    d->observer = std::move(observer);
 }
 
 DbError Transaction::checkFile(bool forWrite) const
@@ -844,9 +888,10 @@ int Transaction::Connect()
         cs += QStringLiteral(";StepAPI=1");
     // While another program holds the database locked the driver waits
     // before a statement fails as busy; its own default is 100 s per
-    // statement, with the window frozen all the while. It waits its Timeout
-    // twice (SQLite's busy wait, then once more of its own before it gives
-    // up), so half the longest wait is asked for.
+    // statement, with the window frozen all the while. A statement meets the
+    // lock twice, each time waiting the Timeout (the driver runs it once more
+    // after the first; a cursor's first fetch does too, see OdbcCursor::fetch),
+    // so half the longest wait is asked for.
     if (!hasAttribute(cs, QStringLiteral("Timeout")))
         cs += QStringLiteral(";Timeout=%1").arg(kBusyTimeoutMs / 2);
     // Every commit reaches the disk before it counts as done (SQLite's full
@@ -1041,6 +1086,17 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
     }
     const SQLHDBC dbc = d->dbc;
     SQLHSTMT st = SQL_NULL_HSTMT;
+    if (d->dropCache) {
+        // The pages of a read that came back wrong may still lie in the
+        // connection's cache, where every later read would find them again:
+        // SQLite lets go of the pages no statement holds.
+        d->dropCache = false;
+        if (ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
+            SQLExecDirectW(st, wide(QStringLiteral("PRAGMA shrink_memory")).data(), SQL_NTS);
+            SQLFreeHandle(SQL_HANDLE_STMT, st);
+        }
+        st = SQL_NULL_HSTMT;
+    }
     auto failOn = [&](SQLSMALLINT type, SQLHANDLE h) -> void * {
         long native = -1;
         const QString text = diagnostics(type, h, &native);
@@ -1119,6 +1175,8 @@ bool changesRows(const QString &jetSql)
 
 int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
 {
+    if (d->observer)
+        d->observer(jetSql);
     if (d->connected)
         d->leaveReadMode();
     SQLRETURN rc = SQL_SUCCESS;
@@ -1156,6 +1214,8 @@ RowResult Transaction::SelectInto(const QString &jetSql, const QList<Value> &par
 
 std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<Value> &params)
 {
+    if (d->observer)
+        d->observer(jetSql);
     // The driver streams one statement at a time, and only one without parameters.
     bool stream = false;
     const bool read = isRead(jetSql);

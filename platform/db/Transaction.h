@@ -25,9 +25,10 @@ class Cursor;
 // through the ODBC wide API with autocommit off (unless AutoCommit), adding
 // LoadExt=<the program's SQL function library> when the text has no LoadExt, and
 // StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI,
-// Timeout=kBusyTimeoutMs / 2 (the driver waits it twice, so a statement waits
-// at most kBusyTimeoutMs for a lock another program holds) when it has no
-// Timeout, and SyncPragma=FULL when it has none.
+// Timeout=kBusyTimeoutMs / 2 (every statement meets a lock twice, so each one,
+// a read on its own or any statement in a transaction, waits kBusyTimeoutMs for
+// a lock another program holds) when it has no Timeout, and SyncPragma=FULL
+// when it has none.
 // The connection text is never logged or kept. Disconnect commits pending work
 // first, as the 4GL's DISCONNECT does; destroying a connected transaction rolls
 // it back. Execute answers 100 for an UPDATE or DELETE that meets no row.
@@ -41,6 +42,9 @@ class Cursor;
 // state a new transaction starts from, also when the driver had lost track of
 // it. While a ReadBatch is open, the first failure ends the batch (see there).
 // A file guard, when set, is asked before every statement reaches the driver.
+// A failure that SQLite tells as a damaged file is kept as damage only when the
+// damage check, when set, finds the file damaged; on a whole file it was a
+// read or write that failed this once (kind IoError, SQLDBCode SQLITE_IOERR).
 //
 // Values read: columns of a numeric SQL type give numbers (double); columns
 // declared DATETIME, DATE or TIME give QDateTime, QDate or QTime when the stored
@@ -60,6 +64,12 @@ public:
     // write; a failure it answers stops the statement before the driver sees
     // it (the database file replaced or made read-only under the program).
     using FileGuard = std::function<DbError(bool forWrite)>;
+    // Asked when a statement fails as if the database file were damaged:
+    // true when the file is damaged indeed.
+    using DamageCheck = std::function<bool()>;
+    // Told the Jet text of every statement before anything of it is done
+    // (tests, traces); it may end the transaction's reads (releaseReadLock).
+    using StatementObserver = std::function<void(const QString &jetSql)>;
 
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;
@@ -108,6 +118,8 @@ public:
 
     void setFileGuard(FileGuard guard);
     bool hasFileGuard() const;
+    void setDamageCheck(DamageCheck check);
+    void setStatementObserver(StatementObserver observer);
     // Asks the file guard now (kind None without one), for work that must be
     // refused before its first statement.
     DbError checkFile(bool forWrite) const;

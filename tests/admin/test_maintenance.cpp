@@ -24,6 +24,8 @@
 #include "app/password_hash.h"
 #include "platform/runtime/Dialogs.h"
 #include "tests/admin/AdminTest.h"
+#include "tests/support/HeldDatabase.h"
+#include "tests/support/SqliteFaults.h"
 
 namespace
 {
@@ -663,6 +665,49 @@ TEST_F(MaintenanceTest, ARestoreUnderAnotherProgramsLockChangesNothingAndWorksOn
     EXPECT_TRUE(whole(kept));
     EXPECT_EQ(saleIdsIn(kept), before);
     EXPECT_EQ(saleIdsThroughSqlca(), saleIdsIn(backupPath()));
+}
+
+// A backup file another program holds is neither "not a ledger" nor "damaged":
+// the check says it is held, whether the hold meets the first look at the
+// file or its integrity check.
+TEST_F(MaintenanceTest, AChosenFileAnotherProgramHoldsIsToldAsHeld)
+{
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+    addSale(5000);
+    const QByteArray live = fileBytes(ledger());
+    const QString chosen = QFileInfo(backupPath()).absoluteFilePath();
+    const struct {
+        const char *name;
+        int holdAtOpen; // the hold is taken as the check opens the file this often
+    } cases[] = {{"held from before", 0}, {"held from the integrity check on", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<tallyra::test::HeldDatabase> hold;
+        auto take = [&] {
+            hold = std::make_unique<tallyra::test::HeldDatabase>(chosen, "BEGIN EXCLUSIVE");
+            EXPECT_TRUE(hold->held());
+        };
+        tallyra::test::SqliteFaults faults;
+        int opens = 0;
+        faults.onOpen([&](const QString &path) {
+            if (path == chosen && !hold && ++opens == c.holdAtOpen)
+                take();
+        });
+        if (c.holdAtOpen == 0)
+            take();
+        pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(admin::restoreData(), -1);
+        ASSERT_TRUE(hold);
+        const QString told = boxes.last().text;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("恢复失败\n所选文件正被另一个程序占用（锁定）")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("不是本软件"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_TRUE(pb::sqlca().isConnected());
+    }
 }
 
 TEST_F(MaintenanceTest, ARestoreTellsTheKindOfARefusalOfTheDatabase)

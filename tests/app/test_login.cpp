@@ -15,6 +15,13 @@
 #include "platform/win/OdbcIni.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/HeldDatabase.h"
+#include "tests/support/UserInput.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+
+#include <chrono>
 
 namespace
 {
@@ -229,6 +236,88 @@ TEST_F(Login, NoNameChosenDoesNotCountATry)
     EXPECT_EQ(boxes.last().text, QStringLiteral("请选择用户名！"));
     EXPECT_EQ(window.iitimes, 0);
     EXPECT_TRUE(pb::IsValid(&window));
+}
+
+// An operator list that another program's lock kept from being read is read
+// again when the user opens it or presses 确定, each time in one wait; the
+// message says that it will be.
+TEST_F(Login, AnOperatorListWhoseReadFailedIsReadAgainOnTheNextTry)
+{
+    using Clock = std::chrono::steady_clock;
+    const QStringList everyone{"", "Admin", "张三", "老李", "无密码"};
+    auto items = [](w_login &w) {
+        QStringList out;
+        for (int i = 1; i <= w.ddlb_login->TotalItems(); ++i)
+            out << w.ddlb_login->Text(i);
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(w_login &)> tryAgain;
+        QStringList toldOnceRead; // what the try says once the list is read
+    };
+    const Case cases[] = {
+        {"the list opened with the mouse",
+         [](w_login &w) {
+             tallyra::test::clickCentre(w.ddlb_login->comboBox());
+             w.ddlb_login->comboBox()->hidePopup();
+         },
+         {}},
+        {"the list opened with the keyboard",
+         [](w_login &w) {
+             w.ddlb_login->SetFocus();
+             tallyra::test::press(w.ddlb_login->comboBox(), Qt::Key_F4);
+             w.ddlb_login->comboBox()->hidePopup();
+         },
+         {}},
+        {"确定 pressed", [](w_login &w) { w.cb_ok->Click(); }, {QStringLiteral("请选择用户名！")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w_login w;
+        auto lock = std::make_unique<tallyra::test::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(lock->held());
+        {
+            pb::ScopedMessageBoxAnswers boxes;
+            ASSERT_EQ(pb::Open(&w), 1);
+            ASSERT_EQ(boxes.count(), 1);
+            const QString told = boxes.last().text;
+            EXPECT_TRUE(told.startsWith(QStringLiteral("无法读出操作员名单"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("再读一次"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("占用（锁定）"))) << told.toStdString();
+            EXPECT_EQ(items(w), QStringList{""});
+
+            // Still held: the try is told again, after one wait only.
+            const auto started = Clock::now();
+            c.tryAgain(w);
+            EXPECT_LT(Clock::now() - started,
+                      std::chrono::milliseconds(pb::Transaction::kBusyTimeoutMs * 5 / 4));
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("再读一次")))
+                << boxes.last().text.toStdString();
+            EXPECT_EQ(items(w), QStringList{""});
+            EXPECT_EQ(w.iitimes, 0);
+        }
+        lock.reset();
+        pb::ScopedMessageBoxAnswers boxes;
+        c.tryAgain(w);
+        EXPECT_EQ(items(w), everyone);
+        QStringList told;
+        for (const pb::MessageBoxRequest &r : boxes.shown())
+            told << r.text;
+        EXPECT_EQ(told, c.toldOnceRead);
+        EXPECT_EQ(w.iitimes, 0);
+        // And the list read serves the login.
+        w.ddlb_login->SelectItem(w.ddlb_login->FindItem(QStringLiteral("张三")));
+        w.sle_pass->setText(QStringLiteral("Zhang3"));
+        w.cb_ok->Click();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(gsopname, QStringLiteral("张三"));
+        opened = 0;
+        if (pb::IsValid(&w))
+            pb::Close(&w);
+        tallyra::test::disconnectSqlca();
+    }
 }
 
 TEST_F(Login, WithoutAMainWindowTheLoginSaysSoAndCloses)

@@ -178,6 +178,15 @@ TEST_F(LedgerFile, BadFilesAreRecognisedAndLeftAlone)
              f.open(QIODevice::WriteOnly);
          },
          LedgerFileState::NotLedger},
+        // The program's ledger, cut short so that its tables cannot be read.
+        {"ledger cut short",
+         [](const QString &p) {
+             createLedgerFile(p);
+             runSql(p, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                       "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
+             QFile::resize(p, 300000);
+         },
+         LedgerFileState::Wrecked},
     };
     for (const Case &c : cases) {
         QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

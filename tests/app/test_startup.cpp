@@ -29,6 +29,8 @@
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/HeldDatabase.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
 
 using tallyra::test::forgetTheStartFolder;
@@ -560,6 +562,107 @@ TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("已损坏"))) << boxes.last().text.toStdString();
     EXPECT_TRUE(app.startedWindow());
+}
+
+// A start under another program's hold says so in the start's own words:
+// the program cannot start, and is started again once the other program is
+// closed.
+void expectToldHeldAtStart(const pb::MessageBoxRequest &told)
+{
+    EXPECT_EQ(told.icon, pb::Icon::Information);
+    for (const char *words :
+         {"占用（锁定）", "程序不能启动", "请关闭正在使用帐本的其他程序后重新启动本程序。"})
+        EXPECT_TRUE(told.text.contains(QString::fromUtf8(words)))
+            << words << " in " << told.text.toStdString();
+    for (const char *words : {"后再试", "本次没有保存", "损坏"})
+        EXPECT_FALSE(told.text.contains(QString::fromUtf8(words)))
+            << words << " in " << told.text.toStdString();
+}
+
+// Another program that holds the ledger for a moment is waited for: the
+// start goes on once it lets go (here as soon as the start begins to wait).
+TEST_F(Startup, AStartWaitsForAHoldThatEndsWithinTheWait)
+{
+    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+    tallyra::test::SqliteFaults faults;
+    auto hold = std::make_unique<tallyra::test::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(hold->held());
+    int waits = 0;
+    faults.onSleep([&] {
+        ++waits;
+        hold.reset();
+    });
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        EXPECT_GT(waits, 0) << "the start did not wait for the hold";
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_TRUE(app.startedWindow());
+    }
+    // The program's connection goes before the layer under it.
+    if (app.loginWindow() && pb::IsValid(app.loginWindow()))
+        pb::Close(app.loginWindow());
+    app.close();
+    gbconnect = false;
+}
+
+// A hold that the integrity check meets, after the file's first check went
+// through, is a hold: told as one, the program does not start, and the ledger
+// is left as it is; it is no damage.
+TEST_F(Startup, AHoldMetByTheIntegrityCheckIsToldAsAHold)
+{
+    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+    const QByteArray before = fileBytes(shop.ledgerPath());
+    std::unique_ptr<tallyra::test::HeldDatabase> hold;
+    setStartStepHookForTesting([&](const QString &step) {
+        if (step == u"file checked")
+            hold = std::make_unique<tallyra::test::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
+    });
+    struct Unhook {
+        ~Unhook() { setStartStepHookForTesting({}); }
+    } unhook;
+    pb::ScopedMessageBoxAnswers boxes;
+    app.open(QString());
+    ASSERT_TRUE(hold && hold->held());
+    EXPECT_FALSE(app.startedWindow());
+    EXPECT_EQ(app.exitCode(), 1);
+    ASSERT_EQ(boxes.count(), 1);
+    expectToldHeldAtStart(boxes.last());
+    EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
+}
+
+// A ledger cut short is the program's ledger, damaged: told so with its path
+// and the way to put the last backup in its place (naming the folder the
+// last backup went to, when there was one), never as a file that is not the
+// program's; the file is left as it is.
+TEST_F(Startup, ALedgerCutShortIsToldAsDamagedWithTheWayToTheLastBackup)
+{
+    const QString backups = QDir(shop.path()).filePath(QStringLiteral("备份"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "a backup folder remembered" : "no backup folder remembered");
+        QFile::remove(shop.ledgerPath());
+        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 5000));
+        ASSERT_TRUE(QFile::resize(shop.ledgerPath(), 300000));
+        if (remembered)
+            rememberBackupFolder(backups);
+        const QByteArray before = fileBytes(shop.ledgerPath());
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        ASSERT_EQ(boxes.count(), 1);
+        const QString told = boxes.last().text;
+        EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
+        EXPECT_TRUE(told.contains(QStringLiteral("已损坏"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("不是本软件"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(shop.ledgerPath()))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("最近的备份文件"))) << told.toStdString();
+        EXPECT_EQ(told.contains(QDir::toNativeSeparators(backups)), remembered) << told.toStdString();
+        EXPECT_FALSE(app.startedWindow());
+        EXPECT_EQ(app.exitCode(), 1);
+        EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
+        resetHaltForTesting();
+    }
 }
 
 TEST_F(Startup, FailedStartsRunToANonZeroExitCode)

@@ -1,12 +1,16 @@
 // A list of the main window whose read failed after a good one: neither
 // shown nor exported nor deleted from as if the ledger held nothing.
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include "app/gf_ledger_still_there.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/UnreadList.h"
 
 namespace tallyra::test
@@ -46,6 +50,19 @@ TEST_F(MainTest, ASalesListWhoseReadFailedIsNeitherShownNorExportedNorDeletedFro
     }
 
     lock.reset();
+    {
+        // The lock is gone: 导出 says that the last read failed, and why, as
+        // what was, not as what holds now.
+        pb::ScopedMessageBoxAnswers boxes;
+        pb::ScopedFileDialogAnswers files;
+        w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
+        EXPECT_EQ(files.count(), 0);
+        ASSERT_EQ(boxes.count(), 1);
+        const QString told = boxes.last().text;
+        EXPECT_TRUE(told.contains(QStringLiteral("上次读取时，帐本数据文件正被另一个程序占用（锁定）")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("请关闭"))) << told.toStdString();
+    }
     pb::ScopedMessageBoxAnswers boxes;
     w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
     EXPECT_EQ(boxes.count(), 0);
@@ -77,6 +94,104 @@ TEST_F(MainTest, RefreshOnTheChartReadsAPieWhoseReadFailedAgain)
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_FALSE(w.dw_report->retrieveFailed());
     EXPECT_FALSE(w.dw_pie->retrieveFailed());
+}
+
+} // namespace tallyra::test
+
+namespace tallyra::test
+{
+
+// A read that fails on a ledger file that is whole (the disk answered an
+// error, or bytes that were not the file's) is told as a read that failed, to
+// be tried again, never as a damaged ledger to be restored from a backup; the
+// next 刷新 reads every row.
+TEST_F(MainTest, AReadErrorOnAWholeLedgerIsNoDamage)
+{
+    pb::Transaction &t = pb::sqlca();
+    ASSERT_EQ(t.Execute(QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                  "INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Comments) "
+                  "SELECT i, printf('%08d', i), 1, 1, 10, printf('%080d', i) FROM n")),
+              0)
+        << t.SQLErrText.toStdString();
+    t.Commit();
+    const struct {
+        const char *name;
+        SqliteFaults::Fault fault;
+    } cases[] = {{"the disk answers an error", SqliteFaults::Fault::ReadError},
+                 {"the disk answers other bytes", SqliteFaults::Fault::Garbage}};
+    // The program's connection reads through the faults; it goes before them.
+    SqliteFaults faults;
+    disconnectSqlca();
+    ASSERT_EQ(connectSqlca(), 0);
+    gf_ledger_remember();
+    struct Disconnect {
+        ~Disconnect() { disconnectSqlca(); }
+    } disconnectFirst;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w_main &w = open();
+        ASSERT_EQ(w.dw_sale->RowCount(), 3000);
+        // Another program's save: the program reads the file again, not what
+        // it kept of it.
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(shop->ledgerPath()).constData(), &db);
+            EXPECT_EQ(
+                sqlite3_exec(db, "UPDATE Sale SET Qty = Qty + 1 WHERE ID = 1", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto bytes = [this] {
+            QFile f(shop->ledgerPath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+
+        faults.failReads(shop->ledgerPath(), c.fault);
+        {
+            pb::ScopedMessageBoxAnswers boxes;
+            w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+            EXPECT_EQ(faults.failuresLeft(), 0);
+            ASSERT_EQ(boxes.count(), 1);
+            const QString told = boxes.last().text;
+            EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("恢复"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("再试"))) << told.toStdString();
+        }
+        EXPECT_TRUE(w.dw_sale->retrieveFailed());
+        EXPECT_EQ(w.dw_sale->RowCount(), 0);
+        EXPECT_TRUE(bytes() == before) << "the ledger changed";
+
+        pb::ScopedMessageBoxAnswers boxes;
+        w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(w.dw_sale->RowCount(), 3000);
+        window.reset();
+    }
+
+    // A ledger damaged indeed is told so, with the way to the backup.
+    w_main &w = open();
+    {
+        QFile f(shop->ledgerPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 40 * 4096);
+        f.seek(9 * 4096);
+        f.write(QByteArray(30 * 4096, '\x5a'));
+        // The header's change counter moves on, so the program reads the file again.
+        f.seek(24);
+        QByteArray counter = f.read(4);
+        counter[3] = char(counter[3] + 1);
+        for (qint64 at : {24, 92}) {
+            f.seek(at);
+            f.write(counter);
+        }
+    }
+    pb::ScopedMessageBoxAnswers boxes;
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("已损坏"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("恢复备份"))) << boxes.last().text.toStdString();
 }
 
 } // namespace tallyra::test

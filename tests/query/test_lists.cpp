@@ -2,6 +2,9 @@
 // lists as a user sees them, and the filter engine on escaped text.
 #include <QDate>
 
+#include <chrono>
+#include <cstdlib>
+
 #include "app/main/wiring.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
@@ -193,6 +196,68 @@ TEST_F(ListsTest, AProfitRangeWhoseReadFailedIsNeitherShownNorExportedAsEmpty)
     window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
     EXPECT_EQ(boxes.count(), 0);
     tallyra::test::expectListRead(*window->dw_analyse, 2, totals);
+}
+
+// Whatever reads the ledger, a lock another program holds is waited for as
+// long before it is told: the sale query's 确定 and the chart's 刷新 as long
+// as a list's 刷新.
+TEST_F(ListsTest, TheSaleQueryAndTheChartWaitForALockAsLongAsAList)
+{
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::milliseconds;
+    std::unique_ptr<tallyra::test::HeldDatabase> lock;
+    auto hold = [&] {
+        lock = std::make_unique<tallyra::test::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(lock->held());
+    };
+    auto refresh = [&](int module) {
+        window->uo_listbar->of_selectbutton(qint32(module));
+        hold();
+        const auto started = Clock::now();
+        window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+        return Clock::now() - started;
+    };
+    struct Case {
+        const char *name;
+        std::function<Clock::duration()> waitFor;
+    };
+    const Case cases[] = {
+        {"a list's 刷新", [&] { return refresh(1); }},
+        {"the sale query's 确定",
+         [&] {
+             Clock::duration waited{};
+             query<w_query_purchase>(
+                 1, [&](w_query_purchase &) { hold(); },
+                 [&](w_query_purchase &d) {
+                     const auto started = Clock::now();
+                     d.cb_ok->Click();
+                     waited = Clock::now() - started;
+                     if (pb::IsValid(&d))
+                         d.cb_quit->Click();
+                 });
+             return waited;
+         }},
+        {"the chart's 刷新", [&] { return refresh(5); }},
+    };
+    long listWaited = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::ScopedMessageBoxAnswers boxes;
+        const long waited = long(std::chrono::duration_cast<Ms>(c.waitFor()).count());
+        lock.reset();
+        // What failed is read again before the next case, which then waits
+        // for its own reads alone.
+        window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("占用（锁定）")))
+            << boxes.last().text.toStdString();
+        if (listWaited == 0)
+            listWaited = waited;
+        EXPECT_GE(waited, pb::Transaction::kBusyTimeoutMs * 9 / 10)
+            << c.name << " waited " << waited << " ms, a list's 刷新 " << listWaited << " ms";
+        EXPECT_LE(std::abs(waited - listWaited), pb::Transaction::kBusyTimeoutMs / 4)
+            << c.name << " waited " << waited << " ms, a list's 刷新 " << listWaited << " ms";
+    }
 }
 
 TEST(QueryFilterText, EscapedTextMatchesItselfInTheFilterEngine)

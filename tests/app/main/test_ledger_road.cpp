@@ -16,7 +16,10 @@
 #include <functional>
 #include <memory>
 
+#include "admin/MenuItem.h"
 #include "admin/data_maintenance.h"
+#include "admin/m_main.h"
+#include "admin/m_system.h"
 #include "admin/w_dict.h"
 #include "admin/w_operator.h"
 #include "admin/w_password.h"
@@ -520,10 +523,12 @@ TEST_P(LedgerRoad, EveryWindowAnswersTheFault)
 }
 
 // The two ends of the road: the program's start and the main window's own
-// opening (its settings not yet read), each under another program's hold on
-// the ledger, in both editions. One message in the words of a held ledger,
-// within seconds, nothing written; once the hold is gone, the same start (or
-// 刷新) gives the edition's module bar and toolbar.
+// opening, each under another program's hold on the ledger, in both editions;
+// the opening's hold taken before it or at one of its reads (the rights, a
+// list, the chart, the pie; the settings are its first). One message in the
+// words of a held ledger, within seconds, nothing written; once the hold is
+// gone, the same start (or one 刷新, whichever module is shown) gives the
+// edition's module bar and toolbar, the rights and every list and chart read.
 class LedgerRoadEnds : public LedgerRoad
 {
 protected:
@@ -534,10 +539,14 @@ protected:
         Stage stage;
         Hold hold;
         const char *edition;
+        // The opening's hold is taken as the first statement holding this
+        // text is about to run (none: before the opening).
+        const char *holdAt = nullptr;
     };
 
     void TearDown() override
     {
+        pb::sqlca().setStatementObserver({});
         lock_.reset();
         closeEverything();
         LedgerRoad::TearDown();
@@ -635,7 +644,8 @@ protected:
         gsversion.clear();
         if (end.stage == Stage::Start)
             disconnectSqlca();
-        takeHold(end.hold);
+        if (!end.holdAt)
+            takeHold(end.hold);
         if (HasFatalFailure())
             return;
         auto filesNow = [this] {
@@ -650,17 +660,41 @@ protected:
             EXPECT_FALSE(app_->startedWindow());
             EXPECT_EQ(app_->exitCode(), 1) << "the program ends";
         } else {
+            bool armed = end.holdAt != nullptr;
+            pb::sqlca().setStatementObserver([&](const QString &sql) {
+                if (!armed || !sql.contains(QLatin1String(end.holdAt)))
+                    return;
+                armed = false;
+                // The program holds no lock of its own between its reads
+                // when it waits for nothing.
+                pb::sqlca().releaseReadLock();
+                takeHold(end.hold);
+            });
             w_main &w = open();
-            // The edition is unknown: nothing of either edition is offered.
-            EXPECT_TRUE(w.uo_listbar->ist_buttons.isEmpty());
-            EXPECT_EQ(w.il_import, 0);
-            QStringList items;
-            for (const toolbaritem &i : w.uo_toolbar->toolbaritemsleft)
-                items << i.text;
-            EXPECT_EQ(items, QStringList{QStringLiteral("刷新")});
-            EXPECT_TRUE(w.dw_status_bar->Describe(QStringLiteral("st_1.Text"))
-                            .contains(QStringLiteral("设置没有读出")))
-                << w.dw_status_bar->Describe(QStringLiteral("st_1.Text")).toStdString();
+            pb::sqlca().setStatementObserver({});
+            EXPECT_FALSE(armed) << "no read of the opening holds " << end.holdAt;
+            if (!end.holdAt) {
+                // The edition is unknown: nothing of either edition is
+                // offered, and the work area shows one thing.
+                EXPECT_TRUE(w.uo_listbar->ist_buttons.isEmpty());
+                EXPECT_EQ(w.il_import, 0);
+                QStringList items;
+                for (const toolbaritem &i : w.uo_toolbar->toolbaritemsleft)
+                    items << i.text;
+                EXPECT_EQ(items, QStringList{QStringLiteral("刷新")});
+                EXPECT_TRUE(w.dw_status_bar->Describe(QStringLiteral("st_1.Text"))
+                                .contains(QStringLiteral("设置没有读出")))
+                    << w.dw_status_bar->Describe(QStringLiteral("st_1.Text")).toStdString();
+                expectOnlyTheUnreadPlace(w);
+            } else {
+                // The read the hold met and the reads after it are not read
+                // (the client list is the last); the rights stay grey when
+                // they were not.
+                EXPECT_EQ(w.uo_listbar->ist_buttons.size(), 6);
+                EXPECT_EQ(w.menu()->m_system->m_backup->Enabled(),
+                          QLatin1String(end.holdAt) != QLatin1String("FROM Purview"));
+                EXPECT_TRUE(w.dw_client->retrieveFailed());
+            }
         }
         EXPECT_LT(Clock::now() - started, kAnswerWithin);
         ASSERT_EQ(told.boxes.count(), 1) << told.all().toStdString();
@@ -668,7 +702,23 @@ protected:
             << told.all().toStdString();
         EXPECT_EQ(told.boxes.last().icon,
                   end.stage == Stage::Start ? pb::Icon::Information : pb::Icon::StopSign);
+        if (end.stage == Stage::Start) {
+            // The start's own words: it cannot go on, and is started again.
+            for (const char *words : {"程序不能启动", "请关闭正在使用帐本的其他程序后重新启动本程序。"})
+                EXPECT_TRUE(told.boxes.last().text.contains(QString::fromUtf8(words)))
+                    << words << " in " << told.all().toStdString();
+        }
         EXPECT_TRUE(filesNow() == before) << "the ledger or its journal changed";
+
+        if (end.stage == Stage::MainOpening && QString::fromLatin1(end.edition) == u"1") {
+            // Still held: 刷新 reads everything that failed in one batch, one
+            // wait and one message.
+            told.boxes.clear();
+            const auto refreshed = Clock::now();
+            window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+            EXPECT_LT(Clock::now() - refreshed, kAnswerWithin);
+            EXPECT_EQ(told.boxes.count(), 1) << told.all().toStdString();
+        }
 
         lock_.reset();
         told.boxes.clear();
@@ -676,10 +726,43 @@ protected:
             start();
             EXPECT_TRUE(app_->startedWindow());
         } else {
+            // Whichever module is shown, one 刷新 reads every read that failed.
+            if (!window->uo_listbar->ist_buttons.isEmpty())
+                window->uo_listbar->of_selectbutton(4);
             window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+            window->uo_listbar->of_selectbutton(1);
+            expectEverythingRead(*window);
         }
         EXPECT_EQ(told.boxes.count(), 0) << told.all().toStdString();
         expectEdition(end.edition);
+    }
+
+    // Of the work area only the plain place with the note shows.
+    static void expectOnlyTheUnreadPlace(w_main &w)
+    {
+        EXPECT_TRUE(w.st_unread->Visible());
+        EXPECT_TRUE(w.st_unread->Text().contains(QStringLiteral("数据没有读出")))
+            << w.st_unread->Text().toStdString();
+        for (pb::Control *c : std::initializer_list<pb::Control *>{
+                 w.dw_sale, w.dw_purchase, w.dw_stock, w.dw_analyse, w.dw_client, w.gb_graph, w.dw_report,
+                 w.dw_pie, w.st_4, w.st_5, w.em_1, w.em_2, w.st_3, w.cb_report, w.st_border, w.ddlb_show})
+            EXPECT_FALSE(c->Visible()) << c->ClassName().toStdString();
+    }
+
+    // The rights on the menu, every list, the chart and the pie read.
+    static void expectEverythingRead(w_main &w)
+    {
+        EXPECT_FALSE(w.st_unread->Visible());
+        admin::m_system *sys = w.menu()->m_system;
+        for (admin::MenuItem *item : {sys->m_dict, sys->m_backup, sys->m_restore})
+            EXPECT_TRUE(item->Enabled()) << item->Text().toStdString();
+        const std::pair<pb::DataWindow *, long> reads[] = {
+            {w.dw_sale, 1},   {w.dw_purchase, 2}, {w.dw_stock, 1}, {w.dw_analyse, 1},
+            {w.dw_report, 1}, {w.dw_pie, 1},      {w.dw_client, 1}};
+        for (const auto &[dw, rows] : reads) {
+            EXPECT_FALSE(dw->retrieveFailed()) << dw->ClassName().toStdString();
+            EXPECT_EQ(dw->RowCount(), rows) << dw->ClassName().toStdString();
+        }
     }
 
     std::unique_ptr<appobject::tallyra> app_;
@@ -693,6 +776,22 @@ TEST_F(LedgerRoadEnds, StartAndMainWindowOpeningAnswerAHeldLedgerAndComeBackWhol
         {"main window opening, locked, counter edition", Stage::MainOpening, Hold::Exclusive, "1"},
         {"main window opening, locked, online edition", Stage::MainOpening, Hold::Exclusive, "2"},
         {"main window opening, a writer's journal", Stage::MainOpening, Hold::WriterJournal, "2"},
+        {"main window opening, at the rights, counter edition", Stage::MainOpening, Hold::Exclusive, "1",
+         "FROM Purview"},
+        {"main window opening, at the rights, online edition", Stage::MainOpening, Hold::Exclusive, "2",
+         "FROM Purview"},
+        {"main window opening, at a list, counter edition", Stage::MainOpening, Hold::Exclusive, "1",
+         "AS Stock"},
+        {"main window opening, at a list, online edition", Stage::MainOpening, Hold::Exclusive, "2",
+         "AS Stock"},
+        {"main window opening, at the chart, counter edition", Stage::MainOpening, Hold::Exclusive, "1",
+         "Stime"},
+        {"main window opening, at the chart, online edition", Stage::MainOpening, Hold::Exclusive, "2",
+         "Stime"},
+        {"main window opening, at the pie, counter edition", Stage::MainOpening, Hold::Exclusive, "1",
+         "AS SName"},
+        {"main window opening, at the pie, online edition", Stage::MainOpening, Hold::Exclusive, "2",
+         "AS SName"},
     };
     for (const End &end : ends) {
         SCOPED_TRACE(end.name);

@@ -139,38 +139,36 @@ TEST_F(DwDatabase, RetrieveStoresWhatTheCursorReads)
         const char *text;   // into OrderNo and Status
         const char *when;
     } odd[] = {
-        {"12abc", "铅笔", "2024-02-29 12:00:00"},
-        {"abc", "", "2024-02-29"},
-        {" 5", " lead", "2024-2-9 8:05:00"},
-        {"", "trail ", "x"},
-        {"1e400", "A", "2024-02-29 12:00:00.250"},
-        {"0x10", "é", ""},
-        {"-0", "𝄞 clef", "2023-02-29 12:00:00"},
-        {"9007199254740993", "74", "2024-01-01 24:00:00"},
-        {"1.5e3", "75", " 2024-02-29 12:00:00 "},
-        {"2.5", "76", "2024-02-29T12:00:00"},
+        {"12abc", "铅笔", "2024-02-29 12:00:00"},  {"abc", "", "2024-02-29"},
+        {" 5", " lead", "2024-2-9 8:05:00"},       {"", "trail ", "x"},
+        {"1e400", "A", "2024-02-29 12:00:00.250"}, {"0x10", "é", ""},
+        {"-0", "𝄞 clef", "2023-02-29 12:00:00"},   {"9007199254740993", "74", "2024-01-01 24:00:00"},
+        {"1.5e3", "75", " 2024-02-29 12:00:00 "},  {"2.5", "76", "2024-02-29T12:00:00"},
     };
     int id = 0;
     for (const auto &o : odd) {
         ++id;
         ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Status, IsPay, PayTime) "
                             "VALUES (?,?,?,?,?,?,?,?)",
-                            {id, QString::fromUtf8(o.text), QString::fromUtf8(o.number), QString::fromUtf8(o.number),
-                             QString::fromUtf8(o.number), QString::fromUtf8(o.text), "1", QString::fromUtf8(o.when)}),
+                            {id, QString::fromUtf8(o.text), QString::fromUtf8(o.number),
+                             QString::fromUtf8(o.number), QString::fromUtf8(o.number),
+                             QString::fromUtf8(o.text), "1", QString::fromUtf8(o.when)}),
                   0)
             << t.SQLErrText.toStdString();
     }
-    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, OrderNo, Status) VALUES (?, ?, ?)", {++id, longText, longText}), 0);
+    ASSERT_EQ(
+        t.Execute("INSERT INTO Sale (ID, OrderNo, Status) VALUES (?, ?, ?)", {++id, longText, longText}), 0);
     ASSERT_EQ(t.Execute("INSERT INTO Sale (ID) VALUES (?)", {++id}), 0);
     ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Status, IsPay, PayTime) "
                         "VALUES (?, X'41FF42', 1, 2, 3, X'C0AF', '0', '2024-01-01 00:00:00')",
                         {++id}),
               0);
-    ASSERT_EQ(t.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                        "INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Status, IsPay, PayTime) "
-                        "SELECT 100 + i, 'T' || i, i % 7, i * 0.25, i % 3, '' || (74 + i % 3), '' || (i % 2), "
-                        "printf('2016-%02d-%02d %02d:00:00', 1 + i % 12, 1 + i % 28, i % 24) FROM n"),
-              0);
+    ASSERT_EQ(
+        t.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                  "INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Status, IsPay, PayTime) "
+                  "SELECT 100 + i, 'T' || i, i % 7, i * 0.25, i % 3, '' || (74 + i % 3), '' || (i % 2), "
+                  "printf('2016-%02d-%02d %02d:00:00', 1 + i % 12, 1 + i % 28, i % 24) FROM n"),
+        0);
     ASSERT_EQ(t.Commit(), 0);
 
     const long rows = ds.Retrieve();
@@ -220,16 +218,43 @@ TEST_F(DwDatabase, ReplacedSelectBindsColumnsByPosition)
     EXPECT_EQ(ds.GetItemNumber(2, "id"), 2);
 }
 
-TEST_F(DwDatabase, ARetrieveThatFailsPartWayKeepsNoRow)
+// A read that fails keeps none of the rows it fetched before the failure;
+// one that was to append (retrievestart answering 2) keeps the rows it was to
+// append to, as they were.
+TEST_F(DwDatabase, ARetrieveThatFailsPartWayKeepsNoRowOfItsOwn)
 {
-    ASSERT_EQ(ds.Retrieve(), 3);
     // The third row cannot be computed: the first two arrive before the failure.
-    ds.Modify("datawindow.table.select = \"SELECT OrderNo, PName, Qty, CASE WHEN ID = 3 THEN "
-              "abs(-9223372036854775807 - 1) ELSE Amount END, Status, IsPay, PayTime, ID FROM Sale "
-              "ORDER BY ID\"");
-    EXPECT_EQ(ds.Retrieve(), -1);
-    EXPECT_TRUE(ds.retrieveFailed());
-    EXPECT_EQ(ds.RowCount(), 0) << "a part of the list would pass for all of it";
+    const QString failsPartWay =
+        "datawindow.table.select = \"SELECT OrderNo, PName, Qty, CASE WHEN ID = 3 THEN "
+        "abs(-9223372036854775807 - 1) ELSE Amount END, Status, IsPay, PayTime, ID FROM Sale ORDER BY ID\"";
+    const QString failsAtOnce = "datawindow.table.select = \"SELECT nosuch FROM nowhere\"";
+    struct Case {
+        const char *name;
+        long start; // what retrievestart answers
+        const QString &select;
+        QStringList kept; // order numbers left after the failed read
+    };
+    const Case cases[] = {
+        {"a read that fails part-way", 0, failsPartWay, {}},
+        {"a read that fails at once", 0, failsAtOnce, {}},
+        {"an append that fails part-way", 2, failsPartWay, {"A1", "A2", "A3"}},
+        {"an append that fails at once", 2, failsAtOnce, {"A1", "A2", "A3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::DataStore list;
+        ASSERT_EQ(list.Create(dwtest::saleSyntax()), 1);
+        list.SetTransObject(&t);
+        ASSERT_EQ(list.Retrieve(), 3);
+        list.setEvent("retrievestart", [&](const pb::EventArgs &) { return c.start; });
+        ASSERT_EQ(list.Modify(c.select), "");
+        EXPECT_EQ(list.Retrieve(), -1);
+        EXPECT_TRUE(list.retrieveFailed());
+        QStringList orders;
+        for (long r = 1; r <= list.RowCount(); ++r)
+            orders << list.GetItemString(r, "orderno");
+        EXPECT_EQ(orders, c.kept) << "a part of the list would pass for all of it";
+    }
 }
 
 TEST_F(DwDatabase, RetrievalArgumentsAreBound)

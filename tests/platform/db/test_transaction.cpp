@@ -675,48 +675,94 @@ TEST_F(TransactionTest, AReadAnswersARowNoRowOrAFailureWithItsKind)
     EXPECT_EQ(t.lastError().kind, pb::DbFailure::Busy);
 }
 
+// Every statement waits the same time for another program's lock before it
+// fails as busy, whether it is a read with values or without (the driver
+// runs these at different moments), a write or a commit; a batch of reads
+// waits once for all of them.
 TEST_F(TransactionTest, ABatchOfReadsWaitsForALockOnce)
 {
     addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
     ASSERT_EQ(t.Commit(), 0);
-    OtherProgram other(dir.filePath("tallyra.wdf"), "BEGIN EXCLUSIVE");
-    ASSERT_TRUE(other.held());
     using Clock = std::chrono::steady_clock;
-    // A read with values, as the program's reads are, waits the busy timeout
-    // for the lock: the driver is asked for half of it and waits that twice
-    // (a read without values waits it once only, and would hide a doubling).
-    // The margin is for the work around the wait (the statement itself, the
-    // sleeps overshooting, a loaded machine or a sanitizer build), tens of
-    // milliseconds here; it stays at half of the least one more wait would
-    // add (the driver's half of the timeout), so a statement that waits
-    // again, or waits the whole timeout twice, goes past the bound.
-    constexpr auto kOneWait = std::chrono::milliseconds(pb::Transaction::kBusyTimeoutMs * 5 / 4);
-    auto read = [this](const char *sql) { return t.SelectInto(QString::fromUtf8(sql), {1}).error().kind; };
-
-    // One read alone.
-    auto started = Clock::now();
-    EXPECT_EQ(read("SELECT Qty FROM Sale WHERE ID = ?"), pb::DbFailure::Busy);
-    EXPECT_LT(Clock::now() - started, kOneWait) << "one read";
-
-    // Three reads in a batch: the first waits, the others fail at once.
-    started = Clock::now();
-    QList<pb::DbFailure> kinds;
-    {
-        pb::ReadBatch batch(t);
-        for (const char *sql : {"SELECT Qty FROM Sale WHERE ID = ?", "SELECT ID FROM Purchase WHERE ID = ?",
-                                "SELECT Amount FROM Sale WHERE ID = ?"})
-            kinds << read(sql);
-        EXPECT_TRUE(batch.failed());
-        EXPECT_EQ(batch.error().kind, pb::DbFailure::Busy);
-        pb::ReadBatch inner(t);
-        EXPECT_TRUE(inner.failed()); // an inner batch shares the failure
-        EXPECT_FALSE(inner.outermost());
+    using Ms = std::chrono::milliseconds;
+    // The margin above one wait is for the work around it (the statement
+    // itself, the sleeps overshooting, a loaded machine or a sanitizer build),
+    // tens of milliseconds here; it stays at half of the least one more wait
+    // would add (the driver's half of the timeout), so a statement that waits
+    // again, or waits the whole timeout twice, goes past the bound. A
+    // statement that waits half the time stays below the least.
+    constexpr Ms kOneWait(pb::Transaction::kBusyTimeoutMs * 5 / 4);
+    constexpr Ms kLeast(pb::Transaction::kBusyTimeoutMs * 9 / 10);
+    auto read = [this](const char *sql, bool values) {
+        return (values ? t.SelectInto(QString::fromUtf8(sql), {1}) : t.SelectInto(QString::fromUtf8(sql)))
+            .error()
+            .kind;
+    };
+    struct Case {
+        const char *name;
+        const char *hold; // how the other program holds the ledger
+        std::function<QList<pb::DbFailure>()> run;
+    };
+    const Case cases[] = {
+        {"a read with values", "BEGIN EXCLUSIVE",
+         [&] { return QList<pb::DbFailure>{read("SELECT Qty FROM Sale WHERE ID = ?", true)}; }},
+        {"a read without values", "BEGIN EXCLUSIVE",
+         [&] { return QList<pb::DbFailure>{read("SELECT Qty FROM Sale WHERE ID = 1", false)}; }},
+        {"the rows of a list", "BEGIN EXCLUSIVE",
+         [&] {
+             auto c = t.Declare(QStringLiteral("SELECT ID, Qty FROM Sale"));
+             QList<pb::Value> row;
+             while (c && c->Fetch(row)) {
+             }
+             return QList<pb::DbFailure>{t.lastError().kind};
+         }},
+        {"a write", "BEGIN IMMEDIATE",
+         [&] {
+             t.Execute(QStringLiteral("UPDATE Sale SET Qty = 2 WHERE ID = ?"), {1});
+             const pb::DbFailure kind = t.lastError().kind;
+             t.Rollback();
+             return QList<pb::DbFailure>{kind};
+         }},
+        {"a commit", "BEGIN; SELECT Count(*) FROM Sale",
+         [&] {
+             EXPECT_EQ(t.Execute(QStringLiteral("UPDATE Sale SET Qty = 2 WHERE ID = ?"), {1}), 0)
+                 << t.SQLErrText.toStdString();
+             t.Commit();
+             const pb::DbFailure kind = t.lastError().kind;
+             t.Rollback();
+             return QList<pb::DbFailure>{kind};
+         }},
+        // The first read waits, the others fail at once.
+        {"a batch of three reads", "BEGIN EXCLUSIVE",
+         [&] {
+             QList<pb::DbFailure> kinds;
+             pb::ReadBatch batch(t);
+             kinds << read("SELECT Qty FROM Sale WHERE ID = ?", true)
+                   << read("SELECT ID FROM Purchase WHERE ID = 1", false)
+                   << read("SELECT Amount FROM Sale WHERE ID = ?", true);
+             EXPECT_TRUE(batch.failed());
+             EXPECT_EQ(batch.error().kind, pb::DbFailure::Busy);
+             pb::ReadBatch inner(t);
+             EXPECT_TRUE(inner.failed()); // an inner batch shares the failure
+             EXPECT_FALSE(inner.outermost());
+             return kinds;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherProgram other(dir.filePath("tallyra.wdf"), c.hold);
+        ASSERT_TRUE(other.held());
+        const auto started = Clock::now();
+        const QList<pb::DbFailure> kinds = c.run();
+        const long waited = long(std::chrono::duration_cast<Ms>(Clock::now() - started).count());
+        EXPECT_EQ(kinds, QList<pb::DbFailure>(kinds.size(), pb::DbFailure::Busy));
+        EXPECT_LT(waited, kOneWait.count()) << c.name << " waited " << waited << " ms, longer than one wait ("
+                                            << pb::Transaction::kBusyTimeoutMs << " ms and its margin)";
+        EXPECT_GE(waited, kLeast.count()) << c.name << " waited " << waited << " ms, shorter than one wait ("
+                                          << pb::Transaction::kBusyTimeoutMs << " ms)";
+        // Once the batch is over, reads reach the database again.
+        EXPECT_FALSE(pb::ReadBatch::open(t));
     }
-    EXPECT_LT(Clock::now() - started, kOneWait) << "a batch of three";
-    EXPECT_EQ(kinds, (QList<pb::DbFailure>(3, pb::DbFailure::Busy)));
-
-    // Once the batch is over, reads reach the database again.
-    EXPECT_FALSE(pb::ReadBatch::open(t));
 }
 
 TEST_F(TransactionTest, AFileGuardStopsStatementsBeforeTheDatabase)
