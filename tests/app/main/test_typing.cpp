@@ -4,7 +4,8 @@
 // is typed after it, showing its caret; a box with a date mask takes digits
 // typed after a click inside its value, after Home and after Tab, each filling
 // the places from the caret on; and a click on a button afterwards keeps
-// everything typed.
+// everything typed. The date boxes are filled with dates of their own first, so
+// that nothing typed depends on today's date.
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -241,6 +242,10 @@ protected:
         };
         click(edit, pointOfPlace(edit, 2));
         expectCaret(box, where);
+        // From a month of its own, whatever today is.
+        press(box, Qt::Key_Home);
+        step("a month of its own", 0, "202405");
+        click(edit, pointOfPlace(edit, 2));
         step("a click into the year", 2, "19");
         click(edit, pointOfPlace(edit, 5));
         step("a click into the month", 5, "04");
@@ -275,12 +280,11 @@ protected:
             EXPECT_EQ(edit->displayText(), expected) << at.toStdString() << ": " << what;
             expectCaret(edit, at);
         };
-        // An empty box is filled first.
-        if (std::count_if(expected.begin(), expected.end(), [](QChar c) { return c.isDigit(); }) <
-            (withTime ? 14 : 8)) {
-            press(dw.view(), Qt::Key_Home);
-            step("an empty box", 0, withTime ? "20240506101112" : "20240506");
-        }
+        // The box is filled with a date of its own first, whatever it held
+        // (today, or nothing): the month typed below then holds its day
+        // whatever today is.
+        press(dw.view(), Qt::Key_Home);
+        step("a date of its own", 0, withTime ? "20240506101112" : "20240506");
         clickAt(2);
         step("a click into the year", 2, "19");
         clickAt(5);
