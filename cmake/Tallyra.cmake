@@ -71,6 +71,33 @@ function(_tallyra_automoc_if_needed target)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# The environment of every test run by CTest.
+set(TALLYRA_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen TALLYRA_TESTING=1)
+
+# _tallyra_discover_tests(<target> <suffix> <environment...>)
+# One CTest case per test of <target>, named with <suffix>, run in the target's
+# build folder with <environment> (NAME=value each). gtest_discover_tests hands
+# its PROPERTIES on one value each, so that an ENVIRONMENT of several variables
+# would keep only the first: the environment is set by a script of its own, read
+# after the discovery's, over the list of the cases found.
+function(_tallyra_discover_tests target suffix)
+    string(MAKE_C_IDENTIFIER "${target}${suffix}_cases" cases)
+    get_target_property(folder ${target} BINARY_DIR)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_SUFFIX "${suffix}"
+        TEST_LIST ${cases}
+        WORKING_DIRECTORY "${folder}"
+        PROPERTIES TIMEOUT 300)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${cases}_environment.cmake")
+    file(WRITE "${script}"
+        "foreach(test IN LISTS ${cases})\n"
+        "    set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ARGN}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>])
 # A GoogleTest program run by CTest, one CTest case per test. Qt runs offscreen and
 # each test gets a private HOME so settings and data sources never touch the user's.
@@ -88,15 +115,11 @@ function(tallyra_add_test target)
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PROGRAMS ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_TESTS ${target})
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLYRA_TESTING=1"
-                   TIMEOUT 300)
+    _tallyra_discover_tests(${target} "" ${TALLYRA_TEST_ENVIRONMENT})
+    # The whole program once more as one process, in a shuffled order: no test
+    # may lean on another's leftovers or on the order they run in.
     add_test(NAME ${target}.shuffled COMMAND ${target} --gtest_shuffle)
-    set_tests_properties(${target}.shuffled PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLYRA_TESTING=1"
-        TIMEOUT 900)
+    set_tests_properties(${target}.shuffled PROPERTIES ENVIRONMENT "${TALLYRA_TEST_ENVIRONMENT}" TIMEOUT 900)
 endfunction()
 
 # tallyra_test_in_zones(<target> <zone...>)
@@ -105,12 +128,38 @@ endfunction()
 # "@<zone>". For code whose answers must not change with the zone.
 function(tallyra_test_in_zones target)
     foreach(zone IN LISTS ARGN)
-        gtest_discover_tests(${target}
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 60
-            TEST_SUFFIX "@${zone}"
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALLYRA_TESTING=1;TZ=${zone}"
-                       TIMEOUT 300)
+        _tallyra_discover_tests(${target} "@${zone}" ${TALLYRA_TEST_ENVIRONMENT} TZ=${zone})
+    endforeach()
+endfunction()
+
+# tallyra_test_on_days(<target...> DAYS <yyyy-mm-dd...>)
+# Runs every test of each test program once more with the clock set to noon of
+# each day, going on from there (libfaketime, preloaded); the CTest cases get the
+# suffix "@<day>". For the programs whose tests type dates or compare dates with
+# the clock's, on days where a date built from today's goes wrong: the 31st (a
+# month typed over today's date may not have it), 29 February.
+function(tallyra_test_on_days)
+    cmake_parse_arguments(ARG "" "" "DAYS" ${ARGN})
+    find_file(TALLYRA_LIBFAKETIME libfaketime.so.1
+        PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime" /usr/lib/faketime /usr/local/lib/faketime
+        NO_DEFAULT_PATH)
+    if(NOT TALLYRA_LIBFAKETIME)
+        message(FATAL_ERROR "libfaketime.so.1 not found: install the packages of scripts/packages.txt "
+                            "(scripts/setup.sh)")
+    endif()
+    # Timers and waits keep the real clock's pace. The processes a test starts
+    # go on from its clock instead of starting at noon again (without that, the
+    # tests also run several times slower).
+    set(clock LD_PRELOAD=${TALLYRA_LIBFAKETIME} FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_RESET=1)
+    if(TALLYRA_SANITIZE)
+        # The sanitizers' run time is no longer the first library loaded.
+        list(APPEND clock ASAN_OPTIONS=verify_asan_link_order=0)
+    endif()
+    foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
+        foreach(day IN LISTS ARG_DAYS)
+            _tallyra_discover_tests(${target} "@${day}" ${TALLYRA_TEST_ENVIRONMENT} ${clock}
+                                    "FAKETIME=@${day} 12:00:00")
+        endforeach()
     endforeach()
 endfunction()
 

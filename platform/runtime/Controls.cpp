@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -16,13 +18,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <cstdlib>
 
 #include "platform/runtime/Builtins.h"
-#include "platform/runtime/ClickRefusal.h"
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/MaskEdit.h"
@@ -855,6 +858,23 @@ protected:
     {
         return isReadOnly() ? StepNone : (StepUpEnabled | StepDownEnabled);
     }
+    // The edit's menu, whose paste goes through the mask, and the two steps.
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        QMenu *menu = edit()->createContextMenu();
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        const StepEnabled enabled = stepEnabled();
+        QAction *up = menu->addAction(tr("&Step up"));
+        up->setEnabled(enabled & StepUpEnabled);
+        connect(up, &QAction::triggered, this, [this] { stepBy(1); });
+        QAction *down = menu->addAction(tr("Step &down"));
+        down->setEnabled(enabled & StepDownEnabled);
+        connect(down, &QAction::triggered, this, [this] { stepBy(-1); });
+        menu->popup(e->reason() == QContextMenuEvent::Mouse ? e->globalPos() : mapToGlobal(rect().center()));
+    }
 
 private:
     std::function<void(int)> stepper_;
@@ -1080,9 +1100,55 @@ void EditMaskControl::step(int steps)
 
 bool EditMaskControl::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == widget() && e->type() == QEvent::FocusOut)
-        focusLeft(static_cast<QFocusEvent *>(e)->reason());
+    QWidget *box = widget();
+    if (box && watched == box) {
+        if (e->type() == QEvent::FocusIn) {
+            if (QWindow *window = box->window()->windowHandle())
+                window->installEventFilter(this);
+        } else if (e->type() == QEvent::FocusOut) {
+            focusLeft(static_cast<QFocusEvent *>(e)->reason());
+        }
+    } else if (box && watched->isWindowType() && refusesClickAway(static_cast<QWindow *>(watched), e)) {
+        return true;
+    }
     return Control::eventFilter(watched, e);
+}
+
+bool EditMaskControl::refusesClickAway(QWindow *window, QEvent *e)
+{
+    QWidget *box = widget();
+    if (e->type() == QEvent::MouseButtonRelease && std::exchange(refusedPress_, false))
+        return true;
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+        return false;
+    refusedPress_ = false;
+    QWidget *top = box->window();
+    QWidget *focus = top->focusWidget();
+    if (top->windowHandle() != window || !focus || (focus != box && !box->isAncestorOf(focus))) {
+        window->removeEventFilter(this); // the box has left the focus since
+        return false;
+    }
+    // The window's own background takes no click.
+    QWidget *target = top->childAt(static_cast<QMouseEvent *>(e)->position().toPoint());
+    if (!target || target == box || box->isAncestorOf(target) ||
+        (parentWindow() && target == parentWindow()->clientWidget()))
+        return false;
+    QDateTime v;
+    if (typedValue(&v))
+        return false;
+    tellNoValue();
+    refusedPress_ = true;
+    return true;
+}
+
+void EditMaskControl::tellNoValue()
+{
+    QScopedValueRollback<bool> telling(telling_, true);
+    MessageBox(QString::fromUtf8("提示信息"),
+               QString::fromUtf8("“%1”不是有效的%2，请重新输入。")
+                   .arg(edit_->typedText(),
+                        type_ == MaskDataType::Time ? QString::fromUtf8("时间") : QString::fromUtf8("日期")),
+               Icon::Exclamation);
 }
 
 void EditMaskControl::focusLeft(Qt::FocusReason reason)
@@ -1102,16 +1168,13 @@ void EditMaskControl::focusLeft(Qt::FocusReason reason)
     QWidget *now = QApplication::focusWidget();
     if (reason == Qt::ActiveWindowFocusReason || !now || now->window() != widget()->window())
         return;
-    {
-        QScopedValueRollback<bool> telling(telling_, true);
-        MessageBox(QString::fromUtf8("提示信息"),
-                   QString::fromUtf8("“%1”不是有效的%2，请重新输入。")
-                       .arg(edit_->typedText(), type_ == MaskDataType::Time ? QString::fromUtf8("时间")
-                                                                            : QString::fromUtf8("日期")),
-                   Icon::Exclamation);
+    // A box the program hides cannot take the focus back: it shows its last
+    // value again. (A click that would leave never gets here: see refusesClickAway.)
+    if (!widget()->isVisible()) {
+        showValue();
+        return;
     }
-    if (reason == Qt::MouseFocusReason)
-        new ClickRefusal;
+    tellNoValue();
     // Back into the box once the focus change is through.
     QMetaObject::invokeMethod(
         widget(),

@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QProgressBar;
 class QAbstractSpinBox;
+class QWindow;
 
 namespace pb
 {
@@ -280,8 +281,10 @@ private:
 // optional spin buttons that step the part at the caret; a string mask edits
 // plain text. What is typed becomes the value when the box is left; a date
 // typed that is no date is told then, and the box keeps the focus and its
-// value. Events: "modified" (the value changed by the user: told when the box
-// is left, or at once by a step).
+// value: Tab stays, and a click anywhere else in the window does not act,
+// whether or not what it hits takes the focus, until the box holds a value.
+// Events: "modified" (the value changed by the user: told when the box is
+// left, or at once by a step).
 class EditMaskControl : public Control
 {
     Q_OBJECT
@@ -321,12 +324,18 @@ private:
     void showValue();
     void step(int steps);
     void focusLeft(Qt::FocusReason reason);
+    // Whether `e`, coming to the box's window, is a click that would leave the
+    // box while it holds no value; such a click is told and goes nowhere.
+    bool refusesClickAway(QWindow *window, QEvent *e);
+    // Tells that the typed text is no value.
+    void tellNoValue();
 
     MaskDataType type_;
     QString mask_;
     QPointer<MaskEdit> edit_;
     QDateTime value_; // wall clock, null when the box is empty
     bool telling_ = false;
+    bool refusedPress_ = false; // the release of a refused click goes nowhere too
 };
 
 // A straight line between two points of the window (PBU). It is drawn by a

@@ -1,6 +1,9 @@
 #include "platform/runtime/EditMask.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace pb
 {
@@ -315,6 +318,86 @@ QString EditMask::applyTyping(const QString &typed) const
         ++pos;
     }
     return out;
+}
+
+QList<QPair<int, QChar>> EditMask::pastePlaces(int from, const QString &pasted) const
+{
+    const QString text = pasted.trimmed();
+    if (numeric_ || text.isEmpty())
+        return {};
+    if (isTemporal()) {
+        if (const auto places = writtenDatePlaces(text); !places.isEmpty())
+            return places;
+    }
+    QList<QPair<int, QChar>> places;
+    int pos = std::max(from, 0);
+    for (QChar c : text) {
+        while (pos < slots_.size() && slots_[pos].type == Slot::Type::Fixed && c != slots_[pos].fixed)
+            ++pos;
+        if (pos >= slots_.size())
+            return {};
+        if (slots_[pos].type != Slot::Type::Fixed) {
+            if (!accepts(pos, c))
+                return {};
+            places.append({pos, c});
+        }
+        ++pos;
+    }
+    return places;
+}
+
+// A date as people write it: year, month and day with "-", "/", "." or
+// 年月日 between them, perhaps a time of day after it. Each part of the mask
+// that the text gives takes its number, with leading zeros to the width of its
+// places; a year of four digits goes into two places as its last two.
+QList<QPair<int, QChar>> EditMask::writtenDatePlaces(const QString &text) const
+{
+    static const QRegularExpression written(QString::fromUtf8(
+        "^(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?"
+        "(?:[\\sT]*(\\d{1,2})\\s*[:：时]\\s*(\\d{1,2})(?:\\s*[:：分]\\s*(\\d{1,2})\\s*秒?)?)?$"));
+    const QRegularExpressionMatch m = written.match(text);
+    if (!m.hasMatch())
+        return {};
+    auto given = [&](Slot::Type t) -> QString {
+        switch (t) {
+        case Slot::Type::Year:
+            return m.captured(1);
+        case Slot::Type::Month:
+            return m.captured(2);
+        case Slot::Type::Day:
+            return m.captured(3);
+        case Slot::Type::Hour:
+            return m.captured(4);
+        case Slot::Type::Minute:
+            return m.captured(5);
+        case Slot::Type::Second:
+            return m.captured(6);
+        default:
+            return QString();
+        }
+    };
+    QList<QPair<int, QChar>> places;
+    for (int start = 0; start < slots_.size();) {
+        const Slot &s = slots_[start];
+        int width = 1;
+        while (start + width < slots_.size() && s.field >= 0 && slots_[start + width].field == s.field)
+            ++width;
+        QString digits = s.type == Slot::Type::Fixed ? QString() : given(s.type);
+        if (!digits.isEmpty()) {
+            if (s.type == Slot::Type::Year && digits.size() > width)
+                digits = digits.right(width);
+            digits = digits.rightJustified(width, u'0');
+            if (digits.size() > width)
+                return {};
+            for (int k = 0; k < width; ++k) {
+                if (!accepts(start + k, digits[k]))
+                    return {};
+                places.append({start + k, digits[k]});
+            }
+        }
+        start += width;
+    }
+    return places;
 }
 
 bool EditMask::parse(const QString &text, Value *out, QString *error) const

@@ -4,6 +4,7 @@
 #include "platform/runtime/Value.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace pb
@@ -48,6 +49,14 @@ public:
     // The input mask of Qt's line edit that types this mask place by place,
     // blank places shown as blanks; empty for a number mask, which is typed freely.
     QString inputMask() const;
+    // Where a pasted text goes when it is taken as typed from position `from`:
+    // each character fills the next place, fixed text passed over (a character
+    // that is the fixed text there passes it too), under the place's rule (see
+    // accepts). A date written in a common form ("2021/7/5", "2021-07-05",
+    // "2021年7月5日", with or without a time of day) fills the places of its
+    // parts whole, wherever `from` stands. The places and their characters, in
+    // order; empty when the text cannot fill the places (then nothing is taken).
+    QList<QPair<int, QChar>> pastePlaces(int from, const QString &pasted) const;
     // Lays typed characters into the mask: fixed text is skipped over and characters
     // that may not stand in their place are dropped ("20240301" -> "2024-03-01").
     QString applyTyping(const QString &typed) const;
@@ -84,6 +93,7 @@ private:
 
     bool isTemporal() const;
     bool slotAccepts(const Slot &s, QChar c) const;
+    QList<QPair<int, QChar>> writtenDatePlaces(const QString &pasted) const;
 };
 
 } // namespace pb

@@ -1,6 +1,10 @@
 #include "platform/runtime/MaskEdit.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 namespace pb
@@ -48,8 +52,68 @@ void MaskEdit::mousePressEvent(QMouseEvent *e)
         placeCaret(e->position().toPoint());
 }
 
+bool MaskEdit::pasteText(const QString &text)
+{
+    if (!typesThroughMask() || isReadOnly())
+        return false;
+    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const QList<QPair<int, QChar>> places = mask_.pastePlaces(from, text);
+    // Each character as a key would put it: Qt's mask fills the one place and
+    // the caret moves on past fixed text; every change is an edit of the user.
+    for (const auto &[place, c] : places) {
+        setCursorPosition(place);
+        insert(QString(c));
+    }
+    return !places.isEmpty();
+}
+
+QMenu *MaskEdit::createContextMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!menu || !typesThroughMask())
+        return menu;
+    // The menu's paste is the action that calls QLineEdit's own (connected
+    // by name or by pointer, as Qt's versions do).
+    for (QAction *action : menu->actions()) {
+        const bool byName = disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+        const bool byPointer = disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+        if (!byName && !byPointer)
+            continue;
+        action->setObjectName(QStringLiteral("edit-paste"));
+        connect(action, &QAction::triggered, this,
+                [this] { pasteText(QGuiApplication::clipboard()->text()); });
+    }
+    return menu;
+}
+
+void MaskEdit::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu *menu = createContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void MaskEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    // The middle button pastes the text selected anywhere on the desktop.
+    if (typesThroughMask() && e->button() == Qt::MiddleButton &&
+        QGuiApplication::clipboard()->supportsSelection()) {
+        pasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
 void MaskEdit::keyPressEvent(QKeyEvent *e)
 {
+    if (typesThroughMask() && !isReadOnly() && e->matches(QKeySequence::Paste)) {
+        pasteText(QGuiApplication::clipboard()->text());
+        e->accept();
+        return;
+    }
     const QString typed = e->text();
     const bool typing = typesThroughMask() && !isReadOnly() && typed.size() == 1 && typed[0].isPrint() &&
                         !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));

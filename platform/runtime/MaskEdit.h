@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+class QMenu;
+
 #include "platform/runtime/EditMask.h"
 
 namespace pb
@@ -12,8 +14,9 @@ namespace pb
 // place at the caret, replacing what stood there, and the caret moves on; a
 // character the place does not take is ignored. The box is always full, so a
 // selection typed over is filled from its start and the rest of it stays.
-// Backspace and Delete blank places. Without a mask, or with a number mask, it
-// is a plain line edit.
+// Backspace and Delete blank places. A paste (the keys, the context menu, the
+// middle button) is taken as if its characters were typed (see pasteText).
+// Without a mask, or with a number mask, it is a plain line edit.
 class MaskEdit : public QLineEdit
 {
     Q_OBJECT
@@ -32,10 +35,20 @@ public:
     // Puts the caret where a click at `point` puts it: at the place clicked;
     // between a place and the fixed text after it, at the next place to type.
     void placeCaret(const QPoint &point);
+    // Takes `text` as if its characters were typed from the caret (or the
+    // selection's start), by the mask's rules (EditMask::pastePlaces): the
+    // places it reaches change, the rest of the value stays. A text that cannot
+    // fill the places is refused as a key is: nothing changes, and the answer
+    // is false.
+    bool pasteText(const QString &text);
+    // The edit's context menu (QLineEdit's own), its paste going through the mask.
+    QMenu *createContextMenu();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     EditMask mask_;

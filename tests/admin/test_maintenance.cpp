@@ -312,10 +312,15 @@ TEST_F(MaintenanceTest, BackupCommandAsksBeforeReplacingAndReportsFailures)
     pb::ScopedFileDialogAnswers dialogs;
     pb::ScopedMessageBoxAnswers boxes({2}); // "No" to replacing
     dialogs.push({1, backupPath()});
+    // The day the name was made on: the run may cross midnight.
+    const QDate before = QDate::currentDate();
     EXPECT_EQ(admin::backupData(), 0);
+    const QDate after = QDate::currentDate();
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_EQ(dialogs.shown().first().title, QStringLiteral("备份数据"));
-    EXPECT_EQ(dialogs.shown().first().pathname, admin::defaultBackupName(QDate::currentDate()));
+    const QString proposed = dialogs.shown().first().pathname;
+    EXPECT_TRUE(proposed == admin::defaultBackupName(before) || proposed == admin::defaultBackupName(after))
+        << proposed.toStdString();
     EXPECT_EQ(dialogs.shown().first().extension, QStringLiteral("wbp"));
     EXPECT_EQ(dialogs.shown().first().filter, QStringLiteral("数据文件 (*.wbp),*.wbp"));
     EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("文件已存在，是否覆盖原有文件？")});

@@ -21,10 +21,11 @@ void set(pb::DataWindow *dw, const char *column, const pb::Value &v)
     ASSERT_EQ(dw->SetItem(1, QString::fromLatin1(column), v), 1) << column;
 }
 
-QString firstOfMonth()
+// The dates of "this month up to today", on the day `today`.
+QString monthUpTo(const QDate &today)
 {
-    const QDate d = QDate::currentDate();
-    return QDate(d.year(), d.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
+    return QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd")) + u',' +
+           today.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace
@@ -318,6 +319,8 @@ TEST_F(QueryTest, TitlesAndTimeLabelFollowModeAndEdition)
 
 TEST_F(QueryTest, CheckBoxSwitchesTheDatesAndTheirAnswer)
 {
+    // The day the dialog opened on: the run may cross midnight.
+    const QDate before = QDate::currentDate();
     const auto answer = run<w_query_analyse>(QString(), [](w_query_analyse &d) {
         auto state = [&] {
             return d.dw_1->Describe(QStringLiteral("f_date1.protect")) + u'/' +
@@ -335,9 +338,11 @@ TEST_F(QueryTest, CheckBoxSwitchesTheDatesAndTheirAnswer)
         click(d.dw_1, QStringLiteral("f_checkdate"));
         EXPECT_EQ(d.dw_1->GetItemString(1, QStringLiteral("f_checkdate")), QStringLiteral("1"));
     });
+    const QDate after = QDate::currentDate();
     // Ticked as it opened: this month up to today.
-    EXPECT_EQ(answer, QStringLiteral("1=1 AND Sqty >= 0 AND Sqty <= 3;;%1,%2")
-                          .arg(firstOfMonth(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString ticked = QStringLiteral("1=1 AND Sqty >= 0 AND Sqty <= 3;;");
+    EXPECT_TRUE(answer == ticked + monthUpTo(before) || answer == ticked + monthUpTo(after))
+        << answer.value_or(QStringLiteral("(none)")).toStdString();
 }
 
 TEST_F(QueryTest, TickedBoxWithoutADateKeepsTheDialogOpen)

@@ -4,7 +4,8 @@
 // is typed after it, showing its caret; a box with a date mask takes digits
 // typed after a click inside its value, after Home and after Tab, each filling
 // the places from the caret on; and a click on a button afterwards keeps
-// everything typed.
+// everything typed. The date boxes are filled with dates of their own first, so
+// that nothing typed depends on today's date.
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "admin/w_dict.h"
 #include "app/main/platform_setup.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
+#include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "ledger/RecordEditor.h"
 #include "ledger/w_client.h"
 #include "ledger/w_purchase.h"
@@ -240,6 +242,10 @@ protected:
         };
         click(edit, pointOfPlace(edit, 2));
         expectCaret(box, where);
+        // From a month of its own, whatever today is.
+        press(box, Qt::Key_Home);
+        step("a month of its own", 0, "202405");
+        click(edit, pointOfPlace(edit, 2));
         step("a click into the year", 2, "19");
         click(edit, pointOfPlace(edit, 5));
         step("a click into the month", 5, "04");
@@ -274,12 +280,11 @@ protected:
             EXPECT_EQ(edit->displayText(), expected) << at.toStdString() << ": " << what;
             expectCaret(edit, at);
         };
-        // An empty box is filled first.
-        if (std::count_if(expected.begin(), expected.end(), [](QChar c) { return c.isDigit(); }) <
-            (withTime ? 14 : 8)) {
-            press(dw.view(), Qt::Key_Home);
-            step("an empty box", 0, withTime ? "20240506101112" : "20240506");
-        }
+        // The box is filled with a date of its own first, whatever it held
+        // (today, or nothing): the month typed below then holds its day
+        // whatever today is.
+        press(dw.view(), Qt::Key_Home);
+        step("a date of its own", 0, withTime ? "20240506101112" : "20240506");
         clickAt(2);
         step("a click into the year", 2, "19");
         clickAt(5);
@@ -647,6 +652,91 @@ TEST_F(TypingInto, EditorsTakeTypingAtOnceWhenOpenedAndAfterEachNewRecord)
         EXPECT_EQ(queryLedger(shop->ledgerPath(), QStringLiteral("SELECT %1 FROM %2 ORDER BY ID")
                                                       .arg(QLatin1String(e.stored), QLatin1String(e.table))),
                   (QStringList{QStringLiteral("第一"), QStringLiteral("第二")}));
+    }
+}
+
+// A month that is no month in either box of the sales chart is told at the
+// click that would leave it, and that click does nothing: the module bar does
+// not switch, the toolbar's command does not run, and the focus stays in the
+// box with what was typed. Once the box holds a month, the same click acts.
+TEST_F(TypingInto, AMonthThatIsNoMonthKeepsTheChartWhateverIsClicked)
+{
+    inStock({{QStringLiteral("图"), 5}});
+    struct Target {
+        const char *what;
+        std::function<void(w_main &)> click;
+        std::function<bool(w_main &, long chartRows)> acted;
+    };
+    const Target targets[] = {
+        {"进货记录 in the module bar",
+         [](w_main &main) {
+             const QList<point> &outline = main.uo_listbar->ist_buttons[1].ast_point;
+             ASSERT_EQ(outline.size(), 4);
+             click(main.uo_listbar,
+                   QPoint((outline[0].px + outline[2].px) / 2, (outline[0].py + outline[2].py) / 2));
+         },
+         [](w_main &main, long) { return main.ilfuncno != 5; }},
+        {"刷新 on the toolbar",
+         [](w_main &main) {
+             for (const toolbaritem &item : main.uo_toolbar->toolbaritemsleft) {
+                 if (item.text != u"刷新" || item.hidden || item.paintregion.isEmpty())
+                     continue;
+                 QRect r;
+                 for (const point &p : item.paintregion)
+                     r |= QRect(p.px, p.py, 1, 1);
+                 click(main.uo_toolbar, r.center());
+                 return;
+             }
+             ADD_FAILURE() << "刷新 is not on the toolbar";
+         },
+         [](w_main &main, long chartRows) { return main.dw_report->RowCount() != chartRows; }},
+    };
+    int sales = 0;
+    for (const char *name : {"em_1", "em_2"}) {
+        for (const Target &t : targets) {
+            SCOPED_TRACE(std::string(name) + ", " + t.what);
+            pb::ScopedMessageBoxAnswers boxes;
+            w_main &main = open();
+            QApplication::processEvents();
+            main.uo_listbar->of_selectbutton(5);
+            QApplication::processEvents();
+            ASSERT_EQ(main.ilfuncno, 5);
+            // A sale of a month the chart has not read yet: 刷新 would show it.
+            const long chartRows = main.dw_report->RowCount();
+            ++sales;
+            pb::sqlca().Execute(
+                QStringLiteral("INSERT INTO Sale (ID, PName, Qty, Price, Amount, Paid, Unpaid, "
+                               "PayTime) VALUES (?, 300, 1, 5, 5, 5, 0, ?)"),
+                {pb::Value(qint64(900 + sales)),
+                 pb::Value(pb::wallClock(QDate(2019, sales, 4), QTime(0, 0)))});
+            ASSERT_EQ(pb::sqlca().SQLCode, 0) << pb::sqlca().SQLErrText.toStdString();
+            ASSERT_EQ(pb::sqlca().Commit(), 0) << pb::sqlca().SQLErrText.toStdString();
+
+            auto *em = qobject_cast<pb::EditMaskControl *>(main.control(QString::fromLatin1(name)));
+            ASSERT_TRUE(em && em->widget()->isVisible());
+            QLineEdit *edit = em->maskEdit();
+            click(edit, pointOfPlace(edit, 0));
+            press(edit, Qt::Key_Home);
+            type(edit, QStringLiteral("202613"));
+            ASSERT_EQ(em->Text(), QStringLiteral("2026年13月"));
+
+            t.click(main);
+            QApplication::processEvents();
+            EXPECT_EQ(shownTexts(boxes).join(u'|').toStdString(), "“2026年13月”不是有效的日期，请重新输入。");
+            EXPECT_FALSE(t.acted(main, chartRows)) << "the click acted";
+            EXPECT_EQ(main.ilfuncno, 5);
+            EXPECT_TRUE(em->widget()->isVisible());
+            expectCaret(em->widget(), QString::fromLatin1(name));
+            EXPECT_EQ(em->Text(), QStringLiteral("2026年13月"));
+
+            click(edit, pointOfPlace(edit, 5));
+            type(edit, QStringLiteral("12"));
+            t.click(main);
+            QApplication::processEvents();
+            EXPECT_EQ(boxes.count(), 1) << "told again";
+            EXPECT_TRUE(t.acted(main, chartRows)) << "the click did not act once the month was one";
+            EXPECT_EQ(em->date().toString(QStringLiteral("yyyy-MM")), QStringLiteral("2026-12"));
+        }
     }
 }
 

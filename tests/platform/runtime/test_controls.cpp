@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <ctime>
 
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/DisplayFormat.h"
+#include "platform/runtime/MaskEdit.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
@@ -313,4 +315,36 @@ TEST(Controls, EditMaskShowsDateTimesAsTheClockReadsInAnyZone)
     else
         qputenv("TZ", oldTz);
     tzset();
+}
+
+// Typing over a selection that starts on fixed text fills the first place after
+// it, as typing at the caret passes over fixed text: a mask that starts with
+// fixed text, all selected, and a selection the program made.
+TEST(MaskEdit, TypingOverASelectionFromFixedTextFillsThePlaceAfterIt)
+{
+    const struct {
+        const char *mask;
+        ColumnKind kind;
+        Value value;
+        int start, length; // the selection; -1: Ctrl+A
+        const char *typed;
+        const char *gives;
+    } cases[] = {
+        {"(###)###-####", ColumnKind::String, Value(QString()), -1, 0, "0215551234", "(021)555-1234"},
+        {"yyyy-mm-dd", ColumnKind::Date, Value(QDate(2026, 12, 17)), 4, 3, "09", "2026-09-17"},
+        {"yyyy年mm月", ColumnKind::Date, Value(QDate(2026, 12, 17)), 4, 3, "09", "2026年09月"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mask);
+        MaskEdit edit;
+        edit.setEditMask(EditMask(QString::fromUtf8(c.mask), c.kind));
+        edit.showValue(c.value);
+        if (c.start < 0)
+            QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+        else
+            edit.setSelection(c.start, c.length);
+        ASSERT_TRUE(edit.editMask().isFixed(edit.selectionStart()));
+        QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit.typedText().toStdString(), c.gives);
+    }
 }

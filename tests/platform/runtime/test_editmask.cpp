@@ -187,4 +187,67 @@ TEST(EditMask, PlacesKnowTheirPartOfTheValue)
     EXPECT_TRUE(phone.isFixed(0));
 }
 
+// A pasted text is laid into the places as if typed from a position; a date
+// written in a common form fills its parts whole; a text that cannot fill the
+// places is refused whole.
+TEST(EditMask, APasteFillsThePlacesAsTypingDoes)
+{
+    const struct {
+        const char *mask;
+        const char *shown;
+        int from;
+        const char *pasted;
+        const char *gives; // the shown text afterwards; nullptr: refused
+    } cases[] = {
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "20220808", "2022-08-08 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 5, "0304", "2025-03-04 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 4, "0304", "2025-03-04 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 11, "08:09", "2025-01-02 08:09:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, " 20220808\n", "2022-08-08 13:14:15"},
+        // Month 13 is typed too, and told when the box is left.
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 5, "13", "2025-13-02 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "2021/7/5", "2021-07-05 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 8, "2021-07-05", "2021-07-05 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 17, "2021年7月5日", "2021-07-05 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "2021.7.5", "2021-07-05 13:14:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "2021/7/5 8:09", "2021-07-05 08:09:15"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "2021-07-05 08:09:10", "2021-07-05 08:09:10"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "2021年7月5日 8时9分10秒", "2021-07-05 08:09:10"},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "2021/75/5", nullptr},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "20227808", nullptr},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 5, "2", nullptr},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "2021/7/5 35:00", nullptr},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "abc", nullptr},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 0, "   ", nullptr},
+        {"yyyy-mm-dd hh:mm:ss", "2025-01-02 13:14:15", 11, "1314151", nullptr},
+        {"yyyy-mm-dd", "2025-01-02", 0, "2021/7/5 8:09", "2021-07-05"},
+        {"yyyy-mm-dd", "2025-01-02", 0, "202201020", nullptr},
+        {"yyyy年mm月", "2024年03月", 0, "2021/7/5", "2021年07月"},
+        {"yyyy年mm月", "2024年03月", 5, "11", "2024年11月"},
+        {"yyyy年mm月", "2024年03月", 0, "202111", "2021年11月"},
+        {"yy-mm-dd", "24-03-01", 0, "2021/7/5", "21-07-05"},
+        {"hh:mm", "10:20", 0, "2021-07-05 08:09", "08:09"},
+        {"hh:mm", "10:20", 0, "2021-07-05", nullptr},
+        {"(###)###-####", "(   )   -    ", 0, "0215551234", "(021)555-1234"},
+        {"(###)###-####", "(   )   -    ", 0, "(021)555-1234", "(021)555-1234"},
+        {"(###)###-####", "(   )   -    ", 0, "021-555-1234", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString shown = QString::fromUtf8(c.shown);
+        SCOPED_TRACE(std::string(c.mask) + " at " + std::to_string(c.from) + ": " + c.pasted);
+        const pb::EditMask m(QString::fromUtf8(c.mask), ColumnKind::Unknown);
+        QString text = shown;
+        for (const auto &[place, ch] : m.pastePlaces(c.from, QString::fromUtf8(c.pasted))) {
+            ASSERT_TRUE(place >= 0 && place < text.size() && !m.isFixed(place)) << place;
+            text[place] = ch;
+        }
+        EXPECT_EQ(text.toStdString(), c.gives ? c.gives : c.shown);
+        EXPECT_EQ(m.pastePlaces(c.from, QString::fromUtf8(c.pasted)).isEmpty(), c.gives == nullptr);
+    }
+    // A number mask is typed freely: it has no places.
+    EXPECT_TRUE(pb::EditMask(QStringLiteral("###,##0.00"), ColumnKind::Number)
+                    .pastePlaces(0, QStringLiteral("12"))
+                    .isEmpty());
+}
+
 } // namespace

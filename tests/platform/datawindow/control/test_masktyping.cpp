@@ -5,10 +5,15 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +36,40 @@ using tallyra::test::type;
 
 namespace
 {
+
+// A click of `button` with `mods` held, at `at` of `w`, through its window.
+void clickWith(QWidget *w, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods)
+{
+    QTest::mouseClick(w->window()->windowHandle(), button, mods, w->mapTo(w->window(), at));
+}
+
+// A right click at `at` of `w`, and `act` done on the context menu it opens,
+// whether the menu runs an event loop of its own or not. `act` closes the menu.
+void onContextMenu(QWidget *w, QPoint at, const std::function<void(QMenu *)> &act)
+{
+    bool opened = false;
+    QElapsedTimer since;
+    since.start();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            poll.stop();
+            opened = true;
+            // Closed in any case, so that a menu with a loop of its own cannot hold the test.
+            QTimer::singleShot(2000, menu, [menu] { menu->close(); });
+            act(menu);
+        } else if (since.elapsed() > 2000) {
+            poll.stop();
+        }
+    });
+    poll.start();
+    clickWith(w, at, Qt::RightButton, Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !poll.isActive(); }, 3000) && opened)
+        << "a right click opened no menu";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000))
+        << "the menu stayed open";
+}
 
 // One row: a note, then a date-time and a date with edit masks, in this tab
 // order, and a code typed through a text mask.
@@ -81,6 +120,14 @@ public:
         cb_1->setGeometry(1900, 20, 375, 104);
         cb_1->setTabOrder(50);
         cb_1->setEvent("clicked", [this](const EventArgs &) { return long(++clicks); });
+        // A text that acts on a click and takes no focus, as a module of a list bar does.
+        st_switch = new StaticText(this, "st_switch", "切换");
+        st_switch->setGeometry(1900, 300, 375, 80);
+        st_switch->setEvent("clicked", [this](const EventArgs &) {
+            em_stamp->Hide();
+            em_day->Hide();
+            return long(++switches);
+        });
         EXPECT_EQ(dw_1->Create(QString::fromUtf8(kDates)), 1);
         dw_1->InsertRow(0);
         dw_1->SetItem(1, QStringLiteral("note"), Value(QStringLiteral("n")));
@@ -96,7 +143,9 @@ public:
     EditMaskControl *em_day;
     DataWindow *dw_1;
     CommandButton *cb_1;
+    StaticText *st_switch;
     int clicks = 0;
+    int switches = 0;
 };
 
 // A box typed into: one of the two mask controls, or one of the list's two masked columns.
@@ -195,6 +244,15 @@ protected:
             .toStdString();
     }
 
+    // A click on the button, which leaves the box and takes what it shows.
+    void leaveByTheButton(const Box &b, const std::string &expected)
+    {
+        clickCentre(w->cb_1->widget());
+        QApplication::processEvents();
+        EXPECT_EQ(w->clicks, 1) << "the button was not clicked";
+        EXPECT_EQ(value(b), expected);
+    }
+
     std::unique_ptr<DatesWindow> w;
 };
 
@@ -212,6 +270,9 @@ TEST_F(MaskTyping, TheRulesOfTypingHoldInEveryMaskedBox)
         const char *typed;
         const char *stamp; // shown afterwards in a date-time box
         const char *day;   // in a date box
+        // A second click, after the first and before the keys, at this place.
+        enum class Then { Nothing, ShiftClick, DoubleClick } then = Then::Nothing;
+        int thenAt = 0;
     } cases[] = {
         {"digits fill the places from the one clicked",
          0,
@@ -279,6 +340,24 @@ TEST_F(MaskTyping, TheRulesOfTypingHoldInEveryMaskedBox)
          "20250102",
          "2025-01-02 10:20:30",
          "2025-01-02"},
+        {"a double click selects the part with the fixed text after it, which typing fills",
+         3,
+         3,
+         {},
+         "09",
+         "2026-09-17 10:20:30",
+         "2026-09-17",
+         Case::Then::DoubleClick,
+         6},
+        {"Shift and a click extend the selection, which typing fills from its start",
+         5,
+         5,
+         {},
+         "0",
+         "2026-02-17 10:20:30",
+         "2026-02-17",
+         Case::Then::ShiftClick,
+         10},
     };
     for (const Box &b : kBoxes) {
         for (const Case &c : cases) {
@@ -294,6 +373,15 @@ TEST_F(MaskTyping, TheRulesOfTypingHoldInEveryMaskedBox)
                 EXPECT_FALSE(editOf(b)->hasSelectedText()) << "a click selects nothing";
                 EXPECT_EQ(editOf(b)->cursorPosition(), c.caretAt);
             }
+            QLineEdit *edit = editOf(b);
+            if (c.then == Case::Then::ShiftClick) {
+                clickWith(edit, pointOfPlace(edit, c.thenAt), Qt::LeftButton, Qt::ShiftModifier);
+                EXPECT_EQ(edit->selectionStart(), c.clickAt) << "Shift and a click lost the selection";
+            } else if (c.then == Case::Then::DoubleClick) {
+                QTest::mouseDClick(edit->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                   edit->mapTo(edit->window(), pointOfPlace(edit, c.thenAt)));
+                EXPECT_EQ(edit->selectedText().toStdString(), "12-");
+            }
             for (const Key &k : c.keys)
                 press(w->widget(), k.key, k.mods);
             type(w->widget(), QString::fromLatin1(c.typed));
@@ -304,10 +392,7 @@ TEST_F(MaskTyping, TheRulesOfTypingHoldInEveryMaskedBox)
                 EXPECT_EQ(value(b), expected);
             }
             // Leaving the box takes the value.
-            clickCentre(w->cb_1->widget());
-            QApplication::processEvents();
-            EXPECT_EQ(w->clicks, 1);
-            EXPECT_EQ(value(b), expected);
+            leaveByTheButton(b, expected);
             EXPECT_EQ(boxes.count(), 0);
             w.reset(); // while its message boxes are answered
         }
@@ -346,8 +431,12 @@ TEST_F(MaskTyping, ADateThatIsNoDateIsToldOnLeavingAndTheFocusStays)
             ASSERT_EQ(boxes.count(), 1);
             EXPECT_EQ(boxes.last().title,
                       b.grid ? QStringLiteral("DataWindow 错误") : QStringLiteral("提示信息"));
-            EXPECT_TRUE(boxes.last().text.contains(QString::fromStdString(typed)))
-                << boxes.last().text.toStdString();
+            if (b.grid) {
+                EXPECT_TRUE(boxes.last().text.contains(QString::fromStdString(typed)))
+                    << boxes.last().text.toStdString();
+            } else {
+                EXPECT_EQ(boxes.last().text.toStdString(), "“" + typed + "”不是有效的日期，请重新输入。");
+            }
             EXPECT_EQ(w->clicks, 0) << "the button was clicked";
             expectCaret(focusOf(b), QString::fromLatin1(b.name));
             // Neither the value nor what was typed changed.
@@ -387,6 +476,165 @@ TEST_F(MaskTyping, APlaceLeftBlankIsTakenAsTheBoxShowsIt)
         EXPECT_EQ(w->clicks, 1);
         EXPECT_EQ(w->dw_1->GetItemString(1, QStringLiteral("code")).toStdString(), c.stored);
         w.reset(); // while its message boxes are answered
+    }
+}
+
+// A paste is taken as the same characters typed from the caret (or the
+// selection's start), by the same rules, in every masked box: the places it
+// reaches change and the rest stays; a date written in a common form fills the
+// date's places whole; a text that cannot fill the places changes nothing.
+TEST_F(MaskTyping, APasteFillsTheMaskAsTypingDoes)
+{
+    enum class By { CtrlV, ShiftInsert, Menu };
+    const struct {
+        const char *what;
+        int clickAt;
+        bool selectAll; // Ctrl+A after the click
+        By by;
+        const char *pasted;
+        const char *stamp; // nullptr: refused, the box shows what it showed
+        const char *day;
+    } cases[] = {
+        {"digits over everything selected keep the time", 8, true, By::CtrlV, "20220808",
+         "2022-08-08 10:20:30", "2022-08-08"},
+        {"digits from the caret", 5, false, By::ShiftInsert, "0304", "2026-03-04 10:20:30", "2026-03-04"},
+        {"a written date fills the date wherever the caret is", 8, false, By::CtrlV, "2021/7/5",
+         "2021-07-05 10:20:30", "2021-07-05"},
+        {"a date with a time", 0, true, By::Menu, "2021-07-05 08:09:10", "2021-07-05 08:09:10", "2021-07-05"},
+        {"a date in Chinese", 3, false, By::Menu, "2021年7月5日", "2021-07-05 10:20:30", "2021-07-05"},
+        {"a month no month can start with is refused", 5, false, By::CtrlV, "75", nullptr, nullptr},
+        {"a written date with such a month is refused", 0, true, By::ShiftInsert, "2021/75/5", nullptr,
+         nullptr},
+        {"letters are refused", 0, false, By::Menu, "abc", nullptr, nullptr},
+        {"more than the places hold is refused", 8, false, By::CtrlV, "171819202", nullptr, nullptr},
+    };
+    for (const Box &b : kBoxes) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(b.name) + ": " + c.what);
+            ScopedMessageBoxAnswers boxes;
+            openWindow();
+            const std::string before = value(b);
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+            clickInto(b, c.clickAt);
+            if (c.selectAll)
+                press(w->widget(), Qt::Key_A, Qt::ControlModifier);
+            QLineEdit *edit = editOf(b);
+            switch (c.by) {
+            case By::CtrlV:
+                press(w->widget(), Qt::Key_V, Qt::ControlModifier);
+                break;
+            case By::ShiftInsert:
+                press(w->widget(), Qt::Key_Insert, Qt::ShiftModifier);
+                break;
+            case By::Menu:
+                onContextMenu(edit, pointOfPlace(edit, c.clickAt), [](QMenu *menu) {
+                    QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+                    ASSERT_TRUE(paste && paste->isEnabled()) << "the menu offers no paste";
+                    click(menu, menu->actionGeometry(paste).center());
+                });
+                break;
+            }
+            const std::string expected = c.stamp ? (b.withTime ? c.stamp : c.day) : before;
+            EXPECT_EQ(shown(b), expected);
+            expectCaret(focusOf(b), QString::fromLatin1(b.name));
+            // What the paste filled is the value once the box is left.
+            leaveByTheButton(b, expected);
+            EXPECT_EQ(boxes.count(), 0);
+            w.reset(); // while its message boxes are answered
+        }
+    }
+}
+
+// A click that would leave a mask control holding a date that is no date is
+// told once and does not act, whether what it hits takes the focus or not:
+// the focus and what was typed stay, until the box holds a date.
+TEST_F(MaskTyping, AClickThatWouldLeaveADateThatIsNoDateDoesNotAct)
+{
+    const struct {
+        const char *what;
+        const char *clicked;
+    } targets[] = {
+        {"a button, which takes the focus", "cb_1"},
+        {"a text that acts on a click and takes no focus", "st_switch"},
+    };
+    for (const Box &b : kBoxes) {
+        if (b.grid)
+            continue;
+        for (const auto &t : targets) {
+            SCOPED_TRACE(std::string(b.name) + ": " + t.what);
+            ScopedMessageBoxAnswers boxes;
+            openWindow();
+            clickInto(b, 5);
+            type(w->widget(), QStringLiteral("13"));
+            const std::string typed = shown(b);
+            QWidget *target = w->control(QString::fromLatin1(t.clicked))->widget();
+            clickCentre(target);
+            QApplication::processEvents();
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().text.toStdString(), "“" + typed + "”不是有效的日期，请重新输入。");
+            EXPECT_EQ(w->clicks + w->switches, 0) << "the click acted";
+            EXPECT_TRUE(control(b)->widget()->isVisible());
+            expectCaret(focusOf(b), QString::fromLatin1(b.name));
+            EXPECT_EQ(shown(b), typed);
+            // A second click is told again, and does not act either.
+            clickCentre(target);
+            QApplication::processEvents();
+            EXPECT_EQ(boxes.count(), 2);
+            EXPECT_EQ(w->clicks + w->switches, 0) << "the second click acted";
+            // Once the box holds a date, the same click acts.
+            click(editOf(b), pointOfPlace(editOf(b), 5));
+            type(w->widget(), QStringLiteral("11"));
+            clickCentre(target);
+            QApplication::processEvents();
+            EXPECT_EQ(boxes.count(), 2);
+            EXPECT_EQ(w->clicks + w->switches, 1);
+            EXPECT_EQ(value(b), b.withTime ? "2026-11-17 10:20:30" : "2026-11-17");
+            w.reset(); // while its message boxes are answered
+        }
+    }
+}
+
+// A box that the program hides while it holds a date that is no date shows
+// its last date again, untold: it cannot take the focus back.
+TEST_F(MaskTyping, AHiddenBoxGoesBackToItsLastDate)
+{
+    for (const Box &b : kBoxes) {
+        if (b.grid)
+            continue;
+        SCOPED_TRACE(b.name);
+        ScopedMessageBoxAnswers boxes;
+        openWindow();
+        const std::string before = shown(b);
+        clickInto(b, 5);
+        type(w->widget(), QStringLiteral("13"));
+        control(b)->Hide();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(shown(b), before);
+        EXPECT_EQ(value(b), before);
+        w.reset();
+    }
+}
+
+// The context menu opened on a box holding a date that is no date is no
+// leaving: nothing is told, and the focus and the text stay when it closes.
+TEST_F(MaskTyping, AMenuOnADateThatIsNoDateLeavesTheBoxAsItIs)
+{
+    for (const Box &b : kBoxes) {
+        SCOPED_TRACE(b.name);
+        ScopedMessageBoxAnswers boxes;
+        openWindow();
+        clickInto(b, 5);
+        type(w->widget(), QStringLiteral("13"));
+        const std::string typed = shown(b);
+        onContextMenu(editOf(b), pointOfPlace(editOf(b), 5), [&](QMenu *menu) {
+            EXPECT_EQ(boxes.count(), 0) << "told while the menu opened";
+            press(menu, Qt::Key_Escape);
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        expectCaret(focusOf(b), QString::fromLatin1(b.name));
+        EXPECT_EQ(shown(b), typed);
+        w.reset();
     }
 }
 
