@@ -133,11 +133,11 @@ function(tallyra_test_in_zones target)
 endfunction()
 
 # tallyra_test_on_days(<target...> DAYS <yyyy-mm-dd...>)
-# Runs every test of each test program once more with the clock set to noon of
-# each day, going on from there (libfaketime, preloaded); the CTest cases get the
-# suffix "@<day>". For the programs whose tests type dates or compare dates with
-# the clock's, on days where a date built from today's goes wrong: the 31st (a
-# month typed over today's date may not have it), 29 February.
+# Runs each test program once more, as one process in a shuffled order, with the
+# clock set to noon of each day and going on from there (libfaketime, preloaded);
+# the CTest case is "<target>@<day>". For the programs whose tests type dates or
+# compare dates with the clock's, on days where a date built from today's goes
+# wrong: the 31st (a month typed over today's date may not have it), 29 February.
 function(tallyra_test_on_days)
     cmake_parse_arguments(ARG "" "" "DAYS" ${ARGN})
     find_file(TALLYRA_LIBFAKETIME libfaketime.so.1
@@ -157,8 +157,10 @@ function(tallyra_test_on_days)
     endif()
     foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
         foreach(day IN LISTS ARG_DAYS)
-            _tallyra_discover_tests(${target} "@${day}" ${TALLYRA_TEST_ENVIRONMENT} ${clock}
-                                    "FAKETIME=@${day} 12:00:00")
+            get_target_property(folder ${target} BINARY_DIR)
+            add_test(NAME ${target}@${day} COMMAND ${target} --gtest_shuffle WORKING_DIRECTORY "${folder}")
+            set_tests_properties(${target}@${day} PROPERTIES
+                ENVIRONMENT "${TALLYRA_TEST_ENVIRONMENT};${clock};FAKETIME=@${day} 12:00:00" TIMEOUT 900)
         endforeach()
     endforeach()
 endfunction()

@@ -1,5 +1,6 @@
 #include "tests/app/main/WindowTour.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "admin/m_system.h"
 #include "app/main/platform_setup.h"
 #include "ledger/w_staging.h"
+#include "platform/datawindow/control/DataWindow.h"
 
 namespace tallyra::test
 {
@@ -105,6 +107,38 @@ QStringList WindowTour::tour(const std::function<void(pb::Window &)> &visit)
         if (!seen.count(QString::fromLatin1(name)))
             missing << QString::fromLatin1(name);
     return missing;
+}
+
+const pb::dw::DwObject *detailColumn(pb::DataWindow &dw, const QString &name)
+{
+    for (const pb::dw::DwObject &o : dw.model()->objects)
+        if (o.kind == pb::dw::DwObjectKind::Column && !o.band().compare(u"detail", Qt::CaseInsensitive) &&
+            !o.name().compare(name, Qt::CaseInsensitive))
+            return &o;
+    return nullptr;
+}
+
+QStringList typingColumns(pb::DataWindow &dw, long row)
+{
+    if (!dw.model() || row < 1 || dw.Describe(QStringLiteral("DataWindow.ReadOnly")) == u"yes")
+        return {};
+    QList<QPair<int, QString>> order;
+    for (const pb::dw::DwObject &o : dw.model()->objects) {
+        if (o.kind != pb::dw::DwObjectKind::Column || o.band().compare(u"detail", Qt::CaseInsensitive))
+            continue;
+        const int tab = o.props.getInt(QStringLiteral("tabsequence"));
+        const QString name = o.name();
+        if (tab <= 0 || tab >= 32766 || dw.lookValue(name, QStringLiteral("visible"), row) == u"0" ||
+            dw.lookValue(name, QStringLiteral("protect"), row) == u"1")
+            continue;
+        order.append({tab, name});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto &p : order)
+        names << p.second;
+    return names;
 }
 
 } // namespace tallyra::test

@@ -14,8 +14,13 @@
 
 namespace pb
 {
+class DataWindow;
 class Window;
+namespace dw
+{
+struct DwObject;
 }
+} // namespace pb
 
 namespace tallyra::test
 {
@@ -35,6 +40,14 @@ std::string editionName(const ::testing::TestParamInfo<Edition> &info);
 // A ledger holding one client, one sale of that client and one purchase (so
 // that the editors also open on a record), an operator who may use every
 // command, and the settings of the edition under test.
+// The columns of a form that take typing in `row`, in tab order: a tab order
+// above 0, shown and not protected in that row (the row's expressions), in a
+// control that is not read-only. Drop-downs, check boxes and display-only
+// boxes among them.
+QStringList typingColumns(pb::DataWindow &dw, long row);
+// The detail band's object of the column `name`, or null.
+const pb::dw::DwObject *detailColumn(pb::DataWindow &dw, const QString &name);
+
 class WindowTour : public MainTest, public ::testing::WithParamInterface<Edition>
 {
 protected:

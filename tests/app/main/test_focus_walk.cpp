@@ -68,42 +68,6 @@ QString positionOf(QWidget *focus)
     return at;
 }
 
-const pb::dw::DwObject *detailColumn(pb::DataWindow &dw, const QString &name)
-{
-    for (const pb::dw::DwObject &o : dw.model()->objects)
-        if (o.kind == pb::dw::DwObjectKind::Column && !o.band().compare(u"detail", Qt::CaseInsensitive) &&
-            !o.name().compare(name, Qt::CaseInsensitive))
-            return &o;
-    return nullptr;
-}
-
-// The columns of a form that take typing in `row`, in tab order: a tab order
-// above 0, shown and not protected in that row (the row's expressions), in a
-// control that is not read-only. Drop-downs, check boxes and display-only
-// boxes among them.
-QStringList typingColumns(pb::DataWindow &dw, long row)
-{
-    if (!dw.model() || row < 1 || dw.Describe(QStringLiteral("DataWindow.ReadOnly")) == u"yes")
-        return {};
-    QList<QPair<int, QString>> order;
-    for (const pb::dw::DwObject &o : dw.model()->objects) {
-        if (o.kind != pb::dw::DwObjectKind::Column || o.band().compare(u"detail", Qt::CaseInsensitive))
-            continue;
-        const int tab = o.props.getInt(QStringLiteral("tabsequence"));
-        const QString name = o.name();
-        if (tab <= 0 || tab >= 32766 || dw.lookValue(name, QStringLiteral("visible"), row) == u"0" ||
-            dw.lookValue(name, QStringLiteral("protect"), row) == u"1")
-            continue;
-        order.append({tab, name});
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList names;
-    for (const auto &p : order)
-        names << p.second;
-    return names;
-}
-
 // A column whose keys the control takes itself, without an edit: Space ticks
 // a check box, the arrows pick a radio button.
 bool picksWithoutEdit(pb::DataWindow &dw, const QString &column)

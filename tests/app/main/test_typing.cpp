@@ -156,34 +156,23 @@ QString textFor(const pb::dw::DwColumn &column)
     return QStringLiteral("键入ab").left(column.size > 0 ? column.size : 4);
 }
 
-// The columns of a DataWindow whose item in `row` takes typing, in tab order.
-QStringList typingColumns(pb::DataWindow &dw, long row)
+// The columns of a DataWindow whose item in `row` takes typed text, in tab
+// order: its tab stops but for the boxes that pick a value or only show one.
+QStringList textColumns(pb::DataWindow &dw, long row)
 {
-    QList<QPair<int, QString>> order;
-    if (!dw.model() || dw.Describe(QStringLiteral("DataWindow.ReadOnly")) == u"yes")
-        return {};
-    for (const pb::dw::DwObject &o : dw.model()->objects) {
-        if (o.kind != pb::dw::DwObjectKind::Column || o.band().compare(u"detail", Qt::CaseInsensitive))
-            continue;
-        const int tab = o.props.getInt(QStringLiteral("tabsequence"));
-        const QString name = o.name();
-        const bool picks = o.props.has(QStringLiteral("checkbox.on")) ||
-                           o.props.has(QStringLiteral("radiobuttons.columns")) ||
-                           (o.props.has(QStringLiteral("dddw.name")) &&
-                            o.props.get(QStringLiteral("dddw.allowedit")) != u"yes") ||
-                           (o.props.has(QStringLiteral("ddlb.limit")) &&
-                            o.props.get(QStringLiteral("ddlb.allowedit")) != u"yes") ||
-                           o.props.get(QStringLiteral("edit.displayonly")) == u"yes";
-        if (tab <= 0 || tab >= 32766 || picks || dw.lookValue(name, QStringLiteral("visible"), row) == u"0" ||
-            dw.lookValue(name, QStringLiteral("protect"), row) == u"1")
-            continue;
-        order.append({tab, name});
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList names;
-    for (const auto &p : order)
-        names << p.second;
+    for (const QString &name : typingColumns(dw, row)) {
+        const pb::dw::DwObject *o = detailColumn(dw, name);
+        const bool picks = o && (o->props.has(QStringLiteral("checkbox.on")) ||
+                                 o->props.has(QStringLiteral("radiobuttons.columns")) ||
+                                 (o->props.has(QStringLiteral("dddw.name")) &&
+                                  o->props.get(QStringLiteral("dddw.allowedit")) != u"yes") ||
+                                 (o->props.has(QStringLiteral("ddlb.limit")) &&
+                                  o->props.get(QStringLiteral("ddlb.allowedit")) != u"yes") ||
+                                 o->props.get(QStringLiteral("edit.displayonly")) == u"yes");
+        if (!picks)
+            names << name;
+    }
     return names;
 }
 
@@ -310,7 +299,7 @@ protected:
         if (row < 1)
             return;
         bool typedBefore = false;
-        for (const QString &column : typingColumns(dw, row)) {
+        for (const QString &column : textColumns(dw, row)) {
             const QString at = where + u'.' + column;
             const QRect shown = dw.view()->viewport()->rect();
             // In view: all of it, or its start when it is wider than the control.
