@@ -56,6 +56,9 @@ void onContextMenu(QWidget *w, QPoint at, const std::function<void(QMenu *)> &ac
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             poll.stop();
             opened = true;
+            // The window system's news of the menu (its activation) is taken
+            // while it is open, as a user's hand is never quicker than that.
+            QApplication::processEvents();
             // Closed in any case, so that a menu with a loop of its own cannot hold the test.
             QTimer::singleShot(2000, menu, [menu] { menu->close(); });
             act(menu);
@@ -69,6 +72,11 @@ void onContextMenu(QWidget *w, QPoint at, const std::function<void(QMenu *)> &ac
         << "a right click opened no menu";
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000))
         << "the menu stayed open";
+    // The window system hands the window back its activation, and with it the
+    // focus, a moment after the menu has gone.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [w] { return QApplication::activeWindow() == w->window() && QApplication::focusWidget(); }, 3000))
+        << "the window did not get its focus back after the menu";
 }
 
 // One row: a note, then a date-time and a date with edit masks, in this tab
