@@ -1250,8 +1250,15 @@ QList<pb::DataWindow *> w_main::readsInOrder() const
 
 void w_main::readList(pb::DataWindow *dw)
 {
-    wf_retrieve_dddw(dw);
+    // The chart and the pie have no drop-downs to fill.
+    if (!isChart(dw))
+        wf_retrieve_dddw(dw);
     dw->Retrieve();
+}
+
+bool w_main::isChart(const pb::DataWindow *dw) const
+{
+    return dw == dw_report || dw == dw_pie;
 }
 
 void w_main::readWhatFailed(pb::DataWindow *current)
@@ -1299,7 +1306,7 @@ void w_main::ue_open()
             dw->SetTransObject(&pb::sqlca());
             // Read-only before the rows arrive: a change of the object
             // afterwards would go over every row again.
-            if (dw != dw_report && dw != dw_pie)
+            if (!isChart(dw))
                 dw->Modify(QStringLiteral("DataWindow.ReadOnly=yes"));
             readList(dw);
             if (dw == dw_report) {

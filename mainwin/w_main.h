@@ -194,8 +194,10 @@ private:
     void readRights();
     // The lists and charts in the order the opening reads them.
     QList<pb::DataWindow *> readsInOrder() const;
-    // One list or chart read again: its drop-downs, then its rows.
+    // One list or chart read: a list's drop-downs, then its rows.
     void readList(pb::DataWindow *dw);
+    // The chart or the pie beside it, as against the lists.
+    bool isChart(const pb::DataWindow *dw) const;
     // 刷新: in one batch, `current` and every read of the window whose last
     // try failed (the settings, the rights, each list, the chart, the pie);
     // once the settings are read, what was built without them is built.
