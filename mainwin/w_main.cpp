@@ -965,9 +965,12 @@ void w_main::uo_listbar_selectionchanged(int n)
 void w_main::ddlb_show_selectionchanged()
 {
     const QString choice = ddlb_show->Text();
+    // Whole days, as every list counts them: a record stamped at midnight
+    // belongs to its day. A sale not yet paid carries a day long past.
     const QDate today = pb::Today();
-    const QString month = today.toString(QStringLiteral("yyyy-MM-01"));
-    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString monthStart = dayRangeStart(QDate(today.year(), today.month(), 1));
+    const QString dayStart = dayRangeStart(today);
+    const QString dayEnd = dayRangeEnd(today);
     const bool latest = choice == u"最近20条";
     QString statement;
     pb::DataWindow *list = nullptr;
@@ -983,10 +986,9 @@ void w_main::ddlb_show_selectionchanged()
             "sale.DeliveryCmp, sale.isPhoneOrder, sale.PreparedBy, sale.Remark, sale.ID "
             "FROM sale LEFT JOIN Client ON sale.ClientID = Client.ID ");
         if (choice == u"当月收据")
-            statement += QStringLiteral(" WHERE PAYTIME >= #%1 0:01:01# ").arg(month);
+            statement += QStringLiteral(" WHERE PAYTIME >= #%1# ").arg(monthStart);
         else if (choice == u"当天收据")
-            statement +=
-                QStringLiteral(" WHERE PAYTIME >= #%1 0:01:01# AND PAYTIME <= #%1 23:59:59# ").arg(day);
+            statement += QStringLiteral(" WHERE PAYTIME >= #%1# AND PAYTIME <= #%2# ").arg(dayStart, dayEnd);
         else if (latest)
             statement += QStringLiteral(" ORDER BY sale.ID DESC ");
     } else if (ilfuncno == 2) {
@@ -994,12 +996,10 @@ void w_main::ddlb_show_selectionchanged()
         if (latest)
             statement = QStringLiteral("SELECT TOP 20 * FROM Purchase WHERE 1=1 ORDER BY ID DESC ");
         else if (choice == u"当月收据")
-            statement = QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME >= #%1# ").arg(month);
+            statement = QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME >= #%1# ").arg(monthStart);
         else if (choice == u"当天收据")
-            // The whole day, whatever time of day a purchase was entered with.
-            statement =
-                QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME >= #%1# AND DEALTIME <= #%1 23:59:59# ")
-                    .arg(day);
+            statement = QStringLiteral("SELECT * FROM Purchase WHERE DEALTIME >= #%1# AND DEALTIME <= #%2# ")
+                            .arg(dayStart, dayEnd);
         else
             statement = QStringLiteral("SELECT * FROM Purchase WHERE 1=1 ");
     }

@@ -391,10 +391,10 @@ TEST_F(MainTest, RangeBoxNarrowsSalesAndPurchases)
             long firstId, lastId; // ids of the first and last rows shown
         };
         const Case cases[] = {
-            // The sale 30 seconds past midnight lies before the day's lower bound; on the
-            // first of the month "earlier this month" is today too.
-            {1, "当天收据", firstOfMonth ? 2L : 1L, 1, firstOfMonth ? 3L : 1L},
-            {1, "当月收据", firstOfMonth ? 2L : 3L, 1, 3},
+            // The sale 30 seconds past midnight is today's; on the first of the month
+            // "earlier this month" is today too.
+            {1, "当天收据", firstOfMonth ? 3L : 2L, 1, firstOfMonth ? 3L : 2L},
+            {1, "当月收据", 3, 1, 3},
             {1, "最近20条", 4, 4, 1}, // newest first
             {1, "全部", 4, 1, 4},
             {2, "当天收据", 2, 1, 2}, // the whole day
