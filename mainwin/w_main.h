@@ -40,6 +40,10 @@ class u_cst_toolbarstrip;
 // Events by name: "open", "resize" (the layout, from the real work space),
 // "ue_afteradd" (reads the lists again), "ue_help", "ue_query", "ue_select"
 // (the list number as its first argument).
+//
+// One class, its work in a file per concern: w_main.cpp the events, the module
+// switch and the toolbar's commands; w_main_controls.cpp the controls, their
+// layout and wording; w_main_reads.cpp the reads; w_main_chart.cpp the chart.
 class w_main : public pb::Window
 {
     Q_OBJECT
@@ -63,11 +67,11 @@ public:
     static DialogOpener dialogOpener(const QString &window);
     static const QStringList &dialogNames();
 
+    // ---- state
+
     // Current module: 1 sales, 2 purchases, 3 stock, 4 profit analysis,
     // 5 sales chart, 6 clients.
     int32_t ilfuncno = 1;
-    // Row of the last record opened from a list by a double-click.
-    int32_t ilprerow = 0;
     // The chart's data point, series and month under the pointer, for the
     // floating value text and the click that narrows the pie.
     int16_t ii_datapoint = 0;
@@ -77,7 +81,8 @@ public:
     int32_t il_sep1 = 0, il_import = 0, il_new = 0, il_edit = 0, il_del = 0, il_sep2 = 0, il_query = 0,
             il_export = 0, il_refresh = 0;
 
-    // Controls in creation order.
+    // ---- controls (w_main_controls.cpp), in creation order
+
     pb::StaticText *st_5 = nullptr;
     pb::StaticText *st_border = nullptr;
     pb::DataWindow *dw_client = nullptr;
@@ -115,11 +120,13 @@ public:
 
     admin::m_main *menu() const { return menu_; }
 
-    // Reads the edition, the shop name and the instalment switch from Config
-    // into gsversion, gscompany and gspayway.
-    void wf_getconfig();
     // Writes the message, operator and unit cells of the status bar.
     int wf_setmicrohelp(const QString &ps_mess1, const QString &ps_mess2, const QString &ps_mess3);
+    // Places every control for a work space of the given size (PBU).
+    void wf_layout(int workWidth, int workHeight);
+
+    // ---- commands and events (w_main.cpp)
+
     // Runs a toolbar command by its text: "新增", "修改", "删除", "查询",
     // "刷新" on the list of the current module; any other text does nothing.
     void wf_button(const QString &ps_button);
@@ -131,6 +138,30 @@ public:
     // begins "1=1"; for the profit analysis optionally followed by ";;" and
     // a date range "yyyy-mm-dd,yyyy-mm-dd" that narrows the sales it counts.
     void wf_query(const QString &answer);
+    // The module switch of the list bar: brings module `newindex` to the
+    // front and shows the controls and toolbar items that belong to it.
+    void uo_listbar_selectionchanged(int newindex);
+    // The list switch of the (hidden) File menu and the legacy button bar.
+    void ue_select(int n);
+    void wf_select(int index);
+    // Opens the help file.
+    void ue_help();
+    // Filters a list by the text in the message object.
+    void ue_query();
+    // The stock alarm threshold was edited: applies it to every stock row.
+    void ue_enchange();
+
+    // ---- reads (w_main_reads.cpp)
+
+    // Reads the edition, the shop name and the instalment switch from Config
+    // into gsversion, gscompany and gspayway.
+    void wf_getconfig();
+    // After a record was saved: reads the current sales, purchase or client
+    // list again and, for sales and purchases, the lists that depend on it.
+    void ue_afteradd();
+    // The display range box: narrows the sales or purchase list to all rows,
+    // the latest 20, this month's or today's.
+    void ddlb_show_selectionchanged();
     // The profit analysis statement, counting the sales paid from midnight
     // of `first` to the last second of `last` (dayRangeStart/dayRangeEnd),
     // or every sale when no range is given.
@@ -141,26 +172,9 @@ public:
     // Narrows the drop-down children of the list's product, supplier, remark,
     // unit and bill-remark columns to their own class, without reading.
     void wf_repare_dddw(pb::DataWindow *pdw);
-    // The module switch of the list bar: brings module `newindex` to the
-    // front and shows the controls and toolbar items that belong to it.
-    void uo_listbar_selectionchanged(int newindex);
-    // The list switch of the (hidden) File menu and the legacy button bar.
-    void ue_select(int n);
-    void wf_select(int index);
-    // Places every control for a work space of the given size (PBU).
-    void wf_layout(int workWidth, int workHeight);
-    // After a record was saved: reads the current sales, purchase or client
-    // list again and, for sales and purchases, the lists that depend on it.
-    void ue_afteradd();
-    // Opens the help file.
-    void ue_help();
-    // Filters a list by the text in the message object.
-    void ue_query();
-    // The display range box: narrows the sales or purchase list to all rows,
-    // the latest 20, this month's or today's.
-    void ddlb_show_selectionchanged();
-    // The stock alarm threshold was edited: applies it to every stock row.
-    void ue_enchange();
+
+    // ---- chart (w_main_chart.cpp)
+
     // The chart's mouse move, the pointer at (xpos, ypos) of the chart: shows
     // the amount of the column under the pointer above it.
     void dw_report_mousemove(int xpos, int ypos);
@@ -171,9 +185,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Takes the chart's amount tip away (pointer gone, module or size changed).
-    void hideChartTip();
+    // ---- controls (w_main_controls.cpp)
+
+    // Makes the controls and sets them up, one group of them at a time.
     void createControls();
+    void createInDesignOrder();
+    void buildModuleLists();
+    // The module bar, the toolbar, the status bar and the line under them.
+    void buildBars();
+    // The button bar and module list of the (hidden) File menu's list switch.
+    void buildLegacyControls();
+    void buildRangeBox();
+    void buildStockAlarm();
+    // The chart's grouping box and month boxes and its buttons.
+    void buildChartControls();
+    // The chart's frame, the chart and the pie, the amount tip and the notes.
+    void buildChartPage();
+    void buildUnreadPlace();
+    void stackAndTabOrder();
+    // What the lists do at the end of a read, on a failed read and on a
+    // double-click.
+    void wireListReads();
     void listbarConstructor();
     void toolbarConstructor();
     // The module bar's and the toolbar's entries for the edition read.
@@ -182,14 +214,29 @@ private:
     void toolbarLook();
     // The sales list's headings and columns of the counter edition.
     void salesWording();
+    // The wording of the lists for the edition read.
+    void editionWording();
     // The shop name in the title and the status bar, or that the settings
     // are not read.
     void showShop();
-    // The wording of the lists for the edition read.
-    void editionWording();
     // While the settings are not read the work area shows one plain place
     // with the note instead of any module; `on` false gives the modules back.
     void showUnreadPlace(bool on);
+    void setStatusObject(const QString &object, const QString &text);
+    // Shows or hides a control that may not exist.
+    static void show(pb::Control *c, bool on);
+
+    // ---- commands and events (w_main.cpp)
+
+    pb::DataWindow *currentList() const;
+    void listDoubleClicked(pb::DataWindow *dw, int module);
+    // The legacy button bar's buttons and the range box for list number n
+    // of the File menu.
+    void legacyButtons(int n);
+
+    // ---- reads (w_main_reads.cpp)
+
+    void ue_open();
     // The operator's rights on the menu; remembers whether they were read.
     void readRights();
     // The lists and charts in the order the opening reads them.
@@ -202,26 +249,23 @@ private:
     // try failed (the settings, the rights, each list, the chart, the pie);
     // once the settings are read, what was built without them is built.
     void readWhatFailed(pb::DataWindow *current);
-    void ue_open();
-    void restoreRow(pb::DataWindow *dw);
-    void listDoubleClicked(pb::DataWindow *dw, int module);
-    void setStatusObject(const QString &object, const QString &text);
-    void readAgain(std::initializer_list<pb::DataWindow *> lists);
-    pb::DataWindow *currentList() const;
-    void showPie(const QString &statement, const QString &title);
-    // The legacy button bar's buttons and the range box for list number n
-    // of the File menu.
-    void legacyButtons(int n);
-    // Runs `action` on the drop-down child of each column of `pdw` named in
-    // `names`; a child that cannot be had is reported and skipped.
-    void forEachDropDown(pb::DataWindow *pdw, const QStringList &names,
-                         const std::function<void(const QString &, pb::DataWindowChild *)> &action);
-
     // A list whose read failed shows what it could read, often nothing: the
     // user is told (each list's dberror), so an empty list is never taken for
     // empty books. Reads made together (the opening, the reads after a save,
     // a refresh) wait for a lock once and tell it once (readTogether).
     void readAfterSave();
+    void readAgain(std::initializer_list<pb::DataWindow *> lists);
+    void restoreRow(pb::DataWindow *dw);
+    // Runs `action` on the drop-down child of each column of `pdw` named in
+    // `names`; a child that cannot be had is reported and skipped.
+    void forEachDropDown(pb::DataWindow *pdw, const QStringList &names,
+                         const std::function<void(const QString &, pb::DataWindowChild *)> &action);
+
+    // ---- chart (w_main_chart.cpp)
+
+    // Takes the chart's amount tip away (pointer gone, module or size changed).
+    void hideChartTip();
+    void showPie(const QString &statement, const QString &title);
 
     admin::m_main *menu_ = nullptr;
     bool constructed_ = false;

@@ -222,13 +222,19 @@ TEST_F(MainTest, EachListMakesItsOwnOpenedRecordCurrentAgainAfterARead)
     t.Execute(QStringLiteral("INSERT INTO Client (ID, UserName) VALUES (10, 'a'), (20, 'b'), (30, 'c')"));
     t.Execute(QStringLiteral("INSERT INTO Sale (ID, OrderNo) VALUES (1, 'x'), (2, 'y'), (3, 'z')"));
     t.Commit();
-    w_main::setDialogOpener(QStringLiteral("w_client"), [](const QString &) { return QString(); });
+    QString opened;
+    w_main::setDialogOpener(QStringLiteral("w_client"), [&](const QString &parm) {
+        opened = parm;
+        return QString();
+    });
     w_main &w = open();
     w.uo_listbar->of_selectbutton(qint32(6));
     w.dw_client->SetRow(2);
     w.dw_client->TriggerEvent(QStringLiteral("doubleclicked"),
                               {pb::Value(0L), pb::Value(0L), pb::Value(2L), pb::Value(QString())});
-    ASSERT_EQ(w.ilprerow, 2);
+    // The editor opened the record of row 2, which stays current.
+    ASSERT_EQ(opened, QStringLiteral("20"));
+    ASSERT_EQ(w.dw_client->GetRow(), 2);
 
     struct Case {
         const char *change; // run before the refresh
@@ -316,8 +322,11 @@ TEST_F(MainTest, DoubleClickOpensTheEditorOfTheCurrentRecord)
     w.dw_client->TriggerEvent(QStringLiteral("doubleclicked"),
                               {pb::Value(0L), pb::Value(0L), pb::Value(0L), pb::Value(QString())});
     EXPECT_EQ(parms, QStringList{QStringLiteral("27")});
-    EXPECT_EQ(w.ilprerow, 2);
     EXPECT_EQ(w.dw_client->RowCount(), 3);
+    // The record is remembered: a read makes its row current again.
+    w.dw_client->SetRow(1);
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+    EXPECT_EQ(w.dw_client->GetRow(), 2);
 
     // "ok": the list is read again and the remembered row is current again.
     answer = QStringLiteral("ok");
@@ -333,7 +342,9 @@ TEST_F(MainTest, DoubleClickOpensTheEditorOfTheCurrentRecord)
     w.dw_client->TriggerEvent(QStringLiteral("doubleclicked"),
                               {pb::Value(0L), pb::Value(0L), pb::Value(0L), pb::Value(QString())});
     EXPECT_EQ(parms.size(), 2);
-    EXPECT_EQ(w.ilprerow, 3);
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+    EXPECT_EQ(w.dw_client->RowCount(), 4);
+    EXPECT_EQ(w.dw_client->GetRow(), 3);
     w_main::setDialogOpener(QStringLiteral("w_client"), {});
 }
 
