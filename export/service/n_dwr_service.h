@@ -76,7 +76,8 @@ public:
     int of_analyse_dw(int16_t ai_percent_of_analyse) override;
     int of_cancel() override;
     int of_close() override;
-    int of_create(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, const QString &as_filename) override;
+    int of_create(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book,
+                  const QString &as_filename) override;
     int of_create(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, const QString &as_filename,
                   n_dwr_service_parm *anvo_parm, n_dwr_nested_service_parm *anvo_nested_parm) override;
     QString of_describe(const QString &as_expr) override;
@@ -113,7 +114,8 @@ public:
     void of_store_header();
 
     // ---- several DataWindows in one sheet (defined with the multi-DataWindow export)
-    int of_create_multidw(n_dwr_workbook *anv_book, const QString &as_filename, n_dwr_service_parm *anvo_parm);
+    int of_create_multidw(n_dwr_workbook *anv_book, const QString &as_filename,
+                          n_dwr_service_parm *anvo_parm);
     int of_export_to_current_sheet(pb::PowerObject *apo_requestor);
     int of_multidw_add_hspacer(int32_t al_width);
     int of_multidw_add_vspacer(int32_t al_height);
@@ -140,7 +142,13 @@ public:
     int32_t cachedObjectCount() const { return il_objectcount; }
     const std::vector<bool> &groupNewPage() const { return ib_group_newpage; }
 
-    // ---- fields the Parts name; public where other parts of the export set them
+    // ---- the export's working state and settings: the band count and the
+    // sheet row being written, the progress shares of the analysis and the two
+    // writing stages, the cancel flag, the sheet and multi-DataWindow modes,
+    // the workbook and the options records, a nested export's origin and
+    // weight, the kinds of object written (dt_*), the requestor's units, and
+    // the multi-DataWindow sheet's place and grid; public where the export's
+    // other classes set them
     int16_t ii_band_count = 0;
     int32_t il_cur_writer_row = 0;
     bool ib_show_progress = false;
