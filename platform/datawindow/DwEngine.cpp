@@ -8,6 +8,7 @@
 
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/DwContext.h"
+#include "platform/runtime/Builtins.h"
 #include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/PowerObject.h"
@@ -210,9 +211,9 @@ long DwEngine::InsertRow(long row)
         if (init.isEmpty() || init.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
             continue;
         if (init.compare(QStringLiteral("today"), Qt::CaseInsensitive) == 0)
-            data_->set(p, c, Value(wallClock(QDate::currentDate(), QTime(0, 0))));
+            data_->set(p, c, Value(wallClock(Today(), QTime(0, 0))));
         else if (init.compare(QStringLiteral("now"), Qt::CaseInsensitive) == 0)
-            data_->set(p, c, Value(QDateTime::currentDateTime()));
+            data_->set(p, c, Value(TodayNow()));
         else
             data_->set(p, c, Value(init));
     }
