@@ -24,6 +24,7 @@
 #include "app/password_hash.h"
 #include "app/tallyra.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -505,7 +506,7 @@ int initData()
 
 int backupData()
 {
-    QString path = defaultBackupName(QDate::currentDate());
+    QString path = defaultBackupName(pb::Today());
     QString name;
     if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
         return 0;

@@ -182,8 +182,11 @@ void w_sale::ue_open()
         setTitle(QStringLiteral("销售记录"));
         dw_1->Modify(QStringLiteral("orderno_t.Text = '送货单号：' client_t.Text = '客户：' "
                                     "deliveryno_t.Text = '送货日期：' comments_t.Text = '客户备注：'"));
+        // 经手人 is shown over the carrier, which takes neither the focus nor
+        // a click: what is typed where 经手人 shows goes into 经手人.
         dw_1->Modify(
-            QStringLiteral("handled.visible = '1' handled_t.visible = '1' deliverycmp_t.visible = '0'"));
+            QStringLiteral("handled.visible = '1' handled_t.visible = '1' deliverycmp_t.visible = '0' "
+                           "deliverycmp.Protect = '1'"));
     }
     if (gsversion == u"2")
         setTitle(QStringLiteral("卖出记录"));
@@ -377,7 +380,9 @@ void w_sale::cb_save_clicked()
 
     sstatus = save.resolve(refresh, QStringLiteral("status"), sstatus);
     sshippingmethod = save.resolve(refresh, QStringLiteral("shippingmethod"), sshippingmethod);
-    sdeliverycmp = save.resolve(refresh, QStringLiteral("deliverycmp"), sdeliverycmp);
+    // The counter edition shows no carrier: a sale keeps the one it was stored with.
+    if (gsversion != u"1")
+        sdeliverycmp = save.resolve(refresh, QStringLiteral("deliverycmp"), sdeliverycmp);
     sremark = save.resolve(refresh, QStringLiteral("remark"), sremark);
     shandled = save.resolve(refresh, QStringLiteral("handled"), shandled);
 

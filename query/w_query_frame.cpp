@@ -168,7 +168,7 @@ double w_query_frame::number(long row, const QString &column) const
 
 void w_query_frame::startDays(long row)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = pb::Today();
     dw_1->SetItem(row, QStringLiteral("f_checkdate"), pb::Value(QStringLiteral("0")));
     dw_1->SetItem(row, QStringLiteral("f_date1"), pb::Value(QDate(today.year(), today.month(), 1)));
     dw_1->SetItem(row, QStringLiteral("f_date2"), pb::Value(today));

@@ -1,5 +1,6 @@
 // The sale editor: its opening in both modes and editions, the order number
 // of the day, the entry arithmetic and recall, the stock test and the save.
+#include <QApplication>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,12 @@
 #include "ledger/w_sale.h"
 #include "ledger/w_staging.h"
 #include "platform/datawindow/DataWindowChild.h"
+#include "platform/datawindow/control/DwView.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/UserInput.h"
+#include "tests/support/Wait.h"
 
 using tallyra::test::EditorTest;
 
@@ -845,5 +849,124 @@ TEST_F(SaleEditor, InstalmentsPayingTheWholeSaleLeaveExactlyNothingUnpaid)
                                      "printf('%.17g', %2) FROM Sale")
                           .arg(QString::fromLatin1(c.paid), QString::fromLatin1(c.unpaid))),
                   QStringLiteral("75|1|1|1"));
+    }
+}
+
+namespace
+{
+
+// Tab pressed until the caret stands where 经手人 is drawn; the columns it
+// stopped on before, in order.
+QStringList tabToWhereHandledShows(w_sale &w)
+{
+    pb::DataWindow *dw = w.dw_1;
+    const QPoint spot = dw->itemRect(1, QStringLiteral("handled")).center();
+    QStringList passed;
+    for (int i = 0; i < 30; ++i) {
+        tallyra::test::press(w.widget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == dw->editor() && dw->editor()->geometry().contains(spot))
+            return passed;
+        passed << dw->GetColumnName();
+    }
+    ADD_FAILURE() << "Tab never came to 经手人";
+    return passed;
+}
+
+// A click where 经手人 is drawn, on whatever lies there.
+void clickWhereHandledShows(w_sale &w)
+{
+    QWidget *vp = w.dw_1->view()->viewport();
+    const QPoint at = w.dw_1->itemRect(1, QStringLiteral("handled")).center();
+    QWidget *target = vp->childAt(at);
+    if (!target)
+        target = vp;
+    tallyra::test::click(target, target->mapFrom(vp, at));
+}
+
+// 小王 typed over what the current box holds, the box left by Tab, the sale saved.
+void typeHandlerAndSave(w_sale &w)
+{
+    tallyra::test::press(w.widget(), Qt::Key_A, Qt::ControlModifier);
+    tallyra::test::type(w.widget(), QStringLiteral("小王"));
+    tallyra::test::press(w.widget(), Qt::Key_Tab);
+    w.cb_save->Click();
+}
+
+} // namespace
+
+// In the counter edition 经手人 is drawn over the carrier: the keyboard comes to
+// 经手人 after 订单备注, and what is typed there, or after a click there, is
+// stored as 经手人 while the carrier stays empty.
+TEST_F(SaleEditor, CounterEditionStoresWhatIsTypedWhereTheHandlerShowsAsTheHandler)
+{
+    gsversion = QStringLiteral("1");
+    enum class Way { Tab, ClickAtOpening, ClickAfterTotal };
+    const std::pair<Way, const char *> ways[] = {{Way::Tab, "Tab alone"},
+                                                 {Way::ClickAtOpening, "a click as the editor opened"},
+                                                 {Way::ClickAfterTotal, "a click after Tab past 总金额"}};
+    for (const char *payway : {"0", "1"}) {
+        for (const auto &[way, how] : ways) {
+            SCOPED_TRACE(std::string("instalments ") + payway + ", " + how);
+            gspayway = QString::fromLatin1(payway);
+            exec(QStringLiteral("DELETE FROM Sale"));
+            pb::ScopedMessageBoxAnswers boxes;
+            driveSale(QStringLiteral("new"), [&](w_sale &w) {
+                pb::DataWindow *dw = w.dw_1;
+                ASSERT_TRUE(
+                    tallyra::test::waitFor([&] { return QApplication::focusWidget() == dw->editor(); }, 3000,
+                                           "the caret in 商品名称"));
+                ASSERT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
+                tallyra::test::type(w.widget(), QStringLiteral("乌龙"));
+                if (way == Way::Tab) {
+                    const QStringList passed = tabToWhereHandledShows(w);
+                    ASSERT_FALSE(passed.isEmpty());
+                    EXPECT_EQ(passed.last(), QStringLiteral("remark")) << passed.join(u' ').toStdString();
+                    EXPECT_FALSE(passed.contains(QStringLiteral("deliverycmp")));
+                } else {
+                    if (way == Way::ClickAfterTotal) {
+                        for (int i = 0; i < 20 && dw->GetColumnName() != u"amount"; ++i)
+                            tallyra::test::press(w.widget(), Qt::Key_Tab);
+                        ASSERT_EQ(dw->GetColumnName(), QStringLiteral("amount"));
+                        tallyra::test::press(w.widget(), Qt::Key_Tab);
+                    }
+                    clickWhereHandledShows(w);
+                }
+                ASSERT_EQ(QApplication::focusWidget(), dw->editor());
+                EXPECT_EQ(dw->GetColumnName(), QStringLiteral("handled"));
+                typeHandlerAndSave(w);
+            });
+            EXPECT_EQ(boxes.count(), 0);
+            EXPECT_EQ(rows(QStringLiteral("SELECT PName, Handled, DeliveryCmp FROM Sale")),
+                      QStringList{QStringLiteral("201|402|")});
+        }
+    }
+}
+
+// A sale stored with a carrier, changed in the counter edition, keeps the
+// carrier as it was stored, whether it names an entry of the dictionary or not.
+TEST_F(SaleEditor, CounterEditionKeepsTheCarrierOfAStoredSale)
+{
+    gsversion = QStringLiteral("1");
+    for (const char *payway : {"0", "1"}) {
+        for (const char *carrier : {"403", "EMS", "999"}) {
+            SCOPED_TRACE(std::string("instalments ") + payway + ", carrier " + carrier);
+            gspayway = QString::fromLatin1(payway);
+            exec(QStringLiteral("DELETE FROM Sale"));
+            storeSale(5, "A-1", 201, 1, 20, "76", 20);
+            exec(QStringLiteral("UPDATE Sale SET DeliveryCmp = ? WHERE ID = 5"),
+                 {pb::Value(QString::fromLatin1(carrier))});
+            pb::ScopedMessageBoxAnswers boxes;
+            driveSale(QStringLiteral("5"), [&](w_sale &w) {
+                ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::activeWindow() == w.widget(); },
+                                                   3000, "the editor to be active"));
+                tabToWhereHandledShows(w);
+                typeHandlerAndSave(w);
+            });
+            EXPECT_EQ(boxes.count(), 0);
+            EXPECT_EQ(rows(QStringLiteral("SELECT Handled, DeliveryCmp FROM Sale")),
+                      QStringList{QStringLiteral("402|") + QString::fromLatin1(carrier)});
+            EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE Class = 'deliverycmp'")),
+                      QStringLiteral("1"));
+        }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -101,10 +102,16 @@ protected:
         click(dw, column);
         ASSERT_EQ(dw->SetText(text), 1) << column.toStdString();
     }
-    // Picks the entry shown as `display` from a drop-down column's list.
+    // Picks the entry shown as `display` from a drop-down column's list: a
+    // click opens it, or F4 where the click went into a box that takes typing.
     static void pick(pb::DataWindow *dw, const QString &column, const QString &display)
     {
         click(dw, column);
+        if (!dw->dropDownList() || !dw->dropDownList()->isVisible()) {
+            ASSERT_NE(dw->editor(), nullptr) << column.toStdString();
+            QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+            QCoreApplication::sendEvent(dw->editor(), &f4);
+        }
         QListWidget *list = dw->dropDownList();
         ASSERT_NE(list, nullptr) << column.toStdString();
         const auto items = list->findItems(display, Qt::MatchExactly);

@@ -17,6 +17,8 @@
 #include "tests/query/QueryFixture.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/UnreadList.h"
+#include "tests/support/UserInput.h"
+#include "tests/support/Wait.h"
 
 using namespace query;
 using tallyra::test::QueryTest;
@@ -132,6 +134,65 @@ TEST_F(ListsTest, ClientNameWithAnApostropheFindsThatClientAndNothingElse)
         type(d.dw_1, QStringLiteral("f_address"), QStringLiteral("x' or '1'='1"));
     });
     EXPECT_EQ(ids(window->dw_client), (QList<long>{}));
+}
+
+// The buyer and consignee boxes take typing as well as a pick: a typed name
+// of the list stands for its entry, other text is looked for as typed.
+TEST_F(ListsTest, ClientBuyerAndConsigneeTakeAPickOrATypedName)
+{
+    // Typed by key into the box, which is left by Tab.
+    auto typeInto = [](pb::DataWindow *dw, const char *column, const char *text) {
+        ASSERT_TRUE(
+            tallyra::test::waitFor([&] { return QApplication::activeWindow() == dw->view()->window(); }, 3000,
+                                   "the dialog to be active"));
+        click(dw, QString::fromLatin1(column));
+        ASSERT_EQ(QApplication::focusWidget(), dw->editor()) << column;
+        tallyra::test::press(dw->view(), Qt::Key_A, Qt::ControlModifier);
+        tallyra::test::type(dw->view(), QString::fromUtf8(text));
+        tallyra::test::press(dw->view(), Qt::Key_Tab);
+    };
+    struct Case {
+        const char *how;
+        std::function<void(w_query_client &)> fill;
+        const char *answer;
+        QList<long> rows;
+    };
+    const Case cases[] = {
+        {"picked",
+         [](w_query_client &d) { pick(d.dw_1, QStringLiteral("f_username"), QStringLiteral("Neil")); },
+         "1=1 AND UserName = '16' ",
+         {2}},
+        {"a listed name typed",
+         [&](w_query_client &d) { typeInto(d.dw_1, "f_username", "O'Neil"); },
+         "1=1 AND UserName = '15' ",
+         {1, 3}},
+        {"a listed consignee typed",
+         [&](w_query_client &d) { typeInto(d.dw_1, "f_consignee", "Li"); },
+         "1=1 AND Consignee = '30' ",
+         {1}},
+        {"an unlisted name typed",
+         [&](w_query_client &d) { typeInto(d.dw_1, "f_username", "O'Brien"); },
+         "1=1 AND UserName = 'O~'Brien' ",
+         {}},
+        {"a listed name and an unlisted consignee typed",
+         [&](w_query_client &d) {
+             typeInto(d.dw_1, "f_username", "O'Neil");
+             typeInto(d.dw_1, "f_consignee", "xyz");
+         },
+         "1=1 AND UserName = '15'  AND Consignee = 'xyz' ",
+         {}},
+        {"全部 typed", [&](w_query_client &d) { typeInto(d.dw_1, "f_consignee", "全部"); }, "1=1", {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        std::optional<QString> answer;
+        query<w_query_client>(6, c.fill, [&](w_query_client &d) {
+            d.cb_ok->Click();
+            answer = pb::Message().StringParm;
+        });
+        EXPECT_EQ(answer, QString::fromUtf8(c.answer));
+        EXPECT_EQ(ids(window->dw_client), c.rows);
+    }
 }
 
 TEST_F(ListsTest, SaleBuyerAndQuantityNarrowTheSales)

@@ -77,6 +77,25 @@ bool picksWithoutEdit(pb::DataWindow &dw, const QString &column)
                  o->props.has(QStringLiteral("radiobuttons.columns")));
 }
 
+// A column drawn over the middle of `column`'s item in `row` (a later column
+// of the detail band, shown in that row), or "" when the user sees `column`
+// itself there.
+QString columnOver(pb::DataWindow &dw, const QString &column, long row)
+{
+    const QPoint middle = dw.itemRect(row, column).center();
+    bool after = false;
+    for (const pb::dw::DwObject &o : dw.model()->objects) {
+        if (o.kind != pb::dw::DwObjectKind::Column || o.band().compare(u"detail", Qt::CaseInsensitive))
+            continue;
+        if (!o.name().compare(column, Qt::CaseInsensitive))
+            after = true;
+        else if (after && dw.lookValue(o.name(), QStringLiteral("visible"), row) != u"0" &&
+                 dw.itemRect(row, o.name()).contains(middle))
+            return o.name();
+    }
+    return {};
+}
+
 pb::DwView *viewHolding(QWidget *focus)
 {
     for (QWidget *w = focus; w; w = w->parentWidget())
@@ -154,6 +173,10 @@ protected:
             EXPECT_TRUE(typing.contains(column))
                 << at << ": the edit of " << dw.ClassName().toStdString() << " stands on "
                 << column.toStdString() << ", which takes no typing";
+            // What is typed goes where the user sees it going.
+            EXPECT_EQ(columnOver(dw, column, dw.GetRow()).toStdString(), "")
+                << at << ": the edit of " << dw.ClassName().toStdString() << " stands on "
+                << column.toStdString() << ", which the user sees as another column";
         } else if (!typing.isEmpty()) {
             EXPECT_TRUE(typing.contains(column) && picksWithoutEdit(dw, column))
                 << at << ": the focus is on the form " << dw.ClassName().toStdString()

@@ -76,7 +76,7 @@ const WindowKeys kWindows[] = {
     {"w_query_purchase", "cb_ok", nullptr, "cb_quit", 8, "f_checkdate"},
     {"w_query_stock", "cb_ok", nullptr, "cb_quit", 8},
     {"w_query_analyse", "cb_ok", nullptr, "cb_quit", 14, "f_checkdate"},
-    {"w_query_client", "cb_ok", nullptr, "cb_quit", 7},
+    {"w_query_client", "cb_ok", nullptr, "cb_quit", 9},
     {"w_import_taobao", "dw_1", nullptr, "cb_open", 0},
     {"w_staging", "dw_list", "cb_add", "cb_quit", 3},
     {"w_sysset", "cb_save", nullptr, "cb_exit", 1},
