@@ -27,6 +27,25 @@ QIcon pictureIcon(const QString &name)
     return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
+// The text without its mnemonic mark. A menu bar takes the letter of every
+// menu it holds, shown or not, and hands a letter two menus share to each in
+// turn: the hidden 查询统计(&S) would take every other Alt+S from 系统管理(&S).
+// A hidden item keeps its letter to itself.
+QString withoutMnemonic(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            out += QLatin1String("&&"); // a plain "&", not a mark
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 MenuItem::MenuItem(const QString &name, MenuItem *parentMenu) : PowerObject(nullptr), parentMenu_(parentMenu)
@@ -208,7 +227,8 @@ void MenuItem::sync()
         return;
     // The 4GL draws "&&" as "&" and "&x" as a mnemonic, as Qt does.
     // A separator is a line only: styles draw a separator's text beside it.
-    action_->setText(isSeparator() ? QString() : text_);
+    const QString shown = isSeparator() ? QString() : visible_ ? text_ : withoutMnemonic(text_);
+    action_->setText(shown);
     action_->setSeparator(isSeparator());
     action_->setVisible(visible_);
     action_->setEnabled(effectiveEnabled());
@@ -217,7 +237,7 @@ void MenuItem::sync()
     action_->setIcon(pictureIcon(menuImage_));
     action_->setIconVisibleInMenu(style_.menubitmaps);
     if (menu_) {
-        menu_->setTitle(text_);
+        menu_->setTitle(shown); // the title is the text of the menu's action
         styleWidget(menu_);
     }
 }

@@ -91,6 +91,8 @@ public:
 protected:
     Control(Window *window, const QString &name, QWidget *widget);
     virtual void applyGeometry();
+    // The widget a control's widget is made in: the window's work space.
+    static QWidget *parentWidgetOf(Window *w);
 
 private:
     QPointer<QWidget> widget_;

@@ -256,6 +256,13 @@ TEST_F(Login, AnOperatorListWhoseReadFailedIsReadAgainOnTheNextTry)
         std::function<void(w_login &)> tryAgain;
         QStringList toldOnceRead; // what the try says once the list is read
     };
+    auto byKey = [](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        return [key, mods](w_login &w) {
+            w.ddlb_login->SetFocus();
+            tallyra::test::press(w.ddlb_login->comboBox(), key, mods);
+            w.ddlb_login->comboBox()->hidePopup();
+        };
+    };
     const Case cases[] = {
         {"the list opened with the mouse",
          [](w_login &w) {
@@ -263,13 +270,9 @@ TEST_F(Login, AnOperatorListWhoseReadFailedIsReadAgainOnTheNextTry)
              w.ddlb_login->comboBox()->hidePopup();
          },
          {}},
-        {"the list opened with the keyboard",
-         [](w_login &w) {
-             w.ddlb_login->SetFocus();
-             tallyra::test::press(w.ddlb_login->comboBox(), Qt::Key_F4);
-             w.ddlb_login->comboBox()->hidePopup();
-         },
-         {}},
+        {"the list opened with F4", byKey(Qt::Key_F4), {}},
+        {"the list opened with Space", byKey(Qt::Key_Space), {}},
+        {"the list opened with Alt+Down", byKey(Qt::Key_Down, Qt::AltModifier), {}},
         {"确定 pressed", [](w_login &w) { w.cb_ok->Click(); }, {QStringLiteral("请选择用户名！")}},
     };
     for (const Case &c : cases) {

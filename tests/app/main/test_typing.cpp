@@ -648,13 +648,14 @@ TEST_F(TypingInto, EditorsTakeTypingAtOnceWhenOpenedAndAfterEachNewRecord)
 // click that would leave it, and that click does nothing: the module bar does
 // not switch, the toolbar's command does not run, and the focus stays in the
 // box with what was typed. Once the box holds a month, the same click acts.
+// A click on the window's bare background leaves nothing: it is not told.
 TEST_F(TypingInto, AMonthThatIsNoMonthKeepsTheChartWhateverIsClicked)
 {
     inStock({{QStringLiteral("图"), 5}});
     struct Target {
         const char *what;
         std::function<void(w_main &)> click;
-        std::function<bool(w_main &, long chartRows)> acted;
+        std::function<bool(w_main &, long chartRows)> acted; // null: the click leaves nothing
     };
     const Target targets[] = {
         {"进货记录 in the module bar",
@@ -679,6 +680,18 @@ TEST_F(TypingInto, AMonthThatIsNoMonthKeepsTheChartWhateverIsClicked)
              ADD_FAILURE() << "刷新 is not on the toolbar";
          },
          [](w_main &main, long chartRows) { return main.dw_report->RowCount() != chartRows; }},
+        {"the window's own background, where no control lies",
+         [](w_main &main) {
+             QWidget *client = main.clientWidget();
+             for (int y = 0; y < client->height(); y += 4)
+                 for (int x = 0; x < client->width(); x += 4)
+                     if (!client->childAt(x, y)) {
+                         click(client, QPoint(x, y));
+                         return;
+                     }
+             ADD_FAILURE() << "controls cover the whole window";
+         },
+         nullptr},
     };
     int sales = 0;
     for (const char *name : {"em_1", "em_2"}) {
@@ -711,6 +724,13 @@ TEST_F(TypingInto, AMonthThatIsNoMonthKeepsTheChartWhateverIsClicked)
 
             t.click(main);
             QApplication::processEvents();
+            if (!t.acted) {
+                EXPECT_EQ(shownTexts(boxes).join(u'|').toStdString(), "")
+                    << "a click that leaves nothing was told";
+                expectCaret(em->widget(), QString::fromLatin1(name));
+                EXPECT_EQ(em->Text(), QStringLiteral("2026年13月"));
+                continue;
+            }
             EXPECT_EQ(shownTexts(boxes).join(u'|').toStdString(), "“2026年13月”不是有效的日期，请重新输入。");
             EXPECT_FALSE(t.acted(main, chartRows)) << "the click acted";
             EXPECT_EQ(main.ilfuncno, 5);

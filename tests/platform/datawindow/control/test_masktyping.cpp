@@ -648,7 +648,7 @@ TEST_F(MaskTyping, AMenuOnADateThatIsNoDateLeavesTheBoxAsItIs)
 
 TEST_F(MaskTyping, TheMonthBoxStepsThePartAtTheCaret)
 {
-    enum class By { Up, Down, UpButton, DownButton };
+    enum class By { Up, Down, UpButton, DownButton, MenuUp, MenuDown };
     const struct {
         int clickAt;
         By by;
@@ -664,6 +664,9 @@ TEST_F(MaskTyping, TheMonthBoxStepsThePartAtTheCaret)
         {7, By::Up, "2024年04月", QDate(2024, 4, 30)},
         {6, By::UpButton, "2024年04月", QDate(2024, 4, 30)},
         {1, By::DownButton, "2023年03月", QDate(2023, 3, 31)},
+        // The box's context menu steps as the keys do.
+        {6, By::MenuUp, "2024年04月", QDate(2024, 4, 30)},
+        {2, By::MenuDown, "2023年03月", QDate(2023, 3, 31)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.clickAt) + " " + std::to_string(int(c.by)));
@@ -704,6 +707,19 @@ TEST_F(MaskTyping, TheMonthBoxStepsThePartAtTheCaret)
         case By::DownButton:
             click(box, button(QStyle::SC_SpinBoxDown));
             break;
+        case By::MenuUp:
+        case By::MenuDown: {
+            const QString item = c.by == By::MenuUp ? QStringLiteral("Step up") : QStringLiteral("Step down");
+            onContextMenu(em->maskEdit(), pointOfPlace(em->maskEdit(), c.clickAt), [&](QMenu *menu) {
+                for (QAction *a : menu->actions())
+                    if (a->text().remove(u'&') == item) {
+                        click(menu, menu->actionGeometry(a).center());
+                        return;
+                    }
+                ADD_FAILURE() << "the menu has no " << item.toStdString();
+            });
+            break;
+        }
         }
         EXPECT_EQ(em->Text().toStdString(), c.shown);
         EXPECT_EQ(em->date(), c.date);
