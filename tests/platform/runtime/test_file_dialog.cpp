@@ -79,6 +79,15 @@ int roomOf(const QTreeView *view, int column)
 
 } // namespace
 
+// The parts of Qt's own dialog that the program's dialog adjusts are where it
+// looks for them: a Qt that names them otherwise fails here, naming them.
+TEST(FileDialog, QtsOwnPartsAreWhereTheDialogLooksForThem)
+{
+    setFileDialogHandler(nullptr);
+    EXPECT_EQ(missingFileDialogParts().join(u'\n').toStdString(), "")
+        << "Qt's file dialog no longer has these parts by these names";
+}
+
 // A folder with more files than the view shows is entered from the dialog:
 // the scroll bar takes room from the view, yet every time is shown whole, and
 // the sizes read in the program's units.
