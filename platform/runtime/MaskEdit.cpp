@@ -73,8 +73,10 @@ QMenu *MaskEdit::createContextMenu()
     if (!menu || !typesThroughMask())
         return menu;
     // Qt's paste lays the clipboard over the mask its own way: it gives its
-    // place in the menu to one that types it. Found by the text Qt gives it,
-    // as the user finds it.
+    // place in the menu to one that types it. Found as the user finds it, by
+    // its title: Qt's own text "&Paste" of QLineEdit, as translated (then
+    // "\t" and the keys). A Qt that titles it otherwise leaves its own paste
+    // in the menu, and no action named "edit-paste".
     const QString title = QLineEdit::tr("&Paste");
     for (QAction *qtPaste : menu->actions()) {
         if (qtPaste->text().section(QLatin1Char('\t'), 0, 0) != title)
