@@ -1,7 +1,6 @@
 #include "platform/runtime/Dialogs.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -42,9 +41,45 @@ FileDialogHandler &fileDialogSlot()
     return h;
 }
 
-QLineEdit *fileNameBox(const QFileDialog &dlg)
+// The parts of Qt's own file dialog (the one of widgets, DontUseNativeDialog)
+// that the program adjusts. Qt offers no public way to them: they are found
+// here, and nowhere else, by the object names and types its dialog's form
+// gives them:
+//   QLineEdit "fileNameEdit"      the name box, with Qt's completer of names
+//   QTreeView "treeView"          the detail view of the files
+//   QDialogButtonBox "buttonBox"  打开/保存 (its Open or Save button) and 取消
+//   QSplitter "splitter"          the places, then the files
+// Without a part the dialog works as Qt's own, less what the program does
+// with that part; missingFileDialogParts() names it for the tests.
+struct QtDialogParts {
+    explicit QtDialogParts(const QFileDialog &dlg)
+        : name(dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))),
+          details(dlg.findChild<QTreeView *>(QStringLiteral("treeView"))),
+          buttons(dlg.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))),
+          splitter(dlg.findChild<QSplitter *>(QStringLiteral("splitter")))
+    {
+    }
+
+    // 打开 or 保存, whichever the dialog asks for (made anew when the accept
+    // mode is set).
+    QPushButton *acceptButton(const QFileDialog &dlg) const
+    {
+        return buttons ? buttons->button(dlg.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                                     : QDialogButtonBox::Save)
+                       : nullptr;
+    }
+
+    QLineEdit *name;
+    QTreeView *details;
+    QDialogButtonBox *buttons;
+    QSplitter *splitter;
+};
+
+// Qt's model of the files: the source the dialog gives the program's proxy
+// model (QFileDialog::setProxyModel).
+QFileSystemModel *filesOf(const QFileDialog &dlg)
 {
-    return dlg.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    return dlg.proxyModel() ? qobject_cast<QFileSystemModel *>(dlg.proxyModel()->sourceModel()) : nullptr;
 }
 
 // The kinds of files the dialog's detail view names: Qt's Chinese texts leave
@@ -88,14 +123,6 @@ class LocalDetails : public QIdentityProxyModel
 {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
-    // Qt's Chinese texts head the size column "体积"; a Chinese desktop says "大小".
-    static QString sizeTitle() { return QStringLiteral("大小"); }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (section == 1 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return sizeTitle();
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
@@ -109,20 +136,6 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 };
-
-// The header's menu of columns was named from the file system model when the
-// dialog was made: it names the size column as its title does.
-void nameSizeColumnInMenu(QFileDialog &dlg)
-{
-    const auto *files = dlg.findChild<QFileSystemModel *>();
-    const auto *view = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
-    if (!files || !view)
-        return;
-    const QString qtTitle = files->headerData(1, Qt::Horizontal).toString();
-    for (QAction *action : view->header()->actions())
-        if (action->text().endsWith(qtTitle))
-            action->setText(action->text().chopped(qtTitle.size()) + LocalDetails::sizeTitle());
-}
 
 // The detail view's size and date columns as wide as the longest texts they
 // show, and the dialog wide enough to show them whole, as far as the screen
@@ -139,7 +152,7 @@ public:
         dlg->installEventFilter(this);
         view->verticalScrollBar()->installEventFilter(this);
         connect(dlg, &QFileDialog::directoryEntered, this, &KeepColumnsWhole::measureLater);
-        if (auto *files = dlg->findChild<QFileSystemModel *>())
+        if (auto *files = filesOf(*dlg))
             connect(files, &QFileSystemModel::directoryLoaded, this, &KeepColumnsWhole::measureLater);
         fit();
     }
@@ -185,9 +198,9 @@ private:
     int sizeWidth_, timeWidth_;
 };
 
-void fitDetailColumns(QFileDialog &dlg)
+void fitDetailColumns(QFileDialog &dlg, const QtDialogParts &parts)
 {
-    auto *view = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QTreeView *view = parts.details;
     if (!view)
         return;
     const QFontMetrics fm(view->font());
@@ -208,8 +221,7 @@ void fitDetailColumns(QFileDialog &dlg)
     for (const QDate &d : {QDate(2088, 12, 28), QDate(2088, 10, 10)})
         times << QLocale().toString(QDateTime(d, QTime(23, 58)), QLocale::ShortFormat);
     // What it widens by goes to the files, not to the places beside them.
-    if (auto *splitter = dlg.findChild<QSplitter *>(QStringLiteral("splitter"));
-        splitter && splitter->count() == 2) {
+    if (QSplitter *splitter = parts.splitter; splitter && splitter->count() == 2) {
         splitter->setStretchFactor(0, 0);
         splitter->setStretchFactor(1, 1);
     }
@@ -260,28 +272,17 @@ private:
     QPointer<QWidget> popup_;
 };
 
-void clickThroughCompletions(QFileDialog &dlg)
+void clickThroughCompletions(QFileDialog &dlg, const QtDialogParts &parts)
 {
-    QLineEdit *name = fileNameBox(dlg);
-    if (QCompleter *completer = name ? name->completer() : nullptr)
+    if (QCompleter *completer = parts.name ? parts.name->completer() : nullptr)
         new ClickThroughCompletions(&dlg, completer->popup());
-}
-
-// 打开 or 保存, whichever the dialog asks for.
-QPushButton *acceptButton(const QFileDialog &dlg)
-{
-    const auto *box = dlg.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    return box ? box->button(dlg.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
-                                                                         : QDialogButtonBox::Save)
-               : nullptr;
 }
 
 // The folder that the typed name names (a name shown, a relative or an
 // absolute path), taken from the folder the dialog shows; empty when the name
 // is no folder's.
-QString typedFolder(const QFileDialog &dlg)
+QString typedFolder(const QFileDialog &dlg, const QLineEdit *name)
 {
-    const QLineEdit *name = fileNameBox(dlg);
     const QString typed = name ? name->text().trimmed() : QString();
     if (typed.isEmpty() || typed.startsWith(QLatin1Char('"')))
         return QString();
@@ -302,12 +303,12 @@ public:
 
     void accept() override
     {
-        const QString folder = typedFolder(*this);
+        QLineEdit *name = QtDialogParts(*this).name;
+        const QString folder = typedFolder(*this, name);
         if (folder.isEmpty()) {
             QFileDialog::accept();
             return;
         }
-        QLineEdit *name = fileNameBox(*this);
         // Before the name goes: the button clicked goes grey with it and
         // would hand the focus on to 取消, which would become the default
         // button that Enter presses.
@@ -321,16 +322,18 @@ public:
 };
 
 // Keeps 打开/保存 usable while the typed name is a folder's, whatever Qt
-// decided for the name with the default extension added. Made once the
-// accept mode is set, which makes the button anew.
+// decided for the name with the default extension added. Qt sets the button
+// as the name changes, and again as the list's current row or selection
+// changes; this looks again after each, in whichever order the handlers of
+// the name's change run: a grey the dialog sets after it comes as the
+// button's EnabledChange, and one the dialog left as it was is met as the
+// name changes. Made once the accept mode is set, which makes the button anew.
 class FolderNamesEnable : public QObject
 {
 public:
     FolderNamesEnable(QFileDialog *dlg, QLineEdit *name, QPushButton *button)
-        : QObject(dlg), dlg_(dlg), button_(button)
+        : QObject(dlg), dlg_(dlg), name_(name), button_(button)
     {
-        // Connected after the dialog's own handler of the same signal, so
-        // this one has the last word.
         connect(name, &QLineEdit::textChanged, this, &FolderNamesEnable::enableForFolder);
         button->installEventFilter(this);
         enableForFolder();
@@ -347,20 +350,19 @@ protected:
 private:
     void enableForFolder()
     {
-        if (button_ && !button_->isEnabled() && !typedFolder(*dlg_).isEmpty())
+        if (button_ && !button_->isEnabled() && !typedFolder(*dlg_, name_).isEmpty())
             button_->setEnabled(true);
     }
 
     QFileDialog *dlg_;
+    QLineEdit *name_;
     QPointer<QPushButton> button_;
 };
 
-void enableFolderNames(QFileDialog &dlg)
+void enableFolderNames(QFileDialog &dlg, const QtDialogParts &parts)
 {
-    QLineEdit *name = fileNameBox(dlg);
-    QPushButton *button = acceptButton(dlg);
-    if (name && button)
-        new FolderNamesEnable(&dlg, name, button);
+    if (QPushButton *button = parts.acceptButton(dlg); parts.name && button)
+        new FolderNamesEnable(&dlg, parts.name, button);
 }
 
 FileDialogAnswer showDialog(const FileDialogRequest &r)
@@ -373,9 +375,9 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     // Qt's own dialog, not the desktop's: it speaks the program's language
     // whatever the machine's desktop and locale are.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    const QtDialogParts parts(dlg);
     dlg.setIconProvider(&kinds);
     dlg.setProxyModel(new LocalDetails(&dlg)); // the dialog owns it
-    nameSizeColumnInMenu(dlg);
     const bool save = r.kind == FileDialogRequest::Kind::Save;
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -393,9 +395,9 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
         proposed.replace(QLatin1Char('\\'), QLatin1Char('/'));
         dlg.selectFile(proposed);
     }
-    fitDetailColumns(dlg);
-    clickThroughCompletions(dlg);
-    enableFolderNames(dlg);
+    fitDetailColumns(dlg, parts);
+    clickThroughCompletions(dlg, parts);
+    enableFolderNames(dlg, parts);
     if (dlg.exec() != QDialog::Accepted)
         return {0, QString()};
     const QStringList files = dlg.selectedFiles();
@@ -448,6 +450,36 @@ QStringList qtNameFilters(const QString &filter)
         out << (desc.isEmpty() ? pat : desc + QStringLiteral(" (") + pat + QLatin1Char(')'));
     }
     return out;
+}
+
+QStringList missingFileDialogParts()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return {QStringLiteral("QApplication")};
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    const QtDialogParts parts(dlg);
+    QStringList missing;
+    if (!parts.name)
+        missing << QStringLiteral("QLineEdit fileNameEdit");
+    else if (!parts.name->completer())
+        missing << QStringLiteral("the completer of fileNameEdit");
+    if (!parts.details)
+        missing << QStringLiteral("QTreeView treeView");
+    if (!parts.buttons)
+        missing << QStringLiteral("QDialogButtonBox buttonBox");
+    for (const auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
+        dlg.setAcceptMode(mode);
+        if (parts.buttons && !parts.acceptButton(dlg))
+            missing << (mode == QFileDialog::AcceptOpen ? QStringLiteral("the Open button of buttonBox")
+                                                        : QStringLiteral("the Save button of buttonBox"));
+    }
+    if (!parts.splitter || parts.splitter->count() != 2)
+        missing << QStringLiteral("QSplitter splitter of two parts");
+    dlg.setProxyModel(new LocalDetails(&dlg));
+    if (!filesOf(dlg))
+        missing << QStringLiteral("QFileSystemModel under the proxy model");
+    return missing;
 }
 
 int GetFileOpenName(const QString &title, QString &pathname, QString &filename, const QString &extension,

@@ -35,6 +35,12 @@ int GetFileSaveName(const QString &title, QString &pathname, QString &filename,
 // for tests and for callers that build their own dialog.
 QStringList qtNameFilters(const QString &filter);
 
+// The parts of Qt's own file dialog that the dialogs above reach by Qt's
+// names for them (the name box and its completer, the detail view, the
+// buttons, the splitter), looked for in a dialog made now: those missing,
+// each named as Qt names it, none while Qt's dialog has them all.
+QStringList missingFileDialogParts();
+
 struct FileDialogRequest {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;

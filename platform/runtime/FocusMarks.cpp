@@ -1,9 +1,9 @@
 #include "platform/runtime/FocusMarks.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 
@@ -12,6 +12,9 @@ namespace pb
 
 namespace
 {
+
+// Set on a line edit that shows the focus while it is read-only.
+const char *const kMarkWhenReadOnly = "pbFocusMarkWhenReadOnly";
 
 // The application's style, with the focus marks drawn whatever moved the focus.
 class FocusMarkStyle : public QProxyStyle
@@ -27,6 +30,12 @@ public:
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // A read-only line edit has no caret: the mark inside its panel, on
+        // its own colour, under the text.
+        if (element == PE_PanelLineEdit && (option->state & State_HasFocus) &&
+            (option->state & State_ReadOnly) && widget && widget->property(kMarkWhenReadOnly).toBool())
+            drawFocusMark(*painter, option->rect.adjusted(1, 1, -1, -1),
+                          focusMarkColorOn(option->palette.color(QPalette::Base)));
     }
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -65,60 +74,29 @@ private:
     }
 };
 
-// Lies over a read-only line edit while it has the focus, and draws the mark.
-class ReadOnlyFocusMark : public QWidget
+// The focus-mark style over the application's style, for widgets that need
+// their marks drawn where the application does not use it; made once.
+QStyle *focusMarkStyle()
 {
-public:
-    explicit ReadOnlyFocusMark(QLineEdit *edit) : QWidget(edit), edit_(edit)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        edit->installEventFilter(this);
-        follow();
+    if (auto *style = dynamic_cast<FocusMarkStyle *>(QApplication::style()))
+        return style;
+    static QPointer<QStyle> own;
+    if (!own) {
+        own = new FocusMarkStyle(QApplication::style()->name());
+        own->setParent(qApp);
     }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Resize:
-        case QEvent::ReadOnlyChange:
-        case QEvent::PaletteChange:
-            follow();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        drawFocusMark(p, rect().adjusted(1, 1, -1, -1),
-                      focusMarkColorOn(edit_->palette().color(QPalette::Base)));
-    }
-
-private:
-    void follow()
-    {
-        setGeometry(edit_->rect());
-        setVisible(edit_->hasFocus() && edit_->isReadOnly());
-        raise();
-        update();
-    }
-
-    QLineEdit *edit_;
-};
+    return own;
+}
 
 } // namespace
 
 void markFocusWhenReadOnly(QLineEdit *edit)
 {
-    if (edit && !edit->findChild<ReadOnlyFocusMark *>(QString(), Qt::FindDirectChildrenOnly))
-        new ReadOnlyFocusMark(edit);
+    if (!edit || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    edit->setProperty(kMarkWhenReadOnly, true);
+    if (!dynamic_cast<const FocusMarkStyle *>(edit->style()))
+        edit->setStyle(focusMarkStyle());
 }
 
 void useVisibleFocusMarks()

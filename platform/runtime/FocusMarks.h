@@ -23,6 +23,8 @@ void drawFocusMark(QPainter &p, const QRect &r, const QColor &color, int width =
 
 // A read-only line edit shows no caret: while it has the focus, a dotted
 // rectangle inside it shows that it has (an empty one would show nothing).
+// The focus-mark style draws it: the application's, or the edit's own where
+// the application does not use it.
 void markFocusWhenReadOnly(QLineEdit *edit);
 
 // The colour of a focus mark on `under`: black, or white on a dark colour

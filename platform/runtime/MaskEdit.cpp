@@ -72,16 +72,23 @@ QMenu *MaskEdit::createContextMenu()
     QMenu *menu = createStandardContextMenu();
     if (!menu || !typesThroughMask())
         return menu;
-    // The menu's paste is the action that calls QLineEdit's own (connected
-    // by name or by pointer, as Qt's versions do).
-    for (QAction *action : menu->actions()) {
-        const bool byName = disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
-        const bool byPointer = disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
-        if (!byName && !byPointer)
+    // Qt's paste lays the clipboard over the mask its own way: it gives its
+    // place in the menu to one that types it. Found as the user finds it, by
+    // its title: Qt's own text "&Paste" of QLineEdit, as translated (then
+    // "\t" and the keys). A Qt that titles it otherwise leaves its own paste
+    // in the menu, and no action named "edit-paste".
+    const QString title = QLineEdit::tr("&Paste");
+    for (QAction *qtPaste : menu->actions()) {
+        if (qtPaste->text().section(QLatin1Char('\t'), 0, 0) != title)
             continue;
-        action->setObjectName(QStringLiteral("edit-paste"));
-        connect(action, &QAction::triggered, this,
+        auto *paste = new QAction(qtPaste->icon(), qtPaste->text(), menu);
+        paste->setObjectName(QStringLiteral("edit-paste"));
+        paste->setEnabled(qtPaste->isEnabled());
+        connect(paste, &QAction::triggered, this,
                 [this] { pasteText(QGuiApplication::clipboard()->text()); });
+        menu->insertAction(qtPaste, paste);
+        delete qtPaste;
+        break;
     }
     return menu;
 }

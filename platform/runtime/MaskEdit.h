@@ -41,7 +41,8 @@ public:
     // fill the places is refused as a key is: nothing changes, and the answer
     // is false.
     bool pasteText(const QString &text);
-    // The edit's context menu (QLineEdit's own), its paste going through the mask.
+    // The edit's context menu (QLineEdit's own), its paste (the action named
+    // "edit-paste") going through the mask.
     QMenu *createContextMenu();
 
 protected:

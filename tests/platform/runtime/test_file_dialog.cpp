@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <string>
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Language.h"
@@ -37,6 +38,7 @@ using tallyra::test::FileDialogParts;
 using tallyra::test::partsOf;
 using tallyra::test::press;
 using tallyra::test::type;
+using tallyra::test::waitFor;
 using tallyra::test::waitForFolder;
 using tallyra::test::waitUntil;
 
@@ -76,6 +78,15 @@ int roomOf(const QTreeView *view, int column)
 }
 
 } // namespace
+
+// The parts of Qt's own dialog that the program's dialog adjusts are where it
+// looks for them: a Qt that names them otherwise fails here, naming them.
+TEST(FileDialog, QtsOwnPartsAreWhereTheDialogLooksForThem)
+{
+    setFileDialogHandler(nullptr);
+    EXPECT_EQ(missingFileDialogParts().join(u'\n').toStdString(), "")
+        << "Qt's file dialog no longer has these parts by these names";
+}
 
 // A folder with more files than the view shows is entered from the dialog:
 // the scroll bar takes room from the view, yet every time is shown whole, and
@@ -250,9 +261,17 @@ TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
                 p.view->header()->resizeSection(1, 10);
                 p.view->header()->resizeSection(3, 10);
             };
+            auto widths = [&] {
+                return "size " + std::to_string(roomOf(p.view, 1)) + " px for " + std::to_string(needSize) +
+                       ", time " + std::to_string(roomOf(p.view, 3)) + " px for " + std::to_string(needTime);
+            };
             dragNarrow();
+            const int listWidth = p.view->width();
             d.resize(d.width() + 80, d.height());
-            waitUntil(whole, "the columns whole once the dialog is wider");
+            // Whole as soon as the dialog has laid out its parts for the new width.
+            ASSERT_TRUE(waitFor([&] { return p.view->width() > listWidth; }, 3000,
+                                "the list of files to widen with the dialog"));
+            EXPECT_TRUE(whole()) << "the columns once the dialog is wider: " << widths();
             dragNarrow();
             p.name->setFocus();
             press(p.name, Qt::Key_A, Qt::ControlModifier);
@@ -303,7 +322,13 @@ TEST(FileDialog, OneClickOnTheButtonTakesATypedName)
 namespace
 {
 
-enum class Taken { ByClick, ByEnter };
+enum class Taken {
+    ByClick,
+    ByEnter,
+    // Shift+Tab to the list of files first: the list's current row changes,
+    // and the dialog sets 打开/保存 again for the name typed.
+    ByClickFromTheList,
+};
 
 // Types `typed` over what the name box holds and takes it with a click on
 // 打开/保存 or with Enter; waits for `folder` to open with `rows` entries.
@@ -318,7 +343,11 @@ bool openTypedFolder(QFileDialog &d, const QString &typed, Taken how, const QStr
     press(p.name, Qt::Key_A, Qt::ControlModifier);
     type(&d, typed);
     EXPECT_EQ(p.name->text().toStdString(), typed.toStdString());
-    if (how == Taken::ByClick) {
+    if (how == Taken::ByClickFromTheList) {
+        press(p.name, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), p.view) << "Shift+Tab left the name box for the list";
+    }
+    if (how != Taken::ByEnter) {
         // Qt sets the button as the name changes, at once.
         if (!waitUntil([&] { return p.accept->isEnabled(); },
                        p.accept->text().toStdString() + " usable for a folder's name", 1000))
@@ -338,8 +367,9 @@ bool openTypedFolder(QFileDialog &d, const QString &typed, Taken how, const QStr
 
 // The name of a folder typed into the name box (one the dialog shows, a path
 // relative to the folder shown, or a whole path), taken with a click on
-// 打开/保存 or with Enter, opens that folder, also with a default extension
-// set; the name box is emptied, and a name typed there is taken in it.
+// 打开/保存 (also once the list of files has had the focus) or with Enter,
+// opens that folder, also with a default extension set; the name box is
+// emptied, and a name typed there is taken in it.
 TEST(FileDialog, AFolderNameTypedOpensTheFolder)
 {
     setFileDialogHandler(nullptr);
@@ -355,9 +385,11 @@ TEST(FileDialog, AFolderNameTypedOpensTheFolder)
     } names[] = {{"bk", bk, 2}, {"bk/2026", year, 1}, {year, year, 1}};
     for (const bool save : {false, true})
         for (const auto &n : names)
-            for (const Taken how : {Taken::ByClick, Taken::ByEnter}) {
+            for (const Taken how : {Taken::ByClick, Taken::ByEnter, Taken::ByClickFromTheList}) {
                 SCOPED_TRACE((save ? "save, " : "open, ") + n.typed.toStdString() +
-                             (how == Taken::ByClick ? ", clicked" : ", Enter"));
+                             (how == Taken::ByClick   ? ", clicked"
+                              : how == Taken::ByEnter ? ", Enter"
+                                                      : ", clicked from the list"));
                 QString pathname;
                 const int answer =
                     driveFileDialog([&] { return askForTextFile(save, dir.path(), pathname); },
