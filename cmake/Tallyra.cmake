@@ -165,6 +165,41 @@ function(tallyra_test_on_days)
     endforeach()
 endfunction()
 
+# tallyra_test_as_users(<target...> ZONE <zone> [LOCALE <locale>])
+# Runs each test program once more, as one process in a shuffled order, with the
+# machine's time zone set to <zone> (a TZ name such as Asia/Shanghai) and, with
+# LOCALE, the language and formats of <locale> (such as zh_CN.UTF-8, which
+# scripts/setup.sh generates): the CTest case is "<target>@<zone>", or
+# "<target>@<zone>.<language>" (Asia/Shanghai.zh_CN). For the programs whose
+# tests touch dates, times or window texts, which must pass where the users are
+# as in CI's zone and language: their dates are clock readings in every zone,
+# and their texts fit in the fonts the users' language picks.
+function(tallyra_test_as_users)
+    cmake_parse_arguments(ARG "" "ZONE;LOCALE" "" ${ARGN})
+    set(environment TZ=${ARG_ZONE})
+    set(suffix "@${ARG_ZONE}")
+    if(ARG_LOCALE)
+        string(REGEX REPLACE "\\..*" "" language "${ARG_LOCALE}")
+        # `locale -a` writes zh_CN.UTF-8 as zh_CN.utf8.
+        string(TOLOWER "${ARG_LOCALE}" listed)
+        string(REPLACE "-" "" listed "${listed}")
+        execute_process(COMMAND locale -a OUTPUT_VARIABLE locales ERROR_QUIET)
+        string(TOLOWER "${locales}" locales)
+        string(REPLACE "\n" ";" locales "${locales}")
+        if(NOT listed IN_LIST locales)
+            message(FATAL_ERROR "The locale ${ARG_LOCALE} is not generated: run scripts/setup.sh")
+        endif()
+        list(APPEND environment LANG=${ARG_LOCALE} LC_ALL=${ARG_LOCALE} LANGUAGE=${language})
+        string(APPEND suffix ".${language}")
+    endif()
+    foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
+        get_target_property(folder ${target} BINARY_DIR)
+        add_test(NAME ${target}${suffix} COMMAND ${target} --gtest_shuffle WORKING_DIRECTORY "${folder}")
+        set_tests_properties(${target}${suffix} PROPERTIES
+            ENVIRONMENT "${TALLYRA_TEST_ENVIRONMENT};${environment}" TIMEOUT 900)
+    endforeach()
+endfunction()
+
 # tallyra_add_program(<target> SOURCES <files...> [DEPS <targets...>])
 # A program of the build other than a test (a benchmark, a demo): it sees the whole
 # tree, its DEPS are checked like a library's and it shares the precompiled header.

@@ -10,6 +10,7 @@
 #include "app/gf_checkvalue.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Value.h"
 
 namespace ledger
 {
@@ -260,9 +261,9 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
     const QDateTime paid = rows.GetItemDateTime(r, "f_fksj");
     if (paid.isValid()) {
         const QTime t = paid.time();
-        o.payTime = QDateTime(paid.date(), QTime(t.hour(), t.minute(), t.second()));
+        o.payTime = pb::wallClock(paid.date(), QTime(t.hour(), t.minute(), t.second()));
     } else {
-        o.payTime = QDateTime(opt.today, QTime(0, 0, 0));
+        o.payTime = pb::wallClock(opt.today, QTime(0, 0, 0));
     }
     o.title = textOf(rows, r, "f_bbbt");
     if (o.title.isEmpty())
@@ -344,7 +345,7 @@ bool placeholderPurchase(Run &run, qint64 product)
             !run.save.exec(
                 QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
                                "Supplier, PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {pb::Value(id), pb::Value(QDateTime(QDate(run.opt.today.year(), 1, 1), QTime(0, 0, 0))),
+                {pb::Value(id), pb::Value(pb::wallClock(QDate(run.opt.today.year(), 1, 1), QTime(0, 0, 0))),
                  pb::Value(product), pb::Value(100.0), pb::Value(0.0), pb::Value(0.0),
                  pb::Value(QStringLiteral("1")), pb::Value(QString()), pb::Value(run.opt.preparedBy),
                  pb::Value(QStringLiteral("自动生成"))}))

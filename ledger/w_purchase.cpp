@@ -13,6 +13,7 @@
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Value.h"
 
 namespace
 {
@@ -23,7 +24,7 @@ constexpr int kPurchaseFormHeight = 760;
 
 QDateTime purchaseDay()
 {
-    return QDateTime(pb::Today(), QTime(0, 0));
+    return pb::wallClock(pb::Today(), QTime(0, 0));
 }
 
 } // namespace

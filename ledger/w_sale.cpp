@@ -15,6 +15,7 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Value.h"
 
 namespace
 {
@@ -36,11 +37,11 @@ constexpr qint32 kInstalments = 75;
 constexpr qint32 kPaidInFull = 76;
 
 // A sale not paid yet carries this payment time.
-const QDateTime kNotPaid(QDate(1900, 1, 1), QTime(0, 0, 1));
+const QDateTime kNotPaid = pb::wallClock(QDate(1900, 1, 1), QTime(0, 0, 1));
 
 QDateTime saleDay()
 {
-    return QDateTime(pb::Today(), QTime(0, 0));
+    return pb::wallClock(pb::Today(), QTime(0, 0));
 }
 
 bool instalmentsOn()
@@ -215,7 +216,7 @@ void w_sale::newRow(bool opening)
     }
     if (instalmentsOn()) {
         // Not paid yet: the day only, as the form holds it.
-        dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(QDateTime(kNotPaid.date(), QTime(0, 0))));
+        dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(pb::wallClock(kNotPaid.date(), QTime(0, 0))));
         dw_1->SetItem(row, QStringLiteral("status"), pb::Value(QStringLiteral("未付款")));
     } else {
         dw_1->SetItem(row, QStringLiteral("paytime"), pb::Value(saleDay()));

@@ -14,6 +14,7 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Value.h"
 
 namespace
 {
@@ -110,7 +111,7 @@ void w_staging::ue_open()
 void w_staging::cb_add_clicked()
 {
     const long row = dw_list->InsertRow(0);
-    dw_list->SetItem(row, QStringLiteral("paytime"), pb::Value(QDateTime(pb::Today(), QTime(0, 0))));
+    dw_list->SetItem(row, QStringLiteral("paytime"), pb::Value(pb::wallClock(pb::Today(), QTime(0, 0))));
     dw_list->SetItem(row, QStringLiteral("saleid"), pb::Value(ilsaleid));
     // The amount typed next is the new row's: it becomes current, in sight,
     // and its amount takes the caret.

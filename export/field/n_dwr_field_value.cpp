@@ -6,6 +6,7 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/Value.h"
 
 #include <bit>
 
@@ -262,7 +263,7 @@ bool n_dwr_field::peekCell(int32_t al_row, n_dwr_cell &cell)
         break;
     case pb::dw::ColKind::DateTime:
         // Through the same date-time a Value holds, so the day number is the same.
-        cell.setNumber(n_dwr_worksheet::serialOf(QDateTime(item.date, item.time)));
+        cell.setNumber(n_dwr_worksheet::serialOf(pb::wallClock(item.date, item.time)));
         break;
     case pb::dw::ColKind::Time:
         cell.setNumber(n_dwr_worksheet::serialOf(item.time));

@@ -207,7 +207,7 @@ void EditMaskControl::setText(const QString &text)
         break;
     case MaskDataType::Time:
         if (IsTime(text))
-            setDateTime(QDateTime(QDate(1900, 1, 1), Time(text)));
+            setDateTime(wallClock(QDate(1900, 1, 1), Time(text)));
         break;
     case MaskDataType::String:
         break;

@@ -19,6 +19,10 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/InZone.h"
+#include "tests/support/WallClock.h"
+
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -279,7 +283,8 @@ TEST_F(ImportTest, ReportsOfEveryEncodingLoadAlike)
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_hym"), QStringLiteral("买家甲"));
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddzt"), QStringLiteral("交易成功"));
             EXPECT_EQ(w.dw_1->GetItemNumber(1, "f_sjzfje"), 10.0);
-            EXPECT_EQ(w.dw_1->GetItemDateTime(1, "f_fksj"), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
+            EXPECT_TRUE(
+                readsOnTheClock(w.dw_1->GetItemDateTime(1, "f_fksj"), QDate(2026, 3, 1), QTime(10, 20, 30)));
             EXPECT_EQ(w.dw_1->GetItemString(1, "f_sfsjdd"), QStringLiteral("手机订单"));
             EXPECT_EQ(w.dw_1->GetItemString(2, "f_mjly"), tricky.message);
             EXPECT_TRUE(w.dw_1->GetItem(2, "f_zsl").isNull());
@@ -493,7 +498,7 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     EXPECT_EQ(dname(s1[2]), QStringLiteral("交易成功"));
     EXPECT_EQ(s1[3].toString(), first.message); // stored as typed, quotes and all
     EXPECT_EQ(dname(s1[4]), QStringLiteral("快递"));
-    EXPECT_EQ(s1[5].toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
+    EXPECT_TRUE(readsOnTheClock(s1[5], QDate(2026, 3, 1), QTime(10, 20, 30)));
     EXPECT_EQ(dname(s1[6]), QStringLiteral("云南普洱茶叶礼盒"));
     EXPECT_DOUBLE_EQ(s1[7].toDouble(), 3.0);
     EXPECT_DOUBLE_EQ(s1[8].toDouble(), 33.17); // 99.50 / 3, rounded
@@ -511,7 +516,7 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     EXPECT_DOUBLE_EQ(s2[0].toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(s2[1].toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(s2[2].toDouble(), 20.0); // the amount is kept
-    EXPECT_EQ(s2[3].toDateTime(), QDateTime(today, QTime(0, 0, 0)));
+    EXPECT_TRUE(readsOnTheClock(s2[3], today));
     EXPECT_EQ(s2[4].toString(), QStringLiteral("0"));
     EXPECT_EQ(dname(s2[5]), QStringLiteral("卖家已发货，等待买家确认"));
     EXPECT_EQ(s2[6].toLong(), s1[1].toLong()); // one buyer, one client
@@ -537,7 +542,7 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
         rowOf(QStringLiteral("SELECT DealTime, PName, Qty, Price, Amount, Ispay, Supplier, PreparedBy, "
                              "Remark FROM Purchase"));
     ASSERT_EQ(p.size(), 9);
-    EXPECT_EQ(p[0].toDateTime(), QDateTime(QDate(today.year(), 1, 1), QTime(0, 0, 0)));
+    EXPECT_TRUE(readsOnTheClock(p[0], QDate(today.year(), 1, 1)));
     EXPECT_EQ(p[1].toLong(), s1[6].toLong());
     EXPECT_DOUBLE_EQ(p[2].toDouble(), 100.0);
     EXPECT_DOUBLE_EQ(p[3].toDouble(), 0.0);
@@ -552,6 +557,27 @@ TEST_F(ImportTest, AcceptedOrdersBecomeSalesClientsAndOnePlaceholderPurchase)
     // Committed: another connection sees the sales.
     EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
               QStringList{QStringLiteral("2")});
+}
+
+// In Beirut the clocks go from 0:00 straight to 1:00 on 29 March 2026: that
+// day's first hour is no local time there. An order paid in it keeps its time,
+// and an order without one imported that day is dated at its midnight.
+TEST_F(ImportTest, TimesOfAnHourTheZoneSkipsAreImportedAsTheClockReadThem)
+{
+    const tallyra::test::InZone beirut("Asia/Beirut");
+    const QDate day(2026, 3, 29);
+    const tallyra::test::FixedClock today(QDateTime(day, QTime(14, 7, 9)));
+    Order paid;
+    paid.payTime = QStringLiteral("2026-03-29 00:30:00");
+    Order undated;
+    undated.no = marked(1000000002);
+    undated.payTime = QString();
+    import({writeReport({paid, undated})});
+    EXPECT_TRUE(readsOnTheClock(
+        rowOf(QStringLiteral("SELECT PayTime FROM Sale WHERE OrderNo = '1000000001'")).value(0), day,
+        QTime(0, 30)));
+    EXPECT_TRUE(readsOnTheClock(
+        rowOf(QStringLiteral("SELECT PayTime FROM Sale WHERE OrderNo = '1000000002'")).value(0), day));
 }
 
 TEST_F(ImportTest, PlaceholderPurchaseOnlyForProductsWithoutPurchasesAndWhenAsked)

@@ -10,8 +10,10 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/WallClock.h"
 
 using tallyra::test::EditorTest;
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -64,7 +66,7 @@ TEST_F(PurchaseEditor, NewModeOpensOneRowWithTheDefaults)
         EXPECT_EQ(w.isupdate, QStringLiteral("insert"));
         EXPECT_EQ(w.cb_save->Text(), QStringLiteral("新增(&A)"));
         ASSERT_EQ(dw->RowCount(), 1);
-        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")), QDateTime(kToday, QTime(0, 0)));
+        EXPECT_TRUE(readsOnTheClock(dw->GetItemDateTime(1, QStringLiteral("dealtime")), kToday));
         EXPECT_EQ(num(dw, "qty"), 1);
         EXPECT_EQ(num(dw, "price"), 0);
         EXPECT_EQ(num(dw, "amount"), 0);
@@ -123,8 +125,8 @@ TEST_F(PurchaseEditor, ChangeModeShowsTheStoredPurchaseWithoutDefaults)
             EXPECT_EQ(dw->displayText(QStringLiteral("ispay"), 1), QStringLiteral("否"));
             EXPECT_EQ(num(dw, "qty"), 4);
             EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Bob"));
-            EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")),
-                      QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30)));
+            EXPECT_TRUE(readsOnTheClock(dw->GetItemDateTime(1, QStringLiteral("dealtime")), QDate(2024, 3, 1),
+                                        QTime(10, 20, 30)));
         });
     }
 }
@@ -217,7 +219,7 @@ TEST_F(PurchaseEditor, NewPurchaseOfANewProductIsStoredAndRemembered)
         EXPECT_TRUE(w.isOpen());
         ASSERT_EQ(dw->RowCount(), 1);
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("pname")), QString());
-        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("dealtime")), QDateTime(kToday, QTime(0, 0)));
+        EXPECT_TRUE(readsOnTheClock(dw->GetItemDateTime(1, QStringLiteral("dealtime")), kToday));
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("ispay")), QStringLiteral("1"));
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
         EXPECT_TRUE(dw->GetItem(1, QStringLiteral("qty")).isNull());

@@ -16,8 +16,10 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WallClock.h"
 
 using tallyra::test::EditorTest;
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -89,11 +91,11 @@ TEST_F(SaleEditor, NewSaleStartsWithTheDefaultsOfTheInstalmentSetting)
 {
     const struct {
         const char *payway;
-        QDateTime paytime;
+        QDate payday; // at midnight
         const char *status;
     } cases[] = {
-        {"0", QDateTime(QDate(2026, 5, 3), QTime(0, 0)), "交易成功"},
-        {"1", QDateTime(QDate(1900, 1, 1), QTime(0, 0)), "未付款"},
+        {"0", QDate(2026, 5, 3), "交易成功"},
+        {"1", QDate(1900, 1, 1), "未付款"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.payway);
@@ -109,7 +111,7 @@ TEST_F(SaleEditor, NewSaleStartsWithTheDefaultsOfTheInstalmentSetting)
             EXPECT_EQ(num(dw, "qty"), 1);
             for (const char *col : {"price", "amount", "unpaid", "paid"})
                 EXPECT_EQ(num(dw, col), 0) << col;
-            EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("paytime")), c.paytime);
+            EXPECT_TRUE(readsOnTheClock(dw->GetItemDateTime(1, QStringLiteral("paytime")), c.payday));
             EXPECT_EQ(dw->GetItemString(1, QStringLiteral("status")), QString::fromUtf8(c.status));
             EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
             EXPECT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
@@ -493,8 +495,7 @@ TEST_F(SaleEditor, NewSaleIsStoredRememberedAndTheNextOneOffered)
         EXPECT_EQ(num(dw, "price"), 0);
         EXPECT_EQ(num(dw, "amount"), 0);
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("status")), QStringLiteral("未付款"));
-        EXPECT_EQ(dw->GetItemDateTime(1, QStringLiteral("paytime")),
-                  QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+        EXPECT_TRUE(readsOnTheClock(dw->GetItemDateTime(1, QStringLiteral("paytime")), QDate(1900, 1, 1)));
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
         EXPECT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
         // A second sale without a buyer, of the last 8.

@@ -8,8 +8,10 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/WallClock.h"
 
 using tallyra::test::EditorTest;
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -95,8 +97,7 @@ TEST_F(StagingWindow, TwoPaymentsAreStoredWithTheSalesPaidAndUnpaid)
     bool closed = false;
     driveStaging(5, [&](w_staging &w) {
         add(w, 30);
-        EXPECT_EQ(w.dw_list->GetItemDateTime(1, QStringLiteral("paytime")),
-                  QDateTime(kNow.date(), QTime(0, 0)));
+        EXPECT_TRUE(readsOnTheClock(w.dw_list->GetItemDateTime(1, QStringLiteral("paytime")), kNow.date()));
         EXPECT_EQ(w.dw_list->GetItemNumber(1, QStringLiteral("saleid")), 5);
         EXPECT_EQ(w.dw_list->GetColumnName(), QStringLiteral("payamount"));
         // A new row's time stays editable until it is stored.

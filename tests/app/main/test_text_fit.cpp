@@ -1,16 +1,21 @@
 // Every window and dialog the wired program opens, looked at offscreen with the
 // fonts the program installs: no static text, button or column header may show
-// a text wider or taller than its box, in either edition.
+// a text wider than its box, or glyphs cut off at its top or bottom, in either
+// edition.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -47,9 +52,46 @@ QString shown(const QString &caption)
     return out;
 }
 
+// The rows a line of text inks when drawn as the controls draw it: aligned
+// vertically by `valign` in a box `height` pixels high, nothing clipped. Row 0
+// is the box's top; a row above it is negative. Empty (first > last) when
+// nothing is drawn.
+struct InkRows {
+    int first = 0;
+    int last = -1;
+};
+
+InkRows inkRows(const QFont &font, const QString &text, int height, Qt::Alignment valign)
+{
+    const QFontMetrics fm(font);
+    // Room above and below the box for any glyph that overflows it.
+    const int spill = 2 * fm.height();
+    QImage img(fm.horizontalAdvance(text) + 2 * spill, height + 2 * spill,
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRect(spill, spill, img.width() - 2 * spill, height),
+                   valign | Qt::AlignLeft | Qt::TextDontClip, text);
+    }
+    InkRows ink{img.height(), -1};
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        if (std::any_of(line, line + img.width(), [](QRgb px) { return qAlpha(px) > 0; })) {
+            ink.first = std::min(ink.first, y - spill);
+            ink.last = y - spill;
+        }
+    }
+    return ink;
+}
+
 // Measures the texts of a window's controls against their boxes, with the
-// fonts the controls draw them in: one line must fit across and be no taller
-// than its box; a text that wraps must fit in the box's height.
+// fonts the controls draw them in: one line must fit across, and its glyphs,
+// placed in the box as the control places them, must not reach past its top
+// or bottom (the line's own height may: the fonts of CJK locales set taller
+// lines than the glyphs need); a text that wraps must fit in the box's height.
 class FitChecker
 {
 public:
@@ -71,7 +113,7 @@ public:
             if (l->wordWrap())
                 wrapped(where, l->font(), l->text(), box.size());
             else
-                oneLine(where, l->font(), l->text(), box.size());
+                oneLine(where, l->font(), l->text(), box.size(), l->alignment() & Qt::AlignVertical_Mask);
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             // Push buttons inside their frame; check boxes and radio buttons
             // beside their mark.
@@ -90,7 +132,9 @@ public:
     int looked() const { return looked_; }
 
 private:
-    void oneLine(const QString &where, const QFont &font, const QString &text, QSize room)
+    // Buttons and the DataWindow's texts centre their line vertically.
+    void oneLine(const QString &where, const QFont &font, const QString &text, QSize room,
+                 Qt::Alignment valign = Qt::AlignVCenter)
     {
         if (text.trimmed().isEmpty())
             return;
@@ -98,8 +142,12 @@ private:
         const QFontMetrics fm(font);
         if (fm.horizontalAdvance(text) > room.width())
             misfits_.append({where, text, fm.horizontalAdvance(text), room.width()});
-        if (fm.height() > room.height())
-            misfits_.append({where + QStringLiteral(" (height)"), text, fm.height(), room.height()});
+        const InkRows ink = inkRows(font, text, room.height(), valign);
+        if (ink.first < 0 || ink.last >= room.height())
+            // Needs the rows it inks past the box, as much again on the other side.
+            misfits_.append({where + QStringLiteral(" (height)"), text,
+                             room.height() + 2 * std::max(-ink.first, ink.last + 1 - room.height()),
+                             room.height()});
     }
 
     void wrapped(const QString &where, const QFont &font, const QString &text, QSize room)

@@ -20,7 +20,10 @@
 #include "tests/app/AppFixture.h"
 #include "tests/export/ListRetrieve.h"
 #include "tests/export/field/FieldFixture.h"
+#include "tests/support/WallClock.h"
 #include "tests/support/XlsReader.h"
+
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -182,7 +185,7 @@ TEST_F(FieldLists, EveryObjectGivesWhatTheListShowsWhereItShowsIt)
                     } else if (f.is_coltype == "n") {
                         EXPECT_EQ(v, pb::Value(item.toDouble()));
                     } else if (f.is_coltype == "dt") {
-                        EXPECT_EQ(v, pb::Value(item.toDateTime()));
+                        EXPECT_TRUE(readsOnTheClock(v, item.toDateTime().date(), item.toDateTime().time()));
                     } else {
                         EXPECT_EQ(v, pb::Value(item.toString()));
                     }

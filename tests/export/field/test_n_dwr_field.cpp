@@ -9,6 +9,7 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Units.h"
+#include "tests/support/InZone.h"
 
 #include <QHash>
 #include <QStringList>
@@ -534,6 +535,24 @@ TEST_F(FieldTest, ValuesByTypeAndDisplay)
         f->of_getcell(c.row, cell);
         tallyra::test::expectCellOf(v, cell);
     }
+}
+
+// A date-time that the machine's zone skips (Berlin's clocks go from 2:00 to
+// 3:00 on 29 March 2026) goes into the cell as the day and time it reads.
+TEST_F(FieldTest, ADateTimeTheZoneSkipsIsWrittenAsTheClockReadsIt)
+{
+    const tallyra::test::InZone berlin("Europe/Berlin");
+    QString syntax = tallyra::test::sampleSyntax();
+    ASSERT_TRUE(syntax.contains(u"type=date name=day"));
+    make(syntax.replace(QStringLiteral("type=date name=day"), QStringLiteral("type=datetime name=day")));
+    const long row = ds->InsertRow(0);
+    ASSERT_EQ(ds->SetItem(row, "day", QStringLiteral("2026-03-29 02:30:00")), 1);
+    auto f = field("day", n_dwr_field::dt_column);
+    n_dwr_cell cell;
+    f->of_getcell(row, cell);
+    EXPECT_TRUE(cell.number);
+    EXPECT_EQ(cell.value,
+              n_dwr_worksheet::serialOf(QDate(2026, 3, 29)) + n_dwr_worksheet::serialOf(QTime(2, 30)));
 }
 
 // A constant visibility is read once, and again when the definition changes:

@@ -10,6 +10,7 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Value.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -75,7 +76,8 @@ protected:
                   QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')),
                   i == 7 ? pb::Value() : pb::Value(QStringLiteral("备注%1").arg(i)), "12345", "a@b.c"});
         }
-        const QDateTime start(QDate(2026, 3, 1), QTime(9, 15, 0));
+        // Days on from a clock reading: no summer-time change of the machine's zone moves the hours.
+        const QDateTime start = pb::wallClock(QDate(2026, 3, 1), QTime(9, 15, 0));
         for (int i = 1; i <= 30; ++i) {
             const double qty = i % 5 + 1;
             const double price = 3.5 + i;

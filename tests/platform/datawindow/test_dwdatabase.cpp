@@ -9,10 +9,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 #include "tests/platform/datawindow/DwFixtures.h"
+#include "tests/support/WallClock.h"
 
 using pb::DwBuffer;
 using pb::DwItemStatus;
 using pb::Value;
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -120,7 +122,7 @@ TEST_F(DwDatabase, RetrieveTypesItemsByColumn)
     EXPECT_EQ(ds.GetItemString(1, "orderno"), "A1");
     EXPECT_EQ(ds.GetItem(2, "qty"), Value(120.0));
     EXPECT_EQ(ds.GetItemString(2, "status"), "75");
-    EXPECT_EQ(ds.GetItemDateTime(3, "paytime"), pb::wallClock(QDate(1900, 1, 1), QTime(0, 0, 1)));
+    EXPECT_TRUE(readsOnTheClock(ds.GetItemDateTime(3, "paytime"), QDate(1900, 1, 1), QTime(0, 0, 1)));
     EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::NotModified);
     EXPECT_EQ(ds.Describe("evaluate('sum(amount)', 1)"), "90");
     EXPECT_EQ(ds.GetRow(), 1);

@@ -9,10 +9,12 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "tests/platform/datawindow/DwFixtures.h"
+#include "tests/support/WallClock.h"
 
 using pb::DwBuffer;
 using pb::DwItemStatus;
 using pb::Value;
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -76,7 +78,7 @@ TEST_F(DwRows, SetItemTypesByColumn)
     EXPECT_EQ(ds.SetItem(r, "qty", "seven"), -1);
     EXPECT_EQ(ds.GetItem(r, "qty"), Value(7.0)) << "a refused value leaves the item";
     EXPECT_EQ(ds.SetItem(r, "paytime", "2024-03-01 09:30:05"), 1);
-    EXPECT_EQ(ds.GetItemDateTime(r, "paytime"), pb::wallClock(QDate(2024, 3, 1), QTime(9, 30, 5)));
+    EXPECT_TRUE(readsOnTheClock(ds.GetItemDateTime(r, "paytime"), QDate(2024, 3, 1), QTime(9, 30, 5)));
     EXPECT_EQ(ds.GetItemDate(r, "paytime"), QDate(2024, 3, 1));
     EXPECT_EQ(ds.SetItem(r, 8, 42), 1);
     EXPECT_EQ(ds.GetItemNumber(r, "id"), 42);
@@ -316,7 +318,7 @@ TEST_F(DwRows, ImportFileLikeTheOrderReport)
     ASSERT_EQ(ds.RowCount(), 3);
     EXPECT_EQ(ds.GetItemString(1, "orderno"), "A1");
     EXPECT_EQ(ds.GetItemNumber(2, "amount"), 1020.0);
-    EXPECT_EQ(ds.GetItemDateTime(2, "paytime"), pb::wallClock(QDate(2024, 3, 2), QTime(9, 5)));
+    EXPECT_TRUE(readsOnTheClock(ds.GetItemDateTime(2, "paytime"), QDate(2024, 3, 2), QTime(9, 5)));
     EXPECT_TRUE(ds.GetItem(3, "qty").isNull()) << "a field that does not convert stays empty";
     EXPECT_TRUE(ds.GetItem(3, "paytime").isNull());
     EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::NewModified);
@@ -592,7 +594,7 @@ TEST_F(DwRows, ItemsReadInPlaceAreTheItemsGetItemReads)
                 EXPECT_EQ(Value(item.number), v);
                 break;
             case pb::dw::ColKind::DateTime:
-                EXPECT_EQ(Value(QDateTime(item.date, item.time)), v);
+                EXPECT_TRUE(readsOnTheClock(v, item.date, item.time));
                 break;
             default:
                 ADD_FAILURE() << "no date or time column in this list";

@@ -7,9 +7,11 @@
 #include "platform/datawindow/DataStore.h"
 #include "tests/platform/datawindow/DwFixtures.h"
 #include "tests/support/InZone.h"
+#include "tests/support/WallClock.h"
 
 using pb::Value;
 using tallyra::test::InZone;
+using tallyra::test::readsOnTheClock;
 
 // A ledger's date-times are the clock's readings. Whatever the machine's zone,
 // they compare, sort and aggregate as the clock reads, also in the hour a
@@ -146,9 +148,9 @@ TEST_F(DwWallClock, ItemsReadBackAsStoredInAnyZone)
             ASSERT_GT(row, 0);
             const QString text = QString::fromUtf8(kStored[k]);
             EXPECT_EQ(ds.GetItemString(row, "paytime"), text);
-            const QDateTime dt = ds.GetItemDateTime(row, "paytime");
-            EXPECT_TRUE(dt.isValid());
-            EXPECT_EQ(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), text);
+            EXPECT_TRUE(readsOnTheClock(ds.GetItemDateTime(row, "paytime"),
+                                        QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")),
+                                        QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"))));
             EXPECT_EQ(ds.GetItem(row, "paytime").toString(), text);
             EXPECT_EQ(ds.Describe(QStringLiteral("evaluate('string(paytime)', %1)").arg(row)), text);
             // A value read out and set again is the same value.

@@ -20,6 +20,9 @@
 #include "platform/win/Registry.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/InZone.h"
+#include "tests/support/WallClock.h"
+
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -110,13 +113,13 @@ TEST_F(TransactionTest, BoundValuesComeBackByColumnType)
     EXPECT_EQ(row.value(3), pb::Value(1234.5));
     EXPECT_EQ(row.value(4), pb::Value(QStringLiteral("74"))); // a whole number stored in text has no ".0"
     EXPECT_EQ(row.value(5), pb::Value(QStringLiteral("买家留言：尽快发货 'quoted'")));
-    EXPECT_EQ(row.value(6), pb::Value(when));
+    EXPECT_TRUE(readsOnTheClock(row.value(6), when.date(), when.time()));
 
     row = t.SelectInto("SELECT PName, Comments, PayTime, Qty FROM Sale WHERE ID = 2");
     ASSERT_TRUE(row.hasRow());
     EXPECT_TRUE(row.value(0).isNull());
     EXPECT_TRUE(row.value(1).isNull());
-    EXPECT_EQ(row.value(2), pb::Value(QDateTime(QDate(2024, 3, 2), QTime(0, 0, 0))));
+    EXPECT_TRUE(readsOnTheClock(row.value(2), QDate(2024, 3, 2)));
     EXPECT_TRUE(row.value(3).isNull());
 
     // Text longer than one read of the driver arrives whole.
@@ -205,8 +208,7 @@ TEST_F(TransactionTest, ADateTimeTheLocalZoneSkipsIsReadAsStored)
         addSale(++id, 7, 1, 1, QString::fromLatin1(c.stored));
         const auto row = t.SelectInto("SELECT PayTime FROM Sale WHERE ID = ?", {id});
         ASSERT_TRUE(row.hasRow()) << t.SQLErrText.toStdString();
-        EXPECT_EQ(row.value(0), pb::Value(pb::wallClock(day, c.time)))
-            << row.value(0).toString().toStdString();
+        EXPECT_TRUE(readsOnTheClock(row.value(0), day, c.time));
     }
 }
 
@@ -229,14 +231,14 @@ TEST_F(TransactionTest, TextLongerThanItsDeclaredSizeArrivesWhole)
     EXPECT_EQ(rows[0][0].toString(), longText);
     EXPECT_EQ(rows[0][1].toString(), longText);
     EXPECT_EQ(rows[0][2], pb::Value(2.0));
-    EXPECT_EQ(rows[0][3], pb::Value(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
+    EXPECT_TRUE(readsOnTheClock(rows[0][3], QDate(2024, 1, 2), QTime(3, 4, 5)));
     for (int c = 0; c < 4; ++c)
         EXPECT_TRUE(rows[1][c].isNull()) << c;
     EXPECT_EQ(rows[1][4], pb::Value(2.0));
     EXPECT_EQ(rows[2][0].toString(), mid);
     EXPECT_EQ(rows[2][1].toString(), mid);
     EXPECT_EQ(rows[2][2], pb::Value(3.5));
-    EXPECT_EQ(rows[2][3], pb::Value(QDateTime(QDate(2024, 1, 3), QTime(0, 0))));
+    EXPECT_TRUE(readsOnTheClock(rows[2][3], QDate(2024, 1, 3)));
     EXPECT_EQ(rows[3][0], pb::Value(QStringLiteral("短")));
     EXPECT_EQ(rows[3][1], pb::Value(QString()));
     EXPECT_FALSE(rows[3][1].isNull());

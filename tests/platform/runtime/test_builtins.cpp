@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "platform/runtime/Builtins.h"
+#include "tests/support/WallClock.h"
 
 using namespace pb;
+using tallyra::test::readsOnTheClock;
 
 TEST(Builtins, MidLeftRight)
 {
@@ -201,8 +203,9 @@ TEST(Builtins, DatesFromText)
     EXPECT_EQ(Time(QStringLiteral("x")), QTime(0, 0));
     EXPECT_TRUE(IsTime(QStringLiteral("23:59:59.999999")));
     EXPECT_FALSE(IsTime(QStringLiteral("24:00")));
-    EXPECT_EQ(DateTime(QStringLiteral("1900-01-01 00:00:01")), wallClock(QDate(1900, 1, 1), QTime(0, 0, 1)));
-    EXPECT_EQ(DateTime(QStringLiteral("junk")), wallClock(QDate(1900, 1, 1), QTime(0, 0)));
+    EXPECT_TRUE(
+        readsOnTheClock(DateTime(QStringLiteral("1900-01-01 00:00:01")), QDate(1900, 1, 1), QTime(0, 0, 1)));
+    EXPECT_TRUE(readsOnTheClock(DateTime(QStringLiteral("junk")), QDate(1900, 1, 1)));
 }
 
 TEST(Builtins, TestClockFixesTodayAndNow)

@@ -23,8 +23,11 @@
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
+#include "tests/support/InZone.h"
+#include "tests/support/WallClock.h"
 
 using namespace pb;
+using tallyra::test::readsOnTheClock;
 
 namespace
 {
@@ -287,7 +290,7 @@ TEST(Controls, EditMaskShowsDatesThroughTheMask)
         new EditMaskControl(&w, "em_dt", EditMaskControl::MaskDataType::DateTime, "yyyy-mm-dd hh:mm:ss");
     dt->setText("2024-03-01 0:01:01");
     EXPECT_EQ(dt->Text(), "2024-03-01 00:01:01");
-    EXPECT_EQ(dt->dateTime(), wallClock(QDate(2024, 3, 1), QTime(0, 1, 1)));
+    EXPECT_TRUE(readsOnTheClock(dt->dateTime(), QDate(2024, 3, 1), QTime(0, 1, 1)));
 }
 
 // A date-time box shows the clock reading it is given in any zone, also an
@@ -315,6 +318,23 @@ TEST(Controls, EditMaskShowsDateTimesAsTheClockReadsInAnyZone)
     else
         qputenv("TZ", oldTz);
     tzset();
+}
+
+// A time box keeps its time on 1 January 1900. Where that day's first minutes
+// were no local time (the Cocos Islands set their clocks from local mean time
+// forward at that midnight), every time typed still shows.
+TEST(Controls, TimeBoxShowsEveryTimeOfTheDayInAnyZone)
+{
+    const tallyra::test::InZone cocos("Indian/Cocos");
+    Window w;
+    auto *t = new EditMaskControl(&w, "em_t", EditMaskControl::MaskDataType::Time, "hh:mm:ss");
+    for (const char *text : {"12:34:56", "00:01:00", "00:00:00", "23:59:59"}) {
+        SCOPED_TRACE(text);
+        t->setText(QString::fromLatin1(text));
+        EXPECT_EQ(t->Text().toStdString(), text);
+        EXPECT_TRUE(
+            readsOnTheClock(t->dateTime(), QDate(1900, 1, 1), QTime::fromString(QString::fromLatin1(text))));
+    }
 }
 
 // Typing over a selection that starts on fixed text fills the first place after

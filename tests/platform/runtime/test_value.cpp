@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Value.h"
+#include "tests/support/WallClock.h"
 
 using pb::Value;
+using tallyra::test::readsOnTheClock;
 
 TEST(Value, NumbersPrintWithoutTrailingZeros)
 {
@@ -30,7 +32,7 @@ TEST(Value, ConvertsBetweenKinds)
     EXPECT_DOUBLE_EQ(Value("abc").toDouble(), 0.0);
     EXPECT_EQ(Value(7.9).toLong(), 7);
     EXPECT_EQ(Value(-7.9).toLong(), -7);
-    EXPECT_EQ(Value("2024-03-01 0:01:01").toDateTime(), pb::wallClock(QDate(2024, 3, 1), QTime(0, 1, 1)));
+    EXPECT_TRUE(readsOnTheClock(Value("2024-03-01 0:01:01").toDateTime(), QDate(2024, 3, 1), QTime(0, 1, 1)));
     EXPECT_EQ(Value(QDateTime(QDate(1900, 1, 1), QTime(0, 0, 1))).toString(), "1900-01-01 00:00:01");
     EXPECT_EQ(Value("2016-03-15").toDate(), QDate(2016, 3, 15));
 }
