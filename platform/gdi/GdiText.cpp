@@ -55,12 +55,16 @@ const Substitute substitutes[] = {
     {"courier", {"Liberation Mono", "DejaVu Sans Mono"}},
 };
 
+// Asked by name rather than looked for in the list of families: the list gives a
+// family under the name of the user's language (WenQuanYi Micro Hei is listed as
+// 文泉驿微米黑 under zh_CN), and the face would then pass to the next candidate.
+// hasFamily knows the other names only once the font database has been read.
 QString firstInstalled(std::initializer_list<const char *> candidates)
 {
-    const QStringList families = QFontDatabase::families();
+    QFontDatabase::families();
     for (const char *c : candidates) {
         QString name = QString::fromUtf8(c);
-        if (families.contains(name, Qt::CaseInsensitive))
+        if (QFontDatabase::hasFamily(name))
             return name;
     }
     return QString::fromUtf8(*candidates.begin());

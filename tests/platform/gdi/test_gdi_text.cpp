@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 
@@ -186,9 +187,40 @@ TEST(Fonts, WindowsFacesMapToInstalledFamilies)
         QFont font = FontOf(f);
         EXPECT_EQ(font.pixelSize(), c.pixelSize) << c.face;
         EXPECT_EQ(font.bold(), c.bold) << c.face;
-        QFontInfo info(font);
-        EXPECT_EQ(info.family(), substituteFace(QString::fromUtf8(c.face))) << c.face;
+        // Both through QFontInfo: a family is shown under the name of the user's language.
+        EXPECT_EQ(QFontInfo(font).family(),
+                  QFontInfo(QFont(substituteFace(QString::fromUtf8(c.face)))).family())
+            << c.face;
         DeleteObject(f);
+    }
+}
+
+// The windows are laid out for these stand-ins; the user's language must not
+// trade them for a taller face (the family list names them in that language).
+TEST(Fonts, TheStandInsTheWindowsAreLaidOutForHoldInEveryLanguage)
+{
+    registerFontSubstitutes();
+    const struct {
+        const char *face;
+        const char *standIn;
+    } cases[] = {{"微软雅黑", "WenQuanYi Micro Hei"}, {"宋体", "AR PL UMing CN"}, {"Tahoma", "DejaVu Sans"}};
+    for (const auto &c : cases) {
+        const QString face = QString::fromUtf8(c.face);
+        const QString standIn = QFontInfo(QFont(QString::fromUtf8(c.standIn))).family();
+        ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromUtf8(c.standIn)))
+            << c.standIn << " is not installed (scripts/packages.txt)";
+        EXPECT_EQ(substituteFace(face), QString::fromUtf8(c.standIn)) << c.face;
+
+        LOGFONTW lf;
+        lf.lfFaceName = face;
+        lf.lfHeight = -12;
+        HFONT f = CreateFontIndirectW(lf);
+        EXPECT_EQ(QFontInfo(FontOf(f)).family(), standIn) << c.face << " drawn by the DataWindow";
+        DeleteObject(f);
+
+        QFont asAControlSetsIt;
+        asAControlSetsIt.setFamily(face);
+        EXPECT_EQ(QFontInfo(asAControlSetsIt).family(), standIn) << c.face << " set on a control";
     }
 }
 
