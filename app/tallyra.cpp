@@ -104,7 +104,7 @@ bool prepareLedger(const QString &path)
             startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, detail));
             return false;
         }
-        startupMessage(ledgerFileMessage(LedgerFileState::Damaged, path, detail));
+        startupMessage(ledgerFileMessage(LedgerFileState::DamagedReadable, path, detail));
         return true;
     }
     QString error;

@@ -728,13 +728,11 @@ void Transaction::failWith(const DbError &error)
 
 void Transaction::failWith(const QString &text, long code)
 {
-    DbError error{classifyDbFailure(code, text), code, text};
-    // SQLite tells a read that failed part-way (an I/O error of the disk, a
-    // page that came back wrong once) as a damaged file: the file decides.
-    if (error.kind == DbFailure::Damaged && d->damageCheck && !d->damageCheck()) {
-        error = DbError{DbFailure::IoError, SQLITE_IOERR, text};
+    const DbError told{classifyDbFailure(code, text), code, text};
+    const DbError error = confirmDamage(told, d->damageCheck);
+    // The pages of a read that came back wrong may still lie in the cache.
+    if (error.kind != told.kind)
         d->dropCache = true;
-    }
     failWith(error);
 }
 

@@ -44,7 +44,8 @@ class Cursor;
 // A file guard, when set, is asked before every statement reaches the driver.
 // A failure that SQLite tells as a damaged file is kept as damage only when the
 // damage check, when set, finds the file damaged; on a whole file it was a
-// read or write that failed this once (kind IoError, SQLDBCode SQLITE_IOERR).
+// read that failed this once (confirmDamage: kind IoError, SQLDBCode
+// SQLITE_IOERR, SQLErrText naming a read error).
 //
 // Values read: columns of a numeric SQL type give numbers (double); columns
 // declared DATETIME, DATE or TIME give QDateTime, QDate or QTime when the stored
