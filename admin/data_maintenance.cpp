@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "admin/test_seams.h"
 #include "app/SaveTransaction.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
+#include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"

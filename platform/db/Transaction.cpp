@@ -1,5 +1,6 @@
 #include "platform/db/Transaction.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <sql.h>
@@ -15,6 +16,7 @@
 #include "platform/db/JetSql.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/OdbcCursor.h"
+#include "platform/db/TestSeams.h"
 #include "platform/db/TransactionImpl.h"
 #include "platform/win/OdbcIni.h"
 
@@ -64,6 +66,24 @@ QString valueText(const Value &v)
     default:
         return v.toString();
     }
+}
+
+// Who watches the statements of a transaction (tests, see TestSeams.h).
+QHash<const Transaction *, std::function<void(const QString &)>> &statementObservers()
+{
+    static QHash<const Transaction *, std::function<void(const QString &)>> observers;
+    return observers;
+}
+
+void tellObserver(const Transaction *t, const QString &jetSql)
+{
+    const auto &observers = statementObservers();
+    if (observers.isEmpty())
+        return;
+    // A copy: the observer may replace itself.
+    const std::function<void(const QString &)> observer = observers.value(t);
+    if (observer)
+        observer(jetSql);
 }
 
 // Whether SQLite may have rolled back the whole transaction on this failure
@@ -142,11 +162,6 @@ void Transaction::setDamageCheck(DamageCheck check)
     d->damageCheck = std::move(check);
 }
 
-void Transaction::setStatementObserver(StatementObserver observer)
-{
-    d->observer = std::move(observer);
-}
-
 DbError Transaction::checkFile(bool forWrite) const
 {
     return d->guard ? d->guard(forWrite) : DbError{};
@@ -154,6 +169,7 @@ DbError Transaction::checkFile(bool forWrite) const
 
 Transaction::~Transaction()
 {
+    statementObservers().remove(this);
     // Work never committed is dropped, as when the program ends without DISCONNECT.
     if (d->connected) {
         SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
@@ -512,8 +528,7 @@ bool changesRows(const QString &jetSql)
 
 int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
 {
-    if (d->observer)
-        d->observer(jetSql);
+    tellObserver(this, jetSql);
     if (d->connected)
         d->leaveReadMode();
     SQLRETURN rc = SQL_SUCCESS;
@@ -551,8 +566,7 @@ RowResult Transaction::SelectInto(const QString &jetSql, const QList<Value> &par
 
 std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<Value> &params)
 {
-    if (d->observer)
-        d->observer(jetSql);
+    tellObserver(this, jetSql);
     // The driver streams one statement at a time, and only one without parameters.
     bool stream = false;
     const bool read = isRead(jetSql);
@@ -584,6 +598,14 @@ std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<
     if (stream)
         d->streaming = cursor.get();
     return cursor;
+}
+
+void setStatementObserver(Transaction &t, std::function<void(const QString &jetSql)> observer)
+{
+    if (observer)
+        statementObservers().insert(&t, std::move(observer));
+    else
+        statementObservers().remove(&t);
 }
 
 Transaction &sqlca()

@@ -68,9 +68,6 @@ public:
     // Asked when a statement fails as if the database file were damaged:
     // true when the file is damaged indeed.
     using DamageCheck = std::function<bool()>;
-    // Told the Jet text of every statement before anything of it is done
-    // (tests, traces); it may end the transaction's reads (releaseReadLock).
-    using StatementObserver = std::function<void(const QString &jetSql)>;
 
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;
@@ -120,7 +117,6 @@ public:
     void setFileGuard(FileGuard guard);
     bool hasFileGuard() const;
     void setDamageCheck(DamageCheck check);
-    void setStatementObserver(StatementObserver observer);
     // Asks the file guard now (kind None without one), for work that must be
     // refused before its first statement.
     DbError checkFile(bool forWrite) const;

@@ -40,7 +40,6 @@ struct Transaction::Impl {
     FileGuard guard;
     DamageCheck damageCheck;
     bool dropCache = false; // a read came back wrong: the page cache may hold what the disk answered
-    StatementObserver observer;
     int batchDepth = 0;
     DbError batchFailure; // the failure that ended the open batch
 

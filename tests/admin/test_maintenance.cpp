@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "admin/data_maintenance.h"
+#include "admin/test_seams.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gfpassexpress.h"
 #include "app/ledger_road.h"

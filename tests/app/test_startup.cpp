@@ -20,6 +20,7 @@
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
+#include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"

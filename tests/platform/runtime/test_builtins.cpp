@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/runtime/Builtins.h"
+#include "platform/runtime/TestSeams.h"
 
 using namespace pb;
 
