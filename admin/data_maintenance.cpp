@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "admin/test_seams.h"
 #include "app/SaveTransaction.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
@@ -228,7 +229,7 @@ bool isWholeLedger(const QString &path, const QString &what, QString *error)
     bool busy = false;
     if (state == LedgerFileState::Busy)
         reason = held;
-    else if (state == LedgerFileState::Wrecked)
+    else if (state == LedgerFileState::DamagedUnreadable)
         reason = what + QStringLiteral("已损坏或不完整。");
     else if (state != LedgerFileState::Ok && state != LedgerFileState::ReadOnly)
         reason = what + QStringLiteral("不是本软件的帐本数据。");

@@ -3,8 +3,6 @@
 #include <QDate>
 #include <QString>
 
-#include <functional>
-
 #include "platform/db/DbError.h"
 
 // The three data maintenance commands of the system-management menu, and
@@ -61,12 +59,5 @@ bool backupLedger(const QString &source, const QString &target, QString *error,
 // failure.
 bool restoreLedger(const QString &backup, const QString &live, QString *error,
                    pb::DbError *failure = nullptr);
-
-// Called at the named steps of a backup or restore ("copying" after each part
-// of a copy, "keeping" after each part of the copy of the ledger kept as
-// ".bak", "swapping" once the ledger is locked and ".bak" is in place, just
-// before the restored copy is written into the ledger, "replacing" after each
-// part of that writing), so a test can stop the work there.
-void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook);
 
 } // namespace admin

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/globals.h"
+#include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Builtins.h"

@@ -2,10 +2,8 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
-class u_external_function;
 class u_external_function_win32;
 
 // Start-up: the wrapper object, the working directory and the single-instance
@@ -26,17 +24,8 @@ bool gfcreateextfun(std::unique_ptr<u_external_function_win32> &puoext);
 // "系统登录", and brings it to the front: 1, or -1 when neither exists.
 int gif_activeapp(const QString &pswintitle);
 
-// Makes an object of a wrapper class by name ("u_external_function",
-// "u_external_function_win32"); null for another name. Tests may replace the
-// maker; a null maker restores the built-in one.
-using ExternalFunctionMaker = std::function<std::unique_ptr<u_external_function>(const QString &className)>;
-void setExternalFunctionMaker(ExternalFunctionMaker maker);
-
 // Ends the program at once after a fatal start-up message (no window is open and
 // no connection exists then): the application object stops before any window
-// opens. Tests replace the handler to observe the stop;
-// haltRequested() then tells start-up code to return without going on.
+// opens. haltRequested() then tells start-up code to return without going on.
 void haltProgram();
 bool haltRequested();
-void setHaltHandler(std::function<void()> handler);
-void resetHaltForTesting();

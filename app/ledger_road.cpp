@@ -3,8 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QPointer>
 
-#include <sqlite3.h>
-
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/ledger_schema.h"
@@ -95,6 +93,12 @@ QString whatToDo(pb::DbFailure kind, LedgerAction action)
     return {};
 }
 
+// Whether the ledger file is damaged indeed, for a failure SQLite tells as damage.
+bool ledgerDamaged()
+{
+    return ledgerFileDamaged(ledgerDatabasePath());
+}
+
 void showStop(const QString &text)
 {
     pb::MessageBox(QStringLiteral("提示信息"), text, pb::Icon::StopSign);
@@ -183,9 +187,7 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
 
 pb::DbError confirmedFailure(const pb::DbError &error)
 {
-    if (error.kind != pb::DbFailure::Damaged || ledgerFileDamaged(ledgerDatabasePath()))
-        return error;
-    return {pb::DbFailure::IoError, SQLITE_IOERR, error.text};
+    return pb::confirmDamage(error, ledgerDamaged);
 }
 
 pb::DbError dataWindowFailure(const pb::DwEngine &dw)
@@ -223,7 +225,7 @@ bool readTogether(const std::function<void()> &reads)
 void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
-    pb::sqlca().setDamageCheck([] { return ledgerFileDamaged(ledgerDatabasePath()); });
+    pb::sqlca().setDamageCheck(ledgerDamaged);
     // A list whose read failed says so where its rows would be.
     pb::DataWindow::setNotReadNote(whatDidNotHappen(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);

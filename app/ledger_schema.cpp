@@ -172,7 +172,7 @@ LedgerFileState stateOfFailure(int rc)
     case pb::DbFailure::Busy:
         return LedgerFileState::Busy;
     case pb::DbFailure::Damaged:
-        return (rc & 0xff) == SQLITE_NOTADB ? LedgerFileState::NotLedger : LedgerFileState::Wrecked;
+        return (rc & 0xff) == SQLITE_NOTADB ? LedgerFileState::NotLedger : LedgerFileState::DamagedUnreadable;
     default:
         return LedgerFileState::Unreadable;
     }
@@ -767,12 +767,12 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
     case LedgerFileState::Unreadable:
         text = QStringLiteral("无法打开帐本数据文件 %1 ！").arg(file);
         break;
-    case LedgerFileState::Damaged:
+    case LedgerFileState::DamagedReadable:
         text = QStringLiteral("帐本数据文件 %1 已损坏，部分数据可能读不出或不正确。\r\n"
                               "请尽快用最近的备份恢复（登录后选择 系统管理 → 恢复备份%2）。")
                    .arg(file, backups.isEmpty() ? QString() : QStringLiteral("，") + backups);
         break;
-    case LedgerFileState::Wrecked:
+    case LedgerFileState::DamagedUnreadable:
         text = QStringLiteral("帐本数据文件 %1 已损坏（文件不完整或内容错乱），其中的数据读不出，"
                               "程序不能启动。\r\n"
                               "请用最近的备份恢复：先把该文件改名保留，再把最近的备份文件（扩展名 .wbp%2）"

@@ -21,9 +21,13 @@ enum class LedgerFileState {
     NotLedger,  // not a database, or a database without the ledger's tables
     ReadOnly,   // a ledger that cannot be written (file or folder)
     Unreadable, // exists but cannot be opened (no permission, I/O error)
-    Damaged,    // a ledger cut short or garbled whose tables still read (checkLedgerIntact)
-    Wrecked,    // a database file cut short or garbled so that its tables cannot be read
-    Busy        // another program holds it locked longer than a connection waits
+    // A ledger cut short or garbled (it fails checkLedgerIntact) whose tables
+    // still read: the program opens it, so that the user can reach the restore.
+    DamagedReadable,
+    // A database file cut short or garbled so that its tables cannot be read:
+    // the program cannot start on it.
+    DamagedUnreadable,
+    Busy // another program holds it locked longer than a connection waits
 };
 
 // Looks at a ledger file without changing it, waiting for another program's

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
+#include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"
@@ -104,7 +105,7 @@ bool prepareLedger(const QString &path)
             startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, detail));
             return false;
         }
-        startupMessage(ledgerFileMessage(LedgerFileState::Damaged, path, detail));
+        startupMessage(ledgerFileMessage(LedgerFileState::DamagedReadable, path, detail));
         return true;
     }
     QString error;

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/runtime/Application.h"
 
@@ -52,8 +51,3 @@ private:
 
 // The title the main window is designed with, by which a second copy finds it.
 QString productTitle();
-
-// Called at the named steps of start-up ("file checked": the ledger file has
-// passed checkLedgerFile, its integrity check comes next), so a test can
-// change the file there.
-void setStartStepHookForTesting(std::function<void(const QString &)> hook);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "controls/paint/TestSeams.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Theme.h"
 
@@ -137,7 +138,7 @@ n_cst_theme::Environment n_cst_theme::environment()
     return environmentOverride().value_or(Environment{});
 }
 
-void n_cst_theme::setEnvironmentForTesting(const Environment *env)
+void setThemeEnvironmentForTesting(const n_cst_theme::Environment *env)
 {
     if (env)
         environmentOverride() = *env;

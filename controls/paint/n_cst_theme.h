@@ -53,9 +53,9 @@ public:
     // The version code for an environment (the decision table of of_setwindowsversion).
     static int versionCode(const Environment &env);
     // The environment that new instances read. This platform reports itself as
-    // a current NT-family system (10.0), so it is neither XP nor Vista.
+    // a current NT-family system (10.0), so it is neither XP nor Vista (a test
+    // may put another in its place).
     static Environment environment();
-    static void setEnvironmentForTesting(const Environment *env); // nullptr restores the default
 
     // Colour split and composition shared by the colour operations.
     struct Components {

@@ -4,6 +4,7 @@
 
 #include "export/field/n_dwr_nested_service_parm.h"
 #include "export/field/n_dwr_service_base.h"
+#include "export/field/test_seams.h"
 #include "export/format/n_dwr_string.h"
 #include "export/writer/n_dwr_colors.h"
 #include "export/writer/n_dwr_format.h"
@@ -28,15 +29,15 @@ const QString kNoExpr = QString(QLatin1String(""));
 n_dwr_field::n_dwr_field() = default;
 n_dwr_field::~n_dwr_field() = default;
 
-void n_dwr_field::of_reset_system_formats()
+void resetSystemFormatsForTesting()
 {
-    ib_system_format_cached = false;
-    is_system_date_format.clear();
-    is_system_shortdate_format.clear();
-    is_system_longdate_format.clear();
-    is_system_time_format.clear();
-    is_system_currency_format.clear();
-    is_system_currency_format_parts.clear();
+    n_dwr_field::ib_system_format_cached = false;
+    n_dwr_field::is_system_date_format.clear();
+    n_dwr_field::is_system_shortdate_format.clear();
+    n_dwr_field::is_system_longdate_format.clear();
+    n_dwr_field::is_system_time_format.clear();
+    n_dwr_field::is_system_currency_format.clear();
+    n_dwr_field::is_system_currency_format_parts.clear();
 }
 
 // ------------------------------------------------------------------ life cycle

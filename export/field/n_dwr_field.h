@@ -127,8 +127,6 @@ public:
     static inline QString is_system_date_format, is_system_shortdate_format, is_system_longdate_format,
         is_system_time_format, is_system_currency_format;
     static inline QStringList is_system_currency_format_parts;
-    // Forgets the regional formats so the next conversion reads them again (tests).
-    static void of_reset_system_formats();
 
     // ---- life cycle
     int16_t of_register(pb::PowerObject *apo_requestor, n_dwr_workbook *anv_book, n_dwr_colors *anvo_colors,

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
+#include "export/util/test_seams.h"
 #include "platform/runtime/Builtins.h"
 
 namespace
@@ -50,9 +52,10 @@ QDateTime currentMoment()
     return n_dwr_datetime::makeDateTime(now.date(), now.time());
 }
 
-n_dwr_datetime::Pause &pauseOverride()
+// The pause a test put in place of pauseInEventLoop.
+std::function<void(int)> &pauseOverride()
 {
-    static n_dwr_datetime::Pause p;
+    static std::function<void(int)> p;
     return p;
 }
 
@@ -475,7 +478,7 @@ std::optional<int16_t> n_dwr_datetime::of_wait(const DateTime &adtm_target) cons
         // change of the system clock is noticed; events run meanwhile.
         const int64_t remaining = now.msecsTo(target);
         const int slice = int(std::clamp<int64_t>(remaining, 1, 1000));
-        if (const Pause &p = pauseOverride())
+        if (const std::function<void(int)> &p = pauseOverride())
             p(slice);
         else
             pauseInEventLoop(slice);
@@ -497,7 +500,7 @@ void n_dwr_datetime::pauseInEventLoop(int milliseconds)
     }
 }
 
-void n_dwr_datetime::setPauseForTesting(Pause pause)
+void setWaitPauseForTesting(std::function<void(int milliseconds)> pause)
 {
     pauseOverride() = std::move(pause);
 }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 // The export's date and time service: stateless calendar operations, differences,
@@ -62,14 +61,9 @@ public:
     std::optional<int16_t> of_wait(const DateTime &adtm_target) const;
     std::optional<int16_t> of_wait(std::optional<uint32_t> al_seconds) const;
 
-    // The pause of a wait: given the milliseconds to pause for at most.
-    using Pause = std::function<void(int milliseconds)>;
-    // The usual pause: sleeps in the event loop on a timer (events run, no
+    // The pause of a wait: sleeps in the event loop on a timer (events run, no
     // processor time is spent); off the main thread it sleeps plainly.
     static void pauseInEventLoop(int milliseconds);
-    // Replaces the pause of every wait (tests, which hold the clock still and move
-    // it on in the pause); an empty one returns to pauseInEventLoop.
-    static void setPauseForTesting(Pause pause);
     std::optional<int32_t> of_weeknumber(const Date &ad_source) const;
     std::optional<int32_t> of_weeksafter(const Date &ad_start, const Date &ad_end) const;
     std::optional<int32_t> of_yearsafter(const Date &ad_start, const Date &ad_end) const;

@@ -55,6 +55,17 @@ DbFailure classifyDbFailure(long code, const QString &text)
     return DbFailure::Other;
 }
 
+DbError confirmDamage(const DbError &error, const std::function<bool()> &fileDamaged)
+{
+    if (error.kind != DbFailure::Damaged || !fileDamaged || fileDamaged())
+        return error;
+    // The driver's own words for the code say damage; the code it gave stays
+    // for whoever looks into the failure.
+    const QString words = error.code > 0 ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(error.code)
+                                         : QStringLiteral("读取出错");
+    return {DbFailure::IoError, SQLITE_IOERR, words};
+}
+
 RowResult RowResult::row(QList<Value> values)
 {
     RowResult r;

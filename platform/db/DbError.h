@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "platform/runtime/Value.h"
 
 namespace pb
@@ -34,8 +36,17 @@ struct DbError {
 // The kind of a failure from SQLite's (extended) code and the driver's text;
 // the text decides when the driver did not pass SQLite's code on. SQLite's
 // I/O error is IoError; its words for a damaged file say Damaged, which the
-// program keeps only once the file is found damaged (Transaction).
+// program keeps only once the file is found damaged (confirmDamage).
 DbFailure classifyDbFailure(long code, const QString &text);
+
+// SQLite tells a read that failed part-way (an I/O error of the disk, a page
+// that came back wrong once) as a damaged file, so the file decides: a failure
+// of kind Damaged stays one when `fileDamaged` finds the file damaged. On a
+// whole file it was a read that failed this once: kind IoError, SQLite's code
+// for an I/O error, and words that name a read error with the code the driver
+// gave, never damage. Every other failure, and any failure without a check,
+// stays as it is.
+DbError confirmDamage(const DbError &error, const std::function<bool()> &fileDamaged);
 
 // The answer of a read that asks for one row: a row, no row, or a failure.
 // A caller must tell the three apart: a failed read is never "no such row".

@@ -1,11 +1,7 @@
 #include "platform/db/Transaction.h"
 
-#include <QDate>
-#include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSet>
-#include <QStringList>
-#include <QTime>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -13,61 +9,24 @@
 #include <sqlucode.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "platform/db/JetSql.h"
+#include "platform/db/Odbc.h"
+#include "platform/db/OdbcCursor.h"
+#include "platform/db/TestSeams.h"
+#include "platform/db/TransactionImpl.h"
 #include "platform/win/OdbcIni.h"
-
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the ODBC wide API must use UTF-16 code units");
 
 namespace pb
 {
 
+using namespace odbc;
+
 namespace
 {
-
-std::vector<SQLWCHAR> wide(const QString &s)
-{
-    std::vector<SQLWCHAR> w(size_t(s.size()) + 1, 0);
-    for (int i = 0; i < s.size(); ++i)
-        w[size_t(i)] = SQLWCHAR(s[i].unicode());
-    return w;
-}
-
-QString fromWide(const SQLWCHAR *w, qsizetype n)
-{
-    return QString(reinterpret_cast<const QChar *>(w), n);
-}
-
-bool ok(SQLRETURN rc)
-{
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
-
-// The driver's messages for a handle, and the first native error code.
-QString diagnostics(SQLSMALLINT type, SQLHANDLE h, long *nativeOut = nullptr)
-{
-    QStringList msgs;
-    bool haveNative = false;
-    for (SQLSMALLINT rec = 1; rec < 20; ++rec) {
-        SQLWCHAR state[6] = {0};
-        SQLINTEGER native = 0;
-        SQLWCHAR msg[1024] = {0};
-        SQLSMALLINT len = 0;
-        const SQLRETURN rc =
-            SQLGetDiagRecW(type, h, rec, state, &native, msg, SQLSMALLINT(std::size(msg)), &len);
-        if (!ok(rc))
-            break;
-        if (!haveNative && nativeOut) {
-            *nativeOut = native;
-            haveNative = true;
-        }
-        msgs << fromWide(msg, std::min<qsizetype>(len, qsizetype(std::size(msg)) - 1)).trimmed();
-    }
-    return msgs.join(QLatin1Char('\n'));
-}
 
 // The text of ConnectString='...' in a DBParm such as "ConnectString='DSN=x;PWD=y',Other=1".
 QString connectStringOf(const QString &dbparm)
@@ -85,94 +44,6 @@ bool hasAttribute(const QString &cs, const QString &name)
                                     QStringLiteral("\\s*="),
                                 QRegularExpression::CaseInsensitiveOption);
     return re.match(cs).hasMatch();
-}
-
-bool isNumericType(SQLSMALLINT t)
-{
-    switch (t) {
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_TINYINT:
-    case SQL_BIGINT:
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_BIT:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isDateTimeType(SQLSMALLINT t)
-{
-    return t == SQL_TYPE_TIMESTAMP || t == SQL_TIMESTAMP || t == SQL_TYPE_DATE || t == SQL_DATE ||
-           t == SQL_TYPE_TIME || t == SQL_TIME;
-}
-
-// Two to four ASCII digits at p as a number; -1 when any is not a digit.
-template <typename Char> int digitsAt(const Char *p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        const unsigned d = unsigned(p[i]) - unsigned('0');
-        if (d > 9)
-            return -1;
-        v = v * 10 + int(d);
-    }
-    return v;
-}
-
-// The form the ledger stores, "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", read without
-// the general parser. False for anything else, which then takes the general path.
-template <typename Char> bool parseStoredDateTime(const Char *s, qsizetype n, QDate *date, QTime *time)
-{
-    if ((n != 19 && n != 10) || s[4] != '-' || s[7] != '-')
-        return false;
-    const int y = digitsAt(s, 4), mo = digitsAt(s + 5, 2), d = digitsAt(s + 8, 2);
-    if (y < 0 || mo < 0 || d < 0)
-        return false;
-    *date = QDate(y, mo, d);
-    if (!date->isValid())
-        return false;
-    if (n == 10) {
-        *time = QTime(0, 0);
-        return true;
-    }
-    if (s[10] != ' ' || s[13] != ':' || s[16] != ':')
-        return false;
-    const int h = digitsAt(s + 11, 2), mi = digitsAt(s + 14, 2), sec = digitsAt(s + 17, 2);
-    if (h < 0 || mi < 0 || sec < 0)
-        return false;
-    *time = QTime(h, mi, sec);
-    return time->isValid();
-}
-
-// Stored date-time text as a value of the column's kind; the text itself when it is none.
-Value dateTimeValue(const QString &text, SQLSMALLINT type)
-{
-    const QString s = text.trimmed();
-    if (type == SQL_TYPE_TIME || type == SQL_TIME) {
-        for (const char *f : {"HH:mm:ss", "H:mm:ss", "HH:mm"}) {
-            const QTime t = QTime::fromString(s, QLatin1String(f));
-            if (t.isValid())
-                return Value(t);
-        }
-        return Value(text);
-    }
-    for (const char *f :
-         {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
-          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy-M-d H:mm:ss", "yyyy-M-d"}) {
-        QDateTime dt = wallClockFromString(s, QLatin1String(f));
-        if (dt.isValid()) {
-            if (type == SQL_TYPE_DATE || type == SQL_DATE)
-                return Value(dt.date());
-            return Value(dt);
-        }
-    }
-    return Value(text);
 }
 
 // One bound parameter and the memory the driver reads it from.
@@ -197,492 +68,23 @@ QString valueText(const Value &v)
     }
 }
 
-// A row of Values filled by the items of one fetch.
-class ValueRow final : public RowReader
+// Who watches the statements of a transaction (tests, see TestSeams.h).
+QHash<const Transaction *, std::function<void(const QString &)>> &statementObservers()
 {
-public:
-    ValueRow(QList<Value> &row, int n)
-    {
-        if (row.size() != n)
-            row.resize(n);
-        out_ = row.data();
-    }
-    void null(int col) override { out_[col] = Value(); }
-    void number(int col, double d) override { out_[col] = Value(d); }
-    void utf8(int col, const char *s, qsizetype n) override { out_[col] = Value(QString::fromUtf8(s, n)); }
-    void dateTime(int col, QDate date, QTime time) override { out_[col] = Value(wallClock(date, time)); }
-    void value(int col, const Value &v) override { out_[col] = v; }
-
-private:
-    Value *out_;
-};
-
-} // namespace
-
-bool Cursor::FetchInto(RowReader &reader)
-{
-    QList<Value> row;
-    if (!Fetch(row))
-        return false;
-    for (int c = 0; c < row.size(); ++c)
-        reader.value(c, row.at(c));
-    return true;
+    static QHash<const Transaction *, std::function<void(const QString &)>> observers;
+    return observers;
 }
 
-class OdbcCursor;
-
-// The driver streams a SELECT (StepAPI) only outside a transaction: with
-// autocommit off it copies every result whole at execute. So while nothing is
-// written, reads run with the driver's autocommit on; before anything else
-// reaches the driver (a write, a commit, a rollback) autocommit goes off again.
-// Turning it off stops the statement the driver is stepping, so that cursor
-// first reads the rest of its rows into memory.
-//
-// The driver begins its transaction itself before the first statement after a
-// commit or rollback, and keeps a flag of its own for it. When SQLite ends a
-// transaction by itself (it rolls back the whole transaction on a full disk, an
-// I/O error, ...), that flag stays set: the driver would then never begin
-// another transaction, and every later statement would be committed on its
-// own. So after such a failure the connection is put back in step at once when
-// nothing was written yet (resync), else writes and commits are refused until
-// the caller's rollback, which puts it back in step.
-struct Transaction::Impl {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    bool connected = false;
-    QSet<OdbcCursor *> cursors;
-    bool written = false;            // a statement other than a read since the last commit or rollback
-    bool readInTransaction = false;  // a read ran in the driver's transaction (it keeps a read lock)
-    bool readMode = false;           // autocommit on for reads (only when the user's AutoCommit is off)
-    OdbcCursor *streaming = nullptr; // the cursor whose statement the driver steps
-    bool mustRollBack = false;       // SQLite may have ended the transaction: only a rollback goes on
-    DbError last;                    // the last failure, with its kind
-    FileGuard guard;
-    DamageCheck damageCheck;
-    bool dropCache = false; // a read came back wrong: the page cache may hold what the disk answered
-    StatementObserver observer;
-    int batchDepth = 0;
-    DbError batchFailure; // the failure that ended the open batch
-
-    // Ends the read mode before a statement that may write, a commit or a rollback.
-    void leaveReadMode();
-    // Sets the driver's autocommit; answers whether it is on afterwards (the
-    // driver takes the setting even when ending its transaction failed).
-    bool setAutocommit(bool on);
-    bool autocommitOn() const;
-    // Brings the driver's idea of its transaction in step with SQLite's and
-    // leaves no transaction open: "BEGIN" makes sure one is open whichever of
-    // the two was right, and the rollback ends it.
-    void resync();
-};
-
-// A cursor over one statement handle of the connection.
-class OdbcCursor : public Cursor
+void tellObserver(const Transaction *t, const QString &jetSql)
 {
-public:
-    OdbcCursor(Transaction *t, SQLHSTMT st) : t_(t), st_(st)
-    {
-        t_->d->cursors.insert(this);
-        SQLSMALLINT n = 0;
-        SQLNumResultCols(st_, &n);
-        for (SQLSMALLINT c = 1; c <= n; ++c) {
-            SQLWCHAR name[256] = {0};
-            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            SQLDescribeColW(st_, c, name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size, &digits,
-                            &nullable);
-            names_ << fromWide(name, std::min<qsizetype>(nameLen, qsizetype(std::size(name)) - 1));
-            types_ << type;
-            sizes_.push_back(size);
-        }
-        bindColumns();
-    }
-    ~OdbcCursor() override { Close(); }
-
-    QStringList columnNames() const override { return names_; }
-
-    // Reads the rows not fetched yet into memory (and a failure among them), so
-    // that the statement can stop.
-    void keepRest()
-    {
-        if (!st_ || restKept_)
-            return;
-        restKept_ = true;
-        QList<Value> row;
-        for (;;) {
-            const SQLRETURN rc = fetch();
-            if (rc == SQL_NO_DATA)
-                break;
-            if (!ok(rc) || !readRow(row)) {
-                long native = -1;
-                restError_ = diagnostics(SQL_HANDLE_STMT, st_, &native);
-                restNative_ = native;
-                restFailed_ = true;
-                break;
-            }
-            rest_.push_back(row);
-        }
-        SQLFreeStmt(st_, SQL_CLOSE);
-    }
-
-    bool Fetch(QList<Value> &row) override
-    {
-        if (restKept_ && st_)
-            return fetchKept(row);
-        if (!st_) {
-            t_->failWith(QStringLiteral("Cursor is not open"));
-            return false;
-        }
-        return fetchWith([&] { return readRow(row); });
-    }
-
-    bool FetchInto(RowReader &reader) override
-    {
-        if (!bound_ || !st_ || restKept_)
-            return Cursor::FetchInto(reader);
-        return fetchWith([&] { return readBound(reader); });
-    }
-
-    void Close() override
-    {
-        stopStreaming();
-        if (st_) {
-            SQLFreeHandle(SQL_HANDLE_STMT, st_);
-            st_ = SQL_NULL_HSTMT;
-        }
-        rest_.clear();
-        if (t_)
-            t_->d->cursors.remove(this);
-    }
-
-    // The connection goes away: the statement handle goes with it.
-    void detach()
-    {
-        stopStreaming();
-        if (st_)
-            SQLFreeHandle(SQL_HANDLE_STMT, st_);
-        st_ = SQL_NULL_HSTMT;
-        rest_.clear();
-    }
-
-private:
-    // One SQLFetch, the row read by `read`, and the status of the call.
-    template <typename Read> bool fetchWith(Read read)
-    {
-        const SQLRETURN rc = fetch();
-        if (rc == SQL_NO_DATA) {
-            stopStreaming();
-            t_->SQLCode = 100;
-            t_->SQLNRows = 0;
-            return false;
-        }
-        if (!ok(rc) || !read()) {
-            failFrom(st_);
-            stopStreaming();
-            return false;
-        }
-        t_->SQLCode = 0;
-        t_->SQLDBCode = 0;
-        t_->SQLErrText.clear();
-        t_->SQLNRows = 1;
-        return true;
-    }
-
-    // One SQLFetch. Another program's lock is met where the driver first
-    // runs the statement: at its execution inside a transaction, where the
-    // driver waits its Timeout, finds the lock still held and runs the
-    // statement once more (a second Timeout), or, for a read with autocommit
-    // on, at the first fetch, where it waits once only. A first fetch that
-    // meets a lock is run once more, so every statement waits as long.
-    SQLRETURN fetch()
-    {
-        SQLRETURN rc = SQLFetch(st_);
-        if (fetched_)
-            return rc;
-        fetched_ = true;
-        if (ok(rc) || rc == SQL_NO_DATA)
-            return rc;
-        long native = -1;
-        const QString text = diagnostics(SQL_HANDLE_STMT, st_, &native);
-        if (classifyDbFailure(native, text) != DbFailure::Busy)
-            return rc;
-        SQLFreeStmt(st_, SQL_CLOSE);
-        rc = SQLExecute(st_);
-        return ok(rc) ? SQLFetch(st_) : rc;
-    }
-
-    void stopStreaming()
-    {
-        if (t_ && t_->d->streaming == this)
-            t_->d->streaming = nullptr;
-    }
-
-    bool fetchKept(QList<Value> &row)
-    {
-        if (next_ < rest_.size()) {
-            row = rest_[next_++];
-            t_->SQLCode = 0;
-            t_->SQLDBCode = 0;
-            t_->SQLErrText.clear();
-            t_->SQLNRows = 1;
-            return true;
-        }
-        if (restFailed_) {
-            t_->failWith(restError_, restNative_);
-            return false;
-        }
-        t_->SQLCode = 100;
-        t_->SQLNRows = 0;
-        return false;
-    }
-
-    // The current row of the statement into `row`.
-    bool readRow(QList<Value> &row)
-    {
-        if (bound_) {
-            ValueRow values(row, int(types_.size()));
-            return readBound(values);
-        }
-        QList<Value> out;
-        for (int c = 0; c < types_.size(); ++c) {
-            Value v;
-            if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v))
-                return false;
-            out << v;
-        }
-        row = out;
-        return true;
-    }
-
-    // One bound column: where the driver leaves the value of the current row.
-    struct Binding {
-        bool numeric = false;
-        std::vector<char> text; // UTF-8: capacity in bytes plus the terminator
-        SQLLEN ind = 0;
-    };
-
-    // Binds every column once, so a fetch needs one driver call per row instead of
-    // one per column. Text longer than its buffer is read again whole with
-    // SQLGetData, which the driver must allow on bound columns; when it does not,
-    // columns are read one by one as before.
-    void bindColumns()
-    {
-        SQLUSMALLINT ext = 0;
-        SQLHDBC dbc = t_->d->dbc;
-        if (!ok(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &ext, sizeof ext, nullptr)))
-            return;
-        if (!(ext & SQL_GD_BOUND) || !(ext & SQL_GD_ANY_ORDER) || !(ext & SQL_GD_ANY_COLUMN))
-            return;
-        bindings_.resize(size_t(types_.size()));
-        for (int c = 0; c < types_.size(); ++c) {
-            Binding &b = bindings_[size_t(c)];
-            SQLRETURN rc;
-            // Declared sizes are no bound in the database: a longer value is re-read
-            // whole. Text comes as UTF-8, which the driver hands over without a
-            // conversion of its own; a character takes up to four bytes. Numbers come
-            // as their text too (the driver's own conversion parses that same text,
-            // more slowly) and are read as numbers here (readBound).
-            // The driver pads the rest of a buffer with zeros on every fetch, so
-            // buffers stay short: what is longer (rare) is read again whole.
-            b.numeric = isNumericType(types_[c]);
-            const SQLULEN bytes = b.numeric ? 40 : std::clamp<SQLULEN>(sizes_[size_t(c)] * 4, 32, 256);
-            b.text.assign(size_t(bytes) + 1, 0);
-            rc = SQLBindCol(st_, SQLUSMALLINT(c + 1), SQL_C_CHAR, b.text.data(), SQLLEN(b.text.size()),
-                            &b.ind);
-            if (!ok(rc)) {
-                SQLFreeStmt(st_, SQL_UNBIND);
-                bindings_.clear();
-                return;
-            }
-        }
-        bound_ = true;
-    }
-
-    // The current row of bound columns, item by item into `reader`.
-    bool readBound(RowReader &reader)
-    {
-        const int n = int(types_.size());
-        for (int c = 0; c < n; ++c) {
-            const Binding &b = bindings_[size_t(c)];
-            if (b.ind == SQL_NULL_DATA) {
-                reader.null(c);
-                continue;
-            }
-            const qsizetype capacity = qsizetype(b.text.size()) - 1;
-            const bool cutShort = b.ind == SQL_NO_TOTAL || b.ind < 0 || qsizetype(b.ind) > capacity;
-            if (b.numeric) {
-                double d = 0;
-                const char *s = b.text.data();
-                const char *end = cutShort ? s : s + b.ind;
-                const auto [stop, ec] = std::from_chars(s, end, d);
-                if (cutShort || ec != std::errc() || stop != end || end == s) {
-                    // Not plain number text: the driver's own conversion decides.
-                    Value v;
-                    if (!readColumn(SQLUSMALLINT(c + 1), types_[c], v))
-                        return false;
-                    reader.value(c, v);
-                    continue;
-                }
-                reader.number(c, d);
-                continue;
-            }
-            if (cutShort) {
-                // Cut short in the buffer: read the whole value again.
-                QString text;
-                bool isNull = false;
-                if (!readText(SQLUSMALLINT(c + 1), text, isNull))
-                    return false;
-                if (isNull)
-                    reader.null(c);
-                else if (isDateTimeType(types_[c]))
-                    reader.value(c, dateTimeValue(text, types_[c]));
-                else
-                    reader.value(c, Value(text));
-                continue;
-            }
-            const qsizetype len = qsizetype(b.ind);
-            const SQLSMALLINT type = types_[c];
-            if (isDateTimeType(type)) {
-                QDate date;
-                QTime time;
-                if (type != SQL_TYPE_TIME && type != SQL_TIME &&
-                    parseStoredDateTime(b.text.data(), len, &date, &time)) {
-                    if (type == SQL_TYPE_DATE || type == SQL_DATE)
-                        reader.value(c, Value(date));
-                    else
-                        reader.dateTime(c, date, time);
-                } else {
-                    reader.value(c, dateTimeValue(QString::fromUtf8(b.text.data(), len), type));
-                }
-                continue;
-            }
-            reader.utf8(c, b.text.data(), len);
-        }
-        return true;
-    }
-
-    void failFrom(SQLHSTMT st)
-    {
-        long native = -1;
-        const QString text = diagnostics(SQL_HANDLE_STMT, st, &native);
-        t_->failWith(text, native);
-        t_->afterDriverFailure();
-    }
-
-    bool readColumn(SQLUSMALLINT col, SQLSMALLINT type, Value &out)
-    {
-        if (isNumericType(type)) {
-            double d = 0;
-            SQLLEN ind = 0;
-            if (!ok(SQLGetData(st_, col, SQL_C_DOUBLE, &d, 0, &ind)))
-                return false;
-            out = ind == SQL_NULL_DATA ? Value() : Value(d);
-            return true;
-        }
-        QString text;
-        bool isNull = false;
-        if (!readText(col, text, isNull))
-            return false;
-        if (isNull)
-            out = Value();
-        else if (isDateTimeType(type))
-            out = dateTimeValue(text, type);
-        else
-            out = Value(text);
-        return true;
-    }
-
-    bool readText(SQLUSMALLINT col, QString &text, bool &isNull)
-    {
-        SQLWCHAR buf[2048];
-        text.clear();
-        isNull = false;
-        for (;;) {
-            SQLLEN ind = 0;
-            const SQLRETURN rc = SQLGetData(st_, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
-            if (rc == SQL_NO_DATA)
-                return true;
-            if (!ok(rc))
-                return false;
-            if (ind == SQL_NULL_DATA) {
-                isNull = true;
-                return true;
-            }
-            const qsizetype capacity = qsizetype(std::size(buf)) - 1;
-            qsizetype got = capacity;
-            if (ind != SQL_NO_TOTAL && ind / qsizetype(sizeof(SQLWCHAR)) <= capacity)
-                got = ind / qsizetype(sizeof(SQLWCHAR));
-            text += fromWide(buf, got);
-            if (rc == SQL_SUCCESS)
-                return true;
-            if (got < capacity)
-                return true; // all of it arrived with a warning
-        }
-    }
-
-    Transaction *t_;
-    SQLHSTMT st_;
-    bool fetched_ = false; // a fetch ran: the statement has been stepped
-    QStringList names_;
-    QList<SQLSMALLINT> types_;
-    std::vector<SQLULEN> sizes_;
-    std::vector<Binding> bindings_;
-    bool bound_ = false;
-    // Rows read ahead when the statement had to stop (see Transaction::Impl).
-    bool restKept_ = false;
-    QList<QList<Value>> rest_;
-    qsizetype next_ = 0;
-    bool restFailed_ = false;
-    QString restError_;
-    long restNative_ = -1;
-};
-
-void Transaction::Impl::leaveReadMode()
-{
-    if (!readMode)
+    const auto &observers = statementObservers();
+    if (observers.isEmpty())
         return;
-    if (streaming) {
-        streaming->keepRest();
-        streaming = nullptr;
-    }
-    readMode = setAutocommit(false);
+    // A copy: the observer may replace itself.
+    const std::function<void(const QString &)> observer = observers.value(t);
+    if (observer)
+        observer(jetSql);
 }
-
-bool Transaction::Impl::setAutocommit(bool on)
-{
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-    return autocommitOn();
-}
-
-bool Transaction::Impl::autocommitOn() const
-{
-    SQLUINTEGER value = SQL_AUTOCOMMIT_OFF;
-    if (!ok(SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &value, sizeof value, nullptr)))
-        return true; // unknown: taken as the unsafe state
-    return value == SQL_AUTOCOMMIT_ON;
-}
-
-void Transaction::Impl::resync()
-{
-    if (streaming) {
-        streaming->keepRest();
-        streaming = nullptr;
-    }
-    readMode = setAutocommit(false);
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    if (ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
-        SQLExecDirectW(st, wide(QStringLiteral("BEGIN")).data(), SQL_NTS);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-    }
-    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-    written = false;
-    mustRollBack = false;
-    readInTransaction = false;
-}
-
-namespace
-{
 
 // Whether SQLite may have rolled back the whole transaction on this failure
 // (instead of only the failed statement).
@@ -728,13 +130,11 @@ void Transaction::failWith(const DbError &error)
 
 void Transaction::failWith(const QString &text, long code)
 {
-    DbError error{classifyDbFailure(code, text), code, text};
-    // SQLite tells a read that failed part-way (an I/O error of the disk, a
-    // page that came back wrong once) as a damaged file: the file decides.
-    if (error.kind == DbFailure::Damaged && d->damageCheck && !d->damageCheck()) {
-        error = DbError{DbFailure::IoError, SQLITE_IOERR, text};
+    const DbError told{classifyDbFailure(code, text), code, text};
+    const DbError error = confirmDamage(told, d->damageCheck);
+    // The pages of a read that came back wrong may still lie in the cache.
+    if (error.kind != told.kind)
         d->dropCache = true;
-    }
     failWith(error);
 }
 
@@ -762,61 +162,14 @@ void Transaction::setDamageCheck(DamageCheck check)
     d->damageCheck = std::move(check);
 }
 
-void Transaction::setStatementObserver(StatementObserver observer)
-{
-    d->observer = std::move(observer);
-}
-
 DbError Transaction::checkFile(bool forWrite) const
 {
     return d->guard ? d->guard(forWrite) : DbError{};
 }
 
-bool Transaction::refuseAfterBatchFailure()
-{
-    if (d->batchDepth == 0 || !d->batchFailure.failed())
-        return false;
-    failWith(d->batchFailure);
-    return true;
-}
-
-ReadBatch::ReadBatch(Transaction &t) : t_(t)
-{
-    outermost_ = t_.d->batchDepth == 0;
-    if (outermost_)
-        t_.d->batchFailure = {};
-    ++t_.d->batchDepth;
-}
-
-ReadBatch::~ReadBatch()
-{
-    if (--t_.d->batchDepth == 0)
-        t_.d->batchFailure = {};
-}
-
-bool ReadBatch::failed() const
-{
-    return t_.d->batchFailure.failed();
-}
-
-DbError ReadBatch::error() const
-{
-    return t_.d->batchFailure;
-}
-
-bool ReadBatch::open(const Transaction &t)
-{
-    return t.d->batchDepth > 0;
-}
-
-void ReadBatch::record(Transaction &t, const DbError &error)
-{
-    if (t.d->batchDepth > 0 && !t.d->batchFailure.failed())
-        t.d->batchFailure = error.failed() ? error : DbError{DbFailure::Other, -1, error.text};
-}
-
 Transaction::~Transaction()
 {
+    statementObservers().remove(this);
     // Work never committed is dropped, as when the program ends without DISCONNECT.
     if (d->connected) {
         SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
@@ -1175,8 +528,7 @@ bool changesRows(const QString &jetSql)
 
 int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
 {
-    if (d->observer)
-        d->observer(jetSql);
+    tellObserver(this, jetSql);
     if (d->connected)
         d->leaveReadMode();
     SQLRETURN rc = SQL_SUCCESS;
@@ -1214,8 +566,7 @@ RowResult Transaction::SelectInto(const QString &jetSql, const QList<Value> &par
 
 std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<Value> &params)
 {
-    if (d->observer)
-        d->observer(jetSql);
+    tellObserver(this, jetSql);
     // The driver streams one statement at a time, and only one without parameters.
     bool stream = false;
     const bool read = isRead(jetSql);
@@ -1247,6 +598,14 @@ std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<
     if (stream)
         d->streaming = cursor.get();
     return cursor;
+}
+
+void setStatementObserver(Transaction &t, std::function<void(const QString &jetSql)> observer)
+{
+    if (observer)
+        statementObservers().insert(&t, std::move(observer));
+    else
+        statementObservers().remove(&t);
 }
 
 Transaction &sqlca()

@@ -44,7 +44,8 @@ class Cursor;
 // A file guard, when set, is asked before every statement reaches the driver.
 // A failure that SQLite tells as a damaged file is kept as damage only when the
 // damage check, when set, finds the file damaged; on a whole file it was a
-// read or write that failed this once (kind IoError, SQLDBCode SQLITE_IOERR).
+// read that failed this once (confirmDamage: kind IoError, SQLDBCode
+// SQLITE_IOERR, SQLErrText naming a read error).
 //
 // Values read: columns of a numeric SQL type give numbers (double); columns
 // declared DATETIME, DATE or TIME give QDateTime, QDate or QTime when the stored
@@ -67,9 +68,6 @@ public:
     // Asked when a statement fails as if the database file were damaged:
     // true when the file is damaged indeed.
     using DamageCheck = std::function<bool()>;
-    // Told the Jet text of every statement before anything of it is done
-    // (tests, traces); it may end the transaction's reads (releaseReadLock).
-    using StatementObserver = std::function<void(const QString &jetSql)>;
 
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;
@@ -119,7 +117,6 @@ public:
     void setFileGuard(FileGuard guard);
     bool hasFileGuard() const;
     void setDamageCheck(DamageCheck check);
-    void setStatementObserver(StatementObserver observer);
     // Asks the file guard now (kind None without one), for work that must be
     // refused before its first statement.
     DbError checkFile(bool forWrite) const;

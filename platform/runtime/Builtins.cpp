@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/runtime/DisplayFormat.h"
+#include "platform/runtime/TestSeams.h"
 
 namespace pb
 {

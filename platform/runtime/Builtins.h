@@ -156,9 +156,6 @@ QDate Today();
 QTime Now();
 // Today's date with the current time.
 QDateTime TodayNow();
-// Fixes the clock that Today/Now/TodayNow read (tests of date-dependent
-// texts); an invalid date-time returns to the system clock.
-void setNowForTesting(const QDateTime &now);
 int Year(const QDate &d);
 int Month(const QDate &d);
 int Day(const QDate &d);

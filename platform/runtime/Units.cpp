@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/runtime/TestSeams.h"
+
 namespace pb
 {
 

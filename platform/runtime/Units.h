@@ -40,9 +40,7 @@ inline int yPixelsToUnits(long p)
     return PixelsToUnits(p, ConvertType::YPixelsToUnits);
 }
 
-// The logical dpi in use (the screen's, or the override).
+// The logical dpi in use (the screen's, or the one a test forces).
 double logicalDpi();
-// Forces the logical dpi (tests, or a setting); 0 or less returns to the screen's.
-void setLogicalDpiForTesting(double dpi);
 
 } // namespace pb

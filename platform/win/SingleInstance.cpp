@@ -11,7 +11,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+
+#include "platform/win/TestSeams.h"
 
 namespace pb
 {

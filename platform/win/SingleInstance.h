@@ -3,10 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
-
-class QWidget;
-
 namespace pb
 {
 
@@ -35,9 +31,5 @@ bool CloseHandle(HANDLE handle);
 HWND FindWindowA(const char *className, const QString &title);
 // Brings the window to the front and activates it; true when it was found.
 bool SetForegroundWindow(HWND window);
-
-// Called with each window of this process that SetForegroundWindow brings to the
-// front (from this process or from a later copy); for tests and logs.
-void setForegroundObserver(std::function<void(QWidget *)> observer);
 
 } // namespace pb

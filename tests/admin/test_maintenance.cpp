@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "admin/data_maintenance.h"
+#include "admin/test_seams.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gfpassexpress.h"
 #include "app/ledger_road.h"
@@ -474,6 +475,82 @@ TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)
     for (const QString &name : filesIn(shop->path()))
         EXPECT_FALSE(name.endsWith(QStringLiteral(".wbp")) || name.startsWith(QStringLiteral(".backup-")))
             << name.toStdString();
+}
+
+// What SQLite tells as damage during a backup or a restore is told as a
+// damaged ledger, with the way to the backups, only when the ledger file is
+// found damaged; else a read came back wrong once, and the user is told to
+// try again.
+TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
+{
+    using tallyra::test::HeldDatabase;
+    using tallyra::test::SqliteFaults;
+    addManySales();
+    // Small pages: the ledger's list of tables spans pages past the first
+    // ones, which a restore reads as it keeps the ledger beside it.
+    execLedger(QStringLiteral("PRAGMA page_size = 1024; VACUUM"));
+    const QString good = backupPath(QStringLiteral("good.wbp"));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+    auto restore = [&good] {
+        pb::ScopedFileDialogAnswers dialogs({{1, good}});
+        return admin::restoreData();
+    };
+    const struct {
+        const char *name;
+        std::function<void(SqliteFaults &, std::unique_ptr<HeldDatabase> &)> fault;
+        std::function<int()> command;
+        bool damaged;
+    } cases[] = {
+        {"a read that comes back wrong as a restore keeps the ledger",
+         [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) {
+             faults.failReads(ledger(), SqliteFaults::Fault::Garbage);
+         },
+         restore, false},
+        // Nothing is known of the file then: no damage is told.
+        {"the same, with the ledger held by another program as it is checked",
+         [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &hold) {
+             faults.failReads(ledger(), SqliteFaults::Fault::Garbage);
+             const QString path = QFileInfo(ledger()).absoluteFilePath();
+             faults.onOpen([&faults, &hold, path, taken = false](const QString &opened) mutable {
+                 if (opened != path || faults.failuresLeft() > 0 || taken)
+                     return;
+                 taken = true;
+                 hold = std::make_unique<HeldDatabase>(path, "BEGIN EXCLUSIVE");
+                 EXPECT_TRUE(hold->held());
+             });
+         },
+         restore, false},
+        {"a backup of a ledger whose header is garbled",
+         [this](SqliteFaults &, std::unique_ptr<HeldDatabase> &) {
+             QByteArray bytes = fileBytes(ledger());
+             bytes.replace(21, 3, "\x5a\x5a\x5a");
+             ASSERT_TRUE(writeBytes(ledger(), bytes));
+         },
+         [this] {
+             pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+             return admin::backupData();
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<HeldDatabase> hold;
+        SqliteFaults faults;
+        c.fault(faults, hold);
+        const QByteArray before = fileBytes(ledger());
+        pb::ScopedMessageBoxAnswers boxes;
+        EXPECT_EQ(c.command(), -1);
+        EXPECT_EQ(faults.failuresLeft(), 0);
+        const QString told = boxes.last().text;
+        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        EXPECT_EQ(told.contains(QStringLiteral("已损坏")), c.damaged) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("请从备份恢复")), c.damaged) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("请再试一次")), !c.damaged) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+        hold.reset();
+        EXPECT_EQ(fileBytes(ledger()), before);
+    }
 }
 
 TEST_F(MaintenanceTest, BackupsAreForTheOwnerAlone)

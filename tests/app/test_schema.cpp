@@ -186,7 +186,7 @@ TEST_F(LedgerFile, BadFilesAreRecognisedAndLeftAlone)
                        "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
              QFile::resize(p, 300000);
          },
-         LedgerFileState::Wrecked},
+         LedgerFileState::DamagedUnreadable},
     };
     for (const Case &c : cases) {
         QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -20,6 +20,7 @@
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
+#include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"
@@ -540,15 +541,16 @@ TEST_F(Startup, PasswordsInTheOldScrambledFormAreAllHashedAtOpen)
     EXPECT_EQ(stored[3], QString()); // no password stays no password
 }
 
+// A ledger whose tables still read but that fails the full integrity check
+// is told as damaged, naming the folder of the last backup when there was
+// one, and still opens so that the user can restore.
 TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
 {
-    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-    ASSERT_TRUE(execOn(shop.ledgerPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                          "WHERE i < 3000) INSERT INTO Sale (ID, PName, Comments) "
-                                          "SELECT i, 1, printf('%080d', i) FROM n"));
-    {
+    const QString backups = QDir(shop.path()).filePath(QStringLiteral("备份"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    auto garblePages = [](const QString &path) {
         // Pages 10 to 30 overwritten with noise.
-        QFile f(shop.ledgerPath());
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_GT(f.size(), 31 * 4096);
         f.seek(9 * 4096);
@@ -556,12 +558,48 @@ TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919 + 13) % 251);
         f.write(noise);
+    };
+    // Every page reads, so only the full check, which compares each index
+    // with its table, finds it.
+    auto indexDisagrees = [](const QString &path) {
+        ASSERT_TRUE(execOn(path, "CREATE INDEX SaleComments ON Sale (Comments);"
+                                 "PRAGMA writable_schema = ON;"
+                                 "UPDATE sqlite_master SET sql = 'CREATE INDEX SaleComments ON Sale (PName)' "
+                                 "WHERE name = 'SaleComments'"));
+        QString detail;
+        ASSERT_TRUE(checkLedgerIntact(path, &detail, nullptr, IntactCheck::Quick)) << detail.toStdString();
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> damage;
+        bool remembered; // a backup was written on this computer
+    } cases[] = {
+        {"pages garbled", garblePages, false},
+        {"pages garbled, a backup folder remembered", garblePages, true},
+        {"an index that disagrees with its table", indexDisagrees, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(shop.ledgerPath());
+        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
+        c.damage(shop.ledgerPath());
+        if (c.remembered)
+            rememberBackupFolder(backups);
+        ASSERT_EQ(rememberedBackupFolder().isEmpty(), !c.remembered);
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        ASSERT_EQ(boxes.count(), 1);
+        const QString told = boxes.last().text;
+        EXPECT_TRUE(told.contains(QStringLiteral("已损坏"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("恢复备份"))) << told.toStdString();
+        EXPECT_EQ(told.contains(QDir::toNativeSeparators(backups)), c.remembered) << told.toStdString();
+        EXPECT_TRUE(app.startedWindow());
+        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
+            pb::Close(app.loginWindow());
+        app.close();
+        gbconnect = false;
     }
-    pb::ScopedMessageBoxAnswers boxes;
-    app.open(QString());
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("已损坏"))) << boxes.last().text.toStdString();
-    EXPECT_TRUE(app.startedWindow());
 }
 
 // A start under another program's hold says so in the start's own words:

@@ -16,6 +16,22 @@
 namespace tallyra::test
 {
 
+namespace
+{
+
+// What 导出 tells of a list whose read failed, before any file is asked for.
+QString exportRefusal(w_main &w)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    pb::ScopedFileDialogAnswers files;
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
+    EXPECT_EQ(files.count(), 0) << "a file was asked for";
+    EXPECT_EQ(boxes.count(), 1);
+    return boxes.last().text;
+}
+
+} // namespace
+
 TEST_F(MainTest, ASalesListWhoseReadFailedIsNeitherShownNorExportedNorDeletedFromAsEmpty)
 {
     pb::Transaction &t = pb::sqlca();
@@ -53,12 +69,7 @@ TEST_F(MainTest, ASalesListWhoseReadFailedIsNeitherShownNorExportedNorDeletedFro
     {
         // The lock is gone: 导出 says that the last read failed, and why, as
         // what was, not as what holds now.
-        pb::ScopedMessageBoxAnswers boxes;
-        pb::ScopedFileDialogAnswers files;
-        w.uo_toolbar->ue_buttonclicked(QStringLiteral("导出"));
-        EXPECT_EQ(files.count(), 0);
-        ASSERT_EQ(boxes.count(), 1);
-        const QString told = boxes.last().text;
+        const QString told = exportRefusal(w);
         EXPECT_TRUE(told.contains(QStringLiteral("上次读取时，帐本数据文件正被另一个程序占用（锁定）")))
             << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("请关闭"))) << told.toStdString();
@@ -148,6 +159,12 @@ TEST_F(MainTest, AReadErrorOnAWholeLedgerIsNoDamage)
         };
         const QByteArray before = bytes();
 
+        // Neither the words nor the detail line speak of damage.
+        auto expectNoDamage = [](const QString &told) {
+            for (const char *words : {"损坏", "恢复", "malformed", "not a database"})
+                EXPECT_FALSE(told.contains(QString::fromUtf8(words), Qt::CaseInsensitive))
+                    << words << " in " << told.toStdString();
+        };
         faults.failReads(shop->ledgerPath(), c.fault);
         {
             pb::ScopedMessageBoxAnswers boxes;
@@ -155,13 +172,18 @@ TEST_F(MainTest, AReadErrorOnAWholeLedgerIsNoDamage)
             EXPECT_EQ(faults.failuresLeft(), 0);
             ASSERT_EQ(boxes.count(), 1);
             const QString told = boxes.last().text;
-            EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
-            EXPECT_FALSE(told.contains(QStringLiteral("恢复"))) << told.toStdString();
+            expectNoDamage(told);
             EXPECT_TRUE(told.contains(QStringLiteral("再试"))) << told.toStdString();
         }
         EXPECT_TRUE(w.dw_sale->retrieveFailed());
         EXPECT_EQ(w.dw_sale->RowCount(), 0);
         EXPECT_TRUE(bytes() == before) << "the ledger changed";
+        {
+            // 导出 of the list that was not read says why, in the same words.
+            const QString told = exportRefusal(w);
+            EXPECT_TRUE(told.contains(QStringLiteral("上次读取帐本数据文件时出错"))) << told.toStdString();
+            expectNoDamage(told);
+        }
 
         pb::ScopedMessageBoxAnswers boxes;
         w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "platform/runtime/Builtins.h"
+#include "platform/runtime/TestSeams.h"
 
 namespace tallyra::test
 {

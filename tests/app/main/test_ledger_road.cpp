@@ -27,6 +27,7 @@
 #include "app/f_init.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
+#include "app/test_seams.h"
 #include "app/u_external_function.h"
 #include "app/w_login.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
@@ -35,6 +36,7 @@
 #include "ledger/w_import_taobao.h"
 #include "ledger/w_staging.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/db/TestSeams.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
@@ -546,7 +548,7 @@ protected:
 
     void TearDown() override
     {
-        pb::sqlca().setStatementObserver({});
+        pb::setStatementObserver(pb::sqlca(), {});
         lock_.reset();
         closeEverything();
         LedgerRoad::TearDown();
@@ -661,7 +663,7 @@ protected:
             EXPECT_EQ(app_->exitCode(), 1) << "the program ends";
         } else {
             bool armed = end.holdAt != nullptr;
-            pb::sqlca().setStatementObserver([&](const QString &sql) {
+            pb::setStatementObserver(pb::sqlca(), [&](const QString &sql) {
                 if (!armed || !sql.contains(QLatin1String(end.holdAt)))
                     return;
                 armed = false;
@@ -671,7 +673,7 @@ protected:
                 takeHold(end.hold);
             });
             w_main &w = open();
-            pb::sqlca().setStatementObserver({});
+            pb::setStatementObserver(pb::sqlca(), {});
             EXPECT_FALSE(armed) << "no read of the opening holds " << end.holdAt;
             if (!end.holdAt) {
                 // The edition is unknown: nothing of either edition is

@@ -9,6 +9,7 @@
 
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 
 // Helpers of the list-bar tests: a bar the size of the main window's, pixel and

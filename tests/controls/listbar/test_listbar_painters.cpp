@@ -3,6 +3,7 @@
 #include "controls/listbar/n_cst_buttonlistbar_gradient.h"
 #include "controls/listbar/n_cst_xplistbar_gradient.h"
 #include "controls/paint/n_cst_toolbarstrip_gradient.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "tests/controls/paint/PaintSurface.h"
 

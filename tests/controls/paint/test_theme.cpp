@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "controls/paint/TestSeams.h"
 #include "controls/paint/n_cst_theme.h"
 #include "platform/gdi/GdiTypes.h"
 
@@ -83,14 +84,14 @@ TEST(ThemeVersion, ThemedOnlyOnXpWithStylesOn)
     EXPECT_EQ(here.of_getcolor(1, 1, 3821), 0);
 
     const n_cst_theme::Environment xp{true, 5, 1};
-    n_cst_theme::setEnvironmentForTesting(&xp);
+    setThemeEnvironmentForTesting(&xp);
     n_cst_theme onXp;
     EXPECT_TRUE(onXp.of_iswindowsxp());
     EXPECT_FALSE(onXp.of_isappthemed()); // the classic look: no visual styles
     const n_cst_theme::Environment vista{true, 6, 0};
-    n_cst_theme::setEnvironmentForTesting(&vista);
+    setThemeEnvironmentForTesting(&vista);
     n_cst_theme onVista;
     EXPECT_TRUE(onVista.of_iswindowsvista());
     EXPECT_FALSE(onVista.of_isappthemed());
-    n_cst_theme::setEnvironmentForTesting(nullptr);
+    setThemeEnvironmentForTesting(nullptr);
 }

@@ -12,6 +12,7 @@
 
 #include "controls/toolbar/u_cst_toolbarchevron.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 
 // A shown host window with one strip of a given size (layout units), at 96

@@ -2,6 +2,7 @@
 
 #include "export/band/n_dwr_grid.h"
 #include "export/writer/n_dwr_worksheet.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 // Every object of the five exportable lists, loaded from a small ledger: the
 // control object gives what the list shows and where it shows it.
 #include "export/field/n_dwr_field.h"
+#include "export/field/test_seams.h"
 #include "export/writer/n_dwr_workbook.h"
 #include "export/writer/n_dwr_worksheet.h"
 
@@ -276,7 +277,7 @@ TEST_F(FieldLists, CellNumberFormatsShowWhatTheListShows)
     ASSERT_EQ(pb::RegistrySet(international, "sCurrency", "€"), 1);
     const QLocale savedLocale;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    n_dwr_field::of_reset_system_formats();
+    resetSystemFormatsForTesting();
     // Every display format the lists use, by the type of what it formats.
     const QHash<QPair<QString, QString>, QString> expectedFormat = {
         {{"[general]", "s"}, "General"},
@@ -342,6 +343,6 @@ TEST_F(FieldLists, CellNumberFormatsShowWhatTheListShows)
             EXPECT_EQ(byName.value(it.key())["format"].toString(), it.value()) << it.key().toStdString();
     }
     QLocale::setDefault(savedLocale);
-    n_dwr_field::of_reset_system_formats();
+    resetSystemFormatsForTesting();
     EXPECT_GT(dateTimes, 0);
 }

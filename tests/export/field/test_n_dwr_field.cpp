@@ -8,6 +8,7 @@
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/PowerObject.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "tests/support/InZone.h"
 

@@ -1,6 +1,7 @@
 // A control's cell format read from its description: property checks,
 // alignment, colours, fonts, regional money and number formats.
 #include "export/field/n_dwr_field.h"
+#include "export/field/test_seams.h"
 #include "export/format/n_dwr_currency.h"
 #include "export/writer/n_dwr_colors.h"
 #include "export/writer/n_dwr_format.h"
@@ -560,12 +561,12 @@ protected:
         pinned.time = "HH:mm";
         pinned.currency = "$#,##0.00;($#,##0.00)";
         pb::setRegionalFormats(pinned);
-        n_dwr_field::of_reset_system_formats();
+        resetSystemFormatsForTesting();
     }
     void TearDown() override
     {
         pb::setRegionalFormats(saved_);
-        n_dwr_field::of_reset_system_formats();
+        resetSystemFormatsForTesting();
     }
     // Sets one of the forms the list shows the bracketed names with.
     static void regional(QString pb::RegionalFormats::*form, const QString &value)
@@ -677,7 +678,7 @@ TEST_F(NumberFormats, NamedFormsFollowTheListNotTheMachine)
         {"[date] [time]", "yyyy-mm-dd hh:mm:ss"},
     };
     for (const auto &c : cases) {
-        n_dwr_field::of_reset_system_formats();
+        resetSystemFormatsForTesting();
         ScriptedField f(ds);
         f.is_coltype = "dt";
         QString format = c.first;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/runtime/Builtins.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Yield.h"
 #include "tests/support/FixedClock.h"
 

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "export/util/test_seams.h"
 #include "platform/runtime/Builtins.h"
+#include "platform/runtime/TestSeams.h"
 #include "tests/support/FixedClock.h"
 
 namespace
@@ -322,14 +324,14 @@ class SteppedClock
 public:
     explicit SteppedClock(const QDateTime &start) : clock_(start)
     {
-        n_dwr_datetime::setPauseForTesting([this](int ms) {
+        setWaitPauseForTesting([this](int ms) {
             pauses.push_back(ms);
             if (inEventLoop)
                 n_dwr_datetime::pauseInEventLoop(1);
             pb::setNowForTesting(pb::TodayNow().addMSecs(ms));
         });
     }
-    ~SteppedClock() { n_dwr_datetime::setPauseForTesting({}); }
+    ~SteppedClock() { setWaitPauseForTesting({}); }
 
     std::vector<int> pauses;
     bool inEventLoop = false; // each pause also runs the usual event-loop pause briefly

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <sql.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
@@ -655,6 +657,52 @@ TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
             << c.code << " " << c.text;
 }
 
+// A failure SQLite tells as damage is damage only when the file is damaged;
+// on a whole file it is a read error, in words that name one with the code
+// the driver gave, and never in the driver's words for damage.
+TEST(DbFailureKinds, DamageOnAWholeFileIsAReadError)
+{
+    const pb::DbError malformed{pb::DbFailure::Damaged, SQLITE_CORRUPT,
+                                QStringLiteral("[SQLite]database disk image is malformed (11)")};
+    const pb::DbError locked{pb::DbFailure::Busy, SQLITE_BUSY, QStringLiteral("database is locked (5)")};
+    struct Case {
+        const char *name;
+        pb::DbError error;
+        std::function<bool()> fileDamaged;
+        pb::DbFailure kind; // the kind told
+        long code;
+        bool asked; // whether the file was looked at
+    };
+    const Case cases[] = {
+        {"damage on a damaged file", malformed, [] { return true; }, pb::DbFailure::Damaged, SQLITE_CORRUPT,
+         true},
+        {"damage on a whole file", malformed, [] { return false; }, pb::DbFailure::IoError, SQLITE_IOERR,
+         true},
+        {"damage without a check", malformed, {}, pb::DbFailure::Damaged, SQLITE_CORRUPT, false},
+        {"a lock", locked, [] { return false; }, pb::DbFailure::Busy, SQLITE_BUSY, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool asked = false;
+        std::function<bool()> check;
+        if (c.fileDamaged)
+            check = [&] {
+                asked = true;
+                return c.fileDamaged();
+            };
+        const pb::DbError told = pb::confirmDamage(c.error, check);
+        EXPECT_EQ(told.kind, c.kind);
+        EXPECT_EQ(told.code, c.code);
+        EXPECT_EQ(asked, c.asked);
+        if (told.kind == c.error.kind) {
+            EXPECT_EQ(told.text, c.error.text);
+            continue;
+        }
+        EXPECT_EQ(told.text, QStringLiteral("读取出错（SQLite 代码 11）"));
+        EXPECT_EQ(pb::classifyDbFailure(told.code, told.text), pb::DbFailure::IoError);
+    }
+}
+
 TEST_F(TransactionTest, AReadAnswersARowNoRowOrAFailureWithItsKind)
 {
     addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
@@ -873,6 +921,96 @@ TEST_F(TransactionTest, AReadOnlyTransactionLetsGoOfItsLock)
     EXPECT_TRUE(t.pendingWrites());
     ASSERT_EQ(t.Commit(), 0);
     EXPECT_EQ(fileRows(path, "SELECT Count(*) FROM Sale"), QStringList{"2"});
+}
+
+// How often SQLite began to run each statement, by its text, on every
+// connection opened while this lives (the driver's included): a count that
+// does not depend on the machine's speed.
+class StatementRuns
+{
+public:
+    StatementRuns()
+    {
+        counts().clear();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install));
+    }
+    ~StatementRuns() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&install)); }
+    StatementRuns(const StatementRuns &) = delete;
+    StatementRuns &operator=(const StatementRuns &) = delete;
+
+    // The runs of a Jet statement since the last call.
+    int take(const QString &jetSql) { return counts().take(pb::Transaction::translate(jetSql)); }
+
+private:
+    static QHash<QString, int> &counts()
+    {
+        static QHash<QString, int> c;
+        return c;
+    }
+    static int install(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        return sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &traced, nullptr);
+    }
+    static int traced(unsigned, void *, void *stmt, void *)
+    {
+        ++counts()[QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt)))];
+        return 0;
+    }
+};
+
+// A statement that meets another program's lock is run once more before it
+// fails (so that it waits as long as any other); a statement that fails for
+// any other reason is run once, also when the failure comes at its first
+// fetch, where the driver meets a lock for a read on its own.
+TEST_F(TransactionTest, OnlyAStatementThatMeetsALockIsRunAgain)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Commit(), 0);
+    ASSERT_EQ(t.Disconnect(), 0);
+    StatementRuns runs;
+    // The runs are counted, not the time: a short wait will do.
+    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_test_db;UID=;PWD=s3cr3t-pw;Timeout=50'");
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    auto list = [this](const QString &sql) {
+        auto c = t.Declare(sql);
+        QList<pb::Value> row;
+        while (c && c->Fetch(row)) {
+        }
+        return t.lastError().kind;
+    };
+    struct Case {
+        const char *name;
+        const char *hold; // how another program holds the file; none when null
+        QString sql;
+        std::function<pb::DbFailure(const QString &)> run;
+        pb::DbFailure kind;
+        int runs;
+    };
+    const QString overflow =
+        QStringLiteral("SELECT CASE WHEN ID = 1 THEN abs(-9223372036854775807 - 1) ELSE ID END FROM Sale");
+    const Case cases[] = {
+        {"the rows of a list under a lock", "BEGIN EXCLUSIVE", QStringLiteral("SELECT ID, Qty FROM Sale"),
+         list, pb::DbFailure::Busy, 2},
+        {"a read with values under a lock", "BEGIN EXCLUSIVE",
+         QStringLiteral("SELECT Qty FROM Sale WHERE ID = ?"),
+         [this](const QString &sql) { return t.SelectInto(sql, {1}).error().kind; }, pb::DbFailure::Busy, 2},
+        {"the rows of a list", nullptr, QStringLiteral("SELECT ID, Qty FROM Sale"), list, pb::DbFailure::None,
+         1},
+        {"a list whose first row fails", nullptr, overflow, list, pb::DbFailure::Other, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<OtherProgram> other;
+        if (c.hold) {
+            other = std::make_unique<OtherProgram>(dir.filePath("tallyra.wdf"), c.hold);
+            ASSERT_TRUE(other->held());
+        }
+        runs.take(c.sql);
+        EXPECT_EQ(c.run(c.sql), c.kind) << t.SQLErrText.toStdString();
+        EXPECT_EQ(runs.take(c.sql), c.runs);
+        other.reset();
+        t.Rollback();
+    }
 }
 
 TEST(Sqlca, IsOneObject)

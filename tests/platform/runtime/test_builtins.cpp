@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/runtime/Builtins.h"
+#include "platform/runtime/TestSeams.h"
 #include "tests/support/WallClock.h"
 
 using namespace pb;

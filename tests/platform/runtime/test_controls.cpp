@@ -21,6 +21,7 @@
 #include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/MaskEdit.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 #include "tests/support/InZone.h"

@@ -15,6 +15,7 @@
 
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/FocusMarks.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 #include "tests/support/OnScreen.h"

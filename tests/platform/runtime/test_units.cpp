@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 
 using pb::ConvertType;

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Message.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 #include "tests/support/Wait.h"

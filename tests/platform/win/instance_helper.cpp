@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/win/SingleInstance.h"
+#include "platform/win/TestSeams.h"
 
 int main(int argc, char **argv)
 {

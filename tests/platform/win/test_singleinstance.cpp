@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/win/SingleInstance.h"
+#include "platform/win/TestSeams.h"
 
 namespace
 {

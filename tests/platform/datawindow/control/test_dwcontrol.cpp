@@ -21,6 +21,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SysColor.h"

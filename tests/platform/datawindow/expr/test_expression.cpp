@@ -3,6 +3,7 @@
 #include "platform/runtime/Builtins.h"
 
 #include "platform/datawindow/expr/Expression.h"
+#include "platform/runtime/TestSeams.h"
 
 #include <gtest/gtest.h>
 

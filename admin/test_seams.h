@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The seams through which tests stop the data maintenance part-way. The
+// program itself never calls them.
+namespace admin
+{
+
+// Called at the named steps of a backup or restore ("copying" after each part
+// of a copy, "keeping" after each part of the copy of the ledger kept as
+// ".bak", "swapping" once the ledger is locked and ".bak" is in place, just
+// before the restored copy is written into the ledger, "replacing" after each
+// part of that writing), so a test can stop the work there.
+void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook);
+
+} // namespace admin
