@@ -1,7 +1,6 @@
 // A control's cell format read from its description: property checks,
 // alignment, colours, fonts, regional money and number formats.
 #include "export/field/n_dwr_field.h"
-#include "export/format/n_dwr_currency.h"
 #include "export/writer/n_dwr_colors.h"
 #include "export/writer/n_dwr_format.h"
 #include "export/writer/n_dwr_workbook.h"
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/export/field/FieldFixture.h"
+#include "tests/export/format/n_dwr_currency.h"
 #include "tests/support/XlsReader.h"
 
 #include <QJsonArray>
