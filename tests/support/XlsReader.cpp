@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -34,6 +35,51 @@ bool hasXlrd(const QString &python)
 // LibreOffice's start from a fresh profile and the conversion: some seconds on a
 // quiet machine, a minute on a busy one.
 constexpr int kOfficeMs = 180000;
+
+// The version LibreOffice writes in its settings ("7.4"), "" when it does not tell.
+QString officeVersion(const QString &office)
+{
+    static const QString version = [&office] {
+        QProcess p;
+        p.start(office, {QStringLiteral("--version")});
+        const ::testing::AssertionResult ended = waitForExit(p, 60000, "LibreOffice to tell its version");
+        if (!ended) {
+            ADD_FAILURE() << ended.message();
+            return QString();
+        }
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" (\\d+)\\.(\\d+)\\."))
+                                              .match(QString::fromUtf8(p.readAllStandardOutput()));
+        return m.hasMatch() ? m.captured(1) + QLatin1Char('.') + m.captured(2) : QString();
+    }();
+    return version;
+}
+
+// A profile of its own for one start, so that a running office or the user's
+// settings play no part. A new profile looks to LibreOffice like an upgrade,
+// after which it runs its graphics self-tests, most of a start's time: the
+// profile says that this version has run before.
+bool makeOfficeProfile(const QString &office, const QString &folder)
+{
+    const QString version = officeVersion(office);
+    if (version.isEmpty())
+        return QDir().mkpath(folder); // slower, the same answers
+    if (!QDir().mkpath(folder + QStringLiteral("/user")))
+        return false;
+    QFile f(folder + QStringLiteral("/user/registrymodifications.xcu"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                "oor:op=\"fuse\"><value>%1</value></prop></item>\n"
+                "</oor:items>\n")
+                .arg(version)
+                .toUtf8());
+    return f.flush();
+}
 
 } // namespace
 
@@ -135,14 +181,16 @@ QStringList officeCsv(const QStringList &paths, QString *error)
             return fail(QStringLiteral("cannot copy ") + paths[i]);
         copies << copy;
     }
+    const QString profile = work.filePath(QStringLiteral("profile"));
+    if (!makeOfficeProfile(office, profile))
+        return fail(QStringLiteral("cannot make a profile in ") + profile);
     QProcess p;
-    // A profile of its own, so a running office or the user's settings play no part.
-    const QString profile = QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
-    p.start(office, QStringList{QStringLiteral("-env:UserInstallation=") + profile,
-                                QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                QStringLiteral("--outdir"), out} +
-                        copies);
+    p.start(office,
+            QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                        QStringLiteral("--outdir"), out} +
+                copies);
     const std::string books = paths.size() == 1 ? "a workbook" : std::to_string(paths.size()) + " workbooks";
     const ::testing::AssertionResult ended = waitForExit(p, kOfficeMs, "LibreOffice to convert " + books);
     if (!ended)
