@@ -90,22 +90,46 @@ function(_tallyra_discover_tests target suffix)
         TEST_LIST ${cases}
         WORKING_DIRECTORY "${folder}"
         PROPERTIES TIMEOUT 300)
+    # The tests that start the office suite hold its lock (see tallyra_add_test).
+    get_target_property(office ${target} TALLYRA_OFFICE_TESTS)
+    if(NOT office)
+        set(office "")
+    endif()
+    list(TRANSFORM office APPEND "${suffix}")
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${cases}_environment.cmake")
     file(WRITE "${script}"
+        "set(office \"${office}\")\n"
         "foreach(test IN LISTS ${cases})\n"
-        "    set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ARGN}\")\n"
+        "    list(FIND office \"\${test}\" found)\n"
+        "    if(found GREATER -1)\n"
+        "        set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK office_suite\n"
+        "            ENVIRONMENT \"${ARGN};TALLYRA_OFFICE_LOCK=held\")\n"
+        "    else()\n"
+        "        set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ARGN};TALLYRA_OFFICE_LOCK=none\")\n"
+        "    endif()\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>])
+# tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>] [OFFICE_TESTS <Suite.Test...>])
 # A GoogleTest program run by CTest, one CTest case per test. Qt runs offscreen and
 # each test gets a private HOME so settings and data sources never touch the user's.
 # The whole program runs once more as one process, its tests in a shuffled order
 # (CTest case "<target>.shuffled"; the seed is in its output): a test that depends
 # on the order or on what another test left behind fails there.
+#
+# OFFICE_TESTS names the tests that start the office suite to read a workbook
+# back (tests/support/XlsReader.h). Each start loads the machine for seconds and,
+# on a busy machine, takes many times longer: CTest runs them, and every whole
+# run of their program, one at a time (RESOURCE_LOCK office_suite). A test that
+# starts the office suite without being named here fails, saying so.
+#
+# Every case has CTest's TIMEOUT of 300 s, above each test's own bound (240 s,
+# tests/support/Wait.h) and the watchdog that stops a test held past it (250 s),
+# so that the test program says what the test waited for; a whole-program run
+# has 900 s.
 function(tallyra_add_test target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;OFFICE_TESTS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     _tallyra_automoc_if_needed(${target} ${ARG_SOURCES})
     target_compile_options(${target} PRIVATE ${TALLYRA_TEST_COMPILE_OPTIONS})
@@ -115,11 +139,26 @@ function(tallyra_add_test target)
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PROGRAMS ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_TESTS ${target})
+    set_target_properties(${target} PROPERTIES TALLYRA_OFFICE_TESTS "${ARG_OFFICE_TESTS}")
     _tallyra_discover_tests(${target} "" ${TALLYRA_TEST_ENVIRONMENT})
     # The whole program once more as one process, in a shuffled order: no test
     # may lean on another's leftovers or on the order they run in.
     add_test(NAME ${target}.shuffled COMMAND ${target} --gtest_shuffle)
     set_tests_properties(${target}.shuffled PROPERTIES ENVIRONMENT "${TALLYRA_TEST_ENVIRONMENT}" TIMEOUT 900)
+    _tallyra_lock_office(${target} ${target}.shuffled)
+endfunction()
+
+# Gives the whole-program run <test> of <target> the office suite's lock when
+# some of the program's tests start it.
+function(_tallyra_lock_office target test)
+    get_target_property(office ${target} TALLYRA_OFFICE_TESTS)
+    get_test_property(${test} ENVIRONMENT environment)
+    if(office)
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK office_suite
+                             ENVIRONMENT "${environment};TALLYRA_OFFICE_LOCK=held")
+    else()
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment};TALLYRA_OFFICE_LOCK=none")
+    endif()
 endfunction()
 
 # tallyra_test_in_zones(<target> <zone...>)
@@ -161,6 +200,7 @@ function(tallyra_test_on_days)
             add_test(NAME ${target}@${day} COMMAND ${target} --gtest_shuffle WORKING_DIRECTORY "${folder}")
             set_tests_properties(${target}@${day} PROPERTIES
                 ENVIRONMENT "${TALLYRA_TEST_ENVIRONMENT};${clock};FAKETIME=@${day} 12:00:00" TIMEOUT 900)
+            _tallyra_lock_office(${target} ${target}@${day})
         endforeach()
     endforeach()
 endfunction()
@@ -197,6 +237,7 @@ function(tallyra_test_as_users)
         add_test(NAME ${target}${suffix} COMMAND ${target} --gtest_shuffle WORKING_DIRECTORY "${folder}")
         set_tests_properties(${target}${suffix} PROPERTIES
             ENVIRONMENT "${TALLYRA_TEST_ENVIRONMENT};${environment}" TIMEOUT 900)
+        _tallyra_lock_office(${target} ${target}${suffix})
     endforeach()
 endfunction()
 

@@ -27,12 +27,16 @@
 #include "tests/admin/AdminTest.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/SqliteFaults.h"
+#include "tests/support/Wait.h"
 
 namespace
 {
 
 using tallyra::test::AdminTest;
 using tallyra::test::texts;
+using tallyra::test::waitFor;
+using tallyra::test::waitForExit;
+using tallyra::test::waitForStart;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -79,12 +83,21 @@ public:
     OtherProgram(const QString &path, const QString &sql)
     {
         shell_.start(QStringLiteral("sqlite3"), {path});
-        if (!shell_.waitForStarted())
+        const ::testing::AssertionResult started = waitForStart(shell_, 30000, "the sqlite3 shell");
+        if (!started) {
+            ADD_FAILURE() << started.message();
             return;
+        }
         shell_.write((sql + QStringLiteral(";\nSELECT 'held';\n")).toUtf8());
         QByteArray out;
-        while (!out.contains("held") && shell_.waitForReadyRead(30000))
-            out += shell_.readAllStandardOutput();
+        const ::testing::AssertionResult answered = waitFor(
+            [&] {
+                out += shell_.readAllStandardOutput();
+                return out.contains("held") || shell_.state() == QProcess::NotRunning;
+            },
+            30000, "the sqlite3 shell to run " + sql.toStdString());
+        if (!answered)
+            ADD_FAILURE() << answered.message();
         holding_ = out.contains("held");
     }
     ~OtherProgram() { release(); }
@@ -96,7 +109,7 @@ public:
             return;
         shell_.write("ROLLBACK;\n.quit\n");
         shell_.closeWriteChannel();
-        shell_.waitForFinished();
+        EXPECT_TRUE(waitForExit(shell_, 30000, "the sqlite3 shell to roll back and quit"));
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "platform/db/Transaction.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/Wait.h"
 
 using tallyra::test::queryLedger;
 
@@ -409,10 +410,10 @@ TEST_F(LedgerOverOdbc, IsqlReadsOperators)
     ASSERT_FALSE(isql.isEmpty()) << "unixODBC's isql is not installed (package unixodbc)";
     QProcess p;
     p.start(isql, {QStringLiteral("tallyra_db"), QStringLiteral("-b")});
-    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(tallyra::test::waitForStart(p, 30000, "isql"));
     p.write("select OpName from Operators\n");
     p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(tallyra::test::waitForExit(p, 30000, "isql to read the operators"));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Admin"))) << out.toStdString();

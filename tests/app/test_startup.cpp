@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QProcess>
@@ -37,6 +36,9 @@
 using tallyra::test::forgetTheStartFolder;
 using tallyra::test::ShopFolder;
 using tallyra::test::TempHome;
+using tallyra::test::waitFor;
+using tallyra::test::waitForExit;
+using tallyra::test::waitForStart;
 
 namespace
 {
@@ -793,35 +795,34 @@ protected:
         const QString registryDir = QFileInfo(pb::registryFilePath()).absolutePath();
         ASSERT_TRUE(QDir().mkpath(registryDir));
         QFileSystemWatcher watcher({shop.path(), registryDir});
-        QEventLoop loop;
         auto started = [&] {
             QString password;
             return QFileInfo::exists(shop.ledgerPath()) &&
                    pb::RegistryGet(connectPasswordKey(), QStringLiteral("ConnectPassword"), password) == 1;
         };
+        // Looked at as the folders change, not on every turn of the wait.
+        bool up = false;
         auto check = [&] {
             if (QFileInfo::exists(QStringLiteral("dat")) &&
                 !watcher.directories().contains(shop.path() + "/dat"))
                 watcher.addPath(shop.path() + "/dat");
-            if (started())
-                loop.quit();
+            up = started();
         };
-        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, check);
-        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a guard, not a wait
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, check);
         child.setWorkingDirectory(shop.path());
         child.start(QStringLiteral(TALLYRA_PROGRAM), {});
-        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(waitForStart(child, 30000, "the program"));
         check();
-        if (!started())
-            loop.exec();
-        ASSERT_TRUE(started()) << child.readAllStandardError().toStdString();
+        const ::testing::AssertionResult waited =
+            waitFor([&] { return up || child.state() == QProcess::NotRunning; }, 60000,
+                    "the program to take its lock, create the ledger and store the connect password");
+        ASSERT_TRUE(started()) << waited.message() << child.readAllStandardError().toStdString();
         ASSERT_EQ(child.state(), QProcess::Running);
     }
     void TearDown() override
     {
         child.kill();
-        child.waitForFinished();
+        EXPECT_TRUE(waitForExit(child, 30000, "the killed program to end"));
         Startup::TearDown();
     }
     QProcess child;

@@ -9,6 +9,7 @@
 
 #include "app/u_external_function_win32.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Wait.h"
 
 namespace
 {
@@ -59,10 +60,14 @@ TEST(Wrapper, SecondProcessSeesTheLock)
     QProcess child;
     child.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyra_lock_holder")),
                 {name});
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(tallyra::test::waitForStart(child, 30000, "the first copy"));
     QByteArray out;
-    while (!out.contains("rc=") && child.waitForReadyRead(30000))
-        out += child.readAllStandardOutput();
+    EXPECT_TRUE(tallyra::test::waitFor(
+        [&] {
+            out += child.readAllStandardOutput();
+            return out.contains("rc=") || child.state() == QProcess::NotRunning;
+        },
+        30000, "the first copy to take its lock"));
     out += child.readAllStandardOutput();
     ASSERT_TRUE(out.contains("rc=0")) << out.toStdString();
 
@@ -72,7 +77,7 @@ TEST(Wrapper, SecondProcessSeesTheLock)
         EXPECT_EQ(second.uf_getmoduleusage(2), 2); // start-up then counts itself a second copy
     }
     child.closeWriteChannel();
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(tallyra::test::waitForExit(child, 30000, "the first copy to end"));
 
     // Once the first copy has gone, a new start is the only one again.
     u_external_function_win32 later;

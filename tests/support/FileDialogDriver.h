@@ -27,16 +27,6 @@
 namespace tallyra::test
 {
 
-// Handles events until `done` holds, for `ms` at most; when the bound passes
-// the running test fails saying what was awaited, and the answer is false.
-inline bool waitUntil(const std::function<bool()> &done, const std::string &what, int ms = 3000)
-{
-    const ::testing::AssertionResult waited = waitFor(done, ms, what);
-    if (!waited)
-        ADD_FAILURE() << waited.message();
-    return bool(waited);
-}
-
 struct FileDialogParts {
     QFileSystemModel *files = nullptr;
     QTreeView *view = nullptr;
@@ -59,21 +49,22 @@ inline FileDialogParts partsOf(QFileDialog &d)
 }
 
 // The dialog shows `folder` with `rows` entries listed in its view.
-inline bool waitForFolder(QFileDialog &d, const QString &folder, int rows)
+inline ::testing::AssertionResult waitForFolder(QFileDialog &d, const QString &folder, int rows)
 {
     const FileDialogParts p = partsOf(d);
-    if (!p.files || !p.view || !p.shown) {
-        ADD_FAILURE() << "the file dialog has no detail view";
-        return false;
-    }
-    return waitUntil(
+    if (!p.files || !p.view || !p.shown)
+        return ::testing::AssertionFailure() << "the file dialog has no detail view";
+    ::testing::AssertionResult listed = waitFor(
         [&] {
             const QModelIndex root = p.shown->mapToSource(p.view->rootIndex());
             return d.directory().absolutePath() == folder && p.files->filePath(root) == folder &&
                    p.shown->rowCount(p.view->rootIndex()) == rows;
         },
-        "the dialog to list " + std::to_string(rows) + " entries of " + folder.toStdString() + " (it shows " +
-            d.directory().absolutePath().toStdString() + ")");
+        3000, "the dialog to list " + std::to_string(rows) + " entries of " + folder.toStdString());
+    if (!listed)
+        listed << " (it shows " << p.shown->rowCount(p.view->rootIndex()) << " of "
+               << d.directory().absolutePath().toStdString() << ")";
+    return listed;
 }
 
 // Runs `ask`, which shows the platform's file dialog, and `act` on the dialog

@@ -3,19 +3,132 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QProcess>
 #include <QtCore/qtestsupport_core.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace tallyra::test
 {
 
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// Read by the watchdog's thread too.
+std::mutex bound_mutex;
+Clock::time_point test_start = Clock::now();
+bool in_test = false;
+struct Note {
+    std::string what;
+    Clock::time_point since;
+};
+std::vector<Note> notes;
+
+// Left to a process wait that runs out, to kill the process and fail before the test's bound.
+constexpr int kExitMargin = 10000;
+
+} // namespace
+
+void startTestBound()
+{
+    const std::lock_guard<std::mutex> lock(bound_mutex);
+    test_start = Clock::now();
+    in_test = true;
+    notes.clear();
+}
+
+void endTestBound()
+{
+    const std::lock_guard<std::mutex> lock(bound_mutex);
+    in_test = false;
+    notes.clear();
+}
+
+int testTimeLeft()
+{
+    const std::lock_guard<std::mutex> lock(bound_mutex);
+    if (!in_test)
+        return kTestBoundMs;
+    const auto used =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - test_start).count();
+    return int(std::max<long long>(0, kTestBoundMs - used));
+}
+
+WaitingFor::WaitingFor(std::string what)
+{
+    const std::lock_guard<std::mutex> lock(bound_mutex);
+    notes.push_back({std::move(what), Clock::now()});
+}
+
+WaitingFor::~WaitingFor()
+{
+    const std::lock_guard<std::mutex> lock(bound_mutex);
+    if (!notes.empty())
+        notes.pop_back();
+}
+
+std::string currentWait()
+{
+    const std::lock_guard<std::mutex> lock(bound_mutex);
+    if (notes.empty())
+        return {};
+    const auto s =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - notes.back().since).count();
+    return notes.back().what + " (for " + std::to_string(s) + " s)";
+}
+
 ::testing::AssertionResult waitFor(const std::function<bool()> &done, int ms, const std::string &what)
 {
+    const WaitingFor note(what);
     if (QTest::qWaitFor(done, ms))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "waited " << ms << " ms for " << what << " in vain";
+}
+
+namespace
+{
+std::string commandOf(const QProcess &p)
+{
+    return (p.program() + QLatin1Char(' ') + p.arguments().join(QLatin1Char(' '))).toStdString();
+}
+} // namespace
+
+::testing::AssertionResult waitForStart(QProcess &p, int ms, const std::string &what)
+{
+    const std::string command = commandOf(p);
+    const ::testing::AssertionResult settled =
+        waitFor([&] { return p.state() != QProcess::Starting; }, ms, what + " (" + command + ") to start");
+    if (!settled)
+        return settled;
+    if (p.state() != QProcess::Running && p.error() == QProcess::FailedToStart)
+        return ::testing::AssertionFailure()
+               << "could not start " << what << " (" << command << "): " << p.errorString().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForExit(QProcess &p, int ms, const std::string &what)
+{
+    const std::string command = commandOf(p);
+    if (p.error() == QProcess::FailedToStart)
+        return ::testing::AssertionFailure()
+               << "could not start " << what << " (" << command << "): " << p.errorString().toStdString();
+    const int bound = std::clamp(testTimeLeft() - kExitMargin, 0, ms);
+    const ::testing::AssertionResult ended =
+        waitFor([&] { return p.state() == QProcess::NotRunning; }, bound, what + " (" + command + ") to end");
+    if (ended)
+        return ended;
+    const QByteArray said = p.readAllStandardError();
+    p.kill();
+    p.waitForFinished(2000); // the kill is taken at once; this only collects the process
+    return ::testing::AssertionFailure() << ended.message() << "; killed it"
+                                         << (said.isEmpty() ? "" : ", after it wrote: " + said.toStdString());
 }
 
 namespace

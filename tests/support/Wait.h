@@ -10,12 +10,50 @@
 #include <functional>
 #include <string>
 
+class QProcess;
+
 namespace tallyra::test
 {
+
+// The bound of every test, from its start: its event loops end then (see
+// Deadline), and a test held past it in a call that runs no event loop is
+// stopped by the test program's watchdog, which names the test and what it
+// was waiting for.
+inline constexpr int kTestBoundMs = 240000;
+
+// Milliseconds left of the running test's bound (kTestBoundMs outside a test).
+int testTimeLeft();
 
 // Runs the event loop until `done` holds, for at most `ms` milliseconds:
 //   ASSERT_TRUE(waitFor([&] { return list->isVisible(); }, 5000, "the list to show"));
 ::testing::AssertionResult waitFor(const std::function<bool()> &done, int ms, const std::string &what);
+
+// Waits, as waitFor does, for a process the test started to be running; the
+// failure names `what`, the command and why it did not start.
+::testing::AssertionResult waitForStart(QProcess &p, int ms, const std::string &what);
+
+// Waits, as waitFor does, for a process the test started to end, for at most
+// `ms` and never past the running test's bound less a margin to fail in. A
+// process still running then is killed; the failure names `what`, the command
+// and what the process wrote to its error output.
+::testing::AssertionResult waitForExit(QProcess &p, int ms, const std::string &what);
+
+// What the running test waits for while an object of this lives; the
+// watchdog names the innermost one when the test's bound passes.
+class WaitingFor
+{
+public:
+    explicit WaitingFor(std::string what);
+    ~WaitingFor();
+    WaitingFor(const WaitingFor &) = delete;
+    WaitingFor &operator=(const WaitingFor &) = delete;
+};
+
+// The bound's clock and notes, kept by the test program's entry point.
+void startTestBound();
+void endTestBound();
+// What the running test waits for and since how long, "" when nothing.
+std::string currentWait();
 
 // A bound on an event loop that the code under test runs (a modal dialog's, a
 // response window's, the program's) while it lives. When `ms` pass first, the
@@ -31,8 +69,10 @@ public:
 
     bool passed() const { return passed_; }
 
-private:
+    // How long after the bound a loop that did not end is let run.
     static constexpr int kGrace = 5000;
+
+private:
     QTimer timer_;
     bool passed_ = false;
 };

@@ -5,11 +5,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "tests/support/Wait.h"
 
 namespace tallyra::test
 {
@@ -21,7 +26,59 @@ bool hasXlrd(const QString &python)
 {
     QProcess p;
     p.start(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const ::testing::AssertionResult ended = waitForExit(p, 30000, "python3 to import xlrd");
+    if (!ended)
+        ADD_FAILURE() << ended.message();
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// LibreOffice's start from a fresh profile and the conversion: some seconds on a
+// quiet machine, a minute on a busy one.
+constexpr int kOfficeMs = 180000;
+
+// The version LibreOffice writes in its settings ("7.4"), "" when it does not tell.
+QString officeVersion(const QString &office)
+{
+    static const QString version = [&office] {
+        QProcess p;
+        p.start(office, {QStringLiteral("--version")});
+        const ::testing::AssertionResult ended = waitForExit(p, 60000, "LibreOffice to tell its version");
+        if (!ended) {
+            ADD_FAILURE() << ended.message();
+            return QString();
+        }
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" (\\d+)\\.(\\d+)\\."))
+                                              .match(QString::fromUtf8(p.readAllStandardOutput()));
+        return m.hasMatch() ? m.captured(1) + QLatin1Char('.') + m.captured(2) : QString();
+    }();
+    return version;
+}
+
+// A profile of its own for one start, so that a running office or the user's
+// settings play no part. A new profile looks to LibreOffice like an upgrade,
+// after which it runs its graphics self-tests, most of a start's time: the
+// profile says that this version has run before.
+bool makeOfficeProfile(const QString &office, const QString &folder)
+{
+    const QString version = officeVersion(office);
+    if (version.isEmpty())
+        return QDir().mkpath(folder); // slower, the same answers
+    if (!QDir().mkpath(folder + QStringLiteral("/user")))
+        return false;
+    QFile f(folder + QStringLiteral("/user/registrymodifications.xcu"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                "oor:op=\"fuse\"><value>%1</value></prop></item>\n"
+                "</oor:items>\n")
+                .arg(version)
+                .toUtf8());
+    return f.flush();
 }
 
 } // namespace
@@ -52,7 +109,15 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
     }
     QProcess p;
     p.start(python, {QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT), path});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+    const ::testing::AssertionResult ended = waitForExit(p, 120000, "xlrd to read " + path.toStdString());
+    if (!ended) {
+        if (error)
+            *error = QString::fromStdString(ended.message());
+        else
+            ADD_FAILURE() << ended.message();
+        return {};
+    }
+    if (p.exitCode() != 0) {
         if (error)
             *error = QString::fromUtf8(p.readAllStandardError());
         return {};
@@ -84,37 +149,69 @@ QString officeProgram()
     return {};
 }
 
-QString officeCsv(const QString &path, QString *error)
+QStringList officeCsv(const QStringList &paths, QString *error)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QStringList();
+    };
     const QString office = officeProgram();
     if (office.isEmpty()) {
         ADD_FAILURE() << "LibreOffice is not installed (package libreoffice-calc-nogui)";
-        if (error)
-            *error = QStringLiteral("no LibreOffice");
-        return {};
+        return fail(QStringLiteral("no LibreOffice"));
     }
-    QTemporaryDir out;
-    if (!out.isValid())
-        return {};
+    // Under CTest, a test that starts LibreOffice holds the lock that keeps two
+    // such tests from running at once.
+    if (qgetenv("TALLYRA_OFFICE_LOCK") == "none")
+        ADD_FAILURE() << "this test starts LibreOffice but CTest runs it without the office lock: "
+                         "name it in OFFICE_TESTS of its program's tallyra_add_test";
+    QTemporaryDir work;
+    if (!work.isValid())
+        return fail(QStringLiteral("no temporary folder: ") + work.errorString());
+    // Copies under names of their own: two workbooks of one name would give one CSV.
+    const QDir in(work.filePath(QStringLiteral("in")));
+    const QString out = work.filePath(QStringLiteral("out"));
+    if (!in.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("cannot make ") + in.path());
+    QStringList copies;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString copy = in.filePath(QStringLiteral("%1.%2").arg(i).arg(QFileInfo(paths[i]).suffix()));
+        if (!QFile::copy(paths[i], copy))
+            return fail(QStringLiteral("cannot copy ") + paths[i]);
+        copies << copy;
+    }
+    const QString profile = work.filePath(QStringLiteral("profile"));
+    if (!makeOfficeProfile(office, profile))
+        return fail(QStringLiteral("cannot make a profile in ") + profile);
     QProcess p;
-    // A profile of its own, so a running office or the user's settings play no part.
-    const QString profile = QUrl::fromLocalFile(out.filePath(QStringLiteral("profile"))).toString();
     p.start(office,
-            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-             QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-             QStringLiteral("--outdir"), out.path(), path});
-    if (!p.waitForFinished(180000) || p.exitCode() != 0) {
-        if (error)
-            *error = QString::fromUtf8(p.readAllStandardError());
-        return {};
+            QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                        QStringLiteral("--outdir"), out} +
+                copies);
+    const std::string books = paths.size() == 1 ? "a workbook" : std::to_string(paths.size()) + " workbooks";
+    const ::testing::AssertionResult ended = waitForExit(p, kOfficeMs, "LibreOffice to convert " + books);
+    if (!ended)
+        return fail(QString::fromStdString(ended.message()));
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return fail(QStringLiteral("LibreOffice ended with code %1: ").arg(p.exitCode()) +
+                    QString::fromUtf8(p.readAllStandardError()));
+    QStringList csv;
+    for (int i = 0; i < paths.size(); ++i) {
+        QFile f(QDir(out).filePath(QStringLiteral("%1.csv").arg(i)));
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("no csv written for ") + paths[i] + QStringLiteral(": ") +
+                        QString::fromUtf8(p.readAllStandardOutput()));
+        csv << QString::fromUtf8(f.readAll());
     }
-    QFile f(out.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv")));
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("no csv written: ") + QString::fromUtf8(p.readAllStandardOutput());
-        return {};
-    }
-    return QString::fromUtf8(f.readAll());
+    return csv;
+}
+
+QString officeCsv(const QString &path, QString *error)
+{
+    return officeCsv(QStringList{path}, error).value(0);
 }
 
 } // namespace tallyra::test

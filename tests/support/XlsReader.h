@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace tallyra::test
 {
@@ -23,8 +24,16 @@ QJsonObject cellAt(const QJsonObject &sheet, int row, int col);
 
 // The LibreOffice program, "" when not installed.
 QString officeProgram();
-// The first sheet converted to CSV by LibreOffice (UTF-8), "" on failure or when
-// LibreOffice is missing.
+// The first sheet of each workbook converted to CSV by LibreOffice (UTF-8), in
+// the order given, with one start of LibreOffice for them all: a start takes
+// seconds, many more on a busy machine. An empty list and `error` set on a
+// failure (what failed, or what was waited for in vain) or when LibreOffice is
+// missing.
+//
+// A test that calls it starts LibreOffice: CTest runs such tests one at a
+// time, and they are named in OFFICE_TESTS of their program (tallyra_add_test).
+QStringList officeCsv(const QStringList &paths, QString *error = nullptr);
+// One workbook's first sheet, "" on failure.
 QString officeCsv(const QString &path, QString *error = nullptr);
 
 } // namespace tallyra::test

@@ -1,10 +1,17 @@
 // Test entry point: one QApplication for the whole program (widgets need it),
 // offscreen unless the caller chose a platform, a private HOME for each test,
-// and no message box that a test did not ask for.
+// no message box that a test did not ask for, and a bound on every test.
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/runtime/MessageBox.h"
 #include "tests/support/TempHome.h"
@@ -22,6 +29,80 @@ int unexpectedMessageBox(const pb::MessageBoxRequest &r)
     return pb::buttonCount(r.buttons);
 }
 
+// Stops the program when a test runs past its bound in a call that runs no
+// event loop (where the bound's own timer cannot fire): a process waited for
+// without a bound, a lock, a read that never returns. It names the test and
+// what the test said it was waiting for, so that the test runner's time-out
+// is never the only word.
+class Watchdog
+{
+public:
+    Watchdog() : thread_([this] { watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void arm(std::string test)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        test_ = std::move(test);
+        due_ = std::chrono::steady_clock::now() + kAfter;
+        ++round_;
+        changed_.notify_all();
+    }
+    void disarm()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        test_.clear();
+        ++round_;
+        changed_.notify_all();
+    }
+
+private:
+    // After the bound and its grace for an event loop to end, so that a test
+    // in an event loop is failed by the bound's timer and the program goes on.
+    static constexpr std::chrono::milliseconds kAfter{tallyra::test::kTestBoundMs +
+                                                      tallyra::test::Deadline::kGrace + 5000};
+
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_) {
+            if (test_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            const std::string test = test_;
+            const auto due = due_;
+            const unsigned round = round_;
+            if (changed_.wait_until(lock, due, [&] { return quit_ || round_ != round; }))
+                continue;
+            const std::string waiting = tallyra::test::currentWait();
+            std::fflush(stdout);
+            std::fprintf(stderr, "\n%s still runs %lld s after it started: stopped. It was waiting for %s.\n",
+                         test.c_str(), static_cast<long long>(kAfter.count() / 1000),
+                         waiting.empty() ? "nothing it named (a call that does not return)"
+                                         : waiting.c_str());
+            std::fflush(stderr);
+            std::abort();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string test_;
+    std::chrono::steady_clock::time_point due_;
+    unsigned round_ = 0; // counts arms and disarms
+    bool quit_ = false;
+    std::thread thread_; // last: starts once the rest is ready
+};
+
 // Every test starts with that handler, whatever the test before it left;
 // a test answers its boxes with pb::ScopedMessageBoxAnswers or a handler of
 // its own, and one that sets a null handler gets the real dialog.
@@ -37,20 +118,25 @@ class EachTestOnItsOwn : public ::testing::EmptyTestEventListener
     {
         pb::setMessageBoxHandler(unexpectedMessageBox);
     }
-    void OnTestStart(const ::testing::TestInfo &) override
+    void OnTestStart(const ::testing::TestInfo &test) override
     {
         pb::setMessageBoxHandler(unexpectedMessageBox);
         home_ = std::make_unique<tallyra::test::TempHome>();
-        bound_ = std::make_unique<tallyra::test::Deadline>(240000, "the test to end");
+        tallyra::test::startTestBound();
+        bound_ = std::make_unique<tallyra::test::Deadline>(tallyra::test::kTestBoundMs, "the test to end");
+        watchdog_.arm(std::string(test.test_suite_name()) + "." + test.name());
     }
     void OnTestEnd(const ::testing::TestInfo &) override
     {
+        watchdog_.disarm();
         bound_.reset();
+        tallyra::test::endTestBound();
         home_.reset();
     }
 
     std::unique_ptr<tallyra::test::TempHome> home_;
     std::unique_ptr<tallyra::test::Deadline> bound_;
+    Watchdog watchdog_;
 };
 
 } // namespace

@@ -2,7 +2,6 @@
 // alignment, colours, fonts, regional money and number formats.
 #include "export/field/n_dwr_field.h"
 #include "export/field/test_seams.h"
-#include "export/format/n_dwr_currency.h"
 #include "export/writer/n_dwr_colors.h"
 #include "export/writer/n_dwr_format.h"
 #include "export/writer/n_dwr_workbook.h"
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/export/field/FieldFixture.h"
+#include "tests/export/format/n_dwr_currency.h"
 #include "tests/support/XlsReader.h"
 
 #include <QJsonArray>

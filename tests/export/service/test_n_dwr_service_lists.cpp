@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "tests/app/AppFixture.h"
 #include "tests/export/ListRetrieve.h"
@@ -188,16 +190,33 @@ QString summedColumn(const QString &expression)
 
 TEST_F(ServiceLists, EachListExportsAsTheListShowsIt)
 {
-    for (const QString list : {"d_sale", "d_purchase", "d_stock", "d_analyse", "d_client"}) {
+    const QStringList lists = {"d_sale", "d_purchase", "d_stock", "d_analyse", "d_client"};
+    // Every list exported first, so that LibreOffice starts once to read them all.
+    std::vector<std::unique_ptr<pb::DataStore>> stores;
+    QStringList files;
+    for (const QString &list : lists) {
         SCOPED_TRACE(list.toStdString());
-        pb::DataStore ds;
-        open(ds, list);
+        auto ds = std::make_unique<pb::DataStore>();
+        open(*ds, list);
         if (HasFatalFailure())
             return;
-        const int rows = int(ds.RowCount());
         const QString file = dir.filePath(list + ".xls");
-        ASSERT_EQ(exportThroughService(&ds, file), 1);
+        ASSERT_EQ(exportThroughService(ds.get(), file), 1);
         EXPECT_EQ(boxes.count(), 0);
+        stores.push_back(std::move(ds));
+        files << file;
+    }
+    QString officeError;
+    const QStringList csvs = officeCsv(files, &officeError);
+    ASSERT_TRUE(officeError.isEmpty()) << officeError.toStdString();
+    ASSERT_EQ(csvs.size(), lists.size());
+
+    for (int l = 0; l < lists.size(); ++l) {
+        const QString &list = lists[l];
+        SCOPED_TRACE(list.toStdString());
+        pb::DataStore &ds = *stores[l];
+        const int rows = int(ds.RowCount());
+        const QString &file = files[l];
 
         QString error;
         const QJsonObject book = dumpWorkbook(file, &error);
@@ -205,8 +224,7 @@ TEST_F(ServiceLists, EachListExportsAsTheListShowsIt)
         const QJsonArray sheets = book.value("sheets").toArray();
         ASSERT_EQ(sheets.size(), 1);
         const QJsonObject sheet = sheets.first().toObject();
-        const QList<QStringList> csv = parseCsv(officeCsv(file, &error));
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QList<QStringList> csv = parseCsv(csvs[l]);
         ASSERT_GE(csv.size(), rows + 1);
 
         // The header texts, left to right, in the first row.

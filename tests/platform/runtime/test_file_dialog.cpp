@@ -40,7 +40,6 @@ using tallyra::test::press;
 using tallyra::test::type;
 using tallyra::test::waitFor;
 using tallyra::test::waitForFolder;
-using tallyra::test::waitUntil;
 
 namespace
 {
@@ -124,19 +123,18 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
         },
         [&](QFileDialog &d) {
             const FileDialogParts p = partsOf(d);
-            if (!waitForFolder(d, dir.path(), 1))
-                return;
+            ASSERT_TRUE(waitForFolder(d, dir.path(), 1));
             // The user double-clicks the folder.
             const QRect row = p.view->visualRect(p.shown->mapFromSource(p.files->index(folder)));
             ASSERT_FALSE(row.isEmpty());
             QTest::mouseDClick(d.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                p.view->viewport()->mapTo(&d, row.center()));
             shownFolder = d.directory().absolutePath();
-            if (!waitForFolder(d, folder, int(paths.size())))
-                return;
+            ASSERT_TRUE(waitForFolder(d, folder, int(paths.size())));
             viewRows = p.shown->rowCount(p.view->rootIndex());
             // The scroll bar and the columns once the view has laid out the rows.
-            waitUntil([&] { return p.view->verticalScrollBar()->isVisible(); }, "a scroll bar in the view");
+            EXPECT_TRUE(waitFor([&] { return p.view->verticalScrollBar()->isVisible(); }, 3000,
+                                "a scroll bar in the view"));
             scrolls = p.view->verticalScrollBar()->isVisible();
             // What of the time column shows in the view, less the cell's margins.
             const QHeaderView *header = p.view->header();
@@ -191,8 +189,7 @@ TEST(FileDialog, SizesSwitchUnitOnceRoundingReaches1024)
         [&] { return GetFileOpenName("选择文件", pathname, filename, "", "全部文件 (*),*", dir.path()); },
         [&](QFileDialog &d) {
             const FileDialogParts p = partsOf(d);
-            if (!waitForFolder(d, dir.path(), int(std::size(rows))))
-                return;
+            ASSERT_TRUE(waitForFolder(d, dir.path(), int(std::size(rows))));
             for (const auto &r : rows) {
                 const QString shown = shownText(p, QDir(dir.path()).filePath(QLatin1String(r.name)), 1);
                 if (shown != QString::fromUtf8(r.shown))
@@ -248,8 +245,7 @@ TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
         },
         [&](QFileDialog &d) {
             const FileDialogParts p = partsOf(d);
-            if (!waitForFolder(d, dir.path(), 2))
-                return;
+            ASSERT_TRUE(waitForFolder(d, dir.path(), 2));
             const QFontMetrics fm(p.view->font());
             // What the size and time columns need for the file's texts.
             const int needSize = fm.horizontalAdvance(shownText(p, file, 1));
@@ -277,9 +273,8 @@ TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
             press(p.name, Qt::Key_A, Qt::ControlModifier);
             type(&d, QStringLiteral("next"));
             press(p.name, Qt::Key_Return);
-            if (!waitForFolder(d, next, 1))
-                return;
-            waitUntil(whole, "the columns whole in the next folder");
+            ASSERT_TRUE(waitForFolder(d, next, 1));
+            EXPECT_TRUE(waitFor(whole, 3000, "the columns whole in the next folder"));
         });
 }
 
@@ -304,14 +299,12 @@ TEST(FileDialog, OneClickOnTheButtonTakesATypedName)
                             [&](QFileDialog &d) {
                                 const FileDialogParts p = partsOf(d);
                                 ASSERT_TRUE(p.name && p.accept);
-                                if (!waitForFolder(d, dir.path(), int(names.size())))
-                                    return;
+                                ASSERT_TRUE(waitForFolder(d, dir.path(), int(names.size())));
                                 p.name->setFocus();
                                 type(&d, QString::fromLatin1(c.typed));
-                                if (!waitUntil([] { return QApplication::activePopupWidget(); },
-                                               "the list of names that begin with the typed "
-                                               "name: nothing is tried"))
-                                    return;
+                                ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget(); }, 3000,
+                                                    "the list of names that begin with the typed "
+                                                    "name: nothing is tried"));
                                 click(p.accept, p.accept->rect().center());
                             });
         EXPECT_EQ(answer, 1);
@@ -332,13 +325,12 @@ enum class Taken {
 
 // Types `typed` over what the name box holds and takes it with a click on
 // 打开/保存 or with Enter; waits for `folder` to open with `rows` entries.
-bool openTypedFolder(QFileDialog &d, const QString &typed, Taken how, const QString &folder, int rows)
+::testing::AssertionResult openTypedFolder(QFileDialog &d, const QString &typed, Taken how,
+                                           const QString &folder, int rows)
 {
     const FileDialogParts p = partsOf(d);
-    if (!p.name || !p.accept) {
-        ADD_FAILURE() << "the dialog has no name box or no 打开/保存";
-        return false;
-    }
+    if (!p.name || !p.accept)
+        return ::testing::AssertionFailure() << "the dialog has no name box or no 打开/保存";
     p.name->setFocus();
     press(p.name, Qt::Key_A, Qt::ControlModifier);
     type(&d, typed);
@@ -349,17 +341,17 @@ bool openTypedFolder(QFileDialog &d, const QString &typed, Taken how, const QStr
     }
     if (how != Taken::ByEnter) {
         // Qt sets the button as the name changes, at once.
-        if (!waitUntil([&] { return p.accept->isEnabled(); },
-                       p.accept->text().toStdString() + " usable for a folder's name", 1000))
-            return false;
+        const ::testing::AssertionResult usable =
+            waitFor([&] { return p.accept->isEnabled(); }, 1000,
+                    p.accept->text().toStdString() + " usable for a folder's name");
+        if (!usable)
+            return usable;
         click(p.accept, p.accept->rect().center());
     } else {
         press(p.name, Qt::Key_Return);
     }
-    if (!d.isVisible()) {
-        ADD_FAILURE() << "the folder's name was taken as a file";
-        return false;
-    }
+    if (!d.isVisible())
+        return ::testing::AssertionFailure() << "the folder's name was taken as a file";
     return waitForFolder(d, folder, rows);
 }
 
@@ -395,10 +387,8 @@ TEST(FileDialog, AFolderNameTypedOpensTheFolder)
                     driveFileDialog([&] { return askForTextFile(save, dir.path(), pathname); },
                                     [&](QFileDialog &d) {
                                         const FileDialogParts p = partsOf(d);
-                                        if (!waitForFolder(d, dir.path(), 1))
-                                            return;
-                                        if (!openTypedFolder(d, n.typed, how, n.opened, n.rows))
-                                            return;
+                                        ASSERT_TRUE(waitForFolder(d, dir.path(), 1));
+                                        ASSERT_TRUE(openTypedFolder(d, n.typed, how, n.opened, n.rows));
                                         EXPECT_EQ(p.name->text().toStdString(), "")
                                             << "the folder's name stays in the box";
                                         EXPECT_EQ(QApplication::activePopupWidget(), nullptr)
@@ -450,10 +440,8 @@ TEST(FileDialog, AfterATypedFolderOpensTheCaretIsInTheNameBox)
                 },
                 [&](QFileDialog &d) {
                     const FileDialogParts p = partsOf(d);
-                    if (!waitForFolder(d, dir.path(), 1))
-                        return;
-                    if (!openTypedFolder(d, QStringLiteral("bk"), how, bk, a.save ? 0 : 1))
-                        return;
+                    ASSERT_TRUE(waitForFolder(d, dir.path(), 1));
+                    ASSERT_TRUE(openTypedFolder(d, QStringLiteral("bk"), how, bk, a.save ? 0 : 1));
                     expectCaret(p.name, QStringLiteral("after the folder opened"));
                     QStringList defaults;
                     for (const QPushButton *b : d.findChildren<QPushButton *>())

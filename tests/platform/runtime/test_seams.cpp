@@ -164,8 +164,7 @@ TEST(Dialogs, RealDialogsShowSizesAndTimesWhole)
     int lastColumnEnd = 0, viewWidth = 0;
     auto look = [&](QFileDialog &d) {
         // Once the folder is listed: the columns are measured by then.
-        if (!tallyra::test::waitForFolder(d, dir.path(), 1))
-            return;
+        ASSERT_TRUE(tallyra::test::waitForFolder(d, dir.path(), 1));
         auto *files = d.findChild<QFileSystemModel *>();
         const auto *view = d.findChild<QTreeView *>();
         const auto *proxy = view ? qobject_cast<const QAbstractProxyModel *>(view->model()) : nullptr;

@@ -7,6 +7,11 @@
 
 #include "platform/win/SingleInstance.h"
 #include "platform/win/TestSeams.h"
+#include "tests/support/Wait.h"
+
+using tallyra::test::waitFor;
+using tallyra::test::waitForExit;
+using tallyra::test::waitForStart;
 
 namespace
 {
@@ -19,11 +24,12 @@ QString helperPath()
 // Reads the helper's next line of output (waiting for it, without a fixed pause).
 QByteArray nextLine(QProcess &p)
 {
-    while (!p.canReadLine()) {
-        if (!p.waitForReadyRead(15000))
-            return {};
-    }
-    return p.readLine().trimmed();
+    const ::testing::AssertionResult said =
+        waitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 15000,
+                "a line from the helper");
+    if (!said)
+        ADD_FAILURE() << said.message();
+    return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
 }
 
 struct Helper {
@@ -38,9 +44,8 @@ struct Helper {
         if (p.state() != QProcess::NotRunning) {
             p.write("quit\n");
             p.closeWriteChannel();
-            if (!p.waitForFinished(15000))
-                p.kill();
-            p.waitForFinished();
+            // One that does not quit is killed: what the test checks is done by now.
+            waitForExit(p, 15000, "the helper to quit");
         }
     }
 };
@@ -49,7 +54,7 @@ TEST(SingleInstance, SecondCopyFindsAndRaisesTheFirstCopysWindow)
 {
     const QString mutex = QStringLiteral("tallyra_t1.exe");
     Helper first(mutex, QStringLiteral("店铺帐本 X"));
-    ASSERT_TRUE(first.p.waitForStarted());
+    ASSERT_TRUE(waitForStart(first.p, 30000, "the first copy"));
     ASSERT_EQ(nextLine(first.p), "ready");
 
     const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
@@ -71,7 +76,7 @@ TEST(SingleInstance, SecondCopyFindsAndRaisesTheFirstCopysWindow)
     // Once the first copy has ended the name is free again.
     first.p.write("quit\n");
     first.p.closeWriteChannel();
-    ASSERT_TRUE(first.p.waitForFinished(15000));
+    ASSERT_TRUE(waitForExit(first.p, 15000, "the first copy to quit"));
     const pb::HANDLE again = pb::CreateMutexA(nullptr, false, mutex);
     ASSERT_NE(again, 0u);
     EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
@@ -84,10 +89,10 @@ TEST(SingleInstance, ALockLeftByADeadProcessDoesNotCount)
     const QString mutex = QStringLiteral("tallyra_t2.exe");
     {
         Helper first(mutex, QStringLiteral("W"));
-        ASSERT_TRUE(first.p.waitForStarted());
+        ASSERT_TRUE(waitForStart(first.p, 30000, "the first copy"));
         ASSERT_EQ(nextLine(first.p), "ready");
         first.p.kill(); // no chance to remove its lock file
-        first.p.waitForFinished();
+        ASSERT_TRUE(waitForExit(first.p, 15000, "the killed first copy to end"));
     }
     const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
     ASSERT_NE(h, 0u);
@@ -95,7 +100,7 @@ TEST(SingleInstance, ALockLeftByADeadProcessDoesNotCount)
 
     // And now this process is the first copy: a helper sees it as running.
     Helper second(mutex, QStringLiteral("W"));
-    ASSERT_TRUE(second.p.waitForStarted());
+    ASSERT_TRUE(waitForStart(second.p, 30000, "the second copy"));
     EXPECT_EQ(nextLine(second.p), "exists");
     pb::CloseHandle(h);
 }

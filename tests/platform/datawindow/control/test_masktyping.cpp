@@ -26,6 +26,7 @@
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 #include "tests/support/UserInput.h"
+#include "tests/support/Wait.h"
 
 using namespace pb;
 using tallyra::test::click;
@@ -34,6 +35,7 @@ using tallyra::test::expectCaret;
 using tallyra::test::pointOfPlace;
 using tallyra::test::press;
 using tallyra::test::type;
+using tallyra::test::waitFor;
 
 namespace
 {
@@ -69,15 +71,14 @@ void onContextMenu(QWidget *w, QPoint at, const std::function<void(QMenu *)> &ac
     });
     poll.start();
     clickWith(w, at, Qt::RightButton, Qt::NoModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !poll.isActive(); }, 3000) && opened)
-        << "a right click opened no menu";
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 3000))
-        << "the menu stayed open";
+    ASSERT_TRUE(waitFor([&] { return !poll.isActive(); }, 3000, "a menu to open on the right click"));
+    ASSERT_TRUE(opened) << "a right click opened no menu";
+    ASSERT_TRUE(waitFor([] { return !QApplication::activePopupWidget(); }, 3000, "the menu to close"));
     // The window system hands the window back its activation, and with it the
     // focus, a moment after the menu has gone.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [w] { return QApplication::activeWindow() == w->window() && QApplication::focusWidget(); }, 3000))
-        << "the window did not get its focus back after the menu";
+    ASSERT_TRUE(
+        waitFor([w] { return QApplication::activeWindow() == w->window() && QApplication::focusWidget(); },
+                3000, "the window to get its focus back after the menu"));
 }
 
 // One row: a note, then a date-time and a date with edit masks, in this tab

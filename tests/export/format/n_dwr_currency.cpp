@@ -1,4 +1,4 @@
-#include "export/format/n_dwr_currency.h"
+#include "tests/export/format/n_dwr_currency.h"
 
 #include "export/format/n_dwr_string.h"
 

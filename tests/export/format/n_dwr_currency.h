@@ -3,7 +3,9 @@
 #include <QString>
 
 // The workbook number format for money from the regional values: the positive
-// section, ";" and the negative section.
+// section, ";" and the negative section. The export itself takes the money
+// format the run time already holds (n_dwr_field::of_get_system_currency_format);
+// this builder lives with its tests only.
 class n_dwr_currency
 {
 public:

@@ -1,0 +1,187 @@
+// A drop-down DataWindow item that takes typing, driven with the window
+// system's own keys and mouse: what is typed lands in the box, the list still
+// opens by Alt+Down, F4 and its button, and on leaving the box a typed text
+// that is an entry's shown name is stored as that entry's data value, any
+// other text as typed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+
+#include <memory>
+
+#include "platform/datawindow/DataWindowChild.h"
+#include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/control/DwView.h"
+#include "platform/runtime/Controls.h"
+#include "platform/runtime/MessageBox.h"
+#include "platform/runtime/TestSeams.h"
+#include "platform/runtime/Units.h"
+#include "platform/runtime/Window.h"
+#include "tests/support/UserInput.h"
+
+using namespace pb;
+using tallyra::test::click;
+using tallyra::test::clickCentre;
+using tallyra::test::press;
+using tallyra::test::type;
+
+namespace
+{
+
+const char *kEntries = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=1 )
+detail(height=80 color="536870912" )
+table(column=(type=long name=id dbname="t.id" )
+ column=(type=char(30) name=dname dbname="t.dname" ) )
+column(band=detail id=2 alignment="0" tabsequence=0 border="0" color="0" x="9" y="0" height="80" width="600" name=dname font.face="Tahoma" font.height="-10" background.mode="1" )
+)SRD";
+
+// `buyer` stores an entry's id as text and takes typing; `note` follows it.
+const char *kForm = R"SRD(release 12.5;
+datawindow(units=0 color=15780518 processing=0 )
+detail(height=400 color="536870912" )
+table(column=(type=char(100) name=buyer dbname="t.buyer" )
+ column=(type=char(30) name=note dbname="t.note" ) )
+column(band=detail id=1 alignment="0" tabsequence=10 border="5" color="0" x="40" y="20" height="88" width="741" name=buyer dddw.name=d_entries_test dddw.displaycolumn=dname dddw.datacolumn=id dddw.percentwidth=100 dddw.lines=10 dddw.limit=0 dddw.allowedit=yes dddw.useasborder=yes dddw.case=any background.mode="2" background.color="16777215" font.face="Tahoma" font.height="-10" )
+column(band=detail id=2 alignment="0" tabsequence=20 border="5" color="0" x="40" y="160" height="88" width="741" name=note edit.limit=30 edit.autoselect=yes background.mode="2" background.color="16777215" font.face="Tahoma" font.height="-10" )
+)SRD";
+
+class FormWindow : public Window
+{
+public:
+    FormWindow()
+    {
+        setWindowType(WindowType::Popup);
+        Resize(1800, 800);
+        dw_1 = new DataWindow(this, "dw_1");
+        dw_1->setGeometry(40, 20, 1000, 500);
+        dw_1->setTabOrder(10);
+        cb_1 = new CommandButton(this, "cb_1", "确定");
+        cb_1->setGeometry(1200, 20, 375, 104);
+        cb_1->setTabOrder(20);
+        EXPECT_EQ(dw_1->Create(QString::fromUtf8(kForm)), 1);
+        DataWindowChild *child = nullptr;
+        EXPECT_EQ(dw_1->GetChild(QStringLiteral("buyer"), &child), 1);
+        if (child)
+            child->ImportString(QString::fromUtf8("1\t全部\n15\tO'Neil\n16\t张三\n"));
+        dw_1->InsertRow(0);
+        dw_1->SetItem(1, QStringLiteral("buyer"), Value(QStringLiteral("全部")));
+    }
+
+    DataWindow *dw_1;
+    CommandButton *cb_1;
+};
+
+class DwDropDownTyping : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setLogicalDpiForTesting(96);
+        DwEngine::setObjectLoader([](const QString &name, QString *) {
+            return name.compare(u"d_entries_test", Qt::CaseInsensitive) ? QString()
+                                                                        : QString::fromUtf8(kEntries);
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        DwEngine::setObjectLoader(nullptr);
+        setLogicalDpiForTesting(0);
+    }
+    void SetUp() override
+    {
+        w = std::make_unique<FormWindow>();
+        ASSERT_EQ(Open(w.get()), 1);
+        QApplication::processEvents();
+    }
+    void TearDown() override { w.reset(); }
+
+    DataWindow &dw() { return *w->dw_1; }
+    // The item's rectangle in the form's viewport.
+    QRect item(const char *column) { return dw().itemRect(1, QString::fromLatin1(column)); }
+    // A click on the text of the box (left of a drop-down's button).
+    void clickText(const char *column)
+    {
+        QWidget *vp = dw().view()->viewport();
+        const QPoint at = item(column).topLeft() + QPoint(12, item(column).height() / 2);
+        QWidget *target = vp->childAt(at);
+        if (!target)
+            target = vp;
+        click(target, target->mapFrom(vp, at));
+    }
+    QString stored() { return dw().GetItemString(1, QStringLiteral("buyer")); }
+    bool listShown() { return dw().dropDownList() && dw().dropDownList()->isVisible(); }
+
+    std::unique_ptr<FormWindow> w;
+    ScopedMessageBoxAnswers boxes;
+};
+
+} // namespace
+
+// Typed by key, the box shows the text; leaving it by Tab or by a click
+// elsewhere stores a shown name as its entry's id and other text as typed.
+TEST_F(DwDropDownTyping, TypedTextIsStoredAsItsEntryOrAsTyped)
+{
+    struct Case {
+        const char *typed;
+        bool leaveByClick;
+        const char *stored;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"张三", false, "16", "张三"}, {"O'Neil", true, "15", "O'Neil"}, {"Kim's", false, "Kim's", "Kim's"},
+        {"全部", true, "1", "全部"},   {"张", true, "张", "张"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        clickText("buyer");
+        ASSERT_EQ(QApplication::focusWidget(), dw().editor());
+        ASSERT_FALSE(listShown()) << "a click on the text of a box that takes typing opens nothing";
+        press(w->widget(), Qt::Key_A, Qt::ControlModifier);
+        type(w->widget(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(dw().editor()->text(), QString::fromUtf8(c.typed)) << "the box shows what was typed";
+        if (c.leaveByClick)
+            clickCentre(w->cb_1->widget());
+        else
+            press(w->widget(), Qt::Key_Tab);
+        EXPECT_EQ(stored(), QString::fromUtf8(c.stored));
+        EXPECT_EQ(dw().displayText(QStringLiteral("buyer"), 1), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+// The list opens from the box that takes typing as from one that does not:
+// Alt+Down, F4 and a click on its button; the entry picked is stored as its id.
+TEST_F(DwDropDownTyping, TheListStillOpensByKeyAndButton)
+{
+    struct Case {
+        const char *how;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Case cases[] = {{"Alt+Down", Qt::Key_Down, Qt::AltModifier},
+                          {"F4", Qt::Key_F4, Qt::NoModifier},
+                          {"its button", Qt::Key_unknown, Qt::NoModifier}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        dw().SetItem(1, QStringLiteral("buyer"), Value(QStringLiteral("全部")));
+        clickText("buyer");
+        ASSERT_EQ(QApplication::focusWidget(), dw().editor());
+        if (c.key == Qt::Key_unknown) {
+            const QRect r = item("buyer");
+            QWidget *vp = dw().view()->viewport();
+            click(vp, QPoint(r.right() - 6, r.center().y()));
+        } else {
+            press(w->widget(), c.key, c.mods);
+        }
+        ASSERT_TRUE(listShown());
+        EXPECT_EQ(dw().dropDownList()->count(), 3);
+        EXPECT_EQ(dw().dropDownList()->currentRow(), 0) << "the entry the box shows";
+        press(dw().dropDownList(), Qt::Key_Down);
+        press(dw().dropDownList(), Qt::Key_Return);
+        EXPECT_FALSE(listShown());
+        EXPECT_EQ(stored(), QStringLiteral("15"));
+        EXPECT_EQ(dw().editor()->text(), QStringLiteral("O'Neil"));
+    }
+}
