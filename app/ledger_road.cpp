@@ -94,9 +94,9 @@ QString whatToDo(pb::DbFailure kind, LedgerAction action)
 }
 
 // Whether the ledger file is damaged indeed, for a failure SQLite tells as damage.
-bool ledgerDamaged()
+pb::FileCheck checkLedgerForDamage()
 {
-    return ledgerFileDamaged(ledgerDatabasePath());
+    return checkLedgerFileForDamage(ledgerDatabasePath());
 }
 
 void showStop(const QString &text)
@@ -187,7 +187,7 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
 
 pb::DbError confirmedFailure(const pb::DbError &error)
 {
-    return pb::confirmDamage(error, ledgerDamaged);
+    return pb::confirmDamage(error, checkLedgerForDamage);
 }
 
 pb::DbError dataWindowFailure(const pb::DwEngine &dw)
@@ -225,7 +225,7 @@ bool readTogether(const std::function<void()> &reads)
 void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
-    pb::sqlca().setDamageCheck(ledgerDamaged);
+    pb::sqlca().setDamageCheck(checkLedgerForDamage);
     // A list whose read failed says so where its rows would be.
     pb::DataWindow::setNotReadNote(whatDidNotHappen(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);

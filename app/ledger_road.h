@@ -40,8 +40,9 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption);
 pb::DbError dataWindowFailure(const pb::DwEngine &dw);
 
 // A failure told as a damaged ledger stays so only when the ledger file is
-// damaged (ledgerFileDamaged); on a whole file it was a read that failed this
-// once (pb::confirmDamage). sqlca does the same for its statements once the
+// damaged (checkLedgerFileForDamage); on a whole file it was a read that failed
+// this once, and on a file another program held through the check it is told
+// as held (pb::confirmDamage). sqlca does the same for its statements once the
 // road is in place.
 pb::DbError confirmedFailure(const pb::DbError &error);
 

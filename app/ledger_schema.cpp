@@ -674,13 +674,15 @@ bool checkLedgerIntact(const QString &path, QString *detail, bool *busy, IntactC
     return true;
 }
 
-bool ledgerFileDamaged(const QString &path, QString *detail)
+pb::FileCheck checkLedgerFileForDamage(const QString &path, QString *detail)
 {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
-        return false;
+        return pb::FileCheck::Whole;
     bool busy = false;
-    return !checkLedgerIntact(path, detail, &busy, IntactCheck::Quick) && !busy;
+    if (checkLedgerIntact(path, detail, &busy, IntactCheck::Quick))
+        return pb::FileCheck::Whole;
+    return busy ? pb::FileCheck::Held : pb::FileCheck::Damaged;
 }
 
 void removeLeftoverCopies(const QString &folder)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/db/DbError.h"
+
 // The ledger database: a SQLite file holding the ten tables of the shop with the
 // rows the program relies on. Date-times are stored as "YYYY-MM-DD HH:MM:SS" text,
 // amounts as REAL, texts compare without regard to case (as the program's SQL
@@ -129,10 +131,10 @@ enum class IntactCheck { Full, Quick };
 bool checkLedgerIntact(const QString &path, QString *detail = nullptr, bool *busy = nullptr,
                        IntactCheck depth = IntactCheck::Full);
 
-// Whether the database file at `path` is known to be damaged: it exists and
-// can be read, and fails the quick check. A file another program keeps locked
-// past the wait is not known to be damaged.
-bool ledgerFileDamaged(const QString &path, QString *detail = nullptr);
+// Whether the database file at `path` is damaged: it exists and can be read,
+// and fails the quick check. A file another program keeps locked past the
+// wait is Held: nothing is known of it.
+pb::FileCheck checkLedgerFileForDamage(const QString &path, QString *detail = nullptr);
 
 // Removes from `folder` what an interrupted backup or restore of ours left
 // behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its

@@ -55,14 +55,19 @@ DbFailure classifyDbFailure(long code, const QString &text)
     return DbFailure::Other;
 }
 
-DbError confirmDamage(const DbError &error, const std::function<bool()> &fileDamaged)
+DbError confirmDamage(const DbError &error, const std::function<FileCheck()> &checkFile)
 {
-    if (error.kind != DbFailure::Damaged || !fileDamaged || fileDamaged())
+    if (error.kind != DbFailure::Damaged || !checkFile)
+        return error;
+    const FileCheck found = checkFile();
+    if (found == FileCheck::Damaged)
         return error;
     // The driver's own words for the code say damage; the code it gave stays
     // for whoever looks into the failure.
     const QString words = error.code > 0 ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(error.code)
                                          : QStringLiteral("读取出错");
+    if (found == FileCheck::Held)
+        return {DbFailure::Busy, SQLITE_BUSY, words};
     return {DbFailure::IoError, SQLITE_IOERR, words};
 }
 

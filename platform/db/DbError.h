@@ -39,14 +39,22 @@ struct DbError {
 // program keeps only once the file is found damaged (confirmDamage).
 DbFailure classifyDbFailure(long code, const QString &text);
 
+// What a check of the database file found.
+enum class FileCheck {
+    Damaged,
+    Whole,
+    Held // another program held the file locked through the check: nothing is known of it
+};
+
 // SQLite tells a read that failed part-way (an I/O error of the disk, a page
 // that came back wrong once) as a damaged file, so the file decides: a failure
-// of kind Damaged stays one when `fileDamaged` finds the file damaged. On a
+// of kind Damaged stays one when `checkFile` finds the file damaged. On a
 // whole file it was a read that failed this once: kind IoError, SQLite's code
 // for an I/O error, and words that name a read error with the code the driver
-// gave, never damage. Every other failure, and any failure without a check,
-// stays as it is.
-DbError confirmDamage(const DbError &error, const std::function<bool()> &fileDamaged);
+// gave, never damage. A file another program held through the check is told as
+// held (kind Busy), in the same words. Every other failure, and any failure
+// without a check, stays as it is.
+DbError confirmDamage(const DbError &error, const std::function<FileCheck()> &checkFile);
 
 // The answer of a read that asks for one row: a row, no row, or a failure.
 // A caller must tell the three apart: a failed read is never "no such row".

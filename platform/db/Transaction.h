@@ -66,8 +66,8 @@ public:
     // it (the database file replaced or made read-only under the program).
     using FileGuard = std::function<DbError(bool forWrite)>;
     // Asked when a statement fails as if the database file were damaged:
-    // true when the file is damaged indeed.
-    using DamageCheck = std::function<bool()>;
+    // whether the file is damaged indeed (confirmDamage).
+    using DamageCheck = std::function<FileCheck()>;
 
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;

@@ -492,10 +492,12 @@ TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)
 
 // What SQLite tells as damage during a backup or a restore is told as a
 // damaged ledger, with the way to the backups, only when the ledger file is
-// found damaged; else a read came back wrong once, and the user is told to
-// try again.
+// found damaged; on a file found whole a read came back wrong once, and the
+// user is told to try again; on a file another program held through the
+// check nothing is known of it, and the hold is told.
 TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
 {
+    enum class Told { Damage, ReadError, Hold };
     using tallyra::test::HeldDatabase;
     using tallyra::test::SqliteFaults;
     addManySales();
@@ -513,14 +515,14 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
         const char *name;
         std::function<void(SqliteFaults &, std::unique_ptr<HeldDatabase> &)> fault;
         std::function<int()> command;
-        bool damaged;
+        Told told;
     } cases[] = {
         {"a read that comes back wrong as a restore keeps the ledger",
          [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) {
              faults.failReads(ledger(), SqliteFaults::Fault::Garbage);
          },
-         restore, false},
-        // Nothing is known of the file then: no damage is told.
+         restore, Told::ReadError},
+        // Nothing is known of the file then: neither damage nor a whole file is told.
         {"the same, with the ledger held by another program as it is checked",
          [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &hold) {
              faults.failReads(ledger(), SqliteFaults::Fault::Garbage);
@@ -533,7 +535,7 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
                  EXPECT_TRUE(hold->held());
              });
          },
-         restore, false},
+         restore, Told::Hold},
         {"a backup of a ledger whose header is garbled",
          [this](SqliteFaults &, std::unique_ptr<HeldDatabase> &) {
              QByteArray bytes = fileBytes(ledger());
@@ -544,7 +546,7 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
              pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
              return admin::backupData();
          },
-         true},
+         Told::Damage},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,9 +559,13 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
         EXPECT_EQ(faults.failuresLeft(), 0);
         const QString told = boxes.last().text;
         EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
-        EXPECT_EQ(told.contains(QStringLiteral("已损坏")), c.damaged) << told.toStdString();
-        EXPECT_EQ(told.contains(QStringLiteral("请从备份恢复")), c.damaged) << told.toStdString();
-        EXPECT_EQ(told.contains(QStringLiteral("请再试一次")), !c.damaged) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("已损坏")), c.told == Told::Damage) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("请从备份恢复")), c.told == Told::Damage)
+            << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("本身完好，请再试一次")), c.told == Told::ReadError)
+            << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("请关闭正在使用帐本的其他程序")), c.told == Told::Hold)
+            << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
         hold.reset();
         EXPECT_EQ(fileBytes(ledger()), before);

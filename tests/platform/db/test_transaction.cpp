@@ -660,7 +660,7 @@ TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
 // A failure SQLite tells as damage is damage only when the file is damaged;
 // on a whole file it is a read error, in words that name one with the code
 // the driver gave, and never in the driver's words for damage.
-TEST(DbFailureKinds, DamageOnAWholeFileIsAReadError)
+TEST(DbFailureKinds, DamageOnAWholeFileIsAReadErrorAndOnAHeldFileAHold)
 {
     const pb::DbError malformed{pb::DbFailure::Damaged, SQLITE_CORRUPT,
                                 QStringLiteral("[SQLite]database disk image is malformed (11)")};
@@ -668,27 +668,30 @@ TEST(DbFailureKinds, DamageOnAWholeFileIsAReadError)
     struct Case {
         const char *name;
         pb::DbError error;
-        std::function<bool()> fileDamaged;
+        std::function<pb::FileCheck()> checkFile;
         pb::DbFailure kind; // the kind told
         long code;
         bool asked; // whether the file was looked at
     };
     const Case cases[] = {
-        {"damage on a damaged file", malformed, [] { return true; }, pb::DbFailure::Damaged, SQLITE_CORRUPT,
-         true},
-        {"damage on a whole file", malformed, [] { return false; }, pb::DbFailure::IoError, SQLITE_IOERR,
-         true},
+        {"damage on a damaged file", malformed, [] { return pb::FileCheck::Damaged; }, pb::DbFailure::Damaged,
+         SQLITE_CORRUPT, true},
+        {"damage on a whole file", malformed, [] { return pb::FileCheck::Whole; }, pb::DbFailure::IoError,
+         SQLITE_IOERR, true},
+        // Nothing was learnt of the file: neither damage nor "found whole" may be told.
+        {"damage on a file held through the check", malformed, [] { return pb::FileCheck::Held; },
+         pb::DbFailure::Busy, SQLITE_BUSY, true},
         {"damage without a check", malformed, {}, pb::DbFailure::Damaged, SQLITE_CORRUPT, false},
-        {"a lock", locked, [] { return false; }, pb::DbFailure::Busy, SQLITE_BUSY, false},
+        {"a lock", locked, [] { return pb::FileCheck::Whole; }, pb::DbFailure::Busy, SQLITE_BUSY, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bool asked = false;
-        std::function<bool()> check;
-        if (c.fileDamaged)
+        std::function<pb::FileCheck()> check;
+        if (c.checkFile)
             check = [&] {
                 asked = true;
-                return c.fileDamaged();
+                return c.checkFile();
             };
         const pb::DbError told = pb::confirmDamage(c.error, check);
         EXPECT_EQ(told.kind, c.kind);
@@ -699,7 +702,7 @@ TEST(DbFailureKinds, DamageOnAWholeFileIsAReadError)
             continue;
         }
         EXPECT_EQ(told.text, QStringLiteral("读取出错（SQLite 代码 11）"));
-        EXPECT_EQ(pb::classifyDbFailure(told.code, told.text), pb::DbFailure::IoError);
+        EXPECT_EQ(pb::classifyDbFailure(told.code, told.text), c.kind);
     }
 }
 
