@@ -68,11 +68,13 @@ QString valueText(const Value &v)
     }
 }
 
-// Who watches the statements of a transaction (tests, see TestSeams.h).
+// Who watches the statements of a transaction (tests, see TestSeams.h). Never
+// destroyed: a transaction that lives as long as the program (SQLCA) leaves
+// it from its destructor, after the statics made later than it are gone.
 QHash<const Transaction *, std::function<void(const QString &)>> &statementObservers()
 {
-    static QHash<const Transaction *, std::function<void(const QString &)>> observers;
-    return observers;
+    static auto *observers = new QHash<const Transaction *, std::function<void(const QString &)>>;
+    return *observers;
 }
 
 void tellObserver(const Transaction *t, const QString &jetSql)
