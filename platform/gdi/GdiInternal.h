@@ -97,5 +97,7 @@ DCObject *dcOf(HDC hdc);
 QColor color(COLORREF c);
 void applyClip(DCObject *dc);
 void fillPixels(DCObject *dc, const QRect &r, const QColor &c);
+// Puts a rectangle's edges in order: left <= right, top <= bottom.
+void normalise(int &l, int &t, int &r, int &b);
 
 } // namespace pb::gdi_detail
