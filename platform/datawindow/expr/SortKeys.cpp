@@ -1,4 +1,4 @@
-// Sort specifications: "key [A|D], ..." parsed into keys, and two rows
+// Sort orders: a text "key [A|D], ..." parsed into keys, and two rows
 // ordered by them.
 #include "platform/datawindow/expr/Expression.h"
 
