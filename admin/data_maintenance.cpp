@@ -216,30 +216,102 @@ bool renameOver(const QString &from, const QString &to, QString *error)
     return false;
 }
 
-// Refuses a database file that is not a whole ledger of ours: `what` names
-// the file in the reason. A file another program holds locked past the wait
-// is refused as held: nothing is known of it then.
-bool isWholeLedger(const QString &path, const QString &what, QString *error)
+// Whether the file at `path` begins as every SQLite database does. A plain
+// read: only for a file no connection of the program holds open.
+bool hasDatabaseHeader(const QString &path)
 {
-    QString detail;
-    const LedgerFileState state = checkLedgerFile(path, &detail);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The reason for a read of the file at `path` (named `what`) that failed.
+QString readErrorOn(const QString &path, const QString &what, const QString &retry)
+{
+    return QStringLiteral("读取%1 %2 时出错。\n")
+               .arg(what, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())) +
+           retry;
+}
+
+// Refuses a database file that is not a whole ledger of ours: `what` names
+// the file in the reason, `retry` says what to do after a read error. A file
+// cut short is incomplete whatever its length. A failure while reading the
+// file is checked once more: damage is told only when the file is damaged,
+// and a read that failed (or came back wrong) once is told as a read error
+// on the file. A file another program holds locked past the wait is refused
+// as held: nothing is known of it then.
+bool isWholeLedger(const QString &path, const QString &what, const QString &retry, QString *error)
+{
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString held = what + QStringLiteral("正被另一个程序占用（锁定），无法读出。\n"
                                                "请关闭正在使用该文件的其他程序后再试。");
-    QString reason;
-    bool busy = false;
-    if (state == LedgerFileState::Busy)
-        reason = held;
-    else if (state == LedgerFileState::DamagedUnreadable)
-        reason = what + QStringLiteral("已损坏或不完整。");
-    else if (state != LedgerFileState::Ok && state != LedgerFileState::ReadOnly)
-        reason = what + QStringLiteral("不是本软件的帐本数据。");
-    else if (!checkLedgerIntact(path, &detail, &busy))
-        reason = busy ? held : what + QStringLiteral("已损坏或不完整。");
-    else
+    const QString readError = readErrorOn(path, what, retry);
+    auto refuse = [error](const QString &reason, const QString &detail) {
+        if (error)
+            *error = reason + detailLine(detail);
+        return false;
+    };
+    pb::FileCheckResult found = checkLedgerIntact(path);
+    if (found.found == pb::FileCheck::Damaged || found.found == pb::FileCheck::Unchecked) {
+        const pb::FileCheckResult again = checkLedgerIntact(path);
+        // Not damaged after all: the words of a read error, never SQLite's
+        // words for damage.
+        if (again.found != pb::FileCheck::Damaged)
+            return refuse(again.found == pb::FileCheck::Held ? held : readError,
+                          again.found == pb::FileCheck::Unchecked   ? again.detail
+                          : found.found == pb::FileCheck::Unchecked ? found.detail
+                                                                    : QString());
+        found = again;
+    }
+    switch (found.found) {
+    case pb::FileCheck::NotRun:
+    case pb::FileCheck::Whole:
+        break;
+    case pb::FileCheck::Held:
+        return refuse(held, found.detail);
+    case pb::FileCheck::Missing:
+        return refuse(what + QStringLiteral(" %1 不存在。").arg(file), {});
+    case pb::FileCheck::Unreadable:
+        return refuse(what + QStringLiteral("不可读，请修改它的权限后再试。"), found.detail);
+    case pb::FileCheck::Damaged:
+        return refuse(what + (hasDatabaseHeader(path) ? QStringLiteral("已损坏或不完整。")
+                                                      : QStringLiteral("不是本软件的帐本数据。")),
+                      found.detail);
+    case pb::FileCheck::Unchecked:
+        return refuse(readError, found.detail);
+    }
+    // A whole database: it must hold the ledger's tables.
+    QString detail;
+    switch (checkLedgerFile(path, &detail)) {
+    case LedgerFileState::Ok:
+    case LedgerFileState::ReadOnly:
         return true;
-    if (error)
-        *error = reason + detailLine(detail);
-    return false;
+    case LedgerFileState::Busy:
+        return refuse(held, detail);
+    case LedgerFileState::NotLedger:
+        return refuse(what + QStringLiteral("不是本软件的帐本数据。"), detail);
+    case LedgerFileState::Missing:
+    case LedgerFileState::Unreadable:
+    case LedgerFileState::DamagedReadable:
+    case LedgerFileState::DamagedUnreadable:
+        break;
+    }
+    // Found whole a moment ago: this read failed.
+    return refuse(readError, detail);
+}
+
+// Whether a failure of a copy from `source` arose while reading it: SQLite
+// tells a read that failed, or came back wrong, as an I/O error or as damage.
+bool failedReadingSource(const pb::DbError &failure)
+{
+    switch (failure.kind) {
+    case pb::DbFailure::Damaged:
+        return true;
+    case pb::DbFailure::IoError:
+        return failure.code == SQLITE_IOERR || failure.code == SQLITE_IOERR_READ ||
+               failure.code == SQLITE_IOERR_SHORT_READ;
+    default:
+        return false;
+    }
 }
 
 // Writes the database `from` into the ledger file `live`, in place, through
@@ -389,7 +461,8 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
     if (scratch.isEmpty())
         return failed(fault, error, failure);
     if (!copyDatabase(source, scratch, &fault) ||
-        !isWholeLedger(scratch, QStringLiteral("写出的备份"), &fault.reason) ||
+        !isWholeLedger(scratch, QStringLiteral("写出的备份"), QStringLiteral("请再试一次。"),
+                       &fault.reason) ||
         !renameOver(scratch, target, &fault.reason)) {
         QFile::remove(scratch);
         return failed(fault, error, failure);
@@ -400,8 +473,10 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
 bool restoreLedger(const QString &backup, const QString &live, QString *error, pb::DbError *failure)
 {
     Fault fault;
+    // A reason of ours: no failure of the database is told with it.
     auto failWith = [&](const QString &reason) {
         fault.reason = reason;
+        fault.db = {};
         return failed(fault, error, failure);
     };
     if (samePath(backup, live))
@@ -415,7 +490,9 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
                                        "请先让保存它的程序正常结束，或选择另一个备份文件。")
                             .arg(QDir::toNativeSeparators(pending)));
     QString why;
-    if (!isWholeLedger(backup, QStringLiteral("所选文件"), &why))
+    const QString chosen = QStringLiteral("所选文件");
+    const QString retryChosen = QStringLiteral("请再试一次，或选择另一个备份文件。");
+    if (!isWholeLedger(backup, chosen, retryChosen, &why))
         return failWith(why);
 
     // The copy is made and checked beside the live file first; the ledger
@@ -429,10 +506,22 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
         QString path;
         ~RemoveScratch() { QFile::remove(path); }
     } removeScratch{scratch};
-    if (!copyDatabase(backup, scratch, &fault))
-        return failed(fault, error, failure);
-    if (!isWholeLedger(scratch, QStringLiteral("复制的帐本"), &why) ||
-        upgradeScrambledPasswords(scratch, &why) < 0)
+    // A copy that failed as it read the chosen file, or that came out
+    // damaged, may be a read that failed once: the chosen file decides, as
+    // before the copy.
+    auto copyFailed = [&](const QString &detail) {
+        if (isWholeLedger(backup, chosen, retryChosen, &why))
+            why = readErrorOn(backup, chosen, retryChosen) + detailLine(detail);
+        return failWith(why);
+    };
+    if (!copyDatabase(backup, scratch, &fault)) {
+        if (!failedReadingSource(fault.db))
+            return failed(fault, error, failure);
+        return copyFailed(fault.reason);
+    }
+    if (!isWholeLedger(scratch, QStringLiteral("复制的帐本"), QStringLiteral("请再试一次。"), &why))
+        return copyFailed(QString());
+    if (upgradeScrambledPasswords(scratch, &why) < 0)
         return failWith(why);
 
     // The program's connection holds nothing while the ledger is replaced.

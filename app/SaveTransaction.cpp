@@ -139,12 +139,15 @@ bool SaveTransaction::failWithDatabaseText(const QString &fallback)
 
 bool SaveTransaction::failWith(const pb::DbError &error)
 {
-    if (ok()) {
-        error_ = error.failed() ? error : pb::DbError{pb::DbFailure::Other, -1, error.text};
-        failed_ = ledgerFailureMessage(error_, LedgerAction::Write);
-    }
     if (!ended_)
         rollback();
+    if (ok()) {
+        error_ = error.failed() ? error : pb::DbError{pb::DbFailure::Other, -1, error.text};
+        // The file is looked at only now: until the rollback the connection
+        // may hold it locked itself.
+        error_ = tr_.confirmFailure(error_);
+        failed_ = ledgerFailureMessage(error_, LedgerAction::Write);
+    }
     return false;
 }
 

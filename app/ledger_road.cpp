@@ -1,7 +1,10 @@
 #include "app/ledger_road.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDir>
 #include <QPointer>
+
+#include <sqlite3.h>
 
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
@@ -15,9 +18,24 @@
 namespace
 {
 
-QString whatHappened(pb::DbFailure kind, LedgerAction action)
+// Whether SQLite's (extended) code of an I/O error names a write: a backup
+// writes only into the backup file.
+bool isWriteError(long code)
 {
-    switch (kind) {
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString whatHappened(const pb::DbError &error, LedgerAction action)
+{
+    switch (error.kind) {
     case pb::DbFailure::Busy:
         return QStringLiteral("帐本数据文件正被另一个程序占用（锁定）");
     case pb::DbFailure::Replaced:
@@ -26,11 +44,15 @@ QString whatHappened(pb::DbFailure kind, LedgerAction action)
         // A backup writes to a file of the user's choice, not to the ledger.
         return action == LedgerAction::Backup ? QStringLiteral("备份文件（或其所在文件夹）是只读的")
                                               : QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+    case pb::DbFailure::Unreadable:
+        return QStringLiteral("帐本数据文件不可读");
     case pb::DbFailure::Damaged:
         return QStringLiteral("帐本数据文件已损坏");
     case pb::DbFailure::DiskFull:
         return QStringLiteral("磁盘空间不足");
     case pb::DbFailure::IoError:
+        if (action == LedgerAction::Backup && isWriteError(error.code))
+            return QStringLiteral("写出备份文件时出错");
         return action == LedgerAction::Read || action == LedgerAction::Backup
                    ? QStringLiteral("读取帐本数据文件时出错")
                    : QStringLiteral("读写帐本数据文件时出错");
@@ -69,9 +91,12 @@ QString whatDidNotHappen(LedgerAction action)
     return QStringLiteral("本次没有保存任何数据。");
 }
 
-QString whatToDo(pb::DbFailure kind, LedgerAction action)
+// What to do, and only what the failure and the check of the file bear out:
+// "checked" only after a check that found the file whole, the way to the
+// backups only for a file found damaged.
+QString whatToDo(const pb::DbError &error, LedgerAction action)
 {
-    switch (kind) {
+    switch (error.kind) {
     case pb::DbFailure::Busy:
         return action == LedgerAction::Start
                    ? QStringLiteral("请关闭正在使用帐本的其他程序后重新启动本程序。")
@@ -80,12 +105,30 @@ QString whatToDo(pb::DbFailure kind, LedgerAction action)
         return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
     case pb::DbFailure::ReadOnly:
         return QStringLiteral("请修改文件权限后再试。");
-    case pb::DbFailure::Damaged:
-        return QStringLiteral("请从备份恢复（系统管理 → 恢复备份）。");
+    case pb::DbFailure::Unreadable:
+        return QStringLiteral("请修改帐本数据文件的权限（让它可以读写）后再试。");
+    case pb::DbFailure::Damaged: {
+        const QString folder = rememberedBackupFolder();
+        return folder.isEmpty()
+                   ? QStringLiteral("请从备份恢复（系统管理 → 恢复备份）。")
+                   : QStringLiteral("请从备份恢复（系统管理 → 恢复备份；最近一次备份写在文件夹 %1 中）。")
+                         .arg(QDir::toNativeSeparators(folder));
+    }
     case pb::DbFailure::DiskFull:
         return QStringLiteral("请清理磁盘、腾出空间后再试。");
     case pb::DbFailure::IoError:
-        return QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
+        switch (error.checked) {
+        case pb::FileCheck::Whole:
+            return QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
+        case pb::FileCheck::Unchecked:
+            return QStringLiteral("未能检查帐本数据文件是否完好：") + error.checkDetail +
+                   QStringLiteral("\n请确认帐本所在的磁盘工作正常后再试一次。");
+        default:
+            break;
+        }
+        return action == LedgerAction::Backup && isWriteError(error.code)
+                   ? QStringLiteral("请确认备份所在的磁盘工作正常后再试一次。")
+                   : QStringLiteral("请再试一次。");
     case pb::DbFailure::None:
     case pb::DbFailure::Other:
         break;
@@ -93,10 +136,11 @@ QString whatToDo(pb::DbFailure kind, LedgerAction action)
     return {};
 }
 
-// Whether the ledger file is damaged indeed, for a failure SQLite tells as damage.
-pb::FileCheck checkLedgerForDamage()
+// What a check of the ledger file finds, for a failure SQLite tells as damage
+// or as an I/O error.
+pb::FileCheckResult checkLedgerForDamage()
 {
-    return checkLedgerFileForDamage(ledgerDatabasePath());
+    return checkLedgerIntact(ledgerDatabasePath(), IntactCheck::Quick);
 }
 
 void showStop(const QString &text)
@@ -146,12 +190,18 @@ void runOpening(pb::Window &w, const std::function<void()> &runOpen)
 
 QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
 {
-    const pb::DbFailure kind = error.failed() ? error.kind : pb::DbFailure::Other;
-    QString text = whatHappened(kind, action) + QStringLiteral("，") + whatDidNotHappen(action);
-    const QString todo = whatToDo(kind, action);
+    pb::DbError told = error;
+    if (!told.failed())
+        told.kind = pb::DbFailure::Other;
+    QString text = whatHappened(told, action) + QStringLiteral("，") + whatDidNotHappen(action);
+    const QString todo = whatToDo(told, action);
     if (!todo.isEmpty())
         text += QLatin1Char('\n') + todo;
-    return text + detailLine(error.text);
+    text += detailLine(error.text);
+    // What the check found wrong with a file found damaged.
+    if (told.kind == pb::DbFailure::Damaged && !told.checkDetail.isEmpty())
+        text += QStringLiteral("\r\n检查发现：") + told.checkDetail;
+    return text;
 }
 
 void tellLedgerReadFailure(const pb::DbError &error, const QString &caption)
@@ -179,7 +229,8 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
         then = QStringLiteral("上次读取帐本数据失败。");
         break;
     default:
-        then = QStringLiteral("上次读取时，") + whatHappened(kind, LedgerAction::Read) + QStringLiteral("。");
+        then =
+            QStringLiteral("上次读取时，") + whatHappened(error, LedgerAction::Read) + QStringLiteral("。");
         break;
     }
     showStop(caption + QLatin1Char('\n') + then + detailLine(error.text));
@@ -187,7 +238,7 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
 
 pb::DbError confirmedFailure(const pb::DbError &error)
 {
-    return pb::confirmDamage(error, checkLedgerForDamage);
+    return pb::confirmFileFailure(error, checkLedgerForDamage);
 }
 
 pb::DbError dataWindowFailure(const pb::DwEngine &dw)

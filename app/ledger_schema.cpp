@@ -616,45 +616,87 @@ bool ledgerFileWritable(const QString &path)
            QFileInfo(info.absolutePath()).isWritable();
 }
 
-bool checkLedgerIntact(const QString &path, QString *detail, bool *busy, IntactCheck depth)
+pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
 {
-    if (busy)
-        *busy = false;
-    auto fail = [detail](const QString &why) {
-        if (detail)
-            *detail = why;
-        return false;
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const qint64 size = file.size();
-    const QByteArray header = file.read(100);
-    file.close();
-    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3")))
-        return fail(QStringLiteral("文件头不是数据库文件头。"));
-    auto number = [&header](int at, int bytes) {
-        quint64 v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = (v << 8) | quint8(header[at + i]);
-        return v;
-    };
-    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
-    // The header's page count holds only when it was written together with the
-    // change counter (all files of SQLite 3.7 and later); else the size must at
-    // least be whole pages.
-    const quint64 pages = number(24, 4) == number(92, 4) ? number(28, 4) : 0;
-    if (pageSize < 512 || (pages > 0 ? quint64(size) != pages * pageSize : quint64(size) % pageSize != 0))
-        return fail(QStringLiteral("文件长度 %1 字节，而文件头记载 %2 页、每页 %3 字节：文件不完整。")
-                        .arg(size)
-                        .arg(pages)
-                        .arg(pageSize));
+    using pb::FileCheck;
+    const QFileInfo info(path);
+    const QString file = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.exists())
+        return {FileCheck::Missing, QStringLiteral("文件 %1 不存在（已被删除或移走）。").arg(file)};
+    // The owner's read bit decides even for a superuser, as for writing.
+    if (!info.isFile() || !(info.permissions() & QFileDevice::ReadOwner) || !info.isReadable())
+        return {FileCheck::Unreadable, QStringLiteral("文件 %1 不可读（没有读取权限）。").arg(file)};
 
     sqlite3 *raw = nullptr;
     int rc = openForReading(path, &raw);
     Db db(raw);
+    // What a refusal of SQLite says of the file: only a lock, damage and a
+    // journal beside it are known for what they are; any other failure left
+    // the file unread.
+    auto refused = [&](int rc) -> pb::FileCheckResult {
+        const int code = db ? sqlite3_extended_errcode(db.get()) : rc;
+        const QString why = sqliteError(db.get(), rc);
+        if (isBusy(rc))
+            return {FileCheck::Held, why};
+        switch (pb::classifyDbFailure(code, why)) {
+        case pb::DbFailure::Damaged:
+            return {FileCheck::Damaged, why};
+        case pb::DbFailure::Unreadable:
+            return {FileCheck::Unreadable, QStringLiteral("文件 %1 不可读（%2）。").arg(file, why)};
+        default:
+            break;
+        }
+        // A save cut short left its journal, which a reader may not play back.
+        const QString journal = unfinishedSaveBeside(info.absoluteFilePath());
+        if (code == SQLITE_READONLY_ROLLBACK || !journal.isEmpty())
+            return {FileCheck::Unchecked,
+                    QStringLiteral(
+                        "文件 %1 旁边留有一次未完成的保存（日志文件 %2），在它被撤销之前读不出这个文件。")
+                        .arg(file, QDir::toNativeSeparators(journal))};
+        return {FileCheck::Unchecked, QStringLiteral("读取文件 %1 时出错（%2）。").arg(file, why)};
+    };
     if (rc != SQLITE_OK)
-        return fail(sqliteError(raw, rc));
+        return refused(rc);
+    // Everything is read inside one read transaction: under SQLite's shared
+    // lock, so another program's save is never seen half-written, and through
+    // SQLite's own handle (closing a descriptor of our own would drop the
+    // locks the process holds on the file).
+    if ((rc = sqlite3_exec(db.get(), "BEGIN; PRAGMA schema_version", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return refused(rc);
+    struct EndRead {
+        sqlite3 *db;
+        ~EndRead() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    } endRead{db.get()};
+
+    sqlite3_file *handle = nullptr;
+    QByteArray header(100, '\0');
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK || !handle ||
+        !handle->pMethods)
+        return {FileCheck::Unchecked, QStringLiteral("无法读取文件 %1 的文件头。").arg(file)};
+    rc = handle->pMethods->xRead(handle, header.data(), int(header.size()), 0);
+    if (rc == SQLITE_OK)
+        rc = handle->pMethods->xFileSize(handle, &size);
+    else if (rc == SQLITE_IOERR_SHORT_READ)
+        rc = SQLITE_OK; // less than a header: no database header below
+    if (rc != SQLITE_OK)
+        return {
+            FileCheck::Unchecked,
+            QStringLiteral("读取文件 %1 时出错（%2）。").arg(file, QString::fromUtf8(sqlite3_errstr(rc)))};
+    if (!isDatabaseHeader(header))
+        return {FileCheck::Damaged, QStringLiteral("文件头不是数据库文件头。")};
+    const quint64 pageSize = headerPageSize(header);
+    // The header's page count holds only when it was written together with the
+    // change counter (all files of SQLite 3.7 and later); else the size must at
+    // least be whole pages.
+    const quint64 pages = bigEndian(header, 24) == bigEndian(header, 92) ? bigEndian(header, 28) : 0;
+    if (pageSize < 512 || (pages > 0 ? quint64(size) != pages * pageSize : quint64(size) % pageSize != 0))
+        return {FileCheck::Damaged,
+                QStringLiteral("文件长度 %1 字节，而文件头记载 %2 页、每页 %3 字节：文件不完整。")
+                    .arg(size)
+                    .arg(pages)
+                    .arg(pageSize)};
+
     sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(
         db.get(), depth == IntactCheck::Full ? "PRAGMA integrity_check(3)" : "PRAGMA quick_check(3)", -1,
@@ -663,26 +705,22 @@ bool checkLedgerIntact(const QString &path, QString *detail, bool *busy, IntactC
     if (rc == SQLITE_OK)
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    const QString why = sqliteError(db.get(), rc);
     sqlite3_finalize(stmt);
-    if (busy)
-        *busy = isBusy(rc);
     if (rc != SQLITE_DONE)
-        return fail(why);
-    if (problems != QStringList{QStringLiteral("ok")})
-        return fail(problems.join(u'\n'));
-    return true;
-}
-
-pb::FileCheck checkLedgerFileForDamage(const QString &path, QString *detail)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return pb::FileCheck::Whole;
-    bool busy = false;
-    if (checkLedgerIntact(path, detail, &busy, IntactCheck::Quick))
-        return pb::FileCheck::Whole;
-    return busy ? pb::FileCheck::Held : pb::FileCheck::Damaged;
+        return refused(rc);
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {FileCheck::Whole, {}};
+    // The check lists a page it could not read (the disk's error) among what
+    // it found wrong: such a page was not read, and nothing is known of it.
+    static const QRegularExpression unread(QStringLiteral("error code=(\\d+)"));
+    for (const QString &problem : std::as_const(problems)) {
+        const QRegularExpressionMatch m = unread.match(problem);
+        const int code = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_NOMEM)
+            return {FileCheck::Unchecked, QStringLiteral("读取文件 %1 时出错（%2）。")
+                                              .arg(file, QString::fromUtf8(sqlite3_errstr(code)))};
+    }
+    return {FileCheck::Damaged, problems.join(u'\n')};
 }
 
 void removeLeftoverCopies(const QString &folder)

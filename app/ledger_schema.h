@@ -122,19 +122,16 @@ bool keepRollbackJournal(const QString &path, QString *detail = nullptr);
 // index with its table), fast enough to run before a failure is told.
 enum class IntactCheck { Full, Quick };
 
-// True when the database file at `path` is whole: as long as its header's page
-// count times its page size, and passing SQLite's integrity check. A file
-// cut short or garbled passes checkLedgerFile() as long as its first pages are
-// sound. `detail` receives what is wrong; `busy`, whether the check could not
-// read the file because another program held it locked (nothing is known of
-// the file then). The check waits for a lock as a connection does.
-bool checkLedgerIntact(const QString &path, QString *detail = nullptr, bool *busy = nullptr,
-                       IntactCheck depth = IntactCheck::Full);
-
-// Whether the database file at `path` is damaged: it exists and can be read,
-// and fails the quick check. A file another program keeps locked past the
-// wait is Held: nothing is known of it.
-pb::FileCheck checkLedgerFileForDamage(const QString &path, QString *detail = nullptr);
+// Whether the database file at `path` is whole: as long as its header's page
+// count times its page size, and passing SQLite's integrity check, all read
+// under SQLite's shared lock (so another program's save is never seen
+// half-written). A file cut short or garbled passes checkLedgerFile() as long
+// as its first pages are sound. Missing and Unreadable name the file; Held
+// says another program kept the file locked past a connection's wait (nothing
+// is known of it then); Unchecked, that it could not be read through (a read
+// error, a save left unfinished beside it), with the reason; Damaged, what is
+// wrong.
+pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth = IntactCheck::Full);
 
 // Removes from `folder` what an interrupted backup or restore of ours left
 // behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its

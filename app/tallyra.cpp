@@ -99,13 +99,32 @@ bool prepareLedger(const QString &path)
     }
     if (startStepHook())
         startStepHook()(QStringLiteral("file checked"));
-    bool busy = false;
-    if (!checkLedgerIntact(path, &detail, &busy)) {
-        if (busy) {
-            startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, detail));
-            return false;
-        }
-        startupMessage(ledgerFileMessage(LedgerFileState::DamagedReadable, path, detail));
+    pb::FileCheckResult intact = checkLedgerIntact(path);
+    // A read that failed, or came back wrong, once is no damage: the file decides.
+    if (intact.found == pb::FileCheck::Damaged || intact.found == pb::FileCheck::Unchecked)
+        intact = checkLedgerIntact(path);
+    switch (intact.found) {
+    case pb::FileCheck::NotRun:
+    case pb::FileCheck::Whole:
+        break;
+    case pb::FileCheck::Held:
+        startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, intact.detail));
+        return false;
+    case pb::FileCheck::Damaged:
+        startupMessage(ledgerFileMessage(LedgerFileState::DamagedReadable, path, intact.detail));
+        return true;
+    case pb::FileCheck::Missing:
+        startupMessage(ledgerFileMessage(LedgerFileState::Missing, path, intact.detail));
+        return false;
+    case pb::FileCheck::Unreadable:
+        startupMessage(ledgerFileMessage(LedgerFileState::Unreadable, path, intact.detail));
+        return false;
+    case pb::FileCheck::Unchecked:
+        // Its tables read: the program starts, and says what it could not learn.
+        startupMessage(QStringLiteral("检查帐本数据文件 %1 时没能读完它，未能查明它是否完好。\r\n"
+                                      "请确认帐本所在的磁盘工作正常。")
+                           .arg(QDir::toNativeSeparators(path)) +
+                       detailLine(intact.detail));
         return true;
     }
     QString error;

@@ -30,6 +30,8 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::Busy;
     case SQLITE_READONLY:
         return DbFailure::ReadOnly;
+    case SQLITE_PERM:
+        return DbFailure::Unreadable;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DbFailure::Damaged;
@@ -46,6 +48,8 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::Busy;
     if (says(text, SQLITE_READONLY))
         return DbFailure::ReadOnly;
+    if (says(text, SQLITE_PERM))
+        return DbFailure::Unreadable;
     if (says(text, SQLITE_CORRUPT) || says(text, SQLITE_NOTADB))
         return DbFailure::Damaged;
     if (says(text, SQLITE_FULL))
@@ -55,20 +59,60 @@ DbFailure classifyDbFailure(long code, const QString &text)
     return DbFailure::Other;
 }
 
-DbError confirmDamage(const DbError &error, const std::function<FileCheck()> &checkFile)
+DbError confirmFileFailure(const DbError &error, const std::function<FileCheckResult()> &checkFile)
 {
-    if (error.kind != DbFailure::Damaged || !checkFile)
+    if ((error.kind != DbFailure::Damaged && error.kind != DbFailure::IoError) ||
+        error.checked != FileCheck::NotRun || !checkFile)
         return error;
-    const FileCheck found = checkFile();
-    if (found == FileCheck::Damaged)
-        return error;
-    // The driver's own words for the code say damage; the code it gave stays
-    // for whoever looks into the failure.
-    const QString words = error.code > 0 ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(error.code)
-                                         : QStringLiteral("读取出错");
-    if (found == FileCheck::Held)
-        return {DbFailure::Busy, SQLITE_BUSY, words};
-    return {DbFailure::IoError, SQLITE_IOERR, words};
+    const FileCheckResult found = checkFile();
+    DbError told = error;
+    told.checked = found.found;
+    // A failure SQLite called damage, on a file not found damaged: the
+    // driver's words say damage, the code it gave stays for whoever looks
+    // into the failure.
+    auto readError = [&] {
+        told.kind = DbFailure::IoError;
+        if (error.kind == DbFailure::Damaged) {
+            told.code = SQLITE_IOERR;
+            told.text = error.code > 0 ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(error.code)
+                                       : QStringLiteral("读取出错");
+        }
+    };
+    switch (found.found) {
+    case FileCheck::Damaged:
+        told.kind = DbFailure::Damaged;
+        if (error.kind != DbFailure::Damaged)
+            told.code = SQLITE_CORRUPT;
+        told.checkDetail = found.detail;
+        break;
+    case FileCheck::Whole:
+        readError();
+        break;
+    case FileCheck::Held:
+        told.kind = DbFailure::Busy;
+        told.code = SQLITE_BUSY;
+        told.text =
+            QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))).arg(SQLITE_BUSY);
+        break;
+    case FileCheck::Missing:
+        told.kind = DbFailure::Replaced;
+        told.code = SQLITE_READONLY_DBMOVED;
+        told.text = found.detail;
+        break;
+    case FileCheck::Unreadable:
+        told.kind = DbFailure::Unreadable;
+        told.code = SQLITE_PERM;
+        told.text = found.detail;
+        break;
+    case FileCheck::Unchecked:
+        readError();
+        told.checkDetail = found.detail;
+        break;
+    case FileCheck::NotRun:
+        told.checked = FileCheck::NotRun;
+        break;
+    }
+    return told;
 }
 
 RowResult RowResult::row(QList<Value> values)

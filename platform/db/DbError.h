@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 #include "platform/runtime/Value.h"
 
@@ -14,47 +15,74 @@ namespace pb
 // of its own, with the database's text as the detail.
 enum class DbFailure {
     None,
-    Busy,     // another program holds the database locked
-    ReadOnly, // the file (or its folder) cannot be written
-    Replaced, // the file at the database's path is no longer the one connected to
-    Damaged,  // the file is garbled, cut short or no database at all
-    DiskFull, // no room left for the database or its journal
-    IoError,  // reading or writing the file failed this once; the file is whole
+    Busy,       // another program holds the database locked
+    ReadOnly,   // the file (or its folder) cannot be written
+    Replaced,   // the file at the database's path is no longer the one connected to
+    Unreadable, // the file cannot be opened for reading (its permissions)
+    Damaged,    // the file is garbled, cut short or no database at all
+    DiskFull,   // no room left for the database or its journal
+    IoError,    // reading or writing the file failed
     Other
 };
 
+// What a check of the database file, made after a failure, found.
+enum class FileCheck {
+    NotRun,     // no check was made
+    Whole,      // read through under the database's lock: whole
+    Damaged,    // read through: garbled or cut short
+    Held,       // another program kept it locked past the wait: nothing is known of it
+    Missing,    // no file at its path
+    Unreadable, // it cannot be opened for reading
+    Unchecked   // it could not be read through (a read error, a save left unfinished beside it)
+};
+
+// What a check found, and what was wrong in words for the user (naming the
+// file where that matters).
+struct FileCheckResult {
+    FileCheck found = FileCheck::NotRun;
+    QString detail;
+};
+
 // A failure: its kind, SQLite's code when the driver passed it on (-1 when
-// not), and the database's own words.
+// not), and the database's own words; for a failure of the file itself, what
+// a check of the file found afterwards.
 struct DbError {
+    DbError() = default;
+    DbError(DbFailure kind, long code, QString text) : kind(kind), code(code), text(std::move(text)) {}
+
     DbFailure kind = DbFailure::None;
     long code = 0;
     QString text;
+    FileCheck checked = FileCheck::NotRun;
+    QString checkDetail; // the check's words, when it found the file damaged or could not read it
 
     bool failed() const { return kind != DbFailure::None; }
 };
 
 // The kind of a failure from SQLite's (extended) code and the driver's text;
 // the text decides when the driver did not pass SQLite's code on. SQLite's
-// I/O error is IoError; its words for a damaged file say Damaged, which the
-// program keeps only once the file is found damaged (confirmDamage).
+// I/O error is IoError; its words for a damaged file say Damaged. The program
+// keeps either only as far as a check of the file bears it out
+// (confirmFileFailure).
 DbFailure classifyDbFailure(long code, const QString &text);
 
-// What a check of the database file found.
-enum class FileCheck {
-    Damaged,
-    Whole,
-    Held // another program held the file locked through the check: nothing is known of it
-};
-
 // SQLite tells a read that failed part-way (an I/O error of the disk, a page
-// that came back wrong once) as a damaged file, so the file decides: a failure
-// of kind Damaged stays one when `checkFile` finds the file damaged. On a
-// whole file it was a read that failed this once: kind IoError, SQLite's code
-// for an I/O error, and words that name a read error with the code the driver
-// gave, never damage. A file another program held through the check is told as
-// held (kind Busy), in the same words. Every other failure, and any failure
-// without a check, stays as it is.
-DbError confirmDamage(const DbError &error, const std::function<FileCheck()> &checkFile);
+// that came back wrong once) as a damaged file or as an I/O error, so the
+// file decides, once, for a failure of kind Damaged or IoError not checked
+// yet:
+// - damaged: kind Damaged (the check's words kept for the detail);
+// - whole: kind IoError, the file found whole; a failure SQLite called damage
+//   gets SQLite's code for an I/O error and words that name a read error with
+//   the code the driver gave, never damage;
+// - held by another program through the check: kind Busy, with SQLite's code
+//   and words for a lock;
+// - missing: kind Replaced; unreadable: kind Unreadable (the check's words,
+//   naming the file, as the text);
+// - not read through: kind IoError, the check's words kept; nothing is known
+//   of the file.
+// Every other failure, a failure checked already, and any failure without a
+// check, stay as they are.
+DbError confirmFileFailure(const DbError &error, const std::function<FileCheckResult()> &checkFile);
 
 // The answer of a read that asks for one row: a row, no row, or a failure.
 // A caller must tell the three apart: a failed read is never "no such row".

@@ -133,11 +133,18 @@ void Transaction::failWith(const DbError &error)
 void Transaction::failWith(const QString &text, long code)
 {
     const DbError told{classifyDbFailure(code, text), code, text};
-    const DbError error = confirmDamage(told, d->damageCheck);
+    // While the transaction has written, the connection may hold the file
+    // locked itself: the file is checked once the caller has rolled back.
+    failWith(d->written && !AutoCommit ? told : confirmFailure(told));
+}
+
+DbError Transaction::confirmFailure(const DbError &error)
+{
+    const DbError told = confirmFileFailure(error, d->damageCheck);
     // The pages of a read that came back wrong may still lie in the cache.
-    if (error.kind != told.kind)
+    if (told.kind != error.kind)
         d->dropCache = true;
-    failWith(error);
+    return told;
 }
 
 DbError Transaction::lastError() const

@@ -201,10 +201,10 @@ protected:
     // True when the file is a whole ledger; the reason is printed otherwise.
     static bool whole(const QString &path)
     {
-        QString why;
-        if (checkLedgerIntact(path, &why))
+        const pb::FileCheckResult found = checkLedgerIntact(path);
+        if (found.found == pb::FileCheck::Whole)
             return true;
-        ADD_FAILURE() << path.toStdString() << ": " << why.toStdString();
+        ADD_FAILURE() << path.toStdString() << ": " << found.detail.toStdString();
         return false;
     }
     // The connection works on the file at the ledger's path.
@@ -232,6 +232,24 @@ protected:
     QString backupPath(const QString &name = QStringLiteral("b.wbp")) const
     {
         return QDir(shop->path()).filePath(name);
+    }
+    // A backup "good.wbp" of a ledger of many sales in small pages: the
+    // ledger's list of tables spans pages past the first ones, and a copy or
+    // a check of either file reads many pages.
+    QString smallPagedBackup()
+    {
+        addManySales();
+        execLedger(QStringLiteral("PRAGMA page_size = 1024; VACUUM"));
+        const QString good = backupPath(QStringLiteral("good.wbp"));
+        QString error;
+        EXPECT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+        return good;
+    }
+    // 恢复备份 of the file at `path`, confirmed.
+    static int restoreFrom(const QString &path)
+    {
+        pb::ScopedFileDialogAnswers dialogs({{1, path}});
+        return admin::restoreData();
     }
 };
 
@@ -438,13 +456,21 @@ TEST_F(MaintenanceTest, RestoreRefusesWhatIsNotALedger)
     EXPECT_EQ(saleIds(), before);
 }
 
+// A backup cut short is incomplete whatever its length (as a copy
+// interrupted on a full stick would be), one grown or garbled is damaged; the
+// reason says so, and the ledger stays as it was.
 TEST_F(MaintenanceTest, RestoreRefusesACutOrGarbledBackupAndLeavesTheLedgerAlone)
 {
     addManySales();
+    execLedger(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                       "INSERT INTO Sale (ID, PName, Amount, Comments) "
+                       "SELECT i, 100, i, printf('%080d', i) FROM n"));
     const QString good = backupPath(QStringLiteral("good.wbp"));
     QString error;
     ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
-    addSale(5000);
+    ASSERT_GT(QFileInfo(good).size(), 400000);
+    addSale(9000);
     const QByteArray live = fileBytes(ledger());
     const QString ids = saleIdsThroughSqlca();
 
@@ -452,7 +478,10 @@ TEST_F(MaintenanceTest, RestoreRefusesACutOrGarbledBackupAndLeavesTheLedgerAlone
         const char *name;
         std::function<void(QByteArray &)> damage;
     } cases[] = {
-        {"cut.wbp", [](QByteArray &b) { b.chop(100); }},
+        {"cut100.wbp", [](QByteArray &b) { b.chop(100); }},
+        {"cut300000.wbp", [](QByteArray &b) { b.truncate(300000); }},
+        {"cut4096.wbp", [](QByteArray &b) { b.truncate(4096); }},
+        {"header.wbp", [](QByteArray &b) { b.truncate(100); }},
         {"grown.wbp", [](QByteArray &b) { b.append(QByteArray(100, '\x5a')); }}, // bytes past its last page
         {"garbled.wbp", [](QByteArray &b) { garblePages10To30(b); }},
     };
@@ -465,13 +494,78 @@ TEST_F(MaintenanceTest, RestoreRefusesACutOrGarbledBackupAndLeavesTheLedgerAlone
         pb::ScopedFileDialogAnswers dialogs({{1, path}});
         pb::ScopedMessageBoxAnswers boxes({1});
         EXPECT_EQ(admin::restoreData(), -1);
-        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n")))
-            << boxes.last().text.toStdString();
+        const QString told = boxes.last().text;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("恢复失败\n所选文件已损坏或不完整。")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("不是本软件的帐本数据"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("再试"))) << told.toStdString();
         EXPECT_EQ(fileBytes(ledger()), live);
         EXPECT_TRUE(pb::sqlca().isConnected());
         EXPECT_EQ(saleIdsThroughSqlca(), ids);
         EXPECT_EQ(filesIn(QFileInfo(ledger()).absolutePath()), QStringList{QStringLiteral("tallyra.wdf")});
     }
+}
+
+// A whole backup one of whose reads fails (the disk answers an error, or
+// bytes that are not the file's), while it is checked or while it is copied:
+// the file is checked once more, and the user is told of a read error on that
+// file, with its path, never that it is damaged. The ledger stays as it was,
+// and the same restore goes through once the reads do.
+TEST_F(MaintenanceTest, AReadOfTheChosenBackupThatFailsIsToldAsAReadErrorOnThatFile)
+{
+    using tallyra::test::SqliteFaults;
+    const QString good = smallPagedBackup();
+    const QString file = QDir::toNativeSeparators(QFileInfo(good).absoluteFilePath());
+    auto restore = [&good] { return restoreFrom(good); };
+    SqliteFaults faults;
+    // A restore connects the program again, through the faults: it goes before them.
+    struct Disconnect {
+        ~Disconnect() { tallyra::test::disconnectSqlca(); }
+    } disconnectFirst;
+    // How many reads of the backup a restore makes: the copy comes last.
+    {
+        pb::ScopedMessageBoxAnswers boxes({1});
+        ASSERT_EQ(restore(), 1) << boxes.last().text.toStdString();
+    }
+    const int reads = faults.readsOf(good);
+    ASSERT_GT(reads, 100);
+    addSale(5000);
+    const QByteArray live = fileBytes(ledger());
+    const QString ids = saleIdsThroughSqlca();
+
+    const struct {
+        const char *name;
+        SqliteFaults::Fault fault;
+        int skip; // reads that go through first
+    } cases[] = {
+        {"the 5th read fails", SqliteFaults::Fault::ReadError, 4},
+        {"the 40th read fails", SqliteFaults::Fault::ReadError, 39},
+        {"the 40th read comes back wrong", SqliteFaults::Fault::Garbage, 39},
+        {"a read of the copy fails", SqliteFaults::Fault::ReadError, reads - 3},
+        {"a read of the copy comes back wrong", SqliteFaults::Fault::Garbage, reads - 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        faults.failReads(good, c.fault, 1, c.skip);
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(restore(), -1);
+        EXPECT_EQ(faults.failuresLeft(), 0);
+        const QString told = boxes.last().text;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("恢复失败\n读取所选文件 %1 时出错。\n"
+                                                   "请再试一次，或选择另一个备份文件。")
+                                        .arg(file)))
+            << told.toStdString();
+        for (const char *words : {"损坏", "不完整", "malformed", "不是本软件"})
+            EXPECT_FALSE(told.contains(QString::fromUtf8(words), Qt::CaseInsensitive))
+                << words << " in " << told.toStdString();
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_TRUE(pb::sqlca().isConnected());
+        EXPECT_EQ(saleIdsThroughSqlca(), ids);
+    }
+    faults.failReads(good, SqliteFaults::Fault::ReadError, 0);
+    pb::ScopedMessageBoxAnswers boxes({1});
+    EXPECT_EQ(restore(), 1) << boxes.last().text.toStdString();
+    EXPECT_NE(saleIdsThroughSqlca(), ids);
 }
 
 TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)
@@ -500,16 +594,11 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
     enum class Told { Damage, ReadError, Hold };
     using tallyra::test::HeldDatabase;
     using tallyra::test::SqliteFaults;
-    addManySales();
-    // Small pages: the ledger's list of tables spans pages past the first
-    // ones, which a restore reads as it keeps the ledger beside it.
-    execLedger(QStringLiteral("PRAGMA page_size = 1024; VACUUM"));
-    const QString good = backupPath(QStringLiteral("good.wbp"));
-    QString error;
-    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
-    auto restore = [&good] {
-        pb::ScopedFileDialogAnswers dialogs({{1, good}});
-        return admin::restoreData();
+    const QString good = smallPagedBackup();
+    auto restore = [&good] { return restoreFrom(good); };
+    auto backup = [this] {
+        pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+        return admin::backupData();
     };
     const struct {
         const char *name;
@@ -542,14 +631,26 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
              bytes.replace(21, 3, "\x5a\x5a\x5a");
              ASSERT_TRUE(writeBytes(ledger(), bytes));
          },
-         [this] {
-             pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
-             return admin::backupData();
+         backup, Told::Damage},
+        // SQLite's I/O error: the ledger is checked before anything is said of it.
+        {"a read of a whole ledger fails during a backup",
+         [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) {
+             faults.failReads(ledger(), SqliteFaults::Fault::ReadError);
          },
-         Told::Damage},
+         backup, Told::ReadError},
+        {"a read of a ledger damaged further on fails during a backup",
+         [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) {
+             QByteArray bytes = fileBytes(ledger());
+             garblePages10To30(bytes);
+             ASSERT_TRUE(writeBytes(ledger(), bytes));
+             faults.failReads(ledger(), SqliteFaults::Fault::ReadError);
+         },
+         backup, Told::Damage},
     };
+    const QByteArray pristine = fileBytes(ledger());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeBytes(ledger(), pristine));
         std::unique_ptr<HeldDatabase> hold;
         SqliteFaults faults;
         c.fault(faults, hold);
@@ -566,7 +667,13 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
             << told.toStdString();
         EXPECT_EQ(told.contains(QStringLiteral("请关闭正在使用帐本的其他程序")), c.told == Told::Hold)
             << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+        // A hold's detail names the hold, in SQLite's words and code.
+        EXPECT_EQ(told.endsWith(QStringLiteral("详细信息：database is locked (5)")), c.told == Told::Hold)
+            << told.toStdString();
+        // SQLite's words for damage only where the check found the file so.
+        if (c.told != Told::Damage) {
+            EXPECT_FALSE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+        }
         hold.reset();
         EXPECT_EQ(fileBytes(ledger()), before);
     }

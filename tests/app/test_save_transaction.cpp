@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+
 #include "app/SaveTransaction.h"
+#include "app/gf_ledger_still_there.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/SqliteFaults.h"
 
 using tallyra::test::LedgerTest;
 
@@ -129,4 +140,170 @@ TEST_F(LedgerTest, AListWhoseReadFailedIsNotSavedOverTheLedger)
     EXPECT_TRUE(save.update(list)) << save.errorText().toStdString();
     EXPECT_TRUE(save.commit()) << save.errorText().toStdString();
     EXPECT_EQ(entries(), before + ",茶杯");
+}
+
+namespace
+{
+
+// Another program's save: the program's connection reads the file again
+// instead of the pages it kept.
+void anotherProgramSaves(const QString &ledger)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(ledger).constData(), &db);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE Config SET F_Val = F_Val WHERE F_Key = 'Version'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// A save that meets an I/O error is told as far as a check of the ledger file
+// made after the rollback bears it out: "checked, whole" only when the check
+// ran and found the file whole; damage, with the way to the backups, only
+// when it found the file damaged; otherwise what the check met (a hold, the
+// file gone, a file nobody may read, a file it could not read through), with
+// the ledger's path where that is what the user must look at. Nothing is saved.
+TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
+{
+    using tallyra::test::HeldDatabase;
+    using tallyra::test::SqliteFaults;
+    const QString ledger = shop->ledgerPath();
+    const QString file = QDir::toNativeSeparators(QFileInfo(ledger).absoluteFilePath());
+    ASSERT_EQ(pb::sqlca().Execute(QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                  "INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Comments) "
+                  "SELECT i, printf('%08d', i), 1, 1, 10, printf('%080d', i) FROM n")),
+              0);
+    ASSERT_EQ(pb::sqlca().Commit(), 0);
+    // The program's connection reads and writes through the faults: it goes after them.
+    SqliteFaults faults;
+    faults.skipSleeps();
+    tallyra::test::disconnectSqlca();
+    ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+    gf_ledger_remember();
+
+    const QByteArray whole = [&] {
+        QFile f(ledger);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    std::unique_ptr<HeldDatabase> hold;
+    bool moved = false;
+    const struct {
+        const char *name;
+        std::function<void()> fault; // made before the save
+        bool readsFirst;             // the save reads the sales before it writes
+        QStringList told;            // words the message holds
+    } cases[] = {
+        {"a read fails on a whole ledger",
+         [&] { faults.failReads(ledger, SqliteFaults::Fault::ReadError); },
+         true,
+         {QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。")}},
+        {"a write fails once, and the rollback puts the ledger back whole",
+         [&] { faults.failWrites(ledger, 1, 1); },
+         false,
+         {QStringLiteral("读写帐本数据文件时出错"),
+          QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。")}},
+        // The ledger keeps the journal of the save that could not be taken back.
+        {"every write after the first fails",
+         [&] { faults.failWrites(ledger, 1000000, 1); },
+         false,
+         {QStringLiteral("未能检查帐本数据文件是否完好"), file, QStringLiteral("disk I/O error")}},
+        {"another program holds the ledger as it is checked",
+         [&] {
+             faults.failWrites(ledger, 1, 1);
+             faults.onOpen([&, taken = false](const QString &opened) mutable {
+                 if (opened != QFileInfo(ledger).absoluteFilePath() || taken)
+                     return;
+                 taken = true; // the hold's own connection opens the ledger too
+                 hold = std::make_unique<HeldDatabase>(ledger, "BEGIN EXCLUSIVE");
+                 EXPECT_TRUE(hold->held());
+             });
+         },
+         false,
+         {QStringLiteral("帐本数据文件正被另一个程序占用（锁定）"),
+          QStringLiteral("详细信息：database is locked (5)")}},
+        {"the ledger is moved away during the save",
+         [&] {
+             faults.failWrites(ledger, 1, 1);
+             faults.onChange([&](const QString &name) {
+                 if (!moved && QFileInfo(name).absoluteFilePath() == QFileInfo(ledger).absoluteFilePath())
+                     moved = QFile::rename(ledger, ledger + QStringLiteral(".moved"));
+             });
+         },
+         false,
+         {QStringLiteral("帐本数据文件已被移走、删除或替换"), file}},
+        {"the ledger is made unreadable during the save",
+         [&] {
+             faults.failWrites(ledger, 1, 1);
+             faults.onChange([&](const QString &name) {
+                 if (QFileInfo(name).absoluteFilePath() == QFileInfo(ledger).absoluteFilePath())
+                     QFile::setPermissions(ledger, QFileDevice::WriteOwner);
+             });
+         },
+         false,
+         {QStringLiteral("帐本数据文件不可读"), QStringLiteral("请修改帐本数据文件的权限"), file}},
+        {"pages of the sales are damaged",
+         [&] {
+             QByteArray bytes = whole;
+             for (qsizetype i = 20 * 4096; i < 40 * 4096; ++i)
+                 bytes[i] = char(i * 7919 % 251);
+             QFile f(ledger);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(bytes);
+             f.close();
+             faults.failWrites(ledger, 1, 1);
+         },
+         false,
+         {QStringLiteral("帐本数据文件已损坏"), QStringLiteral("请从备份恢复")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        anotherProgramSaves(ledger);
+        c.fault();
+        QString told;
+        {
+            SaveTransaction save(pb::sqlca());
+            if (c.readsFirst)
+                save.sumDecimals(QStringLiteral("SELECT Qty FROM Sale"));
+            save.exec(kInsert, {pb::Value(long(900)), pb::Value(QStringLiteral("丙"))});
+            EXPECT_FALSE(save.commit());
+            told = save.errorText();
+        }
+        faults.failReads(ledger, SqliteFaults::Fault::ReadError, 0);
+        faults.failWrites(ledger, 0);
+        faults.onOpen({});
+        faults.onChange({});
+        hold.reset();
+        if (moved) {
+            ASSERT_TRUE(QFile::rename(ledger + QStringLiteral(".moved"), ledger));
+        }
+        moved = false;
+        QFile::setPermissions(ledger, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        EXPECT_TRUE(told.startsWith(QStringLiteral("读写帐本数据文件时出错")) ||
+                    told.startsWith(QStringLiteral("读取帐本数据文件时出错")) ||
+                    !told.contains(QStringLiteral("出错，")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("本次没有保存任何数据。"))) << told.toStdString();
+        for (const QString &words : c.told)
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+        // "Checked" only where the check ran and found the file whole, and
+        // the way to the backups only for a file found damaged.
+        const bool foundWhole = c.told.contains(QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。"));
+        const bool foundDamaged = c.told.contains(QStringLiteral("帐本数据文件已损坏"));
+        EXPECT_EQ(told.contains(QStringLiteral("经检查")), foundWhole) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("损坏")), foundDamaged) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("请从备份恢复")), foundDamaged) << told.toStdString();
+
+        // Nothing of the save is in the ledger (the program's next statement
+        // takes back a save its journal still holds).
+        EXPECT_EQ(clients(), 0);
+        pb::sqlca().Rollback();
+        QFile f(ledger);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole);
+    }
+    tallyra::test::disconnectSqlca();
 }

@@ -4,16 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "app/ledger_schema.h"
 #include "platform/db/Transaction.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
 
 using tallyra::test::queryLedger;
@@ -135,12 +139,127 @@ TEST_F(LedgerFile, ALedgerAnotherProgramHoldsIsToldAsHeld)
     ASSERT_TRUE(held.held());
     QString detail;
     EXPECT_EQ(checkLedgerFile(path(), &detail), LedgerFileState::Busy) << detail.toStdString();
-    bool busy = false;
-    EXPECT_FALSE(checkLedgerIntact(path(), &detail, &busy));
-    EXPECT_TRUE(busy) << detail.toStdString();
+    const pb::FileCheckResult found = checkLedgerIntact(path());
+    EXPECT_EQ(found.found, pb::FileCheck::Held) << found.detail.toStdString();
     EXPECT_TRUE(
         ledgerFileMessage(LedgerFileState::Busy, path(), detail).contains(QStringLiteral("占用（锁定）")));
     EXPECT_EQ(digest(path()), before);
+}
+
+// What the check of a ledger file says of it, for each state a file can be
+// in when a failure sends the program to look at it. A missing or unreadable
+// file is neither whole nor damaged: it is named for what it is, with its path.
+TEST_F(LedgerFile, TheCheckTellsWhatItFoundOfTheFile)
+{
+    using pb::FileCheck;
+    const QString file = QDir::toNativeSeparators(QFileInfo(path()).absoluteFilePath());
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+        FileCheck found;
+        const char *detail; // words the check's detail holds
+        int readErrors = 0; // reads of the file past its first page that fail
+    } cases[] = {
+        {"a whole ledger", [](const QString &p) { ASSERT_TRUE(createLedgerFile(p)); }, FileCheck::Whole, ""},
+        {"no file", [](const QString &) {}, FileCheck::Missing, "不存在"},
+        {"a ledger nobody may read",
+         [](const QString &p) {
+             ASSERT_TRUE(createLedgerFile(p));
+             ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::WriteOwner));
+         },
+         FileCheck::Unreadable, "不可读"},
+        {"a ledger cut short",
+         [](const QString &p) {
+             ASSERT_TRUE(createLedgerFile(p));
+             runSql(p, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                       "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
+             QFile::resize(p, QFileInfo(p).size() - 4096);
+         },
+         FileCheck::Damaged, ""},
+        // Neither whole nor damaged: nothing is known of the pages not read.
+        {"a ledger whose pages the disk cannot read",
+         [](const QString &p) {
+             ASSERT_TRUE(createLedgerFile(p));
+             runSql(p, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                       "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
+         },
+         FileCheck::Unchecked, "disk I/O error", 1000000},
+        {"a file that is no database",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(8192, '\x5a'));
+         },
+         FileCheck::Damaged, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(path());
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        c.make(path());
+        tallyra::test::SqliteFaults faults;
+        faults.failReads(path(), tallyra::test::SqliteFaults::Fault::ReadError, c.readErrors);
+        const pb::FileCheckResult found = checkLedgerIntact(path(), IntactCheck::Quick);
+        EXPECT_EQ(found.found, c.found) << found.detail.toStdString();
+        EXPECT_TRUE(found.detail.contains(QString::fromUtf8(c.detail))) << found.detail.toStdString();
+        if (c.found == FileCheck::Missing || c.found == FileCheck::Unreadable ||
+            c.found == FileCheck::Unchecked) {
+            EXPECT_TRUE(found.detail.contains(file)) << found.detail.toStdString();
+        }
+    }
+}
+
+// Another program's save, stopped at each write, truncation and sync of its
+// commit (the journal's and the ledger's): the check reads the ledger under
+// SQLite's lock, so it finds the file whole before the save touches the
+// ledger and held while the save writes it; never damaged, however far the
+// ledger file is from what its header says at that instant.
+TEST_F(LedgerFile, TheCheckNeverSeesAnotherProgramsSaveHalfDone)
+{
+    using pb::FileCheck;
+    ASSERT_TRUE(createLedgerFile(path()));
+    runSql(path(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
+    tallyra::test::SqliteFaults faults;
+    // A check that meets the lock waits as long as a connection does; here
+    // the wait passes at once.
+    faults.skipSleeps();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    QMap<FileCheck, int> found;
+    QStringList damaged;
+    bool checking = false;
+    faults.onChange([&](const QString &) {
+        if (checking)
+            return;
+        checking = true;
+        const pb::FileCheckResult r = checkLedgerIntact(path(), IntactCheck::Quick);
+        ++found[r.found];
+        if (r.found != FileCheck::Whole && r.found != FileCheck::Held)
+            damaged << r.detail;
+        checking = false;
+    });
+    // A save that adds pages to the file and changes pages already there.
+    EXPECT_EQ(
+        sqlite3_exec(other,
+                     "BEGIN;"
+                     "WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                     "INSERT INTO Sale (ID, PName, Comments) SELECT i, 2, printf('%080d', i) FROM n;"
+                     "UPDATE Sale SET Qty = 7 WHERE ID % 100 = 0;"
+                     "COMMIT",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(other);
+    faults.onChange({});
+    sqlite3_close(other);
+    EXPECT_TRUE(damaged.isEmpty()) << damaged.join(u'\n').toStdString();
+    // Both sides of the commit were met: before the ledger is written, and while it is.
+    EXPECT_GT(found.value(FileCheck::Whole), 0);
+    EXPECT_GT(found.value(FileCheck::Held), 0);
+    EXPECT_EQ(checkLedgerIntact(path()).found, FileCheck::Whole);
+    EXPECT_EQ(queryLedger(path(), QStringLiteral("SELECT Count(*) FROM Sale")), QStringList{"6000"});
 }
 
 TEST_F(LedgerFile, BadFilesAreRecognisedAndLeftAlone)

@@ -568,8 +568,8 @@ TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
                                  "PRAGMA writable_schema = ON;"
                                  "UPDATE sqlite_master SET sql = 'CREATE INDEX SaleComments ON Sale (PName)' "
                                  "WHERE name = 'SaleComments'"));
-        QString detail;
-        ASSERT_TRUE(checkLedgerIntact(path, &detail, nullptr, IntactCheck::Quick)) << detail.toStdString();
+        const pb::FileCheckResult found = checkLedgerIntact(path, IntactCheck::Quick);
+        ASSERT_EQ(found.found, pb::FileCheck::Whole) << found.detail.toStdString();
     };
     const struct {
         const char *name;
@@ -601,6 +601,66 @@ TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
             pb::Close(app.loginWindow());
         app.close();
         gbconnect = false;
+    }
+}
+
+// A read of the start's check of the ledger that fails or comes back wrong
+// once is no damage: the ledger is checked once more, and the program starts
+// without a word. A ledger the check cannot read through is told as such,
+// with its path, never as damaged, and the program starts.
+TEST_F(Startup, AReadErrorOfTheStartsCheckIsNoDamage)
+{
+    using tallyra::test::SqliteFaults;
+    const struct {
+        const char *name;
+        SqliteFaults::Fault fault;
+        int failures;
+        bool told; // the start says the ledger could not be checked
+    } cases[] = {
+        {"a read fails once", SqliteFaults::Fault::ReadError, 1, false},
+        {"a read comes back wrong once", SqliteFaults::Fault::Garbage, 1, false},
+        {"every read fails", SqliteFaults::Fault::ReadError, 1000000, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(shop.ledgerPath());
+        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
+        const QByteArray before = fileBytes(shop.ledgerPath());
+        {
+            SqliteFaults faults;
+            setStartStepHookForTesting([&](const QString &step) {
+                if (step == u"file checked")
+                    faults.failReads(shop.ledgerPath(), c.fault, c.failures);
+            });
+            struct Unhook {
+                ~Unhook() { setStartStepHookForTesting({}); }
+            } unhook;
+            pb::ScopedMessageBoxAnswers boxes;
+            app.open(QString());
+            EXPECT_LT(faults.failuresLeft(), c.failures);
+            faults.failReads(shop.ledgerPath(), c.fault, 0);
+            if (!c.told) {
+                EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            } else {
+                // Then the login's own read fails too, and says so.
+                ASSERT_GE(boxes.count(), 1);
+                const QString told = boxes.shown().at(0).text;
+                EXPECT_TRUE(told.contains(QStringLiteral("未能查明它是否完好"))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QDir::toNativeSeparators(shop.ledgerPath()))) << told.toStdString();
+            }
+            for (const auto &box : boxes.shown())
+                for (const char *words : {"损坏", "恢复", "malformed"})
+                    EXPECT_FALSE(box.text.contains(QString::fromUtf8(words)))
+                        << words << " in " << box.text.toStdString();
+            EXPECT_TRUE(app.startedWindow());
+            // The program's connection goes before the layer under it.
+            if (app.loginWindow() && pb::IsValid(app.loginWindow()))
+                pb::Close(app.loginWindow());
+            app.close();
+            gbconnect = false;
+        }
+        EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QString>
 
 #include <sqlite3.h>
@@ -48,14 +49,33 @@ public:
     SqliteFaults &operator=(const SqliteFaults &) = delete;
 
     // The next `count` reads of the database file at `path` past its first
-    // page answer `fault`.
-    void failReads(const QString &path, Fault fault, int count = 1)
+    // page, after `skip` more that go through, answer `fault`.
+    void failReads(const QString &path, Fault fault, int count = 1, int skip = 0)
     {
         failPath_ = QFileInfo(path).absoluteFilePath();
         fault_ = fault;
         failures_ = count;
+        skip_ = skip;
     }
     int failuresLeft() const { return failures_; }
+    // The writes of the database file at `path`, after `skip` that go
+    // through, answer SQLite's I/O error until `count` have failed.
+    void failWrites(const QString &path, int count, int skip = 0)
+    {
+        writePath_ = QFileInfo(path).absoluteFilePath();
+        writeFailures_ = count;
+        writeSkip_ = skip;
+    }
+    int writeFailuresLeft() const { return writeFailures_; }
+    // How many reads of the database file at `path` past its first page
+    // connections made since the layer was put in place.
+    int readsOf(const QString &path) const { return reads_.value(QFileInfo(path).absoluteFilePath()); }
+    // Waits for another program's lock pass at once: SQLite counts the time
+    // it waited from the sleeps it asked for, not from the clock.
+    void skipSleeps(bool skip = true) { skipSleeps_ = skip; }
+    // Called before each write, truncation and sync of any file (a
+    // database or its journal), with the file's name.
+    void onChange(std::function<void(const QString &)> f) { onChange_ = std::move(f); }
     // Called each time a connection sleeps while it waits for a lock.
     void onSleep(std::function<void()> f) { onSleep_ = std::move(f); }
     // Called with the absolute path of each main database file a connection
@@ -67,6 +87,7 @@ private:
         sqlite3_file base;
         sqlite3_file *real;
         const char *mainDb; // the name of a main database file (SQLite keeps it until xClose)
+        const char *name;   // the name of any file (null for a temporary one)
     };
 
     static SqliteFaults *&instance()
@@ -96,13 +117,14 @@ private:
             return rc;
         };
         self->methods_.xRead = &SqliteFaults::read;
-        self->methods_.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
-            return real(f)->pMethods->xWrite(real(f), b, n, o);
-        };
+        file->name = name;
+        self->methods_.xWrite = &SqliteFaults::write;
         self->methods_.xTruncate = [](sqlite3_file *f, sqlite3_int64 n) {
+            changing(f);
             return real(f)->pMethods->xTruncate(real(f), n);
         };
         self->methods_.xSync = [](sqlite3_file *f, int flags) {
+            changing(f);
             return real(f)->pMethods->xSync(real(f), flags);
         };
         self->methods_.xFileSize = [](sqlite3_file *f, sqlite3_int64 *n) {
@@ -146,13 +168,50 @@ private:
         return rc;
     }
 
+    static QString mainDbPath(sqlite3_file *f)
+    {
+        const char *name = reinterpret_cast<File *>(f)->mainDb;
+        return name ? QFileInfo(QString::fromUtf8(name)).absoluteFilePath() : QString();
+    }
+
+    // Whether one more may go through before the faults start.
+    static bool passes(int &skip)
+    {
+        if (skip <= 0)
+            return false;
+        --skip;
+        return true;
+    }
+
+    static void changing(sqlite3_file *f)
+    {
+        SqliteFaults *self = instance();
+        const char *name = reinterpret_cast<File *>(f)->name;
+        if (self && self->onChange_ && name)
+            self->onChange_(QString::fromUtf8(name));
+    }
+
+    static int write(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
+    {
+        changing(f);
+        SqliteFaults *self = instance();
+        if (self && self->writeFailures_ > 0 && mainDbPath(f) == self->writePath_) {
+            if (!passes(self->writeSkip_)) {
+                --self->writeFailures_;
+                return SQLITE_IOERR_WRITE;
+            }
+        }
+        return real(f)->pMethods->xWrite(real(f), b, n, o);
+    }
+
     static int read(sqlite3_file *f, void *buf, int n, sqlite3_int64 offset)
     {
         SqliteFaults *self = instance();
-        auto *file = reinterpret_cast<File *>(f);
         // Past the header and the first page, where the file's pages of rows lie.
-        if (self && self->failures_ > 0 && offset >= 4096 && file->mainDb &&
-            QFileInfo(QString::fromUtf8(file->mainDb)).absoluteFilePath() == self->failPath_) {
+        const QString path = offset >= 4096 && self ? mainDbPath(f) : QString();
+        if (!path.isEmpty())
+            ++self->reads_[path];
+        if (!path.isEmpty() && self->failures_ > 0 && path == self->failPath_ && !passes(self->skip_)) {
             --self->failures_;
             if (self->fault_ == Fault::ReadError)
                 return SQLITE_IOERR_READ;
@@ -168,7 +227,7 @@ private:
         auto *self = static_cast<SqliteFaults *>(vfs->pAppData);
         if (self->onSleep_)
             self->onSleep_();
-        return self->base_->xSleep(self->base_, microseconds);
+        return self->skipSleeps_ ? microseconds : self->base_->xSleep(self->base_, microseconds);
     }
 
     sqlite3_vfs *base_ = nullptr;
@@ -177,6 +236,13 @@ private:
     QString failPath_;
     Fault fault_ = Fault::ReadError;
     int failures_ = 0;
+    int skip_ = 0;
+    QString writePath_;
+    int writeFailures_ = 0;
+    int writeSkip_ = 0;
+    QHash<QString, int> reads_;
+    bool skipSleeps_ = false;
+    std::function<void(const QString &)> onChange_;
     std::function<void()> onSleep_;
     std::function<void(const QString &)> onOpen_;
 };

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
@@ -657,52 +658,87 @@ TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
             << c.code << " " << c.text;
 }
 
-// A failure SQLite tells as damage is damage only when the file is damaged;
-// on a whole file it is a read error, in words that name one with the code
-// the driver gave, and never in the driver's words for damage.
-TEST(DbFailureKinds, DamageOnAWholeFileIsAReadErrorAndOnAHeldFileAHold)
+// A failure SQLite tells as damage or as an I/O error is told as far as a
+// check of the file bears it out: damage only on a damaged file, "found
+// whole" only after a check that found it whole, a hold with the words of a
+// hold, and a file that was not read through as not checked. Damage is never
+// told in the driver's words for it unless the file is damaged.
+TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
 {
-    const pb::DbError malformed{pb::DbFailure::Damaged, SQLITE_CORRUPT,
+    using pb::DbFailure;
+    using pb::FileCheck;
+    const pb::DbError malformed{DbFailure::Damaged, SQLITE_CORRUPT,
                                 QStringLiteral("[SQLite]database disk image is malformed (11)")};
-    const pb::DbError locked{pb::DbFailure::Busy, SQLITE_BUSY, QStringLiteral("database is locked (5)")};
+    const pb::DbError ioError{DbFailure::IoError, SQLITE_IOERR_WRITE, QStringLiteral("[SQLite]disk I/O error")};
+    const pb::DbError locked{DbFailure::Busy, SQLITE_BUSY, QStringLiteral("database is locked (5)")};
+    const QString readError = QStringLiteral("读取出错（SQLite 代码 11）");
+    const QString lockWords = QStringLiteral("database is locked (5)");
     struct Case {
         const char *name;
         pb::DbError error;
-        std::function<pb::FileCheck()> checkFile;
-        pb::DbFailure kind; // the kind told
+        std::optional<pb::FileCheckResult> found; // none: no check is set
+        DbFailure kind;                           // the kind told
         long code;
+        QString text; // "" for the error's own
+        FileCheck checked;
+        QString checkDetail;
         bool asked; // whether the file was looked at
     };
+    const pb::FileCheckResult whole{FileCheck::Whole, {}};
+    const pb::FileCheckResult damaged{FileCheck::Damaged, QStringLiteral("文件不完整。")};
+    const pb::FileCheckResult held{FileCheck::Held, QStringLiteral("database is locked")};
+    const pb::FileCheckResult missing{FileCheck::Missing, QStringLiteral("文件 /x 不存在。")};
+    const pb::FileCheckResult unreadable{FileCheck::Unreadable, QStringLiteral("文件 /x 不可读。")};
+    const pb::FileCheckResult unchecked{FileCheck::Unchecked, QStringLiteral("读取文件 /x 时出错。")};
     const Case cases[] = {
-        {"damage on a damaged file", malformed, [] { return pb::FileCheck::Damaged; }, pb::DbFailure::Damaged,
-         SQLITE_CORRUPT, true},
-        {"damage on a whole file", malformed, [] { return pb::FileCheck::Whole; }, pb::DbFailure::IoError,
-         SQLITE_IOERR, true},
-        // Nothing was learnt of the file: neither damage nor "found whole" may be told.
-        {"damage on a file held through the check", malformed, [] { return pb::FileCheck::Held; },
-         pb::DbFailure::Busy, SQLITE_BUSY, true},
-        {"damage without a check", malformed, {}, pb::DbFailure::Damaged, SQLITE_CORRUPT, false},
-        {"a lock", locked, [] { return pb::FileCheck::Whole; }, pb::DbFailure::Busy, SQLITE_BUSY, false},
+        {"damage on a damaged file", malformed, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
+         FileCheck::Damaged, damaged.detail, true},
+        {"damage on a whole file", malformed, whole, DbFailure::IoError, SQLITE_IOERR, readError,
+         FileCheck::Whole, {}, true},
+        {"damage on a file held through the check", malformed, held, DbFailure::Busy, SQLITE_BUSY, lockWords,
+         FileCheck::Held, {}, true},
+        {"damage on a file that could not be read through", malformed, unchecked, DbFailure::IoError,
+         SQLITE_IOERR, readError, FileCheck::Unchecked, unchecked.detail, true},
+        {"damage on a file gone", malformed, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
+         missing.detail, FileCheck::Missing, {}, true},
+        {"damage without a check", malformed, std::nullopt, DbFailure::Damaged, SQLITE_CORRUPT, {},
+         FileCheck::NotRun, {}, false},
+        {"an I/O error on a whole file", ioError, whole, DbFailure::IoError, SQLITE_IOERR_WRITE, {},
+         FileCheck::Whole, {}, true},
+        {"an I/O error on a damaged file", ioError, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
+         FileCheck::Damaged, damaged.detail, true},
+        {"an I/O error on a held file", ioError, held, DbFailure::Busy, SQLITE_BUSY, lockWords, FileCheck::Held,
+         {}, true},
+        {"an I/O error on a file not read through", ioError, unchecked, DbFailure::IoError, SQLITE_IOERR_WRITE,
+         {}, FileCheck::Unchecked, unchecked.detail, true},
+        {"an I/O error on an unreadable file", ioError, unreadable, DbFailure::Unreadable, SQLITE_PERM,
+         unreadable.detail, FileCheck::Unreadable, {}, true},
+        {"an I/O error on a file gone", ioError, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
+         missing.detail, FileCheck::Missing, {}, true},
+        {"an I/O error without a check", ioError, std::nullopt, DbFailure::IoError, SQLITE_IOERR_WRITE, {},
+         FileCheck::NotRun, {}, false},
+        {"a lock", locked, whole, DbFailure::Busy, SQLITE_BUSY, {}, FileCheck::NotRun, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        bool asked = false;
-        std::function<pb::FileCheck()> check;
-        if (c.checkFile)
+        int asked = 0;
+        std::function<pb::FileCheckResult()> check;
+        if (c.found)
             check = [&] {
-                asked = true;
-                return c.checkFile();
+                ++asked;
+                return *c.found;
             };
-        const pb::DbError told = pb::confirmDamage(c.error, check);
+        const pb::DbError told = pb::confirmFileFailure(c.error, check);
         EXPECT_EQ(told.kind, c.kind);
         EXPECT_EQ(told.code, c.code);
-        EXPECT_EQ(asked, c.asked);
-        if (told.kind == c.error.kind) {
-            EXPECT_EQ(told.text, c.error.text);
-            continue;
-        }
-        EXPECT_EQ(told.text, QStringLiteral("读取出错（SQLite 代码 11）"));
+        EXPECT_EQ(told.text, c.text.isEmpty() ? c.error.text : c.text);
+        EXPECT_EQ(told.checked, c.checked);
+        EXPECT_EQ(told.checkDetail, c.checkDetail);
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
         EXPECT_EQ(pb::classifyDbFailure(told.code, told.text), c.kind);
+        // A failure checked once is not checked again.
+        EXPECT_EQ(pb::confirmFileFailure(told, check).checked, told.checked);
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
     }
 }
 
