@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 #include "platform/datawindow/DataStore.h"
@@ -48,6 +49,8 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("ODBCINI", QDir(home.path()).filePath(".odbc.ini").toLocal8Bit());
     QCoreApplication app(argc, argv);
+    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
 
     const QString db = QDir(home.path()).filePath("ledger.wdf");
     QElapsedTimer timer;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 #include "bench/SalesLedger.h"
@@ -90,6 +91,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
 
     const QString db = QDir(home.path()).filePath("ledger.wdf");
     if (!bench::buildSalesLedger(db, kDsn, kSales, kPurchases, kClients) || !addOrders(db))

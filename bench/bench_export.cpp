@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -349,6 +350,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     if (qEnvironmentVariableIntValue("BENCH_SALES") > 0)
         kSales = qEnvironmentVariableIntValue("BENCH_SALES");
     QTemporaryDir tmp;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -256,6 +257,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
+    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     const int rc = run(home.path());
     return rc;
 }

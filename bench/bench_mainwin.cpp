@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -360,6 +361,8 @@ int main(int argc, char **argv)
     bench::usePrivateHome(home.path());
     useOffscreenDesktop(home.path());
     QApplication qapp(argc, argv);
+    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     installPlatformServices();
     tallyra::wireWindows();
     const int rc = run(home.path());

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
 
 using namespace wbl;
@@ -246,6 +247,8 @@ print(int((time.time() - t0) * 1000))
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -185,6 +186,12 @@ QStringList officeCsv(const QStringList &paths, QString *error)
     if (!makeOfficeProfile(office, profile))
         return fail(QStringLiteral("cannot make a profile in ") + profile);
     QProcess p;
+    // The CSV holds the cells as LibreOffice shows them in its locale, which it
+    // takes from the environment: held to the one the tests expect ("C", whose
+    // numbers have a decimal point), whatever the machine's language.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(environment);
     p.start(office,
             QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
                         QStringLiteral("--headless"), QStringLiteral("--convert-to"),

@@ -4,11 +4,15 @@
  * given where a date is expected counts days from 1899-12-30 (the serial dates
  * of the Jet engine). Every function answers NULL for a NULL argument unless
  * said otherwise. */
+#define _GNU_SOURCE /* strtod_l */
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
 #include <ctype.h>
+#include <locale.h>
 #include <math.h>
+#include <pthread.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,6 +98,44 @@ static int jdt_dayofyear(const jdt *t)
 static int valid_date(int y, int m, int d)
 {
     return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
+}
+
+/* ---- numbers in text ------------------------------------------------------ */
+
+/* SQL text writes numbers with a decimal point whatever the user's language,
+ * while the C library's conversions follow the process's locale (the program
+ * takes the desktop's, whose decimal point may be a comma). Every conversion
+ * here goes through the "C" locale instead. */
+static locale_t c_numbers;
+static pthread_once_t c_numbers_once = PTHREAD_ONCE_INIT;
+
+static void make_c_numbers(void)
+{
+    c_numbers = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+}
+
+/* The "C" locale; (locale_t)0 only when it could not be made, in which case
+ * the library refuses to load. */
+static locale_t c_locale(void)
+{
+    pthread_once(&c_numbers_once, make_c_numbers);
+    return c_numbers;
+}
+
+static double c_strtod(const char *s, char **end)
+{
+    return strtod_l(s, end, c_locale());
+}
+
+/* snprintf in the "C" locale, for this thread only. */
+static void c_snprintf(char *buf, size_t n, const char *fmt, ...)
+{
+    const locale_t old = uselocale(c_locale());
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, n, fmt, ap);
+    va_end(ap);
+    uselocale(old);
 }
 
 /* ---- parsing ------------------------------------------------------------- */
@@ -247,7 +289,7 @@ static int text_number(const char *s, double *out)
         ++s;
     if (!*s)
         return 0;
-    *out = strtod(s, &end);
+    *out = c_strtod(s, &end);
     if (end == s)
         return 0;
     while (isspace((unsigned char)*end))
@@ -272,9 +314,9 @@ static int value_number(sqlite3_value *v, double *out)
 static void number_text(double d, char *buf, size_t n)
 {
     if (d == floor(d) && fabs(d) < 1e15)
-        snprintf(buf, n, "%.0f", d);
+        c_snprintf(buf, n, "%.0f", d);
     else
-        snprintf(buf, n, "%.15g", d);
+        c_snprintf(buf, n, "%.15g", d);
 }
 
 static int any_null(int argc, sqlite3_value **argv)
@@ -543,7 +585,7 @@ static void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
     }
     buf[n] = '\0';
-    sqlite3_result_double(ctx, digits ? strtod(buf, NULL) : 0.0);
+    sqlite3_result_double(ctx, digits ? c_strtod(buf, NULL) : 0.0);
 }
 
 /* Str(number): the number with a leading blank when it is not negative. */
@@ -617,8 +659,8 @@ static void fn_round(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const double scale = pow(10.0, places);
     /* Take the decimal text of the scaled value so that 2.675 reads as written. */
     char buf[64];
-    snprintf(buf, sizeof buf, "%.15g", d * scale);
-    sqlite3_result_double(ctx, nearbyint(strtod(buf, NULL)) / scale);
+    c_snprintf(buf, sizeof buf, "%.15g", d * scale);
+    sqlite3_result_double(ctx, nearbyint(c_strtod(buf, NULL)) / scale);
 }
 
 /* The first argument as a number; a null or non-numeric one makes the result null. */
@@ -1081,6 +1123,46 @@ static void format_date(sbuf *b, const jdt *t, const char *f)
     }
 }
 
+/* The magnitude of d with `decimals` decimals, at least `minInt` whole digits
+ * (a lone 0 dropped when none is asked for) and, when `group`, a comma between
+ * thousands; `signed_` puts a minus before a value that does not round to 0.
+ * Only digits are taken from the C library's text, so nothing it writes can
+ * lead the reading astray; a value beyond the doubles is written "inf". */
+static void format_digits(sbuf *b, double d, int signed_, int decimals, int minInt, int group)
+{
+    /* The largest double has 309 whole digits; a format section has at most
+       255 decimals. */
+    char digits[640];
+    c_snprintf(digits, sizeof digits, "%.*f", decimals, fabs(d));
+    const size_t intLen = strspn(digits, "0123456789");
+    const char *frac = digits + intLen;
+    if (*frac == '.')
+        ++frac;
+    const size_t fracLen = strspn(frac, "0123456789");
+    const int nonZero = strcspn(digits, "123456789") < intLen || strcspn(frac, "123456789") < fracLen;
+    if (signed_ && (nonZero || intLen == 0))
+        sb_str(b, "-");
+    if (intLen == 0) {
+        sb_str(b, isnan(d) ? "nan" : "inf");
+        return;
+    }
+    const size_t ipl = minInt == 0 && intLen == 1 && digits[0] == '0' ? 0 : intLen;
+    const size_t width = ipl > (size_t)minInt ? ipl : (size_t)minInt;
+    for (size_t i = 0; i < width; ++i) {
+        sb_add(b, i < width - ipl ? "0" : digits + (i - (width - ipl)), 1);
+        const size_t left = width - i - 1;
+        if (group && left > 0 && left % 3 == 0)
+            sb_str(b, ",");
+    }
+    if (decimals > 0) {
+        sb_str(b, ".");
+        const size_t shown = fracLen < (size_t)decimals ? fracLen : (size_t)decimals;
+        sb_add(b, frac, shown);
+        for (size_t i = shown; i < (size_t)decimals; ++i)
+            sb_str(b, "0");
+    }
+}
+
 static void format_number(sbuf *b, double d, const char *fmt)
 {
     /* Sections: positive;negative;zero. */
@@ -1149,23 +1231,6 @@ static void format_number(sbuf *b, double d, const char *fmt)
     (void)minDec;
     if (percent)
         d *= 100.0;
-    char digits[400];
-    snprintf(digits, sizeof digits, "%.*f", decimals, fabs(d));
-    char *point = strchr(digits, '.');
-    const size_t intLen = point ? (size_t)(point - digits) : strlen(digits);
-    char intPart[400];
-    size_t il = 0;
-    /* Drop a lone leading zero unless the format asks for an integer digit. */
-    const char *ip = digits;
-    size_t ipl = intLen;
-    if (minInt == 0 && ipl == 1 && ip[0] == '0')
-        ipl = 0;
-    for (size_t pad = ipl; pad < (size_t)minInt; ++pad)
-        intPart[il++] = '0';
-    for (size_t i = 0; i < ipl; ++i) {
-        intPart[il++] = ip[i];
-    }
-    intPart[il] = '\0';
     if (!first) {
         /* No placeholders: the format is literal text. */
         sb_str(b, sec);
@@ -1175,20 +1240,7 @@ static void format_number(sbuf *b, double d, const char *fmt)
     for (const char *p = sec; p < first; ++p)
         if (*p != '"')
             sb_add(b, p, 1);
-    if (d < 0 && !ownNegative && strtod(digits, NULL) != 0)
-        sb_str(b, "-");
-    for (size_t i = 0; i < il; ++i) {
-        sb_add(b, intPart + i, 1);
-        const size_t left = il - i - 1;
-        if (group && left > 0 && left % 3 == 0)
-            sb_str(b, ",");
-    }
-    if (decimals > 0) {
-        sb_str(b, ".");
-        sb_str(b, point + 1);
-    } else if (dot && !decimals) {
-        /* "0." keeps no point in practice */
-    }
+    format_digits(b, d, d < 0 && !ownNegative, decimals, minInt, group);
     for (const char *p = last + 1; *p; ++p)
         if (*p != '"')
             sb_add(b, p, 1);
@@ -1352,6 +1404,8 @@ __declspec(dllexport)
 {
     SQLITE_EXTENSION_INIT2(pApi);
     (void)pzErrMsg;
+    if (!c_locale())
+        return SQLITE_NOMEM;
     for (size_t i = 0; i < sizeof kFunctions / sizeof kFunctions[0]; ++i) {
         const fn_entry *e = &kFunctions[i];
         const int flags = SQLITE_UTF8 | (e->deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -3,10 +3,34 @@
 
 #include <sqlite3.h>
 
+#include <clocale>
+#include <string>
+
 #include "platform/win/OdbcIni.h"
 
 namespace
 {
+
+// Puts locale category `category` of the process in German, whose decimal
+// point is a comma, and the whole locale back as it was when it goes.
+class GermanLocale
+{
+public:
+    explicit GermanLocale(int category)
+    {
+        const char *now = std::setlocale(LC_ALL, nullptr);
+        saved_ = now ? now : "C";
+        set_ = std::setlocale(category, "de_DE.UTF-8") != nullptr;
+    }
+    ~GermanLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+    GermanLocale(const GermanLocale &) = delete;
+    GermanLocale &operator=(const GermanLocale &) = delete;
+    bool set() const { return set_; }
+
+private:
+    std::string saved_;
+    bool set_ = false;
+};
 
 class JetExt : public ::testing::Test
 {
@@ -51,6 +75,20 @@ protected:
             EXPECT_EQ(eval(c.expr), c.result) << c.expr;
     }
 
+    // The cases answered alike with the process's numbers (LC_NUMERIC alone,
+    // then the whole locale) in a language that writes decimals with a comma.
+    void checkInGerman(std::initializer_list<Case> cases)
+    {
+        for (const int category : {LC_NUMERIC, LC_ALL}) {
+            SCOPED_TRACE(category == LC_ALL ? "LC_ALL=de_DE.UTF-8" : "LC_NUMERIC=de_DE.UTF-8");
+            GermanLocale german(category);
+            if (!german.set())
+                GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (locale-gen)";
+            ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+            check(cases);
+        }
+    }
+
     sqlite3 *db = nullptr;
 };
 
@@ -90,6 +128,50 @@ TEST_F(JetExt, FormatNumbers)
         {"jet_format(0.256,'Percent')", "25.60%"},
         {"jet_format(12.5)", "12.5"},
         {"jet_format(12.0,'')", "12"},
+        // beyond the doubles: no digits to place
+        {"jet_format(9e999,'#,##0.00')", "inf"},
+        {"jet_format(-9e999,'0.00')", "-inf"},
+        {"jet_format(-9e999,'0.00;(0.00)')", "(inf)"},
+        // all 301 whole digits (and 100 commas between them) and 200 decimals of 1e300
+        {"length(jet_format(1e300,'0.' || printf('%.200d', 0)))", "502"},
+        {"length(jet_format(1e300,'#,##0.' || printf('%.200d', 0)))", "602"},
+    });
+}
+
+// Numbers are written with a point and read with one whatever the language
+// of the process: the SQL text and the program expect no other.
+TEST_F(JetExt, NumbersIgnoreTheLocale)
+{
+    checkInGerman({
+        {"jet_cstr(2.5)", "2.5"},        {"jet_cstr(-1234.125)", "-1234.125"},
+        {"jet_cstr(1.5e20)", "1.5e+20"}, {"jet_cdbl('1.25')", "1.25"},
+        {"jet_cdbl(' -0.5 ')", "-0.5"},  {"jet_cdbl('1,25')", "ERROR: CDbl: type mismatch"},
+        {"jet_clng('2.5')", "2"},        {"jet_clng(' 3.5 ')", "4"},
+        {"jet_val('  12.5kg')", "12.5"}, {"jet_val('.5')", "0.5"},
+        {"jet_val('1 2.5e1')", "125.0"}, {"jet_str(2.5)", " 2.5"},
+        {"jet_str('-0.25')", "-0.25"},   {"jet_round('2.675',2)", "2.68"},
+        {"jet_int('-2.5')", "-3.0"},     {"jet_fix('-2.5')", "-2.0"},
+        {"jet_sgn('-0.5')", "-1"},       {"jet_dateadd('d','1.5','2024-03-01')", "2024-03-02 00:00:00"},
+        {"jet_format(2.5)", "2.5"},      {"jet_format(2.5,'General Number')", "2.5"},
+    });
+}
+
+TEST_F(JetExt, FormatNumbersIgnoresTheLocale)
+{
+    checkInGerman({
+        {"jet_format(1234567.891,'#,##0.00')", "1,234,567.89"},
+        {"jet_format(-1234.5,'#,##0.00')", "-1,234.50"},
+        {"jet_format(-1234.5,'#,##0.00;(#,##0.00)')", "(1,234.50)"},
+        {"jet_format(-0.001,'0.00')", "0.00"},
+        {"jet_format(3.14159,'0.000')", "3.142"},
+        {"jet_format(0.5,'#.00')", ".50"},
+        {"jet_format(0.256,'0.0%')", "25.6%"},
+        {"jet_format(12,'\"¥\"#,##0.00\" 元\"')", "¥12.00 元"},
+        {"jet_format('1234.5','#,##0.00')", "1,234.50"},
+        {"jet_format(1234.5,'Standard')", "1,234.50"},
+        {"jet_format(1234.5,'Fixed')", "1234.50"},
+        {"jet_format(1234.5,'Currency')", "1,234.50"},
+        {"jet_format(0.256,'Percent')", "25.60%"},
     });
 }
 

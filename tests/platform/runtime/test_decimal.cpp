@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -234,9 +234,11 @@ TEST(Decimal, NearestDoubleAndBack)
         {"1e-400", "0"},
     };
     for (const auto &c : toDouble) {
+        // As "%.17g" writes it in the "C" locale, whatever the process's is.
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17g", dec(c.in).toDouble());
-        EXPECT_STREQ(buf, c.g17) << c.in;
+        const auto res =
+            std::to_chars(buf, buf + sizeof buf, dec(c.in).toDouble(), std::chars_format::general, 17);
+        EXPECT_EQ(std::string(buf, res.ptr), c.g17) << c.in;
     }
     EXPECT_EQ(dec("59.7").toDouble(), 59.7);
 
