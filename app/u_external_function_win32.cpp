@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -19,6 +18,7 @@
 
 #include "app/globals.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Run.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/SysColor.h"
@@ -588,7 +588,8 @@ int16_t u_external_function_win32::uf_getctrldc(int16_t)
 
 QString u_external_function_win32::uf_getdir()
 {
-    return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择路径"), gscurdir);
+    QString dirname = gscurdir;
+    return pb::GetFolder(QStringLiteral("选择路径"), dirname) == 1 ? dirname : QString();
 }
 
 bool u_external_function_win32::uf_isdirexist(const QString &pspath)

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/DialogOwner.h"
 #include "platform/runtime/Paths.h"
 
 namespace pb
@@ -160,7 +161,11 @@ public:
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        // The dialog showing, or the scroll bar coming or going.
+        // The dialog showing, or the scroll bar coming or going. The dialog
+        // takes its width before the window system places it, too, so that
+        // it is placed at the width it shows.
+        if (o == dlg_ && e->type() == QEvent::Show)
+            widen();
         if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
             measureLater();
         else if (o == dlg_ && e->type() == QEvent::Resize) {
@@ -188,9 +193,17 @@ private:
             return;
         fit();
         const int missing = view_->header()->length() - view_->viewport()->width();
-        if (const QScreen *screen = dlg_->screen(); missing > 0 && screen)
-            dlg_->resize(std::min(dlg_->width() + missing, screen->availableGeometry().width()),
-                         dlg_->height());
+        const QScreen *screen = dlg_->screen();
+        if (missing <= 0 || !screen)
+            return;
+        // Wider on both sides: the dialog stays centred where it was, over
+        // the window it belongs to, as far as the screen allows.
+        const QRect area = screen->availableGeometry();
+        const int before = dlg_->width();
+        dlg_->resize(std::min(before + missing, area.width()), dlg_->height());
+        const int left = dlg_->x() - (dlg_->width() - before) / 2;
+        dlg_->move(std::max(area.left(), std::min(left, area.right() + 1 - dlg_->frameGeometry().width())),
+                   dlg_->y());
     }
 
     QFileDialog *dlg_;
@@ -290,21 +303,24 @@ QString typedFolder(const QFileDialog &dlg, const QLineEdit *name)
     return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
 
+// The program's file dialog, centred over the window it belongs to.
+//
 // Qt decides whether a typed name is a folder relative to the program's
 // working folder, not the one the dialog shows: a folder's name typed with a
 // default extension set became "name.ext" (not found, or a new file beside
 // the folder), and greyed 打开. A name of a folder opens that folder, as a
 // double-click on it does, and the caret stays in the name box for the name
 // to be typed there.
-class FolderNamesOpen : public QFileDialog
+class FileDialog : public CentredOverOwner<QFileDialog>
 {
 public:
-    using QFileDialog::QFileDialog;
+    using CentredOverOwner::CentredOverOwner;
 
     void accept() override
     {
         QLineEdit *name = QtDialogParts(*this).name;
-        const QString folder = typedFolder(*this, name);
+        // Asked for a folder, the folder named is the answer.
+        const QString folder = fileMode() == Directory ? QString() : typedFolder(*this, name);
         if (folder.isEmpty()) {
             QFileDialog::accept();
             return;
@@ -371,36 +387,44 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
         return {-1, QString()};
     // Made before the dialog, which uses it until it is gone.
     ChineseFileKinds kinds;
-    FolderNamesOpen dlg(nullptr, r.title);
+    // Owned by the window it opens over, which centres it; that window
+    // going while the dialog is open takes the dialog with it, hence the
+    // guard.
+    const QPointer<FileDialog> dlg = new FileDialog(dialogOwner(), r.title);
     // Qt's own dialog, not the desktop's: it speaks the program's language
     // whatever the machine's desktop and locale are.
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    const QtDialogParts parts(dlg);
-    dlg.setIconProvider(&kinds);
-    dlg.setProxyModel(new LocalDetails(&dlg)); // the dialog owns it
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    const QtDialogParts parts(*dlg);
+    dlg->setIconProvider(&kinds);
+    dlg->setProxyModel(new LocalDetails(dlg)); // the dialog owns it
     const bool save = r.kind == FileDialogRequest::Kind::Save;
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const bool folder = r.kind == FileDialogRequest::Kind::Folder;
+    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(save     ? QFileDialog::AnyFile
+                     : folder ? QFileDialog::Directory
+                              : QFileDialog::ExistingFile);
+    dlg->setOption(QFileDialog::ShowDirsOnly, folder);
     if (save && !(r.flags & 2))
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = qtNameFilters(r.filter);
     if (!filters.isEmpty())
-        dlg.setNameFilters(filters);
+        dlg->setNameFilters(filters);
     if (!r.extension.isEmpty())
-        dlg.setDefaultSuffix(r.extension);
+        dlg->setDefaultSuffix(r.extension);
     if (!r.initdir.isEmpty())
-        dlg.setDirectory(toLocalPath(r.initdir));
+        dlg->setDirectory(toLocalPath(r.initdir));
     if (!r.pathname.isEmpty()) {
         QString proposed = r.pathname;
         proposed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        dlg.selectFile(proposed);
+        dlg->selectFile(proposed);
     }
-    fitDetailColumns(dlg, parts);
-    clickThroughCompletions(dlg, parts);
-    enableFolderNames(dlg, parts);
-    if (dlg.exec() != QDialog::Accepted)
-        return {0, QString()};
-    const QStringList files = dlg.selectedFiles();
+    fitDetailColumns(*dlg, parts);
+    clickThroughCompletions(*dlg, parts);
+    if (!folder)
+        enableFolderNames(*dlg, parts);
+    const bool accepted = dlg->exec() == QDialog::Accepted && dlg;
+    const QStringList files = accepted ? dlg->selectedFiles() : QStringList();
+    delete dlg;
     if (files.isEmpty())
         return {0, QString()};
     return {1, files.first()};
@@ -494,6 +518,13 @@ int GetFileSaveName(const QString &title, QString &pathname, QString &filename, 
 {
     FileDialogRequest r{FileDialogRequest::Kind::Save, title, pathname, extension, filter, initdir, flags};
     return runDialog(r, pathname, filename);
+}
+
+int GetFolder(const QString &title, QString &dirname)
+{
+    FileDialogRequest r{FileDialogRequest::Kind::Folder, title, QString(), QString(), QString(), dirname, 0};
+    QString filename;
+    return runDialog(r, dirname, filename);
 }
 
 void setFileDialogHandler(FileDialogHandler handler)

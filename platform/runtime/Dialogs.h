@@ -22,6 +22,9 @@ namespace pb
 // -1 when the dialog could not be shown. On 0 and -1 the two strings are
 // left as they were.
 //
+// Each dialog belongs to the window it is opened from and opens centred over
+// it (see dialogOwner).
+//
 // Flag 2 (of the Windows flag set) asks before overwriting an existing file
 // in the save dialog; without it the save dialog does not ask.
 int GetFileOpenName(const QString &title, QString &pathname, QString &filename,
@@ -30,6 +33,11 @@ int GetFileOpenName(const QString &title, QString &pathname, QString &filename,
 int GetFileSaveName(const QString &title, QString &pathname, QString &filename,
                     const QString &extension = QString(), const QString &filter = QString(),
                     const QString &initdir = QString(), int flags = 0);
+
+// The folder dialog of the 4GL: `dirname` comes in holding the folder to start
+// in (or nothing) and goes out holding the full path of the folder chosen.
+// Answers as the file dialogs do; on 0 and -1 `dirname` is left as it was.
+int GetFolder(const QString &title, QString &dirname);
 
 // The filter turned into Qt name filters ("Excel Files (*.xls)"). Exposed
 // for tests and for callers that build their own dialog.
@@ -42,10 +50,10 @@ QStringList qtNameFilters(const QString &filter);
 QStringList missingFileDialogParts();
 
 struct FileDialogRequest {
-    enum class Kind { Open, Save };
+    enum class Kind { Open, Save, Folder };
     Kind kind = Kind::Open;
     QString title;
-    QString pathname; // the proposed name as given
+    QString pathname; // the proposed name as given (a folder: none, it starts in initdir)
     QString extension;
     QString filter;
     QString initdir;

@@ -4,9 +4,12 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
+
+#include "platform/runtime/DialogOwner.h"
 
 namespace pb
 {
@@ -80,7 +83,10 @@ int showDialog(const MessageBoxRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return 1; // no widgets: nothing can be shown, take the first button
-    QMessageBox box(qtIcon(r.icon), r.title, r.text);
+    // Owned by the window it opens over, which centres it; that window
+    // going while the box is open takes the box with it, hence the guard.
+    const QPointer<QMessageBox> box = new CentredOverOwner<QMessageBox>(qtIcon(r.icon), r.title, r.text,
+                                                                        QMessageBox::NoButton, dialogOwner());
     const QStringList texts = buttonTexts(r.buttons);
     QList<QPushButton *> buttons;
     for (int i = 0; i < texts.size(); ++i) {
@@ -88,13 +94,14 @@ int showDialog(const MessageBoxRequest &r)
         QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
         if (texts[i] == QStringLiteral("取消") || texts[i] == QStringLiteral("否"))
             role = QMessageBox::RejectRole;
-        buttons.append(box.addButton(texts[i], role));
+        buttons.append(box->addButton(texts[i], role));
     }
-    box.setDefaultButton(buttons.value(r.defaultButton - 1, buttons.first()));
-    box.setEscapeButton(buttons.last());
-    frameLikeAMessageBox(box);
-    box.exec();
-    const int index = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+    box->setDefaultButton(buttons.value(r.defaultButton - 1, buttons.first()));
+    box->setEscapeButton(buttons.last());
+    frameLikeAMessageBox(*box);
+    box->exec();
+    const int index = box ? int(buttons.indexOf(qobject_cast<QPushButton *>(box->clickedButton()))) : -1;
+    delete box;
     return index < 0 ? int(buttons.size()) : index + 1;
 }
 } // namespace

@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/DialogOwner.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Units.h"
 
@@ -112,6 +114,7 @@ std::function<void()> &closedListenerSlot()
 
 Window::Window(QWidget *widget, QObject *parent) : PowerObject(parent)
 {
+    watchActiveWindows();
     widget_ = widget ? widget : new WindowDialog(this);
     widget_->installEventFilter(this);
     if (auto *mw = qobject_cast<QMainWindow *>(widget_.data())) {
@@ -549,6 +552,9 @@ int openWindow(Window *w)
         return 1;
     }
     QPointer<Window> self(w);
+    // A response window belongs to the window it was opened from, taken
+    // before its open event opens anything else.
+    const QPointer<QWidget> owner = w->isResponse() ? dialogOwner(w->widget_) : nullptr;
     w->open_ = true;
     openList().append(w);
     w->applyFrame();
@@ -567,16 +573,16 @@ int openWindow(Window *w)
             w->widget_->setGeometry(screen->availableGeometry());
         w->widget_->setWindowState(Qt::WindowMaximized);
     } else if (w->center_) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect r = w->widget_->geometry();
-            r.moveCenter(screen->availableGeometry().center());
-            w->widget_->move(r.topLeft());
-        }
+        centreOver(w->widget_, owner);
     }
     const bool modal = w->isResponse();
-    if (modal)
+    if (modal) {
         w->widget_->setWindowModality(Qt::ApplicationModal);
+        // The window manager keeps it over its owner and places it there.
+        w->widget_->createWinId();
+        if (QWindow *handle = w->widget_->windowHandle())
+            handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
+    }
     if (w->visible_)
         w->widget_->show();
     w->focusAfterOpen();
@@ -617,6 +623,9 @@ int closeWindow(Window *w, const std::function<void()> &answer)
     if (w->widget_) {
         w->widget_->hide();
         w->widget_->setWindowModality(Qt::NonModal);
+        // Opened again, it belongs to the window it is opened from then.
+        if (QWindow *handle = w->widget_->windowHandle(); handle && w->isResponse())
+            handle->setTransientParent(nullptr);
     }
     if (w->isResponse()) {
         if (answer)
