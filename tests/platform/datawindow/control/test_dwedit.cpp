@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/datawindow/control/DwControlFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using namespace dwcontroltest;
 
