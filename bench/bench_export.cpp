@@ -17,8 +17,8 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
-#include "platform/runtime/MessageBox.h"
 #include "platform/workbook/Workbook.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 #include <QApplication>
 #include <QDir>

@@ -26,7 +26,9 @@
 #include "ledger/w_import_taobao.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
-#include "platform/runtime/MessageBox.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 
 namespace
 {

@@ -26,9 +26,9 @@
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
+#include "app/main/wiring.h"
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
-#include "app/main/wiring.h"
 #include "app/w_login.h"
 #include "bench/SalesLedger.h"
 #include "mainwin/w_main.h"
@@ -39,6 +39,7 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/win/OdbcIni.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 // The program's own set-up of colours and font faces (app/main/platform_setup.cpp).
 void installPlatformServices();

@@ -22,9 +22,10 @@
 #include "bench/SalesLedger.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
-#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Window.h"
 #include "query/w_query_purchase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 
 namespace
 {

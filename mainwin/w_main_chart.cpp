@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QRegularExpression>
 
+#include "app/day_range.h"
 #include "mainwin/gf_getmonthlastday.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
@@ -61,11 +62,11 @@ void w_main::dw_report_clicked()
     // Only a column that stands for a real month narrows the pie: the month
     // reaches the statement as a date, never as the chart's text.
     if (st_help->Visible() && first.isValid()) {
-        const QDate last = gf_getmonthlastday(first);
+        // The month's whole days, as the lists count them, so that the pie
+        // holds the sales its column sums.
         showPie(kPieSelect +
-                    QStringLiteral(" AND PayTime >= #%1# AND PAYTIME <= #%2 23:59:59#")
-                        .arg(first.toString(QStringLiteral("yyyy-MM-dd")),
-                             last.toString(QStringLiteral("yyyy-MM-dd"))) +
+                    QStringLiteral(" AND PayTime >= #%1# AND PAYTIME <= #%2#")
+                        .arg(dayRangeStart(first), dayRangeEnd(gf_getmonthlastday(first))) +
                     kPieGroup,
                 is_catevalue + QStringLiteral(" 销售金额占比"));
         return;

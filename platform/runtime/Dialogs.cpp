@@ -30,6 +30,7 @@
 
 #include "platform/runtime/DialogOwner.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/TestSeams.h"
 
 namespace pb
 {
@@ -532,18 +533,9 @@ void setFileDialogHandler(FileDialogHandler handler)
     fileDialogSlot() = std::move(handler);
 }
 
-ScopedFileDialogAnswers::ScopedFileDialogAnswers(QList<FileDialogAnswer> answers)
-    : answers_(std::move(answers)), previous_(fileDialogSlot())
+FileDialogHandler fileDialogHandler()
 {
-    fileDialogSlot() = [this](const FileDialogRequest &r) {
-        shown_.append(r);
-        return answers_.isEmpty() ? FileDialogAnswer{0, QString()} : answers_.takeFirst();
-    };
-}
-
-ScopedFileDialogAnswers::~ScopedFileDialogAnswers()
-{
-    fileDialogSlot() = std::move(previous_);
+    return fileDialogSlot();
 }
 
 } // namespace pb

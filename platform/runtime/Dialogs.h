@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -70,24 +69,5 @@ struct FileDialogAnswer {
 // Test seam: replaces the dialogs. A null handler restores them.
 using FileDialogHandler = std::function<FileDialogAnswer(const FileDialogRequest &)>;
 void setFileDialogHandler(FileDialogHandler handler);
-
-// Test helper: records each dialog and answers from a queue (cancel, 0, when
-// it is empty); restores the previous handler when it goes.
-class ScopedFileDialogAnswers
-{
-public:
-    explicit ScopedFileDialogAnswers(QList<FileDialogAnswer> answers = {});
-    ~ScopedFileDialogAnswers();
-    ScopedFileDialogAnswers(const ScopedFileDialogAnswers &) = delete;
-    ScopedFileDialogAnswers &operator=(const ScopedFileDialogAnswers &) = delete;
-    void push(const FileDialogAnswer &a) { answers_.append(a); }
-    const QList<FileDialogRequest> &shown() const { return shown_; }
-    int count() const { return int(shown_.size()); }
-
-private:
-    QList<FileDialogAnswer> answers_;
-    QList<FileDialogRequest> shown_;
-    FileDialogHandler previous_;
-};
 
 } // namespace pb

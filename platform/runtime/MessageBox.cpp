@@ -1,4 +1,5 @@
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/TestSeams.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -153,18 +154,9 @@ void setMessageBoxHandler(MessageBoxHandler handler)
     handlerSlot() = std::move(handler);
 }
 
-ScopedMessageBoxAnswers::ScopedMessageBoxAnswers(QList<int> answers)
-    : answers_(std::move(answers)), previous_(handlerSlot())
+MessageBoxHandler messageBoxHandler()
 {
-    handlerSlot() = [this](const MessageBoxRequest &r) {
-        shown_.append(r);
-        return answers_.isEmpty() ? 1 : answers_.takeFirst();
-    };
-}
-
-ScopedMessageBoxAnswers::~ScopedMessageBoxAnswers()
-{
-    handlerSlot() = std::move(previous_);
+    return handlerSlot();
 }
 
 } // namespace pb

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -40,30 +39,5 @@ void setMessageBoxHandler(MessageBoxHandler handler);
 void Beep(int times = 1);
 // Test seam: counts beeps instead of sounding them; null restores the bell.
 void setBeepHandler(std::function<void(int times)> handler);
-
-// Test helper: while alive, every message box is recorded and answered from
-// a queue of answers (1 when the queue is empty). Restores the previous
-// handler when it goes.
-class ScopedMessageBoxAnswers
-{
-public:
-    explicit ScopedMessageBoxAnswers(QList<int> answers = {});
-    ~ScopedMessageBoxAnswers();
-    ScopedMessageBoxAnswers(const ScopedMessageBoxAnswers &) = delete;
-    ScopedMessageBoxAnswers &operator=(const ScopedMessageBoxAnswers &) = delete;
-
-    // Answers still to give, in order.
-    void push(int answer) { answers_.append(answer); }
-    const QList<MessageBoxRequest> &shown() const { return shown_; }
-    int count() const { return int(shown_.size()); }
-    // The last box shown (an empty request when none was).
-    MessageBoxRequest last() const { return shown_.isEmpty() ? MessageBoxRequest{} : shown_.last(); }
-    void clear() { shown_.clear(); }
-
-private:
-    QList<int> answers_;
-    QList<MessageBoxRequest> shown_;
-    MessageBoxHandler previous_;
-};
 
 } // namespace pb

@@ -10,6 +10,7 @@
 
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/TestSeams.h"
 
 namespace pb
 {
@@ -245,17 +246,9 @@ void setRunHandler(RunHandler handler)
     runSlot() = std::move(handler);
 }
 
-ScopedRunRecorder::ScopedRunRecorder() : previous_(runSlot())
+RunHandler runHandler()
 {
-    runSlot() = [this](const QString &program, const QStringList &arguments) {
-        started_.append(RunTarget{program, arguments});
-        return 1;
-    };
-}
-
-ScopedRunRecorder::~ScopedRunRecorder()
-{
-    runSlot() = std::move(previous_);
+    return runSlot();
 }
 
 } // namespace pb

@@ -64,20 +64,4 @@ QString mapHelpFile(const QString &chmName);
 using RunHandler = std::function<int(const QString &program, const QStringList &arguments)>;
 void setRunHandler(RunHandler handler);
 
-// Test helper: records what Run would start, answering 1; restores the
-// previous handler when it goes.
-class ScopedRunRecorder
-{
-public:
-    ScopedRunRecorder();
-    ~ScopedRunRecorder();
-    ScopedRunRecorder(const ScopedRunRecorder &) = delete;
-    ScopedRunRecorder &operator=(const ScopedRunRecorder &) = delete;
-    const QList<RunTarget> &started() const { return started_; }
-
-private:
-    QList<RunTarget> started_;
-    RunHandler previous_;
-};
-
 } // namespace pb

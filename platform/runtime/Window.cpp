@@ -17,6 +17,7 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/DialogOwner.h"
 #include "platform/runtime/Message.h"
+#include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 
 namespace pb
@@ -714,18 +715,9 @@ void setOpenEventRunner(OpenEventRunner runner)
     openRunnerSlot() = std::move(runner);
 }
 
-ScopedModalHandler::ScopedModalHandler(ModalHandler handler) : previous_(modalSlot())
+ModalHandler modalHandler()
 {
-    modalSlot() = [this, handler](Window &w) {
-        ++count_;
-        if (handler)
-            handler(w);
-    };
-}
-
-ScopedModalHandler::~ScopedModalHandler()
-{
-    modalSlot() = std::move(previous_);
+    return modalSlot();
 }
 
 } // namespace pb

@@ -214,20 +214,4 @@ void setWindowClosedListener(std::function<void()> listener);
 using ModalHandler = std::function<void(Window &)>;
 void setModalHandler(ModalHandler handler);
 
-// Test helper: installs a modal handler for its lifetime, restoring the
-// previous one afterwards; counts the windows handled.
-class ScopedModalHandler
-{
-public:
-    explicit ScopedModalHandler(ModalHandler handler);
-    ~ScopedModalHandler();
-    ScopedModalHandler(const ScopedModalHandler &) = delete;
-    ScopedModalHandler &operator=(const ScopedModalHandler &) = delete;
-    int count() const { return count_; }
-
-private:
-    ModalHandler previous_;
-    int count_ = 0;
-};
-
 } // namespace pb

@@ -7,6 +7,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace tallyra::test
 {

@@ -4,6 +4,7 @@
 
 #include "admin/w_dict.h"
 #include "tests/admin/AdminTest.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

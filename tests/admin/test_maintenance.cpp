@@ -26,6 +26,8 @@
 #include "platform/runtime/Dialogs.h"
 #include "tests/admin/AdminTest.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
 

@@ -12,9 +12,9 @@
 #include "admin/m_main.h"
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Message.h"
-#include "platform/runtime/Run.h"
 #include "platform/runtime/Window.h"
 #include "platform/win/SysColor.h"
+#include "tests/support/ScopedRunRecorder.h"
 
 namespace
 {

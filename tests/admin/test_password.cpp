@@ -5,6 +5,7 @@
 #include "admin/w_password.h"
 #include "app/password_hash.h"
 #include "tests/admin/AdminTest.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

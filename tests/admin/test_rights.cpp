@@ -13,6 +13,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "app/gf_ledger_still_there.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "tests/admin/AdminTest.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

@@ -6,6 +6,9 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Window.h"
 #include "tests/admin/AdminTest.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/UserInput.h"
 
 #include <QAbstractItemView>

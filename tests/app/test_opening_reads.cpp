@@ -8,6 +8,8 @@
 #include "platform/runtime/Window.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "app/gfpassexpress.h"
 #include "app/password_hash.h"
-#include "platform/runtime/MessageBox.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 
 using tallyra::test::LedgerTest;

@@ -30,6 +30,7 @@
 #include "platform/win/Registry.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
 

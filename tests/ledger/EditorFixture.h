@@ -14,6 +14,7 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/ScopedModalHandler.h"
 
 #include <ostream>
 

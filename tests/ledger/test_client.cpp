@@ -5,9 +5,9 @@
 #include "app/globals.h"
 #include "ledger/w_client.h"
 #include "platform/datawindow/DataWindowChild.h"
-#include "platform/runtime/MessageBox.h"
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::EditorTest;
 

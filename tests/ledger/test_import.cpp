@@ -20,6 +20,9 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/InZone.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/WallClock.h"
 
 using tallyra::test::readsOnTheClock;

@@ -6,14 +6,14 @@
 
 #include <cmath>
 
+#include "app/SaveTransaction.h"
 #include "ledger/DropDowns.h"
 #include "ledger/RecentItem.h"
-#include "app/SaveTransaction.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
-#include "platform/runtime/MessageBox.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::LedgerTest;
 using tallyra::test::queryLedger;

@@ -8,6 +8,8 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/WallClock.h"
 
 using tallyra::test::EditorTest;

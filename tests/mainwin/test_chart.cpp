@@ -216,6 +216,58 @@ TEST_F(ChartTest, MonthTextThatIsNoMonthShowsThePieOfAllSales)
 namespace
 {
 
+// Sales on the first and the last second of the months around the fixture's.
+class MonthEdgeChartTest : public ChartTest
+{
+protected:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        pb::Transaction &t = pb::sqlca();
+        t.Execute(QStringLiteral(
+            "INSERT INTO Sale (ID, OrderNo, PName, Amount, PayTime) VALUES "
+            "(11, 'e', 501, 30, '2026-04-30 23:59:59'), (12, 'f', 502, 12, '2026-05-31 23:59:59'), "
+            "(13, 'g', 501, 40, '2026-06-30 23:59:59'), (14, 'h', 502, 25, '2026-07-01 00:00:00')"));
+        t.Commit();
+        window->dw_report->Retrieve();
+    }
+};
+
+} // namespace
+
+// A column sums the sales of its month; the pie of a click on it counts the
+// month's whole days, as the lists do. A sale on the first or the last second
+// of a month is in both, never in a neighbour's.
+TEST_F(MonthEdgeChartTest, ThePieOfAColumnHoldsTheSalesTheColumnSums)
+{
+    w_main &w = *window;
+    ASSERT_EQ(w.dw_report->CategoryCount(QStringLiteral("gr_1")), 5);
+    const struct {
+        const char *month;
+        double total;
+    } cases[] = {
+        {"2026年04月", 30},
+        {"2026年05月", 111.567}, // from 00:00:00 on the 1st to 23:59:59 on the 31st
+        {"2026年06月", 60},
+        {"2026年07月", 25},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.month);
+        const QString month = QString::fromUtf8(c.month);
+        const int column = categoryOf(month);
+        ASSERT_GT(column, 0);
+        EXPECT_NEAR(w.dw_report->GetData(QStringLiteral("gr_1"), 1, column), c.total, 1e-9);
+        const auto at = pointOver(column);
+        ASSERT_TRUE(at);
+        click(*at);
+        EXPECT_EQ(w.dw_pie->Describe(QStringLiteral("gr_1.Title")), month + QStringLiteral(" 销售金额占比"));
+        EXPECT_NEAR(pieTotal(), c.total, 1e-9);
+    }
+}
+
+namespace
+{
+
 // Thirteen months of sales (May 2025 to May 2026) besides the fixture's.
 class YearChartTest : public ChartTest
 {

@@ -11,6 +11,7 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::MainTest;
 

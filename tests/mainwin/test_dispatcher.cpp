@@ -24,9 +24,11 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Message.h"
-#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Run.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedRunRecorder.h"
 
 using tallyra::test::MainTest;
 

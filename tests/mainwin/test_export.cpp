@@ -15,9 +15,10 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Dialogs.h"
-#include "platform/runtime/MessageBox.h"
 #include "tests/export/service/ProgressWatch.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;

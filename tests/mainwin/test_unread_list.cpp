@@ -7,9 +7,10 @@
 #include "app/gf_ledger_still_there.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
-#include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/UnreadList.h"
 

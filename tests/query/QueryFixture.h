@@ -20,6 +20,7 @@
 #include "platform/win/SysColor.h"
 #include "query/w_query_frame.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ScopedModalHandler.h"
 
 namespace tallyra::test
 {

@@ -16,6 +16,8 @@
 #include "query/w_query_purchase.h"
 #include "tests/query/QueryFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/UnreadList.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"

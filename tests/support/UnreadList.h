@@ -7,6 +7,8 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace tallyra::test
 {

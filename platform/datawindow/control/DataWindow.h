@@ -372,6 +372,9 @@ private:
     bool convertData(int column, const QString &data, Value *out) const;
     QString editTextFor(long row, int column);
     QList<dw::CodeEntry> choicesOf(int column);
+    // The entry a shown name stands for: the first that shows it, wherever
+    // the name comes from (typed, or shown for the list); -1 when none does.
+    static int entryNamed(const QList<dw::CodeEntry> &choices, const QString &name);
     void pickFromDropDown(int index);
     void toggleCheckBox(long row, int column);
     void pickRadio(long row, int column, const QPoint &vp, const QRect &r);

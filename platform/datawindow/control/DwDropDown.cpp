@@ -36,11 +36,19 @@ bool DataWindow::openDropDown()
     const QString cur = editor_->text();
     for (const auto &c : dropChoices_)
         dropList_->addItem(c.display);
-    for (int i = 0; i < dropChoices_.size(); ++i)
-        if (dropChoices_[i].display == cur)
-            dropList_->setCurrentRow(i);
-    if (dropList_->currentRow() < 0)
-        dropList_->setCurrentRow(0);
+    // The entry the box stands for, taken again by Enter: a name typed is the
+    // entry it would be on leaving the box; the stored value, shown, is its
+    // own entry, even where an earlier one shows the same name.
+    int current = entryNamed(dropChoices_, cur);
+    if (!editDirty_) {
+        const QString stored = GetItemString(editRow_, editColumn_);
+        for (int i = current; i >= 0 && i < dropChoices_.size(); ++i)
+            if (dropChoices_[i].display == cur && dropChoices_[i].data == stored) {
+                current = i;
+                break;
+            }
+    }
+    dropList_->setCurrentRow(std::max(current, 0));
     QPoint at = editor_->mapToGlobal(QPoint(0, editor_->height()));
     // As wide as the item, its arrow button included.
     const DwObject *o = columnObjectFor(editColumn_, editRow_);

@@ -171,6 +171,14 @@ QList<dw::CodeEntry> DataWindow::choicesOf(int column)
     return out;
 }
 
+int DataWindow::entryNamed(const QList<dw::CodeEntry> &choices, const QString &name)
+{
+    for (int i = 0; i < choices.size(); ++i)
+        if (choices[i].display == name)
+            return i;
+    return -1;
+}
+
 QString DataWindow::editTextFor(long row, int column)
 {
     const DwObject *o = columnObject(column);
@@ -344,9 +352,9 @@ QString DataWindow::GetText() const
     const DwObject *o = self->columnObject(editColumn_);
     if (o && (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
               isYes(o->props.get(QStringLiteral("edit.codetable"))))) {
-        for (const auto &c : self->choicesOf(editColumn_))
-            if (c.display == text)
-                return c.data;
+        const QList<dw::CodeEntry> choices = self->choicesOf(editColumn_);
+        if (const int i = entryNamed(choices, text); i >= 0)
+            return choices[i].data;
     }
     return text;
 }
@@ -428,16 +436,13 @@ int DataWindow::AcceptText()
             }
         } else if (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
                    isYes(o->props.get(QStringLiteral("edit.codetable")))) {
-            bool found = false;
-            for (const auto &c : choicesOf(editColumn_))
-                if (c.display == data) {
-                    data = c.data;
-                    found = true;
-                    break;
-                }
+            const QList<dw::CodeEntry> choices = choicesOf(editColumn_);
+            const int named = entryNamed(choices, data);
+            if (named >= 0)
+                data = choices[named].data;
             const bool allowEdit = isYes(o->props.get(QStringLiteral("dddw.allowedit"))) ||
                                    isYes(o->props.get(QStringLiteral("ddlb.allowedit")));
-            if (!found && !data.isEmpty() && !allowEdit &&
+            if (named < 0 && !data.isEmpty() && !allowEdit &&
                 isYes(o->props.get(QStringLiteral("edit.codetable"))))
                 ok = false;
         }

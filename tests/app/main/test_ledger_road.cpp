@@ -41,6 +41,9 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 
 namespace tallyra::test
 {

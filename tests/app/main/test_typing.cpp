@@ -34,6 +34,9 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/app/main/WindowTour.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/UserInput.h"
 
 // Readable texts in the failure messages.

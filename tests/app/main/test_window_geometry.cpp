@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/runtime/Controls.h"
-#include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedModalHandler.h"
 
 namespace tallyra::test
 {

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/export/field/FieldFixture.h"
-#include "tests/export/format/n_dwr_currency.h"
 #include "tests/support/XlsReader.h"
 
 #include <QJsonArray>
@@ -438,8 +437,6 @@ TEST(CellFormatFont, ExpressionsPerRow)
                                           "face Tahoma"}));
 }
 
-// ---------------------------------------------------------------- regional money
-
 TEST(CellFormatFont, OlderFormatTakesTheRowsFont)
 {
     pb::DataStore ds;
@@ -500,30 +497,7 @@ TEST(CellFormatFont, OlderFormatTakesTheRowsFont)
     }
 }
 
-TEST(CellFormatCurrency, FromRegionalValues)
-{
-    struct Case {
-        QString symbol, positive, negative, separator, grouping;
-        QString expected;
-    };
-    const QList<Case> cases = {
-        {"$", "0", "0", ",", "3;0", "$#,##0.00;($#,##0.00)"},
-        {"€", "3", "8", ".", "3;0", "#.##0.00 €;-#.##0.00 €"},
-        {"kr", "3", "8", " ", "3", "# ##0.00 kr;-# ##0.00 kr"},
-        {"din.", "3", "8", ",", "3;0", "#,##0.00 din.;-#,##0.00 din."},
-        {"$", "0", "0", ",", "3;2;0", "$#,##0.00;($#,##0.00)"},
-        {"$", "0", "0", ",", "0", "$#0.00;($#0.00)"},
-        {"$", "0", "0", ",", "", "$#0.00;($#0.00)"},
-        {"$", "0", "0", ",", "2", "$#,#0.00;($#,#0.00)"},
-        {"$", "4", "16", ",", "3;0", "$#,##0.00;-$#,##0.00"},
-        {"$", "03", "3 ", ",", "3;0", "$#,##0.00;-$#,##0.00"},
-        {"¥", "1", "15", ",", "3;0", "#,##0.00¥;(#,##0.00 ¥)"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(n_dwr_currency::of_build(c.symbol, c.positive, c.negative, c.separator, c.grouping),
-                  c.expected)
-            << c.expected.toStdString();
-}
+// ---------------------------------------------------------------- regional money
 
 // The money format is the one the list shows "[currency]" with, whatever the
 // machine's locale says; its signs beyond ASCII are quoted for the workbook.

@@ -19,6 +19,8 @@
 
 #include "tests/export/service/ProgressWatch.h"
 #include "tests/export/service/ServiceFixture.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;

@@ -11,6 +11,7 @@
 #include "tests/export/nested/NestedFixture.h"
 #include "tests/export/service/ServiceFixture.h"
 #include "tests/export/shapes/ShapeFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,6 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
-#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Value.h"
 
 #include <QDateTime>
@@ -30,6 +29,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/export/ListRetrieve.h"
 #include "tests/export/service/ServiceFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;

@@ -1,7 +1,5 @@
 #include "export/writer/n_dwr_workbook.h"
 
-#include "platform/runtime/MessageBox.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 namespace

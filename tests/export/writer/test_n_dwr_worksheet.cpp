@@ -2,6 +2,7 @@
 #include "export/writer/unit_coefficients.h"
 
 #include "platform/runtime/MessageBox.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,9 @@
 #include "platform/runtime/Run.h"
 #include "platform/runtime/Yield.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/ScopedFileDialogAnswers.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "tests/support/ScopedRunRecorder.h"
 
 using namespace pb;
 using tallyra::test::driveFileDialog;

@@ -12,6 +12,7 @@
 #include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
+#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/Wait.h"
 
 using namespace pb;

@@ -3,7 +3,12 @@
 // read-only items, edit styles and validation rules.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+
+#include <string>
+
 #include "tests/platform/datawindow/control/DwControlFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using namespace dwcontroltest;
 
@@ -291,3 +296,73 @@ TEST_F(DwControl, ValidationRuleRefusesTypedValues)
 }
 
 } // namespace
+
+// Entries that share a shown name with different data values, in each style
+// that takes a name: a drop-down list with and without typing, a code table on
+// a plain edit, a drop-down DataWindow.
+const char *kSameNames = R"SRD(release 12.5;
+datawindow(units=0 color=16777215 processing=0 )
+detail(height=400 color="536870912" )
+table(column=(type=char(10) name=town dbname="t.town" values="Hangzhou	HZ/Shanghai	SH1/Shanghai	SH2/" )
+ column=(type=char(10) name=city dbname="t.city" values="Hangzhou	HZ/Shanghai	SH1/Shanghai	SH2/" )
+ column=(type=char(10) name=area dbname="t.area" values="Hangzhou	HZ/Shanghai	SH1/Shanghai	SH2/" )
+ column=(type=char(10) name=kind dbname="t.kind" ) )
+column(band=detail id=1 tabsequence=10 x="9" y="0" height="80" width="400" name=town ddlb.limit=0 ddlb.allowedit=yes )
+column(band=detail id=2 tabsequence=20 x="9" y="100" height="80" width="400" name=city ddlb.limit=0 ddlb.allowedit=no )
+column(band=detail id=3 tabsequence=30 x="9" y="200" height="80" width="400" name=area edit.codetable=yes )
+column(band=detail id=4 tabsequence=40 x="9" y="300" height="80" width="400" name=kind dddw.name=d_kind_test dddw.displaycolumn=dname dddw.datacolumn=code dddw.allowedit=yes )
+)SRD";
+
+// A name typed stands for the first entry that shows it, whether the box is
+// left or its list is opened over it and taken with Enter; the list opened
+// over a stored value marks that value's own entry, so Enter keeps it.
+TEST_F(DwControl, NameSharedByTwoEntriesIsTheFirstUnlessTheValueIsTheOther)
+{
+    enum How { Leave, List };
+    struct Case {
+        const char *column;
+        const char *before; // the stored value the box opens with
+        const char *typed;  // null: nothing typed
+        How how;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"town", "HZ", "Shanghai", Leave, "SH1"}, {"town", "HZ", "Shanghai", List, "SH1"},
+        {"town", "SH1", nullptr, List, "SH1"},    {"town", "SH2", nullptr, List, "SH2"},
+        {"city", "SH1", nullptr, List, "SH1"},    {"city", "SH2", nullptr, List, "SH2"},
+        {"area", "HZ", "Shanghai", Leave, "SH1"}, {"kind", "K1", "Trade", Leave, "K2"},
+        {"kind", "K1", "Trade", List, "K2"},      {"kind", "K2", nullptr, List, "K2"},
+        {"kind", "K3", nullptr, List, "K3"},
+    };
+    for (const Case &c : cases) {
+        const QString column = QString::fromUtf8(c.column);
+        SCOPED_TRACE(std::string(c.column) + " " + c.before + " " + (c.typed ? c.typed : "-") +
+                     (c.how == List ? " list" : " leave"));
+        DataWindow dw(nullptr, QStringLiteral("dw_same"));
+        ASSERT_EQ(dw.Create(QString::fromUtf8(kSameNames)), 1);
+        dw.view()->resize(400, 400);
+        pb::DataWindowChild *child = nullptr;
+        ASSERT_EQ(dw.GetChild(QStringLiteral("kind"), &child), 1);
+        child->ImportString(QStringLiteral("K1\tRetail\nK2\tTrade\nK3\tTrade\n"));
+        dw.ImportString(QStringLiteral("HZ\tHZ\tHZ\tK1\n"));
+        dw.SetItem(1, column, Value(QString::fromUtf8(c.before)));
+        ASSERT_EQ(dw.SetColumn(column), 1);
+        if (c.typed) {
+            ASSERT_FALSE(dw.editor()->isReadOnly());
+            dw.editor()->selectAll();
+            type(dw.editor(), QString::fromUtf8(c.typed));
+            ASSERT_EQ(dw.editor()->text(), QString::fromUtf8(c.typed));
+        }
+        if (c.how == List) {
+            key(dw.editor(), Qt::Key_F4);
+            ASSERT_NE(dw.dropDownList(), nullptr);
+            ASSERT_TRUE(dw.dropDownList()->isVisible());
+            key(dw.dropDownList(), Qt::Key_Return);
+        } else {
+            EXPECT_EQ(dw.GetText().toStdString(), c.stored);
+            EXPECT_EQ(dw.AcceptText(), 1);
+        }
+        EXPECT_EQ(dw.GetItemString(1, column).toStdString(), c.stored);
+    }
+    EXPECT_EQ(boxes, 0);
+}
