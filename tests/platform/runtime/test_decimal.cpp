@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -234,8 +234,11 @@ TEST(Decimal, NearestDoubleAndBack)
         {"1e-400", "0"},
     };
     for (const auto &c : toDouble) {
+        // %.17g as the C locale writes it: the process's language may write a decimal comma.
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17g", dec(c.in).toDouble());
+        const auto end =
+            std::to_chars(buf, buf + sizeof buf - 1, dec(c.in).toDouble(), std::chars_format::general, 17);
+        *end.ptr = '\0';
         EXPECT_STREQ(buf, c.g17) << c.in;
     }
     EXPECT_EQ(dec("59.7").toDouble(), 59.7);
