@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs the build's own checks on small made-up projects, each breaking one rule:
 a listed folder that does not exist, a dependency no folder builds, a package no
-find_package() provides, and includes outside a library's dependencies.
+find_package() provides, includes outside a library's dependencies, and a test
+program left out of a run with no reason; and checks the runs a test program gets.
 
 Usage: test_build_checks.py <source root>. Exits 1 naming every case that failed.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -37,6 +39,17 @@ def project(tree, folders):
           f'include("{TALLYRA_CMAKE}")\n'
           f"tallyra_add_folders({' '.join(folders)})\n"
           "tallyra_check_dependencies()\ntallyra_write_library_table()\n")
+
+
+def test_project(tree, calls):
+    """A project of test programs, each built from one empty main(): `calls` are its
+    tallyra_add_test() lines."""
+    write(os.path.join(tree, "a.cpp"), "int main() { return 0; }\n")
+    write(os.path.join(tree, "CMakeLists.txt"),
+          "cmake_minimum_required(VERSION 3.25)\nproject(fixture LANGUAGES CXX)\n"
+          f'include("{TALLYRA_CMAKE}")\n'
+          "enable_testing()\ninclude(GoogleTest)\nadd_library(tallyra_test_support INTERFACE)\n"
+          + "".join(c + "\n" for c in calls))
 
 
 def configure(tree):
@@ -105,8 +118,60 @@ def case_include_outside_dependencies(tree):
             and "b/b.cpp:2: includes loose/x.h, which is no library's public header" in out), out
 
 
+def case_test_program_runs(tree):
+    # Every test program runs on the fake days and in both places unless it names
+    # why not; a program's own tests are found when it is built, so only its whole
+    # runs are listed here.
+    test_project(tree, ['tallyra_add_test(test_a SOURCES a.cpp)',
+                        'tallyra_add_test(test_b SOURCES a.cpp NOT_ON_DAYS "reads no clock"'
+                        ' NOT_IN_NEW_YORK "runs each test there")',
+                        'tallyra_add_test(test_c SOURCES a.cpp NOT_AS_USERS "takes minutes")'])
+    rc, out, build = configure(tree)
+    if rc != 0:
+        return False, out
+    r = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_output=True, text=True)
+    if r.returncode != 0:
+        return False, out + r.stdout + r.stderr
+    runs = {}
+    for test in json.loads(r.stdout)["tests"]:
+        if test["name"].endswith("_NOT_BUILT"):
+            continue
+        env = next((p["value"] for p in test.get("properties", []) if p["name"] == "ENVIRONMENT"), [])
+        runs[test["name"]] = set(env)
+    days = {"FAKETIME=@2026-12-31 12:00:00", "FAKETIME=@2028-02-29 12:00:00"}
+    shanghai = {"TZ=Asia/Shanghai", "LC_ALL=zh_CN.UTF-8", "LANG=zh_CN.UTF-8"}
+    new_york = {"TZ=America/New_York", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}
+    expected = {
+        "test_a.shuffled": set(), "test_a@2026-12-31": {"FAKETIME=@2026-12-31 12:00:00"},
+        "test_a@2028-02-29": {"FAKETIME=@2028-02-29 12:00:00"}, "test_a@Asia/Shanghai.zh_CN": shanghai,
+        "test_a@America/New_York.de_DE": new_york,
+        "test_b.shuffled": set(), "test_b@Asia/Shanghai.zh_CN": shanghai,
+        "test_c.shuffled": set(), "test_c@2026-12-31": {"FAKETIME=@2026-12-31 12:00:00"},
+        "test_c@2028-02-29": {"FAKETIME=@2028-02-29 12:00:00"},
+    }
+    # Each run has its own place or day and none of the others'.
+    others = days | shanghai | new_york
+    ok = runs.keys() == expected.keys() and all(
+        want <= runs[name] and not (runs[name] & (others - want)) for name, want in expected.items())
+    return ok, out + json.dumps({k: sorted(v) for k, v in runs.items()}, indent=1)
+
+
+def case_opt_out_without_reason(tree):
+    # An opt-out with no reason, an empty one, a blank one, and one whose reason
+    # was forgotten before the next keyword: each stops the configure.
+    outs = []
+    for keyword, call in [("NOT_ON_DAYS", "NOT_ON_DAYS"), ("NOT_AS_USERS", 'NOT_AS_USERS ""'),
+                          ("NOT_IN_NEW_YORK", 'NOT_IN_NEW_YORK "  "'),
+                          ("NOT_ON_DAYS", 'NOT_ON_DAYS DEPS tallyra_test_support')]:
+        case_tree = os.path.join(tree, keyword + str(len(outs)))
+        test_project(case_tree, [f"tallyra_add_test(test_a SOURCES a.cpp {call})"])
+        rc, out, _ = configure(case_tree)
+        outs.append((rc != 0 and f"tallyra_add_test(test_a): {keyword} needs the reason" in out, call, out))
+    return all(ok for ok, _, _ in outs), "\n".join(f"{call}:\n{out}" for ok, call, out in outs if not ok)
+
+
 CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
-         case_include_outside_dependencies]
+         case_include_outside_dependencies, case_test_program_runs, case_opt_out_without_reason]
 
 
 def main():
