@@ -3,7 +3,6 @@
 // and closed over the main window.
 #include <QApplication>
 #include <QMenu>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/ModalWatch.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
 
@@ -63,19 +63,13 @@ QPoint itemCentre(const u_cst_toolbarstrip &strip, const QString &text)
 QString closedWithKey(const std::function<void()> &open, Qt::Key key)
 {
     QString shown;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *top = QApplication::activeModalWidget();
-        if (!top || !top->isVisible() || !top->isActiveWindow())
-            return;
-        poll.stop();
-        shown = top->windowTitle();
-        press(top, key);
-    });
-    poll.start();
-    Deadline bound(10000, "the dialog to be closed with its key");
-    open();
+    whenModalShows(
+        open,
+        [&](QWidget *top) {
+            shown = top->windowTitle();
+            press(top, key);
+        },
+        "the dialog to be closed with its key");
     return shown;
 }
 

@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Window.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/ModalWatch.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
 
@@ -55,24 +55,18 @@ struct Shown {
 Shown whatShows(const std::function<void()> &open)
 {
     Shown seen;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *d = QApplication::activeModalWidget();
-        if (!d || !d->isVisible() || !d->isActiveWindow())
-            return;
-        poll.stop();
-        seen.shown = true;
-        seen.frame = d->frameGeometry();
-        seen.owner = d->windowHandle() ? d->windowHandle()->transientParent() : nullptr;
-        if (auto *dialog = qobject_cast<QDialog *>(d))
-            dialog->reject();
-        else
-            d->close();
-    });
-    poll.start();
-    const tallyra::test::Deadline bound(10000, "the dialog to show and close");
-    open();
+    tallyra::test::whenModalShows(
+        open,
+        [&](QWidget *d) {
+            seen.shown = true;
+            seen.frame = d->frameGeometry();
+            seen.owner = d->windowHandle() ? d->windowHandle()->transientParent() : nullptr;
+            if (auto *dialog = qobject_cast<QDialog *>(d))
+                dialog->reject();
+            else
+                d->close();
+        },
+        "the dialog to show and close");
     return seen;
 }
 
