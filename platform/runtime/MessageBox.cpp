@@ -1,5 +1,4 @@
 #include "platform/runtime/MessageBox.h"
-#include "platform/runtime/TestSeams.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -11,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/runtime/DialogOwner.h"
+#include "platform/runtime/TestSeams.h"
 
 namespace pb
 {
