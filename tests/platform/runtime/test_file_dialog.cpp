@@ -137,14 +137,25 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
                                 "a scroll bar in the view"));
             scrolls = p.view->verticalScrollBar()->isVisible();
             // What of the time column shows in the view, less the cell's margins.
-            const QHeaderView *header = p.view->header();
-            const int left = header->sectionViewportPosition(3);
-            const int room = std::min(p.view->viewport()->width() - left, roomOf(p.view, 3));
             const QFontMetrics fm(p.view->font());
+            auto cutTimes = [&] {
+                const QHeaderView *header = p.view->header();
+                const int left = header->sectionViewportPosition(3);
+                const int room = std::min(p.view->viewport()->width() - left, roomOf(p.view, 3));
+                QStringList found;
+                for (const QString &path : paths) {
+                    const QString time = shownText(p, path, 3);
+                    if (time.isEmpty() || fm.horizontalAdvance(time) > room)
+                        found << QStringLiteral("\"%1\" in %2 px").arg(time).arg(room);
+                }
+                return found;
+            };
+            // The columns are fitted once the scroll bar's coming has been
+            // handled, an event or two later: what is asked is that they end
+            // up whole.
+            waitFor([&] { return cutTimes().isEmpty(); }, 3000, "the times shown whole");
+            cut = cutTimes();
             for (int i = 0; i < paths.size(); ++i) {
-                const QString time = shownText(p, paths[i], 3);
-                if (time.isEmpty() || fm.horizontalAdvance(time) > room)
-                    cut << QStringLiteral("\"%1\" in %2 px").arg(time).arg(room);
                 const QString size = shownText(p, paths[i], 1);
                 if (size != QString::fromUtf8(sizes[i % kinds].shown))
                     wrongSizes << size;
