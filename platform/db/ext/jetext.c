@@ -100,12 +100,14 @@ static int valid_date(int y, int m, int d)
     return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
 }
 
-/* ---- numbers in text ------------------------------------------------------ */
+/* ---- the "C" locale ------------------------------------------------------ */
 
-/* SQL text writes numbers with a decimal point whatever the user's language,
- * while the C library's conversions follow the process's locale (the program
- * takes the desktop's, whose decimal point may be a comma). Every conversion
- * here goes through the "C" locale instead. */
+/* SQL text writes numbers with a decimal point and its keywords (intervals,
+ * format names) in ASCII whatever the user's language, while the C library's
+ * conversions, character classes and case folding follow the process's locale
+ * (the program takes the desktop's, whose decimal point may be a comma, and
+ * whose small letter of I may not be i). Every such call here goes through
+ * the "C" locale instead. */
 static locale_t c_numbers;
 static pthread_once_t c_numbers_once = PTHREAD_ONCE_INIT;
 
@@ -127,6 +129,33 @@ static double c_strtod(const char *s, char **end)
     return strtod_l(s, end, c_locale());
 }
 
+static int c_isdigit(int c)
+{
+    return isdigit_l(c, c_locale());
+}
+
+static int c_isspace(int c)
+{
+    return isspace_l(c, c_locale());
+}
+
+/* Case folded in ASCII alone. */
+static int c_tolower(int c)
+{
+    return tolower_l(c, c_locale());
+}
+
+/* Letters equal but for case, in ASCII alone. */
+static int c_ieq(const char *a, const char *b)
+{
+    return strcasecmp_l(a, b, c_locale()) == 0;
+}
+
+static int c_iprefix(const char *s, const char *prefix)
+{
+    return strncasecmp_l(s, prefix, strlen(prefix), c_locale()) == 0;
+}
+
 /* snprintf in the "C" locale, for this thread only. */
 static void c_snprintf(char *buf, size_t n, const char *fmt, ...)
 {
@@ -143,7 +172,7 @@ static void c_snprintf(char *buf, size_t n, const char *fmt, ...)
 static int read_int(const char **p, int maxdigits, int *out)
 {
     int n = 0, v = 0;
-    while (n < maxdigits && isdigit((unsigned char)**p)) {
+    while (n < maxdigits && c_isdigit((unsigned char)**p)) {
         v = v * 10 + (**p - '0');
         ++*p;
         ++n;
@@ -175,7 +204,7 @@ static int parse_time(const char **pp, jdt *t)
     }
     if (*p == '.') {
         ++p;
-        while (isdigit((unsigned char)*p))
+        while (c_isdigit((unsigned char)*p))
             ++p;
     }
     skip_spaces(&p);
@@ -285,14 +314,14 @@ static int text_number(const char *s, double *out)
     char *end;
     if (!s)
         return 0;
-    while (isspace((unsigned char)*s))
+    while (c_isspace((unsigned char)*s))
         ++s;
     if (!*s)
         return 0;
     *out = c_strtod(s, &end);
     if (end == s)
         return 0;
-    while (isspace((unsigned char)*end))
+    while (c_isspace((unsigned char)*end))
         ++end;
     return *end == '\0';
 }
@@ -414,10 +443,11 @@ static void fn_right(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     substring(ctx, argv[0], n >= len ? 0 : len - n, -1);
 }
 
+/* The n bytes equal but for the case of ASCII letters. */
 static int ascii_ieq(const unsigned char *a, const unsigned char *b, int n)
 {
     for (int i = 0; i < n; ++i)
-        if (tolower(a[i]) != tolower(b[i]))
+        if (c_tolower(a[i]) != c_tolower(b[i]))
             return 0;
     return 1;
 }
@@ -569,7 +599,7 @@ static void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const char c = *s;
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             continue;
-        if (isdigit((unsigned char)c)) {
+        if (c_isdigit((unsigned char)c)) {
             buf[n++] = c;
             ++digits;
         } else if ((c == '+' || c == '-') && (n == 0 || buf[n - 1] == 'e')) {
@@ -756,25 +786,25 @@ static int week_of_year(const jdt *t)
 /* One part of a date by interval name; -1 for an unknown interval. */
 static int date_part(const char *iv, const jdt *t, long long *out)
 {
-    if (!strcasecmp(iv, "yyyy"))
+    if (c_ieq(iv, "yyyy"))
         *out = t->y;
-    else if (!strcasecmp(iv, "q"))
+    else if (c_ieq(iv, "q"))
         *out = (t->mo - 1) / 3 + 1;
-    else if (!strcasecmp(iv, "m"))
+    else if (c_ieq(iv, "m"))
         *out = t->mo;
-    else if (!strcasecmp(iv, "y"))
+    else if (c_ieq(iv, "y"))
         *out = jdt_dayofyear(t);
-    else if (!strcasecmp(iv, "d"))
+    else if (c_ieq(iv, "d"))
         *out = t->d;
-    else if (!strcasecmp(iv, "w"))
+    else if (c_ieq(iv, "w"))
         *out = jdt_weekday(t);
-    else if (!strcasecmp(iv, "ww"))
+    else if (c_ieq(iv, "ww"))
         *out = week_of_year(t);
-    else if (!strcasecmp(iv, "h"))
+    else if (c_ieq(iv, "h"))
         *out = t->h;
-    else if (!strcasecmp(iv, "n"))
+    else if (c_ieq(iv, "n"))
         *out = t->mi;
-    else if (!strcasecmp(iv, "s"))
+    else if (c_ieq(iv, "s"))
         *out = t->s;
     else
         return -1;
@@ -826,26 +856,26 @@ static void fn_datediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const char *iv = (const char *)sqlite3_value_text(argv[0]);
-    if (!strcasecmp(iv, "yyyy"))
+    if (c_ieq(iv, "yyyy"))
         r = b.y - a.y;
-    else if (!strcasecmp(iv, "q"))
+    else if (c_ieq(iv, "q"))
         r = (b.y * 4LL + (b.mo - 1) / 3) - (a.y * 4LL + (a.mo - 1) / 3);
-    else if (!strcasecmp(iv, "m"))
+    else if (c_ieq(iv, "m"))
         r = (b.y * 12LL + b.mo) - (a.y * 12LL + a.mo);
-    else if (!strcasecmp(iv, "d") || !strcasecmp(iv, "y"))
+    else if (c_ieq(iv, "d") || c_ieq(iv, "y"))
         r = jdt_days(&b) - jdt_days(&a);
-    else if (!strcasecmp(iv, "w"))
+    else if (c_ieq(iv, "w"))
         r = (jdt_days(&b) - jdt_days(&a)) / 7;
-    else if (!strcasecmp(iv, "ww")) {
+    else if (c_ieq(iv, "ww")) {
         /* Sundays crossed: weeks counted from a Sunday (1970-01-04). */
         const long long wa = (jdt_days(&a) - 3 - ((jdt_days(&a) - 3) % 7 + 7) % 7) / 7;
         const long long wb = (jdt_days(&b) - 3 - ((jdt_days(&b) - 3) % 7 + 7) % 7) / 7;
         r = wb - wa;
-    } else if (!strcasecmp(iv, "h"))
+    } else if (c_ieq(iv, "h"))
         r = (jdt_days(&b) * 24 + b.h) - (jdt_days(&a) * 24 + a.h);
-    else if (!strcasecmp(iv, "n"))
+    else if (c_ieq(iv, "n"))
         r = (jdt_days(&b) * 1440 + b.h * 60 + b.mi) - (jdt_days(&a) * 1440 + a.h * 60 + a.mi);
-    else if (!strcasecmp(iv, "s"))
+    else if (c_ieq(iv, "s"))
         r = jdt_seconds(&b) - jdt_seconds(&a);
     else {
         sqlite3_result_error(ctx, "DateDiff: invalid interval", -1);
@@ -876,21 +906,21 @@ static void fn_dateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const long long k = (long long)trunc(n);
     const char *iv = (const char *)sqlite3_value_text(argv[0]);
-    if (!strcasecmp(iv, "yyyy"))
+    if (c_ieq(iv, "yyyy"))
         add_months(&t, k * 12);
-    else if (!strcasecmp(iv, "q"))
+    else if (c_ieq(iv, "q"))
         add_months(&t, k * 3);
-    else if (!strcasecmp(iv, "m"))
+    else if (c_ieq(iv, "m"))
         add_months(&t, k);
-    else if (!strcasecmp(iv, "d") || !strcasecmp(iv, "y") || !strcasecmp(iv, "w"))
+    else if (c_ieq(iv, "d") || c_ieq(iv, "y") || c_ieq(iv, "w"))
         jdt_from_seconds(jdt_seconds(&t) + k * 86400LL, &t);
-    else if (!strcasecmp(iv, "ww"))
+    else if (c_ieq(iv, "ww"))
         jdt_from_seconds(jdt_seconds(&t) + k * 7 * 86400LL, &t);
-    else if (!strcasecmp(iv, "h"))
+    else if (c_ieq(iv, "h"))
         jdt_from_seconds(jdt_seconds(&t) + k * 3600LL, &t);
-    else if (!strcasecmp(iv, "n"))
+    else if (c_ieq(iv, "n"))
         jdt_from_seconds(jdt_seconds(&t) + k * 60LL, &t);
-    else if (!strcasecmp(iv, "s"))
+    else if (c_ieq(iv, "s"))
         jdt_from_seconds(jdt_seconds(&t) + k, &t);
     else {
         sqlite3_result_error(ctx, "DateAdd: invalid interval", -1);
@@ -981,11 +1011,6 @@ static const char *const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday"
 
 static void format_date(sbuf *b, const jdt *t, const char *f);
 
-static int ci_prefix(const char *s, const char *p)
-{
-    return strncasecmp(s, p, strlen(p)) == 0;
-}
-
 /* The next date token after position p is a seconds token (skipping literals). */
 static int seconds_follow(const char *p)
 {
@@ -1009,7 +1034,7 @@ static void format_date(sbuf *b, const jdt *t, const char *f)
         size_t run = 1;
         while (p[run] == c)
             ++run;
-        const char lc = (char)tolower((unsigned char)c);
+        const char lc = (char)c_tolower((unsigned char)c);
         if (c == '"') {
             const char *e = strchr(p + 1, '"');
             if (!e)
@@ -1026,12 +1051,12 @@ static void format_date(sbuf *b, const jdt *t, const char *f)
             p += 1 + n;
             continue;
         }
-        if (ci_prefix(p, "AM/PM") || ci_prefix(p, "A/P") || ci_prefix(p, "AMPM")) {
+        if (c_iprefix(p, "AM/PM") || c_iprefix(p, "A/P") || c_iprefix(p, "AMPM")) {
             const int pm = t->h >= 12;
-            if (ci_prefix(p, "AM/PM")) {
+            if (c_iprefix(p, "AM/PM")) {
                 sb_str(b, pm ? (p[0] == 'a' ? "pm" : "PM") : (p[0] == 'a' ? "am" : "AM"));
                 p += 5;
-            } else if (ci_prefix(p, "AMPM")) {
+            } else if (c_iprefix(p, "AMPM")) {
                 sb_str(b, pm ? "PM" : "AM");
                 p += 4;
             } else {
@@ -1254,7 +1279,7 @@ static int named_date_format(const char *f, const char **out)
         {"short time", "hh:nn"},
     };
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
-        if (!strcasecmp(f, names[i][0])) {
+        if (c_ieq(f, names[i][0])) {
             *out = names[i][1];
             return 1;
         }
@@ -1269,7 +1294,7 @@ static int named_number_format(const char *f, const char **out)
         {"standard", "#,##0.00"}, {"percent", "0.00%"},
     };
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
-        if (!strcasecmp(f, names[i][0])) {
+        if (c_ieq(f, names[i][0])) {
             *out = names[i][1];
             return 1;
         }
