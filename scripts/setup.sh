@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/packages.txt that are missing, and
-# generates the locales the tests run in (zh_CN.UTF-8, de_DE.UTF-8) when missing.
+# generates the locales the tests run in (zh_CN.UTF-8, de_DE.UTF-8, tr_TR.UTF-8) when
+# missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sudo_cmd=()
@@ -20,11 +21,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The languages the tests run in: the users' (zh_CN.UTF-8) and one that writes a
-# decimal comma (de_DE.UTF-8). `locale -a` names zh_CN.UTF-8 "zh_CN.utf8". A missing
-# one is enabled in /etc/locale.gen, so that locale-gen keeps it whenever it runs again.
+# The languages the tests run in: the users' (zh_CN.UTF-8), one that writes a
+# decimal comma (de_DE.UTF-8) and one whose capital I is not the capital of i
+# (tr_TR.UTF-8). `locale -a` names zh_CN.UTF-8 "zh_CN.utf8". A missing one is
+# enabled in /etc/locale.gen, so that locale-gen keeps it whenever it runs again.
 generate=0
-for name in zh_CN de_DE; do
+for name in zh_CN de_DE tr_TR; do
     if ! locale -a 2>/dev/null | grep -qx "${name}\.utf8"; then
         echo "Generating the locale ${name}.UTF-8"
         if grep -qE "^# *${name}\.UTF-8 UTF-8" /etc/locale.gen; then

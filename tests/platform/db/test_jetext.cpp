@@ -3,33 +3,54 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <clocale>
 #include <string>
+
+#include <strings.h>
 
 #include "platform/win/OdbcIni.h"
 
 namespace
 {
 
-// Puts locale category `category` of the process in German, whose decimal
-// point is a comma, and the whole locale back as it was when it goes.
-class GermanLocale
+// Puts locale category `category` of the process in language `name`, and the
+// whole locale back as it was when it goes.
+class ProcessLocale
 {
 public:
-    explicit GermanLocale(int category)
+    ProcessLocale(int category, const char *name)
     {
         const char *now = std::setlocale(LC_ALL, nullptr);
         saved_ = now ? now : "C";
-        set_ = std::setlocale(category, "de_DE.UTF-8") != nullptr;
+        set_ = std::setlocale(category, name) != nullptr;
     }
-    ~GermanLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-    GermanLocale(const GermanLocale &) = delete;
-    GermanLocale &operator=(const GermanLocale &) = delete;
+    ~ProcessLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+    ProcessLocale(const ProcessLocale &) = delete;
+    ProcessLocale &operator=(const ProcessLocale &) = delete;
     bool set() const { return set_; }
 
 private:
     std::string saved_;
     bool set_ = false;
+};
+
+// Languages in which the C library answers otherwise than in "C": German and
+// Turkish write decimals with a comma; in Turkish the small letter of I is
+// not i, nor the capital of i I.
+struct Language {
+    int category;
+    const char *name;
+    const char *trace;
+    // What the setting does to the C library's answers.
+    bool decimalComma;
+    bool turkishI;
+};
+const Language kLanguages[] = {
+    {LC_NUMERIC, "de_DE.UTF-8", "LC_NUMERIC=de_DE.UTF-8", true, false},
+    {LC_ALL, "de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", true, false},
+    {LC_CTYPE, "tr_TR.UTF-8", "LC_CTYPE=tr_TR.UTF-8", false, true},
+    {LC_ALL, "tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8", true, true},
 };
 
 class JetExt : public ::testing::Test
@@ -75,16 +96,23 @@ protected:
             EXPECT_EQ(eval(c.expr), c.result) << c.expr;
     }
 
-    // The cases answered alike with the process's numbers (LC_NUMERIC alone,
-    // then the whole locale) in a language that writes decimals with a comma.
-    void checkInGerman(std::initializer_list<Case> cases)
+    // The cases answered alike with the process in each of the languages
+    // above: what the functions read and write is SQL text, which has one
+    // decimal point and one case of each ASCII letter whatever the language.
+    void checkInOtherLanguages(std::initializer_list<Case> cases)
     {
-        for (const int category : {LC_NUMERIC, LC_ALL}) {
-            SCOPED_TRACE(category == LC_ALL ? "LC_ALL=de_DE.UTF-8" : "LC_NUMERIC=de_DE.UTF-8");
-            GermanLocale german(category);
-            if (!german.set())
-                GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (locale-gen)";
-            ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+        for (const Language &language : kLanguages) {
+            SCOPED_TRACE(language.trace);
+            ProcessLocale changed(language.category, language.name);
+            if (!changed.set())
+                GTEST_SKIP() << "the locale " << language.name << " is not installed (locale-gen)";
+            if (language.decimalComma) {
+                ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+            }
+            if (language.turkishI) {
+                ASSERT_NE(std::tolower('I'), 'i');
+                ASSERT_NE(strcasecmp("FIXED", "fixed"), 0);
+            }
             check(cases);
         }
     }
@@ -142,7 +170,7 @@ TEST_F(JetExt, FormatNumbers)
 // of the process: the SQL text and the program expect no other.
 TEST_F(JetExt, NumbersIgnoreTheLocale)
 {
-    checkInGerman({
+    checkInOtherLanguages({
         {"jet_cstr(2.5)", "2.5"},        {"jet_cstr(-1234.125)", "-1234.125"},
         {"jet_cstr(1.5e20)", "1.5e+20"}, {"jet_cdbl('1.25')", "1.25"},
         {"jet_cdbl(' -0.5 ')", "-0.5"},  {"jet_cdbl('1,25')", "ERROR: CDbl: type mismatch"},
@@ -158,7 +186,7 @@ TEST_F(JetExt, NumbersIgnoreTheLocale)
 
 TEST_F(JetExt, FormatNumbersIgnoresTheLocale)
 {
-    checkInGerman({
+    checkInOtherLanguages({
         {"jet_format(1234567.891,'#,##0.00')", "1,234,567.89"},
         {"jet_format(-1234.5,'#,##0.00')", "-1,234.50"},
         {"jet_format(-1234.5,'#,##0.00;(#,##0.00)')", "(1,234.50)"},
@@ -172,6 +200,32 @@ TEST_F(JetExt, FormatNumbersIgnoresTheLocale)
         {"jet_format(1234.5,'Fixed')", "1234.50"},
         {"jet_format(1234.5,'Currency')", "1,234.50"},
         {"jet_format(0.256,'Percent')", "25.60%"},
+    });
+}
+
+// Letters compare without regard to case in ASCII alone, whatever the
+// language of the process: in Turkish, i and I are not one letter's cases.
+TEST_F(JetExt, CaseIgnoresTheLocale)
+{
+    checkInOtherLanguages({
+        {"jet_instr('ABCI','i')", "4"},
+        {"jet_instr('abci','I')", "4"},
+        {"jet_instr(3,'Kilo KILO','il',1)", "7"},
+        {"jet_instr('ıi','I')", "2"}, // the dotless small i is not I
+        {"jet_instr('İI','i')", "2"}, // the dotted capital I is not i
+        {"jet_format(7.5,'FIXED')", "7.50"},
+        {"jet_format(0.256,'PERCENT')", "25.60%"},
+        {"jet_format(2.5,'GENERAL NUMBER')", "2.5"},
+        {"jet_format('2024-03-01','MEDIUM DATE')", "24-Mar-01"},
+        {"jet_format('2024-03-01','LONG DATE')", "2024年3月1日"},
+        {"jet_format('2024-03-01 10:05:00','GENERAL DATE')", "2024-03-01 10:05:00"},
+        {"jet_format('2024-03-01 13:05:07','LONG TIME')", "13:05:07"},
+        {"jet_format('2024-03-01 13:05:07','MEDIUM TIME')", "01:05 PM"},
+        {"jet_format('2024-03-01 13:05:07','SHORT TIME')", "13:05"},
+        {"jet_format('2024-03-01 13:05:07','YYYY-MM-DD HH:NN:SS')", "2024-03-01 13:05:07"},
+        {"jet_datepart('YYYY','2024-03-01')", "2024"},
+        {"jet_datediff('WW','2024-03-02','2024-03-03')", "1"},
+        {"jet_dateadd('M',1,'2024-01-31')", "2024-02-29 00:00:00"},
     });
 }
 
