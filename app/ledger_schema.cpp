@@ -16,11 +16,18 @@
 #include <vector>
 
 #include "app/ledger_road.h"
+#include "app/test_seams.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 
 namespace
 {
+
+std::function<void(const QString &)> &intactCheckStepHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
 
 struct Column {
     const char *name;
@@ -675,6 +682,8 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
         !handle->pMethods)
         return {FileCheck::Unchecked, QStringLiteral("无法读取文件 %1 的文件头。").arg(file)};
     rc = handle->pMethods->xRead(handle, header.data(), int(header.size()), 0);
+    if (intactCheckStepHook())
+        intactCheckStepHook()(QStringLiteral("header read"));
     if (rc == SQLITE_OK)
         rc = handle->pMethods->xFileSize(handle, &size);
     else if (rc == SQLITE_IOERR_SHORT_READ)
@@ -721,6 +730,11 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
                                               .arg(file, QString::fromUtf8(sqlite3_errstr(code)))};
     }
     return {FileCheck::Damaged, problems.join(u'\n')};
+}
+
+void setIntactCheckStepHookForTesting(std::function<void(const QString &)> hook)
+{
+    intactCheckStepHook() = std::move(hook);
 }
 
 void removeLeftoverCopies(const QString &folder)

@@ -25,3 +25,8 @@ void resetHaltForTesting();
 // passed checkLedgerFile, its integrity check comes next), so a test can
 // change the file there.
 void setStartStepHookForTesting(std::function<void(const QString &)> hook);
+
+// Called at the named steps of checkLedgerIntact ("header read": the file's
+// header has been read under the check's lock, its length and pages come
+// next), so a test can let another program save there.
+void setIntactCheckStepHookForTesting(std::function<void(const QString &)> hook);

@@ -426,11 +426,14 @@ TEST_F(MaintenanceTest, RestoreRoundTrip)
 
 TEST_F(MaintenanceTest, RestoreRefusesWhatIsNotALedger)
 {
-    // A text file, and a database without the ledger's tables.
+    // A text file, an empty file, and a database without the ledger's tables.
     QFile text(backupPath(QStringLiteral("text.wbp")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a database at all, just some words in a file");
     text.close();
+    QFile empty(backupPath(QStringLiteral("empty.wbp")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
     const QString other = backupPath(QStringLiteral("other.wbp"));
     {
         QString error;
@@ -441,7 +444,7 @@ TEST_F(MaintenanceTest, RestoreRefusesWhatIsNotALedger)
     addSale(2);
     const QString before = saleIds();
 
-    for (const QString &path : {text.fileName(), other}) {
+    for (const QString &path : {text.fileName(), empty.fileName(), other}) {
         SCOPED_TRACE(path.toStdString());
         pb::ScopedFileDialogAnswers dialogs({{1, path}});
         pb::ScopedMessageBoxAnswers boxes({1});
@@ -459,8 +462,9 @@ TEST_F(MaintenanceTest, RestoreRefusesWhatIsNotALedger)
 }
 
 // A backup cut short is incomplete whatever its length (as a copy
-// interrupted on a full stick would be), one grown or garbled is damaged; the
-// reason says so, and the ledger stays as it was.
+// interrupted on a full stick would be), one grown (by bytes or by whole
+// pages) or garbled is damaged; the reason says so, and the ledger stays as it
+// was.
 TEST_F(MaintenanceTest, RestoreRefusesACutOrGarbledBackupAndLeavesTheLedgerAlone)
 {
     addManySales();
@@ -485,6 +489,8 @@ TEST_F(MaintenanceTest, RestoreRefusesACutOrGarbledBackupAndLeavesTheLedgerAlone
         {"cut4096.wbp", [](QByteArray &b) { b.truncate(4096); }},
         {"header.wbp", [](QByteArray &b) { b.truncate(100); }},
         {"grown.wbp", [](QByteArray &b) { b.append(QByteArray(100, '\x5a')); }}, // bytes past its last page
+        // Whole pages past the count its header gives, which SQLite itself never reads.
+        {"grownpages.wbp", [](QByteArray &b) { b.append(b.right(2 * pageSizeOf(b))); }},
         {"garbled.wbp", [](QByteArray &b) { garblePages10To30(b); }},
     };
     for (const auto &c : cases) {

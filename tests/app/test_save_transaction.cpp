@@ -11,6 +11,7 @@
 
 #include "app/SaveTransaction.h"
 #include "app/gf_ledger_still_there.h"
+#include "app/ledger_schema.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
@@ -166,6 +167,8 @@ void anotherProgramSaves(const QString &ledger)
 // when it found the file damaged; otherwise what the check met (a hold, the
 // file gone, a file nobody may read, a file it could not read through), with
 // the ledger's path where that is what the user must look at. Nothing is saved.
+// The check waits for the rollback: until then the save may hold the ledger
+// locked itself, with pages of its own already written into the file.
 TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
 {
     using tallyra::test::HeldDatabase;
@@ -191,25 +194,41 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
     }();
     std::unique_ptr<HeldDatabase> hold;
     bool moved = false;
+    const long cacheSize = pb::sqlca().SelectInto(QStringLiteral("PRAGMA cache_size")).value(0).toLong();
+    ASSERT_NE(cacheSize, 0);
+    ASSERT_EQ(pb::sqlca().Rollback(), 0);
+    auto readSales = [](SaveTransaction &save) { save.sumDecimals(QStringLiteral("SELECT Qty FROM Sale")); };
+    auto damagePages = [&] {
+        QByteArray bytes = whole;
+        for (qsizetype i = 20 * 4096; i < 40 * 4096; ++i)
+            bytes[i] = char(i * 7919 % 251);
+        QFile f(ledger);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        faults.failWrites(ledger, 1, 1);
+    };
+    const QString backups = QDir(shop->path()).filePath(QStringLiteral("备份"));
     const struct {
         const char *name;
-        std::function<void()> fault; // made before the save
-        bool readsFirst;             // the save reads the sales before it writes
-        QStringList told;            // words the message holds
+        std::function<void()> fault;                  // made before the save
+        std::function<void(SaveTransaction &)> first; // what the save does before its own write
+        QStringList told;                             // words the message holds
+        bool remembered = false; // a backup folder is remembered; it stays so, hence such rows come last
     } cases[] = {
         {"a read fails on a whole ledger",
          [&] { faults.failReads(ledger, SqliteFaults::Fault::ReadError); },
-         true,
+         readSales,
          {QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。")}},
         {"a write fails once, and the rollback puts the ledger back whole",
          [&] { faults.failWrites(ledger, 1, 1); },
-         false,
+         {},
          {QStringLiteral("读写帐本数据文件时出错"),
           QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。")}},
         // The ledger keeps the journal of the save that could not be taken back.
         {"every write after the first fails",
          [&] { faults.failWrites(ledger, 1000000, 1); },
-         false,
+         {},
          {QStringLiteral("未能检查帐本数据文件是否完好"), file, QStringLiteral("disk I/O error")}},
         {"another program holds the ledger as it is checked",
          [&] {
@@ -222,7 +241,7 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
                  EXPECT_TRUE(hold->held());
              });
          },
-         false,
+         {},
          {QStringLiteral("帐本数据文件正被另一个程序占用（锁定）"),
           QStringLiteral("详细信息：database is locked (5)")}},
         {"the ledger is moved away during the save",
@@ -233,7 +252,7 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
                      moved = QFile::rename(ledger, ledger + QStringLiteral(".moved"));
              });
          },
-         false,
+         {},
          {QStringLiteral("帐本数据文件已被移走、删除或替换"), file}},
         {"the ledger is made unreadable during the save",
          [&] {
@@ -243,31 +262,60 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
                      QFile::setPermissions(ledger, QFileDevice::WriteOwner);
              });
          },
-         false,
+         {},
          {QStringLiteral("帐本数据文件不可读"), QStringLiteral("请修改帐本数据文件的权限"), file}},
         {"pages of the sales are damaged",
-         [&] {
-             QByteArray bytes = whole;
-             for (qsizetype i = 20 * 4096; i < 40 * 4096; ++i)
-                 bytes[i] = char(i * 7919 % 251);
-             QFile f(ledger);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write(bytes);
-             f.close();
-             faults.failWrites(ledger, 1, 1);
-         },
-         false,
+         damagePages,
+         {},
          {QStringLiteral("帐本数据文件已损坏"), QStringLiteral("请从备份恢复")}},
+        // A save larger than the connection's page cache: SQLite has written
+        // pages of it into the ledger file, and holds the file locked, when a
+        // read comes back wrong. That failure leaves the transaction open; the
+        // rollback puts the file back and lets go of it.
+        {"a read comes back wrong after the save has begun writing the ledger file",
+         [&] {
+             ASSERT_NE(pb::sqlca().Execute(QStringLiteral("PRAGMA cache_size = 10")), -1);
+             ASSERT_EQ(pb::sqlca().Rollback(), 0);
+         },
+         [&](SaveTransaction &save) {
+             bool written = false;
+             faults.onChange([&](const QString &name) {
+                 written =
+                     written || QFileInfo(name).absoluteFilePath() == QFileInfo(ledger).absoluteFilePath();
+             });
+             ASSERT_TRUE(save.exec(QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO Client (ID, UserName) SELECT 1000 + i, printf('%0200d', i) FROM n")))
+                 << save.errorText().toStdString();
+             faults.onChange({});
+             ASSERT_TRUE(written) << "the save wrote nothing into the ledger file before its commit";
+             faults.failReads(ledger, SqliteFaults::Fault::Garbage);
+             readSales(save);
+         },
+         {QStringLiteral("读写帐本数据文件时出错"),
+          QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。")}},
+        // The way to the backups names the folder the last one was written to.
+        {"pages of the sales are damaged, the last backup's folder remembered",
+         [&] {
+             rememberBackupFolder(backups);
+             damagePages();
+         },
+         {},
+         {QStringLiteral("帐本数据文件已损坏"),
+          QStringLiteral("请从备份恢复（系统管理 → 恢复备份；最近一次备份写在文件夹 %1 中）。")
+              .arg(QDir::toNativeSeparators(backups))},
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         anotherProgramSaves(ledger);
         c.fault();
+        ASSERT_EQ(rememberedBackupFolder().isEmpty(), !c.remembered);
         QString told;
         {
             SaveTransaction save(pb::sqlca());
-            if (c.readsFirst)
-                save.sumDecimals(QStringLiteral("SELECT Qty FROM Sale"));
+            if (c.first)
+                c.first(save);
             save.exec(kInsert, {pb::Value(long(900)), pb::Value(QStringLiteral("丙"))});
             EXPECT_FALSE(save.commit());
             told = save.errorText();
@@ -297,11 +345,16 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
         EXPECT_EQ(told.contains(QStringLiteral("经检查")), foundWhole) << told.toStdString();
         EXPECT_EQ(told.contains(QStringLiteral("损坏")), foundDamaged) << told.toStdString();
         EXPECT_EQ(told.contains(QStringLiteral("请从备份恢复")), foundDamaged) << told.toStdString();
+        // A folder of the last backup is named only when one is remembered.
+        EXPECT_EQ(told.contains(QStringLiteral("备份写在文件夹")), foundDamaged && c.remembered)
+            << told.toStdString();
 
         // Nothing of the save is in the ledger (the program's next statement
         // takes back a save its journal still holds).
         EXPECT_EQ(clients(), 0);
         pb::sqlca().Rollback();
+        ASSERT_NE(pb::sqlca().Execute(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize)), -1);
+        ASSERT_EQ(pb::sqlca().Rollback(), 0);
         QFile f(ledger);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(whole);

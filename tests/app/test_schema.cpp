@@ -11,9 +11,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "app/ledger_schema.h"
+#include "app/test_seams.h"
 #include "platform/db/Transaction.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/HeldDatabase.h"
@@ -42,6 +47,15 @@ void runSql(const QString &path, const char *sql)
     sqlite3_free(err);
     sqlite3_close(db);
 }
+
+// Another program's save on a ledger of 3000 sales: it adds pages to the file
+// and changes pages already there.
+const char *const kAnotherProgramsSave =
+    "BEGIN;"
+    "WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+    "INSERT INTO Sale (ID, PName, Comments) SELECT i, 2, printf('%080d', i) FROM n;"
+    "UPDATE Sale SET Qty = 7 WHERE ID % 100 = 0;"
+    "COMMIT";
 
 class LedgerFile : public ::testing::Test
 {
@@ -241,16 +255,7 @@ TEST_F(LedgerFile, TheCheckNeverSeesAnotherProgramsSaveHalfDone)
             damaged << r.detail;
         checking = false;
     });
-    // A save that adds pages to the file and changes pages already there.
-    EXPECT_EQ(
-        sqlite3_exec(other,
-                     "BEGIN;"
-                     "WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
-                     "INSERT INTO Sale (ID, PName, Comments) SELECT i, 2, printf('%080d', i) FROM n;"
-                     "UPDATE Sale SET Qty = 7 WHERE ID % 100 = 0;"
-                     "COMMIT",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK)
+    EXPECT_EQ(sqlite3_exec(other, kAnotherProgramsSave, nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(other);
     faults.onChange({});
     sqlite3_close(other);
@@ -258,6 +263,87 @@ TEST_F(LedgerFile, TheCheckNeverSeesAnotherProgramsSaveHalfDone)
     // Both sides of the commit were met: before the ledger is written, and while it is.
     EXPECT_GT(found.value(FileCheck::Whole), 0);
     EXPECT_GT(found.value(FileCheck::Held), 0);
+    EXPECT_EQ(checkLedgerIntact(path()).found, FileCheck::Whole);
+    EXPECT_EQ(queryLedger(path(), QStringLiteral("SELECT Count(*) FROM Sale")), QStringList{"6000"});
+}
+
+// Another program that saves on a thread of its own while the check is
+// stopped between the ledger's header and the rest of the file (its length,
+// its pages): the check reads all of it inside one read transaction, so the
+// other program's commit waits for the check, and the check finds the file
+// whole as it was; the commit goes through once the check is done.
+TEST_F(LedgerFile, AnotherProgramsCommitWaitsForACheckThatHasBegun)
+{
+    using pb::FileCheck;
+    ASSERT_TRUE(createLedgerFile(path()));
+    runSql(path(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
+    // Only a watchdog against a hang: each side waits for the other's step.
+    static constexpr auto kBound = std::chrono::seconds(60);
+    enum class Other { Idle, Saving, Waiting, Done };
+    struct Shared {
+        std::mutex m;
+        std::condition_variable changed;
+        Other other = Other::Idle;
+        bool checkDone = false;
+        void set(Other o)
+        {
+            std::lock_guard lock(m);
+            other = o;
+            changed.notify_all();
+        }
+    } shared;
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // Met by the check's lock, the other program says so and tries again
+    // once the check is done.
+    sqlite3_busy_handler(
+        other,
+        [](void *p, int) {
+            auto *s = static_cast<Shared *>(p);
+            std::unique_lock lock(s->m);
+            s->other = Other::Waiting;
+            s->changed.notify_all();
+            return int(s->changed.wait_for(lock, kBound, [s] { return s->checkDone; }));
+        },
+        &shared);
+    int saved = -1;
+    std::thread saver([&] {
+        {
+            std::unique_lock lock(shared.m);
+            shared.changed.wait_for(lock, kBound,
+                                    [&] { return shared.other == Other::Saving || shared.checkDone; });
+            if (shared.other != Other::Saving)
+                return;
+        }
+        saved = sqlite3_exec(other, kAnotherProgramsSave, nullptr, nullptr, nullptr);
+        shared.set(Other::Done);
+    });
+    Other metAtHeader = Other::Idle;
+    setIntactCheckStepHookForTesting([&](const QString &step) {
+        if (step != u"header read")
+            return;
+        shared.set(Other::Saving);
+        std::unique_lock lock(shared.m);
+        shared.changed.wait_for(
+            lock, kBound, [&] { return shared.other == Other::Waiting || shared.other == Other::Done; });
+        metAtHeader = shared.other;
+    });
+    const pb::FileCheckResult found = checkLedgerIntact(path(), IntactCheck::Quick);
+    setIntactCheckStepHookForTesting({});
+    {
+        std::lock_guard lock(shared.m);
+        shared.checkDone = true;
+        shared.changed.notify_all();
+    }
+    saver.join();
+    const QString why = QString::fromUtf8(sqlite3_errmsg(other));
+    sqlite3_close(other);
+
+    EXPECT_EQ(found.found, FileCheck::Whole) << found.detail.toStdString();
+    EXPECT_EQ(metAtHeader, Other::Waiting) << "the other program's commit did not wait for the check";
+    EXPECT_EQ(saved, SQLITE_OK) << why.toStdString();
     EXPECT_EQ(checkLedgerIntact(path()).found, FileCheck::Whole);
     EXPECT_EQ(queryLedger(path(), QStringLiteral("SELECT Count(*) FROM Sale")), QStringList{"6000"});
 }
