@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QListWidget>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,12 +13,16 @@
 #include <functional>
 
 #include "ledger/RecordEditor.h"
+#include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/control/DwView.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/ScopedModalHandler.h"
+#include "tests/support/UserInput.h"
+#include "tests/support/Wait.h"
 
 #include <ostream>
 
@@ -48,6 +56,83 @@ protected:
             return -2;
         dw->SetText(text);
         return dw->AcceptText();
+    }
+
+    // Picks the `nth` entry shown as `name` (0: the first) from the drop-down
+    // list of `column` in the form's current row, as a user does: F4 opens
+    // the list, then takeFromList.
+    static int pick(pb::DataWindow *dw, const QString &column, const QString &name, int nth = 0)
+    {
+        if (dw->GetColumnName() != column && dw->SetColumn(column) != 1)
+            return -2;
+        QTest::keyClick(dw->editor(), Qt::Key_F4);
+        return takeFromList(dw, name, nth);
+    }
+
+    // In the open drop-down list of the form's current item, the arrow keys
+    // move to the `nth` entry shown as `name` and Enter takes it: 1 when the
+    // item holds that entry then, -1 when it does not, -2 when no list is open
+    // or it has no such entry.
+    static int takeFromList(pb::DataWindow *dw, const QString &name, int nth = 0)
+    {
+        QListWidget *list = dw->dropDownList();
+        if (!list || !list->isVisible())
+            return -2;
+        int target = -1;
+        for (int i = 0, seen = 0; i < list->count() && target < 0; ++i)
+            if (list->item(i)->text() == name && seen++ == nth)
+                target = i;
+        if (target < 0)
+            return -2;
+        for (int i = 0; i < list->count() && list->currentRow() != target; ++i)
+            QTest::keyClick(list, list->currentRow() < target ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        // The list's entries are the rows of the item's drop-down, in order.
+        const QString column = dw->GetColumnName();
+        pb::DataWindowChild *child = nullptr;
+        if (dw->GetChild(column, &child) != 1 || !child)
+            return -2;
+        const QString entry = child->GetItemString(target + 1, dw->Describe(column + ".dddw.datacolumn"));
+        return dw->GetItemString(dw->GetRow(), column) == entry ? 1 : -1;
+    }
+
+    enum class ByHand { Typed, Pasted, Picked };
+
+    // Enters `name` into `column` of the open editor `w` as a user does, by
+    // the window's own mouse and keys: a click into the box, then the name
+    // typed key by key or pasted from the clipboard over the whole text
+    // (Ctrl+A, Ctrl+V) and Tab; or the list opened with Alt+Down and the
+    // `nth` entry of that name taken with the arrow keys and Enter.
+    static void enterByHand(pb::Window &w, pb::DataWindow *dw, const QString &column, const QString &name,
+                            ByHand how, int nth = 0)
+    {
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == w.widget(); }, 3000,
+                            "the editor to be active"));
+        QWidget *vp = dw->view()->viewport();
+        const QRect box = dw->itemRect(dw->GetRow(), column);
+        ASSERT_FALSE(box.isNull());
+        // On the text, left of a drop-down's button.
+        const QPoint at(box.left() + 12, box.center().y());
+        QWidget *target = vp->childAt(at) ? vp->childAt(at) : vp;
+        click(target, target->mapFrom(vp, at));
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dw->editor(); }, 3000,
+                            "the caret in the box clicked"));
+        ASSERT_EQ(dw->GetColumnName(), column);
+        if (how == ByHand::Picked) {
+            press(w.widget(), Qt::Key_Down, Qt::AltModifier);
+            ASSERT_EQ(takeFromList(dw, name, nth), 1);
+            return;
+        }
+        press(w.widget(), Qt::Key_A, Qt::ControlModifier);
+        if (how == ByHand::Pasted) {
+            QApplication::clipboard()->setText(name);
+            press(w.widget(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            tallyra::test::type(w.widget(), name);
+        }
+        ASSERT_EQ(dw->editor()->text(), name);
+        press(w.widget(), Qt::Key_Tab);
+        ASSERT_NE(dw->GetColumnName(), column) << "the box was left";
     }
 
     static void exec(const QString &sql, const QList<pb::Value> &values = {})

@@ -175,22 +175,28 @@ TEST_F(PurchaseEditor, QuantityAndPriceWorkOutTheAmount)
 
 TEST_F(PurchaseEditor, ChoosingAProductRecallsItsLastSupplierAndPrice)
 {
+    enum How { Picked, Typed };
     const struct {
         const char *product; // as typed or picked (the name shown)
+        How how;
         const char *supplier;
         double qty, price, amount;
     } cases[] = {
-        {"乌龙", "7", 1, 12.5, 12.5}, // remembered: supplier 7 at 12.5, whatever was typed
-        {"红茶", "", 5, 3, 15},       // nothing remembered: nothing changes
-        {"新茶叶", "", 5, 3, 15},     // a new name: nothing changes
-        {"201.5", "", 5, 3, 15},      // a number that is no id is a name
+        {"乌龙", Picked, "7", 1, 12.5, 12.5}, // remembered: supplier 7 at 12.5, whatever was typed
+        {"红茶", Picked, "", 5, 3, 15},       // nothing remembered: nothing changes
+        {"乌龙", Typed, "", 5, 3, 15},        // a name typed instead of picked: nothing changes
+        {"新茶叶", Typed, "", 5, 3, 15},      // a new name: nothing changes
+        {"201.5", Typed, "", 5, 3, 15},       // a number that is no id is a name
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.product);
+        SCOPED_TRACE(std::string(c.product) + (c.how == Picked ? " picked" : " typed"));
         drivePurchase(QStringLiteral("new"), [&](w_purchase &w) {
             ASSERT_EQ(type(w.dw_1, QStringLiteral("qty"), QStringLiteral("5")), 1);
             ASSERT_EQ(type(w.dw_1, QStringLiteral("price"), QStringLiteral("3")), 1);
-            ASSERT_EQ(type(w.dw_1, QStringLiteral("pname"), QString::fromUtf8(c.product)), 1);
+            const QString product = QString::fromUtf8(c.product);
+            ASSERT_EQ(c.how == Picked ? pick(w.dw_1, QStringLiteral("pname"), product)
+                                      : type(w.dw_1, QStringLiteral("pname"), product),
+                      1);
             EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("supplier")), QString::fromUtf8(c.supplier));
             EXPECT_EQ(num(w.dw_1, "qty"), c.qty);
             EXPECT_EQ(num(w.dw_1, "price"), c.price);
@@ -224,8 +230,8 @@ TEST_F(PurchaseEditor, NewPurchaseOfANewProductIsStoredAndRemembered)
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("preparedby")), QStringLiteral("Admin"));
         EXPECT_TRUE(dw->GetItem(1, QStringLiteral("qty")).isNull());
         EXPECT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
-        // The new product is in the list now, and a second purchase of it finds it by name.
-        ASSERT_EQ(type(dw, QStringLiteral("pname"), QStringLiteral("云南普洱茶饼")), 1);
+        // The new product is in the list now, and a second purchase of it picked there recalls it.
+        ASSERT_EQ(pick(dw, QStringLiteral("pname"), QStringLiteral("云南普洱茶饼")), 1);
         EXPECT_EQ(dw->GetItemString(1, QStringLiteral("supplier")),
                   one(QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '勐海茶厂'")));
         EXPECT_EQ(num(dw, "price"), 19.9);
@@ -502,5 +508,54 @@ TEST_F(PurchaseEditor, TheAmountIsTheExactDecimalProduct)
                                      "Purchase")
                           .arg(QString::fromLatin1(c.amount))),
                   QStringLiteral("1|1"));
+    }
+}
+
+// Two products share the name 茶叶, and nothing on screen tells them apart. A
+// name typed or pasted over 商品名称 changes nothing else in the row and stands
+// for the first 茶叶, unless the box shows the second already: then the
+// purchase keeps it. Picked from the list, a product recalls its last
+// supplier and price.
+TEST_F(PurchaseEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
+{
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                        "(210, 'pname', 3, '茶叶', '茶叶'), (211, 'pname', 4, '茶叶', '茶叶')"));
+    using How = ByHand;
+    const struct {
+        int before; // 0: a new purchase; else the product of the purchase stored at 3 × 12 = 36
+        How how;
+        int nth;           // picked: the first 茶叶 (0) or the second (1)
+        const char *saved; // PName|Qty|Price|Amount|Supplier
+    } cases[] = {
+        {0, How::Typed, 0, "210|1.0|0.0|0.0|"},       {0, How::Pasted, 0, "210|1.0|0.0|0.0|"},
+        {201, How::Typed, 0, "210|3.0|12.0|36.0|"},   {211, How::Typed, 0, "211|3.0|12.0|36.0|"},
+        {211, How::Pasted, 0, "211|3.0|12.0|36.0|"},  {210, How::Typed, 0, "210|3.0|12.0|36.0|"},
+        {201, How::Picked, 1, "211|1.0|12.0|12.0|8"}, {211, How::Picked, 0, "210|1.0|9.0|9.0|7"},
+        {0, How::Picked, 1, "211|1.0|12.0|12.0|8"},
+    };
+    const char *hows[] = {"typed", "pasted", "picked"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("over ") + std::to_string(c.before) + ", " + hows[int(c.how)] + " " +
+                     std::to_string(c.nth));
+        // Each save remembers its supplier and price: the last ones are set again.
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        exec(QStringLiteral("DELETE FROM RecentItem WHERE pID IN (210, 211)"));
+        exec(QStringLiteral(
+            "INSERT INTO RecentItem (pID, col1, col2) VALUES (210, '7', '9'), (211, '8', '12')"));
+        if (c.before)
+            exec(QStringLiteral(
+                     "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
+                     "VALUES (5, '2026-04-01 00:00:00', ?, 3, 12, 36, '1', '')"),
+                 {pb::Value(c.before)});
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_purchase &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
+            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase")),
+                  QStringList{QString::fromLatin1(c.saved)});
     }
 }

@@ -303,17 +303,20 @@ TEST_F(SaleEditor, ChoosingAProductRecallsItsLastSalePrice)
 {
     exec(QStringLiteral(
         "INSERT INTO RecentItem (pID, col1, col2, col3, col4) VALUES (202, '7', '3', '0', NULL)"));
+    enum How { Picked, Typed };
     const struct {
         const char *product;
+        How how;
         std::optional<double> qty, price, amount, unpaid;
     } cases[] = {
-        {"乌龙", 1, 19.5, 19.5, 19.5 - 2},                     // remembered at 19.5; 2 already paid
-        {"红茶", 1, std::nullopt, std::nullopt, std::nullopt}, // remembered without a price
-        {"新茶", 5, 3, 15, 13},                                // a typed new name: nothing changes
-        {"201.5", 5, 3, 15, 13},                               // a number that is no id is a name
+        {"乌龙", Picked, 1, 19.5, 19.5, 19.5 - 2},                     // remembered at 19.5; 2 already paid
+        {"红茶", Picked, 1, std::nullopt, std::nullopt, std::nullopt}, // remembered without a price
+        {"乌龙", Typed, 5, 3, 15, 13},  // a name typed instead of picked: nothing changes
+        {"新茶", Typed, 5, 3, 15, 13},  // a typed new name: nothing changes
+        {"201.5", Typed, 5, 3, 15, 13}, // a number that is no id is a name
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.product);
+        SCOPED_TRACE(std::string(c.product) + (c.how == Picked ? " picked" : " typed"));
         driveSale(QStringLiteral("new"), [&](w_sale &w) {
             pb::DataWindow *dw = w.dw_1;
             dw->SetItem(1, QStringLiteral("qty"), pb::Value(5));
@@ -321,7 +324,10 @@ TEST_F(SaleEditor, ChoosingAProductRecallsItsLastSalePrice)
             dw->SetItem(1, QStringLiteral("amount"), pb::Value(15));
             dw->SetItem(1, QStringLiteral("unpaid"), pb::Value(13));
             dw->SetItem(1, QStringLiteral("paid"), pb::Value(2));
-            ASSERT_EQ(type(dw, QStringLiteral("pname"), QString::fromUtf8(c.product)), 1);
+            const QString product = QString::fromUtf8(c.product);
+            ASSERT_EQ(c.how == Picked ? pick(dw, QStringLiteral("pname"), product)
+                                      : type(dw, QStringLiteral("pname"), product),
+                      1);
             const std::pair<const char *, std::optional<double>> expected[] = {
                 {"qty", c.qty}, {"price", c.price}, {"amount", c.amount}, {"unpaid", c.unpaid}};
             for (const auto &[col, value] : expected) {
@@ -356,7 +362,7 @@ TEST_F(SaleEditor, StatusSplitsPaidAndUnpaidAndSwitchesTheInstalmentButton)
             EXPECT_FALSE(w.cb_staging->Enabled()); // stored as 74
             dw->SetItem(1, QStringLiteral("unpaid"), pb::Value(60));
             dw->SetItem(1, QStringLiteral("paid"), pb::Value(40));
-            ASSERT_EQ(type(dw, QStringLiteral("status"), QString::fromUtf8(c.status)), 1);
+            ASSERT_EQ(pick(dw, QStringLiteral("status"), QString::fromUtf8(c.status)), 1);
             EXPECT_EQ(num(dw, "unpaid"), c.unpaid);
             EXPECT_EQ(num(dw, "paid"), c.paid);
             EXPECT_EQ(w.cb_staging->Enabled(), c.enabled);
@@ -477,7 +483,7 @@ TEST_F(SaleEditor, NewSaleIsStoredRememberedAndTheNextOneOffered)
     int saves = 0;
     driveSale(QStringLiteral("new"), [&](w_sale &w) {
         pb::DataWindow *dw = w.dw_1;
-        ASSERT_EQ(type(dw, QStringLiteral("pname"), QStringLiteral("乌龙")), 1); // recalls 19.5
+        ASSERT_EQ(pick(dw, QStringLiteral("pname"), QStringLiteral("乌龙")), 1); // recalls 19.5
         ASSERT_EQ(type(dw, QStringLiteral("qty"), QStringLiteral("2")), 1);
         ASSERT_EQ(type(dw, QStringLiteral("username"), QStringLiteral("张三")), 1);
         ASSERT_EQ(type(dw, QStringLiteral("shippingmethod"), QStringLiteral("平邮")), 1); // a new name
@@ -970,5 +976,59 @@ TEST_F(SaleEditor, CounterEditionKeepsTheCarrierOfAStoredSale)
             EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE Class = 'deliverycmp'")),
                       QStringLiteral("1"));
         }
+    }
+}
+
+// Two products share the name 茶叶, and nothing on screen tells them apart. A
+// name typed or pasted over 商品名称 changes nothing else in the row and stands
+// for the first 茶叶, unless the box shows the second already: then the sale
+// keeps it. Picked from the list, a product recalls its last price.
+TEST_F(SaleEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
+{
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                        "(210, 'pname', 3, '茶叶', '茶叶'), (211, 'pname', 4, '茶叶', '茶叶')"));
+    // Enough of both in stock for a new sale.
+    exec(QStringLiteral(
+        "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount) VALUES "
+        "(3, '2026-04-01 00:00:00', 210, 10, 5, 50), (4, '2026-04-01 00:00:00', 211, 10, 5, 50)"));
+    using How = ByHand;
+    const struct {
+        const char *edition;
+        int before; // 0: a new sale; else the product of the sale stored at 3 × 12 = 36
+        How how;
+        int nth;           // picked: the first 茶叶 (0) or the second (1)
+        const char *saved; // PName|Qty|Price|Amount
+    } cases[] = {
+        {"1", 0, How::Typed, 0, "210|1.0|0.0|0.0"},      {"1", 0, How::Pasted, 0, "210|1.0|0.0|0.0"},
+        {"1", 201, How::Typed, 0, "210|3.0|12.0|36.0"},  {"1", 211, How::Typed, 0, "211|3.0|12.0|36.0"},
+        {"1", 211, How::Pasted, 0, "211|3.0|12.0|36.0"}, {"1", 210, How::Pasted, 0, "210|3.0|12.0|36.0"},
+        {"1", 201, How::Picked, 1, "211|1.0|12.0|12.0"}, {"1", 211, How::Picked, 0, "210|1.0|9.0|9.0"},
+        {"2", 211, How::Pasted, 0, "211|3.0|12.0|36.0"}, {"2", 201, How::Typed, 0, "210|3.0|12.0|36.0"},
+        {"2", 0, How::Picked, 1, "211|1.0|12.0|12.0"},
+    };
+    const char *hows[] = {"typed", "pasted", "picked"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("edition ") + c.edition + ", over " + std::to_string(c.before) + ", " +
+                     hows[int(c.how)] + " " + std::to_string(c.nth));
+        gsversion = QString::fromLatin1(c.edition);
+        // Each save remembers its price: the last prices are set again.
+        exec(QStringLiteral("DELETE FROM Sale"));
+        exec(QStringLiteral("DELETE FROM RecentItem WHERE pID IN (210, 211)"));
+        exec(QStringLiteral(
+            "INSERT INTO RecentItem (pID, col3, col4) VALUES (210, '0', '9'), (211, '0', '12')"));
+        if (c.before) {
+            storeSale(5, "A-1", c.before, 3, 36, "76", 36);
+            exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
+        }
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_sale &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
+            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")),
+                  QStringList{QString::fromLatin1(c.saved)});
     }
 }

@@ -124,7 +124,9 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 //
 // A typed value passes, in this order, the edit style's check (itemerror), the
 // column's validation rule (itemerror; the box shows the rule's message) and
-// itemchanged before it is stored.
+// itemchanged before it is stored. A name typed into a drop-down or a code
+// table is stored as its entry's value, while itemchanged and itemerror read
+// the text as typed; an entry picked from the list reaches them as its value.
 //
 // With rows_per_detail=N a detail line shows N consecutive rows side by side:
 // an object of the detail band written with row_in_detail=k shows the line's
@@ -366,15 +368,19 @@ private:
     // A script made an item current: its edit takes the caret where it may.
     void offerCaret();
     void editorTextEdited(const QString &text);
-    bool acceptData(const QString &data, bool fromEdit);
+    // Checks and stores `data`; itemerror and itemchanged read `told` where
+    // it is given (a name typed for an entry, stored as the entry's value).
+    bool acceptData(const QString &data, bool convertible, const QString &told = QString());
     // Runs an import, then lays out, repaints and makes the first row current.
     long imported(const std::function<long()> &import);
     bool convertData(int column, const QString &data, Value *out) const;
     QString editTextFor(long row, int column);
     QList<dw::CodeEntry> choicesOf(int column);
-    // The entry a shown name stands for: the first that shows it, wherever
-    // the name comes from (typed, or shown for the list); -1 when none does.
-    static int entryNamed(const QList<dw::CodeEntry> &choices, const QString &name);
+    // The entry a text in the box stands for, on leaving it as in the list
+    // opened over it: the entry the item's value shows when the text is that
+    // entry's name (the value stays, though an earlier entry shows the same
+    // name), else the first that shows the text; -1 when none does.
+    int entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text);
     void pickFromDropDown(int index);
     void toggleCheckBox(long row, int column);
     void pickRadio(long row, int column, const QPoint &vp, const QRect &r);

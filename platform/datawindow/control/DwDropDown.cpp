@@ -33,21 +33,11 @@ bool DataWindow::openDropDown()
                          [this](QListWidgetItem *it) { pickFromDropDown(dropList_->row(it)); });
     }
     dropList_->clear();
-    const QString cur = editor_->text();
     for (const auto &c : dropChoices_)
         dropList_->addItem(c.display);
-    // The entry the box stands for, taken again by Enter: a name typed is the
-    // entry it would be on leaving the box; the stored value, shown, is its
-    // own entry, even where an earlier one shows the same name.
-    int current = entryNamed(dropChoices_, cur);
-    if (!editDirty_) {
-        const QString stored = GetItemString(editRow_, editColumn_);
-        for (int i = current; i >= 0 && i < dropChoices_.size(); ++i)
-            if (dropChoices_[i].display == cur && dropChoices_[i].data == stored) {
-                current = i;
-                break;
-            }
-    }
+    // The entry the box stands for, taken again by Enter: the one it would
+    // be on leaving the box.
+    const int current = entryTypedAs(dropChoices_, editRow_, editColumn_, editor_->text());
     dropList_->setCurrentRow(std::max(current, 0));
     QPoint at = editor_->mapToGlobal(QPoint(0, editor_->height()));
     // As wide as the item, its arrow button included.

@@ -13,6 +13,7 @@
 #include "platform/datawindow/control/DwControlUtil.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/datawindow/expr/CodeTable.h"
+#include "platform/datawindow/expr/Expression.h"
 #include "platform/runtime/EditMask.h"
 #include "platform/runtime/FocusMarks.h"
 #include "platform/runtime/MaskEdit.h"
@@ -24,6 +25,18 @@ namespace pb
 using dw::DwObject;
 using dwctl::colorOf;
 using dwctl::isYes;
+
+namespace
+{
+
+// Items whose box takes an entry's shown name for the entry.
+bool takesEntryNames(const DwObject &o)
+{
+    return o.props.has(QStringLiteral("dddw.name")) || o.props.has(QStringLiteral("ddlb.limit")) ||
+           isYes(o.props.get(QStringLiteral("edit.codetable")));
+}
+
+} // namespace
 
 // ------------------------------------------------------------------ columns and editing
 
@@ -171,10 +184,23 @@ QList<dw::CodeEntry> DataWindow::choicesOf(int column)
     return out;
 }
 
-int DataWindow::entryNamed(const QList<dw::CodeEntry> &choices, const QString &name)
+int DataWindow::entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text)
 {
+    // Nothing on screen tells two entries of one name apart: retyping the name
+    // the box shows must not move the item to the other one.
+    if (row >= 1 && row <= RowCount()) {
+        const Value stored = GetItem(row, column);
+        const QString storedText = stored.toString();
+        for (int i = 0; !stored.isNull() && i < choices.size(); ++i)
+            if (choices[i].data == storedText ||
+                (stored.isNumber() && compareValues(Value(choices[i].data), stored) == 0)) {
+                if (choices[i].display == text)
+                    return i;
+                break;
+            }
+    }
     for (int i = 0; i < choices.size(); ++i)
-        if (choices[i].display == name)
+        if (choices[i].display == text)
             return i;
     return -1;
 }
@@ -350,10 +376,9 @@ QString DataWindow::GetText() const
     auto *self = const_cast<DataWindow *>(this);
     const QString text = editor_->typedText();
     const DwObject *o = self->columnObject(editColumn_);
-    if (o && (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
-              isYes(o->props.get(QStringLiteral("edit.codetable"))))) {
+    if (o && takesEntryNames(*o)) {
         const QList<dw::CodeEntry> choices = self->choicesOf(editColumn_);
-        if (const int i = entryNamed(choices, text); i >= 0)
+        if (const int i = self->entryTypedAs(choices, editRow_, editColumn_, text); i >= 0)
             return choices[i].data;
     }
     return text;
@@ -416,6 +441,7 @@ int DataWindow::AcceptText()
     if (!editor_ || !editDirty_ || editColumn_ < 1 || editRow_ < 1 || editRow_ > RowCount())
         return 1;
     QString data = editor_->typedText();
+    QString told; // what the events read, where it is not the value stored
     const DwObject *o = columnObject(editColumn_);
     bool ok = true;
     if (o) {
@@ -434,12 +460,15 @@ int DataWindow::AcceptText()
             } else {
                 data = v.toString();
             }
-        } else if (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
-                   isYes(o->props.get(QStringLiteral("edit.codetable")))) {
+        } else if (takesEntryNames(*o)) {
+            // The item stores the entry; its handlers read what was typed, so
+            // a name typed is no pick from the list.
             const QList<dw::CodeEntry> choices = choicesOf(editColumn_);
-            const int named = entryNamed(choices, data);
-            if (named >= 0)
+            const int named = entryTypedAs(choices, editRow_, editColumn_, data);
+            if (named >= 0) {
+                told = data;
                 data = choices[named].data;
+            }
             const bool allowEdit = isYes(o->props.get(QStringLiteral("dddw.allowedit"))) ||
                                    isYes(o->props.get(QStringLiteral("ddlb.allowedit")));
             if (named < 0 && !data.isEmpty() && !allowEdit &&
@@ -447,11 +476,14 @@ int DataWindow::AcceptText()
                 ok = false;
         }
     }
-    return acceptData(ok ? data : editor_->typedText(), ok) ? 1 : -1;
+    if (!ok)
+        return acceptData(editor_->typedText(), false) ? 1 : -1;
+    return acceptData(data, true, told) ? 1 : -1;
 }
 
-bool DataWindow::acceptData(const QString &data, bool convertible)
+bool DataWindow::acceptData(const QString &data, bool convertible, const QString &told)
 {
+    const QString &said = told.isNull() ? data : told;
     const long row = editRow_;
     const int col = editColumn_;
     const QString dwo = model()->columns[col - 1].name;
@@ -472,7 +504,7 @@ bool DataWindow::acceptData(const QString &data, bool convertible)
     const bool converted = convertible && convertData(col, data, &v);
     QString message;
     if (!converted || !validateItem(row, col, v, data, &message)) {
-        const long a = fire(QStringLiteral("itemerror"), {Value(row), Value(dwo), Value(data)});
+        const long a = fire(QStringLiteral("itemerror"), {Value(row), Value(dwo), Value(said)});
         if (a == 1)
             return false;
         if (a == 3) {
@@ -486,11 +518,11 @@ bool DataWindow::acceptData(const QString &data, bool convertible)
         if (a == 2)
             return converted && store(v);
         MessageBox(QString::fromUtf8("DataWindow 错误"),
-                   message.isEmpty() ? QString::fromUtf8("项目“%1”没有通过有效性检查。").arg(data) : message,
+                   message.isEmpty() ? QString::fromUtf8("项目“%1”没有通过有效性检查。").arg(said) : message,
                    Icon::StopSign);
         return false;
     }
-    const long a = fire(QStringLiteral("itemchanged"), {Value(row), Value(dwo), Value(data)});
+    const long a = fire(QStringLiteral("itemchanged"), {Value(row), Value(dwo), Value(said)});
     if (a == 1)
         return false;
     if (a == 2) {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 
 #include <string>
+#include <string_view>
 
 #include "tests/platform/datawindow/control/DwControlFixture.h"
 #include "tests/support/ScopedMessageBoxAnswers.h"
@@ -299,13 +300,13 @@ TEST_F(DwControl, ValidationRuleRefusesTypedValues)
 
 // Entries that share a shown name with different data values, in each style
 // that takes a name: a drop-down list with and without typing, a code table on
-// a plain edit, a drop-down DataWindow.
+// a plain edit (which refuses Hangzhou by its rule), a drop-down DataWindow.
 const char *kSameNames = R"SRD(release 12.5;
 datawindow(units=0 color=16777215 processing=0 )
 detail(height=400 color="536870912" )
 table(column=(type=char(10) name=town dbname="t.town" values="Hangzhou	HZ/Shanghai	SH1/Shanghai	SH2/" )
  column=(type=char(10) name=city dbname="t.city" values="Hangzhou	HZ/Shanghai	SH1/Shanghai	SH2/" )
- column=(type=char(10) name=area dbname="t.area" values="Hangzhou	HZ/Shanghai	SH1/Shanghai	SH2/" )
+ column=(type=char(10) name=area dbname="t.area" values="Hangzhou	HZ/Shanghai	SH1/Shanghai	SH2/" validation="area <> 'HZ'" )
  column=(type=char(10) name=kind dbname="t.kind" ) )
 column(band=detail id=1 tabsequence=10 x="9" y="0" height="80" width="400" name=town ddlb.limit=0 ddlb.allowedit=yes )
 column(band=detail id=2 tabsequence=20 x="9" y="100" height="80" width="400" name=city ddlb.limit=0 ddlb.allowedit=no )
@@ -313,9 +314,12 @@ column(band=detail id=3 tabsequence=30 x="9" y="200" height="80" width="400" nam
 column(band=detail id=4 tabsequence=40 x="9" y="300" height="80" width="400" name=kind dddw.name=d_kind_test dddw.displaycolumn=dname dddw.datacolumn=code dddw.allowedit=yes )
 )SRD";
 
-// A name typed stands for the first entry that shows it, whether the box is
-// left or its list is opened over it and taken with Enter; the list opened
-// over a stored value marks that value's own entry, so Enter keeps it.
+// A name typed stands for the first entry that shows it, unless it is the name
+// the box shows already: then the item keeps its own entry, whether the box is
+// left or its list is opened over it and taken with Enter. The list opened
+// over a stored value marks that value's own entry, so Enter keeps it. The
+// item's events read a name typed as typed, an entry taken from the list as
+// its value.
 TEST_F(DwControl, NameSharedByTwoEntriesIsTheFirstUnlessTheValueIsTheOther)
 {
     enum How { Leave, List };
@@ -324,15 +328,33 @@ TEST_F(DwControl, NameSharedByTwoEntriesIsTheFirstUnlessTheValueIsTheOther)
         const char *before; // the stored value the box opens with
         const char *typed;  // null: nothing typed
         How how;
-        const char *stored;
+        const char *entry;  // the value the text stands for (GetText), on leaving
+        const char *stored; // the value afterwards
+        const char *event;  // the one event raised, with the text it reads
     };
     const Case cases[] = {
-        {"town", "HZ", "Shanghai", Leave, "SH1"}, {"town", "HZ", "Shanghai", List, "SH1"},
-        {"town", "SH1", nullptr, List, "SH1"},    {"town", "SH2", nullptr, List, "SH2"},
-        {"city", "SH1", nullptr, List, "SH1"},    {"city", "SH2", nullptr, List, "SH2"},
-        {"area", "HZ", "Shanghai", Leave, "SH1"}, {"kind", "K1", "Trade", Leave, "K2"},
-        {"kind", "K1", "Trade", List, "K2"},      {"kind", "K2", nullptr, List, "K2"},
-        {"kind", "K3", nullptr, List, "K3"},
+        {"town", "HZ", "Shanghai", Leave, "SH1", "SH1", "itemchanged Shanghai"},
+        {"town", "HZ", "Shanghai", List, nullptr, "SH1", "itemchanged SH1"},
+        {"town", "SH1", nullptr, List, nullptr, "SH1", "itemchanged SH1"},
+        {"town", "SH2", nullptr, List, nullptr, "SH2", "itemchanged SH2"},
+        {"town", "SH2", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai"},
+        {"town", "SH2", "Shanghai", List, nullptr, "SH2", "itemchanged SH2"},
+        {"town", "SH2", "Hangzhou", Leave, "HZ", "HZ", "itemchanged Hangzhou"},
+        {"town", "SH2", "Beijing", Leave, "Beijing", "Beijing", "itemchanged Beijing"},
+        {"city", "SH1", nullptr, List, nullptr, "SH1", "itemchanged SH1"},
+        {"city", "SH2", nullptr, List, nullptr, "SH2", "itemchanged SH2"},
+        {"area", "HZ", "Shanghai", Leave, "SH1", "SH1", "itemchanged Shanghai"},
+        {"area", "SH2", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai"},
+        // Refused by the column's rule: the item keeps its value.
+        {"area", "SH2", "Hangzhou", Leave, "HZ", "SH2", "itemerror Hangzhou"},
+        {"kind", "K1", "Trade", Leave, "K2", "K2", "itemchanged Trade"},
+        {"kind", "K1", "Trade", List, nullptr, "K2", "itemchanged K2"},
+        {"kind", "K2", nullptr, List, nullptr, "K2", "itemchanged K2"},
+        {"kind", "K3", nullptr, List, nullptr, "K3", "itemchanged K3"},
+        {"kind", "K3", "Trade", Leave, "K3", "K3", "itemchanged Trade"},
+        {"kind", "K3", "Trade", List, nullptr, "K3", "itemchanged K3"},
+        {"kind", "K2", "Trade", Leave, "K2", "K2", "itemchanged Trade"},
+        {"kind", "K3", "Retail", Leave, "K1", "K1", "itemchanged Retail"},
     };
     for (const Case &c : cases) {
         const QString column = QString::fromUtf8(c.column);
@@ -346,6 +368,15 @@ TEST_F(DwControl, NameSharedByTwoEntriesIsTheFirstUnlessTheValueIsTheOther)
         child->ImportString(QStringLiteral("K1\tRetail\nK2\tTrade\nK3\tTrade\n"));
         dw.ImportString(QStringLiteral("HZ\tHZ\tHZ\tK1\n"));
         dw.SetItem(1, column, Value(QString::fromUtf8(c.before)));
+        QStringList events;
+        dw.setEvent("itemchanged", [&events](const pb::EventArgs &a) {
+            events << QStringLiteral("itemchanged ") + a.value(2).toString();
+            return 0L;
+        });
+        dw.setEvent("itemerror", [&events](const pb::EventArgs &a) {
+            events << QStringLiteral("itemerror ") + a.value(2).toString();
+            return 1L; // refused without a message
+        });
         ASSERT_EQ(dw.SetColumn(column), 1);
         if (c.typed) {
             ASSERT_FALSE(dw.editor()->isReadOnly());
@@ -359,10 +390,11 @@ TEST_F(DwControl, NameSharedByTwoEntriesIsTheFirstUnlessTheValueIsTheOther)
             ASSERT_TRUE(dw.dropDownList()->isVisible());
             key(dw.dropDownList(), Qt::Key_Return);
         } else {
-            EXPECT_EQ(dw.GetText().toStdString(), c.stored);
-            EXPECT_EQ(dw.AcceptText(), 1);
+            EXPECT_EQ(dw.GetText().toStdString(), c.entry);
+            EXPECT_EQ(dw.AcceptText(), c.entry == std::string_view(c.stored) ? 1 : -1);
         }
         EXPECT_EQ(dw.GetItemString(1, column).toStdString(), c.stored);
+        EXPECT_EQ(events.join(QStringLiteral(" / ")).toStdString(), c.event);
     }
     EXPECT_EQ(boxes, 0);
 }
