@@ -65,7 +65,7 @@ bool confirm(const QString &text)
 // reason as it is.
 QString failureText(const QString &reason, const pb::DbError &failure, LedgerAction action)
 {
-    return failure.failed() ? ledgerFailureMessage(confirmedFailure(failure), action) : reason;
+    return failure.failed() ? ledgerFailureMessage(checkLedgerOnFailure(failure), action) : reason;
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -250,19 +250,13 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
             *error = reason + detailLine(detail);
         return false;
     };
-    pb::FileCheckResult found = checkLedgerIntact(path);
-    if (found.found == pb::FileCheck::Damaged || found.found == pb::FileCheck::Unchecked) {
-        const pb::FileCheckResult again = checkLedgerIntact(path);
-        // Not damaged after all: the words of a read error, never SQLite's
-        // words for damage.
-        if (again.found != pb::FileCheck::Damaged)
-            return refuse(again.found == pb::FileCheck::Held ? held : readError,
-                          again.found == pb::FileCheck::Unchecked   ? again.detail
-                          : found.found == pb::FileCheck::Unchecked ? found.detail
-                                                                    : QString());
-        found = again;
-    }
-    switch (found.found) {
+    const IntactRecheck checked = checkLedgerIntactTwice(path);
+    const pb::FileCheckResult &found = checked.last;
+    // Not damaged after all: the words of a read error, never SQLite's words
+    // for damage.
+    if (checked.rechecked && found.outcome != pb::FileCheck::Damaged)
+        return refuse(found.outcome == pb::FileCheck::Held ? held : readError, checked.unreadDetail());
+    switch (found.outcome) {
     case pb::FileCheck::NotRun:
     case pb::FileCheck::Whole:
         break;
@@ -276,7 +270,7 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
         return refuse(what + (hasDatabaseHeader(path) ? QStringLiteral("已损坏或不完整。")
                                                       : QStringLiteral("不是本软件的帐本数据。")),
                       found.detail);
-    case pb::FileCheck::Unchecked:
+    case pb::FileCheck::Inconclusive:
         return refuse(readError, found.detail);
     }
     // A whole database: it must hold the ledger's tables.

@@ -120,7 +120,7 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
         switch (error.checked) {
         case pb::FileCheck::Whole:
             return QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
-        case pb::FileCheck::Unchecked:
+        case pb::FileCheck::Inconclusive:
             return QStringLiteral("未能检查帐本数据文件是否完好：") + error.checkDetail +
                    QStringLiteral("\n请确认帐本所在的磁盘工作正常后再试一次。");
         default:
@@ -136,9 +136,8 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
     return {};
 }
 
-// What a check of the ledger file finds, for a failure SQLite tells as damage
-// or as an I/O error.
-pb::FileCheckResult checkLedgerForDamage()
+// What a quick check of the ledger file finds (sqlca's file check on failure).
+pb::FileCheckResult quickLedgerCheck()
 {
     return checkLedgerIntact(ledgerDatabasePath(), IntactCheck::Quick);
 }
@@ -236,9 +235,9 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
     showStop(caption + QLatin1Char('\n') + then + detailLine(error.text));
 }
 
-pb::DbError confirmedFailure(const pb::DbError &error)
+pb::DbError checkLedgerOnFailure(const pb::DbError &error)
 {
-    return pb::confirmFileFailure(error, checkLedgerForDamage);
+    return pb::failureAsFileFound(error, quickLedgerCheck);
 }
 
 pb::DbError dataWindowFailure(const pb::DwEngine &dw)
@@ -276,7 +275,7 @@ bool readTogether(const std::function<void()> &reads)
 void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
-    pb::sqlca().setDamageCheck(checkLedgerForDamage);
+    pb::sqlca().setFileCheckOnFailure(quickLedgerCheck);
     // A list whose read failed says so where its rows would be.
     pb::DataWindow::setNotReadNote(whatDidNotHappen(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);
@@ -288,7 +287,7 @@ void openLedgerRoad()
 void closeLedgerRoad()
 {
     pb::sqlca().setFileGuard({});
-    pb::sqlca().setDamageCheck({});
+    pb::sqlca().setFileCheckOnFailure({});
     pb::setOpenEventRunner({});
     QObject::disconnect(idleRelease());
     idleRelease() = {};

@@ -99,11 +99,9 @@ bool prepareLedger(const QString &path)
     }
     if (startStepHook())
         startStepHook()(QStringLiteral("file checked"));
-    pb::FileCheckResult intact = checkLedgerIntact(path);
     // A read that failed, or came back wrong, once is no damage: the file decides.
-    if (intact.found == pb::FileCheck::Damaged || intact.found == pb::FileCheck::Unchecked)
-        intact = checkLedgerIntact(path);
-    switch (intact.found) {
+    const pb::FileCheckResult intact = checkLedgerIntactTwice(path).last;
+    switch (intact.outcome) {
     case pb::FileCheck::NotRun:
     case pb::FileCheck::Whole:
         break;
@@ -119,7 +117,7 @@ bool prepareLedger(const QString &path)
     case pb::FileCheck::Unreadable:
         startupMessage(ledgerFileMessage(LedgerFileState::Unreadable, path, intact.detail));
         return false;
-    case pb::FileCheck::Unchecked:
+    case pb::FileCheck::Inconclusive:
         // Its tables read: the program starts, and says what it could not learn.
         startupMessage(QStringLiteral("检查帐本数据文件 %1 时没能读完它，未能查明它是否完好。\r\n"
                                       "请确认帐本所在的磁盘工作正常。")

@@ -59,14 +59,14 @@ DbFailure classifyDbFailure(long code, const QString &text)
     return DbFailure::Other;
 }
 
-DbError confirmFileFailure(const DbError &error, const std::function<FileCheckResult()> &checkFile)
+DbError failureAsFileFound(const DbError &error, const std::function<FileCheckResult()> &checkFile)
 {
     if ((error.kind != DbFailure::Damaged && error.kind != DbFailure::IoError) ||
         error.checked != FileCheck::NotRun || !checkFile)
         return error;
     const FileCheckResult found = checkFile();
     DbError told = error;
-    told.checked = found.found;
+    told.checked = found.outcome;
     // A failure SQLite called damage, on a file not found damaged: the
     // driver's words say damage, the code it gave stays for whoever looks
     // into the failure.
@@ -78,7 +78,7 @@ DbError confirmFileFailure(const DbError &error, const std::function<FileCheckRe
                                        : QStringLiteral("读取出错");
         }
     };
-    switch (found.found) {
+    switch (found.outcome) {
     case FileCheck::Damaged:
         told.kind = DbFailure::Damaged;
         if (error.kind != DbFailure::Damaged)
@@ -104,7 +104,7 @@ DbError confirmFileFailure(const DbError &error, const std::function<FileCheckRe
         told.code = SQLITE_PERM;
         told.text = found.detail;
         break;
-    case FileCheck::Unchecked:
+    case FileCheck::Inconclusive:
         readError();
         told.checkDetail = found.detail;
         break;

@@ -27,19 +27,19 @@ enum class DbFailure {
 
 // What a check of the database file, made after a failure, found.
 enum class FileCheck {
-    NotRun,     // no check was made
-    Whole,      // read through under the database's lock: whole
-    Damaged,    // read through: garbled or cut short
-    Held,       // another program kept it locked past the wait: nothing is known of it
-    Missing,    // no file at its path
-    Unreadable, // it cannot be opened for reading
-    Unchecked   // it could not be read through (a read error, a save left unfinished beside it)
+    NotRun,      // no check was made
+    Whole,       // read through under the database's lock: whole
+    Damaged,     // read through: garbled or cut short
+    Held,        // another program kept it locked past the wait: nothing is known of it
+    Missing,     // no file at its path
+    Unreadable,  // it cannot be opened for reading
+    Inconclusive // it could not be read through (a read error, a save left unfinished beside it)
 };
 
 // What a check found, and what was wrong in words for the user (naming the
 // file where that matters).
 struct FileCheckResult {
-    FileCheck found = FileCheck::NotRun;
+    FileCheck outcome = FileCheck::NotRun;
     QString detail;
 };
 
@@ -63,7 +63,7 @@ struct DbError {
 // the text decides when the driver did not pass SQLite's code on. SQLite's
 // I/O error is IoError; its words for a damaged file say Damaged. The program
 // keeps either only as far as a check of the file bears it out
-// (confirmFileFailure).
+// (failureAsFileFound).
 DbFailure classifyDbFailure(long code, const QString &text);
 
 // SQLite tells a read that failed part-way (an I/O error of the disk, a page
@@ -82,7 +82,7 @@ DbFailure classifyDbFailure(long code, const QString &text);
 //   of the file.
 // Every other failure, a failure checked already, and any failure without a
 // check, stay as they are.
-DbError confirmFileFailure(const DbError &error, const std::function<FileCheckResult()> &checkFile);
+DbError failureAsFileFound(const DbError &error, const std::function<FileCheckResult()> &checkFile);
 
 // The answer of a read that asks for one row: a row, no row, or a failure.
 // A caller must tell the three apart: a failed read is never "no such row".

@@ -204,7 +204,7 @@ protected:
     static bool whole(const QString &path)
     {
         const pb::FileCheckResult found = checkLedgerIntact(path);
-        if (found.found == pb::FileCheck::Whole)
+        if (found.outcome == pb::FileCheck::Whole)
             return true;
         ADD_FAILURE() << path.toStdString() << ": " << found.detail.toStdString();
         return false;

@@ -570,7 +570,7 @@ TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
                                  "UPDATE sqlite_master SET sql = 'CREATE INDEX SaleComments ON Sale (PName)' "
                                  "WHERE name = 'SaleComments'"));
         const pb::FileCheckResult found = checkLedgerIntact(path, IntactCheck::Quick);
-        ASSERT_EQ(found.found, pb::FileCheck::Whole) << found.detail.toStdString();
+        ASSERT_EQ(found.outcome, pb::FileCheck::Whole) << found.detail.toStdString();
     };
     const struct {
         const char *name;

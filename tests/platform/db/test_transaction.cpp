@@ -689,7 +689,7 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
     const pb::FileCheckResult held{FileCheck::Held, QStringLiteral("database is locked")};
     const pb::FileCheckResult missing{FileCheck::Missing, QStringLiteral("文件 /x 不存在。")};
     const pb::FileCheckResult unreadable{FileCheck::Unreadable, QStringLiteral("文件 /x 不可读。")};
-    const pb::FileCheckResult unchecked{FileCheck::Unchecked, QStringLiteral("读取文件 /x 时出错。")};
+    const pb::FileCheckResult inconclusive{FileCheck::Inconclusive, QStringLiteral("读取文件 /x 时出错。")};
     const Case cases[] = {
         {"damage on a damaged file", malformed, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
          FileCheck::Damaged, damaged.detail, true},
@@ -697,8 +697,8 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
          FileCheck::Whole, {}, true},
         {"damage on a file held through the check", malformed, held, DbFailure::Busy, SQLITE_BUSY, lockWords,
          FileCheck::Held, {}, true},
-        {"damage on a file that could not be read through", malformed, unchecked, DbFailure::IoError,
-         SQLITE_IOERR, readError, FileCheck::Unchecked, unchecked.detail, true},
+        {"damage on a file that could not be read through", malformed, inconclusive, DbFailure::IoError,
+         SQLITE_IOERR, readError, FileCheck::Inconclusive, inconclusive.detail, true},
         {"damage on a file gone", malformed, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
          missing.detail, FileCheck::Missing, {}, true},
         {"damage without a check", malformed, std::nullopt, DbFailure::Damaged, SQLITE_CORRUPT, {},
@@ -709,8 +709,8 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
          FileCheck::Damaged, damaged.detail, true},
         {"an I/O error on a held file", ioError, held, DbFailure::Busy, SQLITE_BUSY, lockWords, FileCheck::Held,
          {}, true},
-        {"an I/O error on a file not read through", ioError, unchecked, DbFailure::IoError, SQLITE_IOERR_WRITE,
-         {}, FileCheck::Unchecked, unchecked.detail, true},
+        {"an I/O error on a file not read through", ioError, inconclusive, DbFailure::IoError,
+         SQLITE_IOERR_WRITE, {}, FileCheck::Inconclusive, inconclusive.detail, true},
         {"an I/O error on an unreadable file", ioError, unreadable, DbFailure::Unreadable, SQLITE_PERM,
          unreadable.detail, FileCheck::Unreadable, {}, true},
         {"an I/O error on a file gone", ioError, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
@@ -728,7 +728,7 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
                 ++asked;
                 return *c.found;
             };
-        const pb::DbError told = pb::confirmFileFailure(c.error, check);
+        const pb::DbError told = pb::failureAsFileFound(c.error, check);
         EXPECT_EQ(told.kind, c.kind);
         EXPECT_EQ(told.code, c.code);
         EXPECT_EQ(told.text, c.text.isEmpty() ? c.error.text : c.text);
@@ -737,7 +737,7 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
         EXPECT_EQ(asked, c.asked ? 1 : 0);
         EXPECT_EQ(pb::classifyDbFailure(told.code, told.text), c.kind);
         // A failure checked once is not checked again.
-        EXPECT_EQ(pb::confirmFileFailure(told, check).checked, told.checked);
+        EXPECT_EQ(pb::failureAsFileFound(told, check).checked, told.checked);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
     }
 }
