@@ -623,6 +623,12 @@ bool ledgerFileWritable(const QString &path)
            QFileInfo(info.absolutePath()).isWritable();
 }
 
+bool ledgerFileReadable(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && (info.permissions() & QFileDevice::ReadOwner) && info.isReadable();
+}
+
 pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
 {
     using pb::FileCheck;
@@ -630,8 +636,7 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
     const QString file = QDir::toNativeSeparators(info.absoluteFilePath());
     if (!info.exists())
         return {FileCheck::Missing, QStringLiteral("文件 %1 不存在（已被删除或移走）。").arg(file)};
-    // The owner's read bit decides even for a superuser, as for writing.
-    if (!info.isFile() || !(info.permissions() & QFileDevice::ReadOwner) || !info.isReadable())
+    if (!ledgerFileReadable(path))
         return {FileCheck::Unreadable, QStringLiteral("文件 %1 不可读（没有读取权限）。").arg(file)};
 
     sqlite3 *raw = nullptr;

@@ -111,6 +111,10 @@ int setRollbackJournal(struct sqlite3 *db, QString *mode);
 // SQLite's journal beside the file.
 bool ledgerFileWritable(const QString &path);
 
+// Whether the ledger at `path` is a file that may be read: the owner's read
+// bit decides even for a superuser, as for writing.
+bool ledgerFileReadable(const QString &path);
+
 // Puts the ledger at `path` back into rollback-journal mode when its header
 // says WAL (so it was left by an earlier version's restore): SQLite first
 // moves what the -wal holds into the file. True when the ledger is in
