@@ -507,8 +507,13 @@ JournalRecovery recoverLedgerJournal(const QString &path)
     }
     if (rc != SQLITE_OK) {
         // A journal whose owner is still writing holds the ledger locked: it
-        // is waited for as a connection waits, and then left as it is.
-        r.outcome = isBusy(rc) ? JournalRecovery::Busy : JournalRecovery::Failed;
+        // is waited for as a connection waits, and then left as it is. The
+        // ledger itself opened: a file SQLite cannot open now is the journal.
+        r.outcome = JournalRecovery::Failed;
+        if (isBusy(rc))
+            r.outcome = JournalRecovery::Busy;
+        else if ((rc & 0xff) == SQLITE_CANTOPEN && QFileInfo::exists(r.journal))
+            r.outcome = JournalRecovery::Unreadable;
         r.detail = sqliteError(db.get(), rc);
         return r;
     }

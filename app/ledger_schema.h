@@ -45,7 +45,8 @@ struct JournalRecovery {
         SetAside,       // a journal without its ledger, or one the ledger does not own: renamed
         CannotSetAside, // such a journal, which could not be renamed (`detail` says why)
         Failed,         // the roll-back failed (`detail` says why)
-        Busy            // the ledger stayed locked (its owner still writing): left as it is
+        Busy,           // the ledger stayed locked (its owner still writing): left as it is
+        Unreadable      // the journal the roll-back must read could not be opened: both left as they are
     };
     Outcome outcome = Nothing;
     bool ledgerMissing = false; // SetAside, CannotSetAside: there was no ledger at all

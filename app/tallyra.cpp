@@ -79,6 +79,16 @@ bool prepareLedger(const QString &path)
     case JournalRecovery::Busy:
         startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, journal.detail));
         return false;
+    case JournalRecovery::Unreadable:
+        startupMessage(
+            QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 读不出来，程序不能启动。\r\n"
+                           "这个日志文件记着一次没有完成的保存，要先读出它、把帐本恢复到那次保存之前，"
+                           "帐本才能打开。\r\n"
+                           "请修改该日志文件的权限（让本程序可以读写它）后重新启动程序。"
+                           "不要删除它：删除后帐本会停在那次保存的中途。")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
+            detailLine(journal.detail));
+        return false;
     }
     // The ledger keeps a rollback journal: a file in WAL mode (left by an
     // earlier version's restore) would hold saved work in a -wal beside it,
