@@ -39,6 +39,8 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::DiskFull;
     case SQLITE_IOERR:
         return DbFailure::IoError;
+    case SQLITE_CANTOPEN:
+        return DbFailure::CannotOpen;
     default:
         break;
     }
@@ -56,7 +58,22 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::DiskFull;
     if (says(text, SQLITE_IOERR))
         return DbFailure::IoError;
+    if (says(text, SQLITE_CANTOPEN))
+        return DbFailure::CannotOpen;
     return DbFailure::Other;
+}
+
+bool isWriteError(long code)
+{
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 DbError failureAsFileFound(const DbError &error, const std::function<FileCheckResult()> &checkFile)

@@ -22,6 +22,7 @@ enum class DbFailure {
     Damaged,    // the file is garbled, cut short or no database at all
     DiskFull,   // no room left for the database or its journal
     IoError,    // reading or writing the file failed
+    CannotOpen, // a file (the database, its journal, a copy) could not be opened
     Other
 };
 
@@ -53,6 +54,9 @@ struct DbError {
     DbFailure kind = DbFailure::None;
     long code = 0;
     QString text;
+    // The file the failure met, when the work that failed knows it (one that
+    // could not be opened, one that could not be written); "" otherwise.
+    QString file;
     FileCheck checked = FileCheck::NotRun;
     QString checkDetail; // the check's words, when it found the file damaged or could not read it
 
@@ -65,6 +69,10 @@ struct DbError {
 // keeps either only as far as a check of the file bears it out
 // (failureAsFileFound).
 DbFailure classifyDbFailure(long code, const QString &text);
+
+// Whether SQLite's (extended) code names a failed write to a file (its
+// write, sync or truncation) rather than a failed read.
+bool isWriteError(long code);
 
 // SQLite tells a read that failed part-way (an I/O error of the disk, a page
 // that came back wrong once) as a damaged file or as an I/O error, so the

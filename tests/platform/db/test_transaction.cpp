@@ -650,6 +650,9 @@ TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
         {-1, "database disk image is malformed", pb::DbFailure::Damaged},
         {SQLITE_FULL, "", pb::DbFailure::DiskFull},
         {-1, "database or disk is full (13)", pb::DbFailure::DiskFull},
+        {SQLITE_CANTOPEN, "", pb::DbFailure::CannotOpen},
+        {SQLITE_CANTOPEN | (1 << 8), "", pb::DbFailure::CannotOpen}, // an extended cannot-open code
+        {-1, "unable to open database file (14)", pb::DbFailure::CannotOpen},
         {SQLITE_CONSTRAINT, "UNIQUE constraint failed: Sale.ID", pb::DbFailure::Other},
         {-1, "no such table: NoSuchTable", pb::DbFailure::Other},
     };
