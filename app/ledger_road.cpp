@@ -210,8 +210,9 @@ QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
     if (!todo.isEmpty())
         text += QLatin1Char('\n') + todo;
     text += detailLine(error.text);
-    // What the check found wrong with a file found damaged.
-    if (told.kind == pb::DbFailure::Damaged && !told.checkDetail.isEmpty())
+    // What the check of the file found, beside the failure it checked (a
+    // file not read through says so in what to do).
+    if (told.checked != pb::FileCheck::Inconclusive && !told.checkDetail.isEmpty())
         text += QStringLiteral("\r\n检查发现：") + told.checkDetail;
     return text;
 }

@@ -58,7 +58,7 @@ struct DbError {
     // could not be opened, one that could not be written); "" otherwise.
     QString file;
     FileCheck checked = FileCheck::NotRun;
-    QString checkDetail; // the check's words, when it found the file damaged or could not read it
+    QString checkDetail; // the check's words, when it found anything but a whole file
 
     bool failed() const { return kind != DbFailure::None; }
 };
@@ -82,12 +82,15 @@ bool isWriteError(long code);
 // - whole: kind IoError, the file found whole; a failure SQLite called damage
 //   gets SQLite's code for an I/O error and words that name a read error with
 //   the code the driver gave, never damage;
-// - held by another program through the check: kind Busy, with SQLite's code
-//   and words for a lock;
+// - held by another program through the check: kind Busy (SQLite's code for
+//   a lock), SQLite's words and code for a lock kept as the check's words;
 // - missing: kind Replaced; unreadable: kind Unreadable (the check's words,
-//   naming the file, as the text);
+//   naming the file, kept);
 // - not read through: kind IoError, the check's words kept; nothing is known
 //   of the file.
+// The failure's own words stay its text whatever the check found (SQLite's
+// words for damage only on a file found damaged: else the words of a read
+// error with the code the driver gave).
 // Every other failure, a failure checked already, and any failure without a
 // check, stay as they are.
 DbError failureAsFileFound(const DbError &error, const std::function<FileCheckResult()> &checkFile);

@@ -596,8 +596,9 @@ TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)
 // damaged ledger, with the way to the backups, only when the ledger file is
 // found damaged; on a file found whole a read came back wrong once, and the
 // user is told to try again; on a file another program held through the
-// check nothing is known of it, and the hold is told. A failed write of the backup file is the backup's disk,
-// and a file that could not be opened is named.
+// check nothing is known of it, and the hold is told beside the failure. A
+// failed write of the backup file is the backup's disk, and a file that
+// could not be opened is named.
 TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
 {
     enum class Told { Damage, ReadError, Hold, BackupDisk, CannotOpen };
@@ -634,7 +635,11 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
                  EXPECT_TRUE(hold->held());
              });
          },
-         restore, Told::Hold},
+         restore,
+         Told::Hold,
+         // The failure and what the check found.
+         {QStringLiteral("详细信息：读取出错（SQLite 代码 11）"),
+          QStringLiteral("检查发现：database is locked (5)")}},
         {"a backup of a ledger whose header is garbled",
          [this](SqliteFaults &, std::unique_ptr<HeldDatabase> &) {
              QByteArray bytes = fileBytes(ledger());
@@ -694,8 +699,8 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
             << told.toStdString();
         EXPECT_EQ(told.contains(QStringLiteral("请关闭正在使用帐本的其他程序")), c.told == Told::Hold)
             << told.toStdString();
-        // A hold's detail names the hold, in SQLite's words and code.
-        EXPECT_EQ(told.endsWith(QStringLiteral("详细信息：database is locked (5)")), c.told == Told::Hold)
+        // A hold met by the check is told in SQLite's words and code.
+        EXPECT_EQ(told.contains(QStringLiteral("database is locked (5)")), c.told == Told::Hold)
             << told.toStdString();
         for (const QString &words : c.says)
             EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
