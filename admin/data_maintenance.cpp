@@ -65,7 +65,13 @@ bool confirm(const QString &text)
 // reason as it is.
 QString failureText(const QString &reason, const pb::DbError &failure, LedgerAction action)
 {
-    return failure.failed() ? ledgerFailureMessage(confirmedFailure(failure), action) : reason;
+    if (!failure.failed())
+        return reason;
+    // A backup writes only into the backup file: a failed write is no
+    // question of the ledger's.
+    if (action == LedgerAction::Backup && pb::isWriteError(failure.code))
+        return ledgerFailureMessage(failure, action);
+    return ledgerFailureMessage(checkLedgerOnFailure(failure), action);
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -103,6 +109,15 @@ bool refused(Fault *fault, sqlite3 *db, int rc)
         return refused(fault, rc, QString());
     const int code = sqlite3_extended_errcode(db);
     return refused(fault, (code & 0xff) == (rc & 0xff) ? code : rc, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// The same for a refusal met on the file at `path` (one SQLite could not
+// open or write), which the reason names.
+bool refusedOn(Fault *fault, const QString &path, sqlite3 *db, int rc)
+{
+    refused(fault, db, rc);
+    fault->db.file = QFileInfo(path).absoluteFilePath();
+    return false;
 }
 
 // The file change counter of a database (header bytes 24-27) as its file
@@ -149,14 +164,14 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, qu
     int rc = openForReading(source, &raw);
     Db src(raw);
     if (rc != SQLITE_OK)
-        return refused(fault, src.get(), rc);
+        return refusedOn(fault, source, src.get(), rc);
     sqlite3_busy_timeout(src.get(), pb::Transaction::kBusyTimeoutMs);
     raw = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Db dst(raw);
     if (rc != SQLITE_OK)
-        return refused(fault, dst.get(), rc);
+        return refusedOn(fault, target, dst.get(), rc);
     if (counter) {
         // A read transaction holds the state whose counter is read while the
         // pages are copied.
@@ -176,6 +191,9 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, qu
     while ((rc = sqlite3_backup_step(b, 16)) == SQLITE_OK)
         step(stepName);
     sqlite3_backup_finish(b);
+    // Only the copy is written.
+    if (rc != SQLITE_DONE && pb::isWriteError(rc))
+        return refusedOn(fault, target, nullptr, rc);
     if (rc != SQLITE_DONE)
         return refused(fault, rc, QString());
     if (!keepRollbackJournalOn(dst.get(), fault))
@@ -250,19 +268,13 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
             *error = reason + detailLine(detail);
         return false;
     };
-    pb::FileCheckResult found = checkLedgerIntact(path);
-    if (found.found == pb::FileCheck::Damaged || found.found == pb::FileCheck::Unchecked) {
-        const pb::FileCheckResult again = checkLedgerIntact(path);
-        // Not damaged after all: the words of a read error, never SQLite's
-        // words for damage.
-        if (again.found != pb::FileCheck::Damaged)
-            return refuse(again.found == pb::FileCheck::Held ? held : readError,
-                          again.found == pb::FileCheck::Unchecked   ? again.detail
-                          : found.found == pb::FileCheck::Unchecked ? found.detail
-                                                                    : QString());
-        found = again;
-    }
-    switch (found.found) {
+    const IntactRecheck checked = checkLedgerIntactTwice(path);
+    const pb::FileCheckResult &found = checked.last;
+    // Not damaged after all: the words of a read error, never SQLite's words
+    // for damage.
+    if (checked.rechecked && found.outcome != pb::FileCheck::Damaged)
+        return refuse(found.outcome == pb::FileCheck::Held ? held : readError, checked.unreadDetail());
+    switch (found.outcome) {
     case pb::FileCheck::NotRun:
     case pb::FileCheck::Whole:
         break;
@@ -276,7 +288,7 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
         return refuse(what + (hasDatabaseHeader(path) ? QStringLiteral("已损坏或不完整。")
                                                       : QStringLiteral("不是本软件的帐本数据。")),
                       found.detail);
-    case pb::FileCheck::Unchecked:
+    case pb::FileCheck::Inconclusive:
         return refuse(readError, found.detail);
     }
     // A whole database: it must hold the ledger's tables.
@@ -336,7 +348,7 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
     int rc = sqlite3_open_v2(QFile::encodeName(live).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Db dst(raw);
     if (rc != SQLITE_OK)
-        return refused(fault, dst.get(), rc);
+        return refusedOn(fault, live, dst.get(), rc);
     sqlite3_busy_timeout(dst.get(), pb::Transaction::kBusyTimeoutMs);
     bool letGone = !letGo;
     // A ledger left in WAL mode keeps saves in its -wal, not counted in the
@@ -352,7 +364,7 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
     rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     Db src(raw);
     if (rc != SQLITE_OK)
-        return refused(fault, src.get(), rc);
+        return refusedOn(fault, from, src.get(), rc);
 
     QElapsedTimer clock;
     clock.start();
@@ -465,6 +477,9 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
                        &fault.reason) ||
         !renameOver(scratch, target, &fault.reason)) {
         QFile::remove(scratch);
+        // The copy under construction becomes the file the user chose.
+        if (fault.db.file == QFileInfo(scratch).absoluteFilePath())
+            fault.db.file = QFileInfo(target).absoluteFilePath();
         return failed(fault, error, failure);
     }
     return true;

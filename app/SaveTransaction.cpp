@@ -145,7 +145,7 @@ bool SaveTransaction::failWith(const pb::DbError &error)
         error_ = error.failed() ? error : pb::DbError{pb::DbFailure::Other, -1, error.text};
         // The file is looked at only now: until the rollback the connection
         // may hold it locked itself.
-        error_ = tr_.confirmFailure(error_);
+        error_ = tr_.checkFileOnFailure(error_);
         failed_ = ledgerFailureMessage(error_, LedgerAction::Write);
     }
     return false;

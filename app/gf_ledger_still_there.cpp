@@ -29,12 +29,53 @@ std::optional<FileIdentity> &remembered()
     return id;
 }
 
-std::optional<FileIdentity> identityOf(const QString &path)
+// What stands at a path: nothing, a file (with its identity), a folder, or
+// something else that is no file (a device, a pipe, a socket).
+struct AtPath {
+    enum Kind { Nothing, File, Folder, NoFile } kind = Nothing;
+    FileIdentity identity{};
+};
+
+AtPath atPath(const QString &path)
 {
     struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return {AtPath::Folder};
+    if (!S_ISREG(st.st_mode))
+        return {AtPath::NoFile};
+    return {AtPath::File, FileIdentity{st.st_dev, st.st_ino}};
+}
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    const AtPath found = atPath(path);
+    return found.kind == AtPath::File ? std::optional(found.identity) : std::nullopt;
+}
+
+// Why the ledger's path no longer holds the ledger connected to ("" when it
+// does): gone, something else in its place, or another file.
+QString whatIsWrongAt(const QString &path)
+{
+    const AtPath now = atPath(path);
+    const QString file = QDir::toNativeSeparators(path);
+    switch (now.kind) {
+    case AtPath::Nothing:
+        return QStringLiteral("帐本数据文件 %1 已不存在（被删除或移走）。").arg(file);
+    case AtPath::Folder:
+        return QStringLiteral("帐本数据文件 %1 的位置上现在是一个文件夹，不是帐本数据文件。").arg(file);
+    case AtPath::NoFile:
+        return QStringLiteral(
+                   "帐本数据文件 %1 的位置上现在不是普通文件（而是设备、管道等），不是帐本数据文件。")
+            .arg(file);
+    case AtPath::File:
+        break;
+    }
+    // Nothing taken at connect (no login yet): an existing file is all we can ask.
+    if (remembered() && *remembered() != now.identity)
+        return QStringLiteral("帐本数据文件 %1 已被另一个文件替换。").arg(file);
+    return {};
 }
 
 } // namespace
@@ -53,21 +94,10 @@ void gf_ledger_forget()
 
 bool ledgerStillThere(QString *why)
 {
-    const QString path = ledgerDatabasePath();
-    const std::optional<FileIdentity> now = identityOf(path);
-    const QString file = QDir::toNativeSeparators(path);
-    if (!now) {
-        if (why)
-            *why = QStringLiteral("帐本数据文件 %1 已不存在（被删除或移走）。").arg(file);
-        return false;
-    }
-    // Nothing taken at connect (no login yet): an existing file is all we can ask.
-    if (remembered() && *remembered() != *now) {
-        if (why)
-            *why = QStringLiteral("帐本数据文件 %1 已被另一个文件替换。").arg(file);
-        return false;
-    }
-    return true;
+    const QString wrong = whatIsWrongAt(ledgerDatabasePath());
+    if (why)
+        *why = wrong;
+    return wrong.isEmpty();
 }
 
 bool gf_ledger_still_there(LedgerAction action, const QString &caption)
@@ -87,9 +117,13 @@ pb::DbError ledgerFileGuard(bool forWrite)
     QString why;
     if (!ledgerStillThere(&why))
         return {pb::DbFailure::Replaced, kDbMoved, why};
+    const QString path = ledgerDatabasePath();
+    if (!ledgerFileReadable(path))
+        return {
+            pb::DbFailure::Unreadable, SQLITE_PERM,
+            QStringLiteral("帐本数据文件 %1 不可读（没有读取权限）。").arg(QDir::toNativeSeparators(path))};
     if (!forWrite)
         return {};
-    const QString path = ledgerDatabasePath();
     if (!ledgerFileWritable(path))
         return {pb::DbFailure::ReadOnly, SQLITE_READONLY,
                 QStringLiteral("%1 不可写。").arg(QDir::toNativeSeparators(path))};

@@ -17,8 +17,8 @@ void gf_ledger_remember();
 void gf_ledger_forget();
 
 // Before work on the ledger that is no statement (backup, restore): true when
-// the file at the ledger's path is the one sqlca connected to (and, for a
-// restore, writable). Otherwise tells the user, after `caption`, in the words
+// the file at the ledger's path is the one sqlca connected to, readable (and,
+// for a restore, writable). Otherwise tells the user, after `caption`, in the words
 // of `action`, and answers false: the caller writes nothing.
 bool gf_ledger_still_there(LedgerAction action, const QString &caption);
 
@@ -27,6 +27,8 @@ bool gf_ledger_still_there(LedgerAction action, const QString &caption);
 bool ledgerStillThere(QString *why = nullptr);
 
 // What sqlca asks before every statement: the ledger file must still be the
-// one connected to (kind Replaced otherwise) and, before a write, writable
-// (kind ReadOnly otherwise). A failure of kind None lets the statement run.
+// one connected to (kind Replaced otherwise), readable (kind Unreadable
+// otherwise: the connection would read on through the file it holds open)
+// and, before a write, writable (kind ReadOnly otherwise). A failure of kind
+// None lets the statement run.
 pb::DbError ledgerFileGuard(bool forWrite);

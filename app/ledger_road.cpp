@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <sqlite3.h>
@@ -18,19 +19,24 @@
 namespace
 {
 
-// Whether SQLite's (extended) code of an I/O error names a write: a backup
-// writes only into the backup file.
-bool isWriteError(long code)
+// A backup writes only into the backup file: a failed write is the backup's.
+bool backupWriteFailed(const pb::DbError &error, LedgerAction action)
 {
-    switch (code) {
-    case SQLITE_IOERR_WRITE:
-    case SQLITE_IOERR_FSYNC:
-    case SQLITE_IOERR_DIR_FSYNC:
-    case SQLITE_IOERR_TRUNCATE:
-        return true;
-    default:
-        return false;
-    }
+    return action == LedgerAction::Backup && error.kind == pb::DbFailure::IoError &&
+           pb::isWriteError(error.code);
+}
+
+// The file a failure names, as the user reads it: the ledger's path when the
+// failure names none (the program's own connection opens nothing else).
+QString failedFile(const pb::DbError &error)
+{
+    return QDir::toNativeSeparators(error.file.isEmpty() ? ledgerDatabasePath() : error.file);
+}
+
+bool isLedger(const QString &file)
+{
+    return file.isEmpty() ||
+           QFileInfo(file).absoluteFilePath() == QFileInfo(ledgerDatabasePath()).absoluteFilePath();
 }
 
 QString whatHappened(const pb::DbError &error, LedgerAction action)
@@ -50,9 +56,13 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
         return QStringLiteral("帐本数据文件已损坏");
     case pb::DbFailure::DiskFull:
         return QStringLiteral("磁盘空间不足");
+    case pb::DbFailure::CannotOpen:
+        return isLedger(error.file) ? QStringLiteral("无法打开帐本数据文件 %1").arg(failedFile(error))
+                                    : QStringLiteral("无法打开文件 %1").arg(failedFile(error));
     case pb::DbFailure::IoError:
-        if (action == LedgerAction::Backup && isWriteError(error.code))
-            return QStringLiteral("写出备份文件时出错");
+        if (backupWriteFailed(error, action))
+            return error.file.isEmpty() ? QStringLiteral("写出备份文件时出错")
+                                        : QStringLiteral("写出备份文件 %1 时出错").arg(failedFile(error));
         return action == LedgerAction::Read || action == LedgerAction::Backup
                    ? QStringLiteral("读取帐本数据文件时出错")
                    : QStringLiteral("读写帐本数据文件时出错");
@@ -116,19 +126,22 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
     }
     case pb::DbFailure::DiskFull:
         return QStringLiteral("请清理磁盘、腾出空间后再试。");
+    case pb::DbFailure::CannotOpen:
+        return QStringLiteral("请确认该文件及其所在的文件夹都在原处、可以读写后再试。");
     case pb::DbFailure::IoError:
+        // The backup's disk first: the ledger was only read.
+        if (backupWriteFailed(error, action))
+            return QStringLiteral("请确认备份所在的磁盘工作正常后再试一次。");
         switch (error.checked) {
         case pb::FileCheck::Whole:
             return QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
-        case pb::FileCheck::Unchecked:
+        case pb::FileCheck::Inconclusive:
             return QStringLiteral("未能检查帐本数据文件是否完好：") + error.checkDetail +
                    QStringLiteral("\n请确认帐本所在的磁盘工作正常后再试一次。");
         default:
             break;
         }
-        return action == LedgerAction::Backup && isWriteError(error.code)
-                   ? QStringLiteral("请确认备份所在的磁盘工作正常后再试一次。")
-                   : QStringLiteral("请再试一次。");
+        return QStringLiteral("请再试一次。");
     case pb::DbFailure::None:
     case pb::DbFailure::Other:
         break;
@@ -136,9 +149,8 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
     return {};
 }
 
-// What a check of the ledger file finds, for a failure SQLite tells as damage
-// or as an I/O error.
-pb::FileCheckResult checkLedgerForDamage()
+// What a quick check of the ledger file finds (sqlca's file check on failure).
+pb::FileCheckResult quickLedgerCheck()
 {
     return checkLedgerIntact(ledgerDatabasePath(), IntactCheck::Quick);
 }
@@ -198,8 +210,9 @@ QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
     if (!todo.isEmpty())
         text += QLatin1Char('\n') + todo;
     text += detailLine(error.text);
-    // What the check found wrong with a file found damaged.
-    if (told.kind == pb::DbFailure::Damaged && !told.checkDetail.isEmpty())
+    // What the check of the file found, beside the failure it checked (a
+    // file not read through says so in what to do).
+    if (told.checked != pb::FileCheck::Inconclusive && !told.checkDetail.isEmpty())
         text += QStringLiteral("\r\n检查发现：") + told.checkDetail;
     return text;
 }
@@ -236,13 +249,18 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
     showStop(caption + QLatin1Char('\n') + then + detailLine(error.text));
 }
 
-pb::DbError confirmedFailure(const pb::DbError &error)
+pb::DbError checkLedgerOnFailure(const pb::DbError &error)
 {
-    return pb::confirmFileFailure(error, checkLedgerForDamage);
+    return pb::failureAsFileFound(error, quickLedgerCheck);
 }
 
 pb::DbError dataWindowFailure(const pb::DwEngine &dw)
 {
+    // The transaction's failure as it was told, with what the check of the
+    // file found; a failure of the DataWindow's own has only its words.
+    const pb::DbError kept = dw.lastDbError();
+    if (kept.failed())
+        return kept;
     const QString text = dw.lastDbErrText();
     return {pb::classifyDbFailure(dw.lastDbCode(), text), dw.lastDbCode(), text};
 }
@@ -276,7 +294,7 @@ bool readTogether(const std::function<void()> &reads)
 void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
-    pb::sqlca().setDamageCheck(checkLedgerForDamage);
+    pb::sqlca().setFileCheckOnFailure(quickLedgerCheck);
     // A list whose read failed says so where its rows would be.
     pb::DataWindow::setNotReadNote(whatDidNotHappen(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);
@@ -288,7 +306,7 @@ void openLedgerRoad()
 void closeLedgerRoad()
 {
     pb::sqlca().setFileGuard({});
-    pb::sqlca().setDamageCheck({});
+    pb::sqlca().setFileCheckOnFailure({});
     pb::setOpenEventRunner({});
     QObject::disconnect(idleRelease());
     idleRelease() = {};

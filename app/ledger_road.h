@@ -39,13 +39,14 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption);
 // The failure of a DataWindow's last Retrieve or Update.
 pb::DbError dataWindowFailure(const pb::DwEngine &dw);
 
-// A failure SQLite tells as damage or as an I/O error, told as far as a check
+// A failure of another connection to the ledger (a backup's, a restore's) that
+// SQLite tells as damage or as an I/O error, told as far as a check
 // of the ledger file (checkLedgerIntact, quick) bears it out: damage only on a
 // file found damaged, "checked and whole" only on a file found whole, a hold,
 // a missing or an unreadable file for what they are, and a file that could
-// not be read through as such (pb::confirmFileFailure). sqlca does the same
+// not be read through as such (pb::failureAsFileFound). sqlca does the same
 // for its statements once the road is in place.
-pb::DbError confirmedFailure(const pb::DbError &error);
+pb::DbError checkLedgerOnFailure(const pb::DbError &error);
 
 // Retrieves `dw` through the transaction it is bound to. A failure is told
 // (tellLedgerReadFailure) and answers false: the caller stops, and never goes
@@ -61,7 +62,7 @@ bool readTogether(const std::function<void()> &reads);
 // does, through gf_ledger_remember): every statement on sqlca first checks
 // that the ledger file is still the one it connected to, and writable for a
 // write; a failure SQLite tells as damage or as an I/O error is checked
-// against the file (confirmedFailure); every window's opening reads run as one ReadBatch,
+// against the file (checkLedgerOnFailure); every window's opening reads run as one ReadBatch,
 // whose failure is told once, after which a dialog closes (the main window
 // stays, its lists read again on 刷新).
 void openLedgerRoad();

@@ -507,8 +507,13 @@ JournalRecovery recoverLedgerJournal(const QString &path)
     }
     if (rc != SQLITE_OK) {
         // A journal whose owner is still writing holds the ledger locked: it
-        // is waited for as a connection waits, and then left as it is.
-        r.outcome = isBusy(rc) ? JournalRecovery::Busy : JournalRecovery::Failed;
+        // is waited for as a connection waits, and then left as it is. The
+        // ledger itself opened: a file SQLite cannot open now is the journal.
+        r.outcome = JournalRecovery::Failed;
+        if (isBusy(rc))
+            r.outcome = JournalRecovery::Busy;
+        else if ((rc & 0xff) == SQLITE_CANTOPEN && QFileInfo::exists(r.journal))
+            r.outcome = JournalRecovery::Unreadable;
         r.detail = sqliteError(db.get(), rc);
         return r;
     }
@@ -623,6 +628,12 @@ bool ledgerFileWritable(const QString &path)
            QFileInfo(info.absolutePath()).isWritable();
 }
 
+bool ledgerFileReadable(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && (info.permissions() & QFileDevice::ReadOwner) && info.isReadable();
+}
+
 pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
 {
     using pb::FileCheck;
@@ -630,8 +641,7 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
     const QString file = QDir::toNativeSeparators(info.absoluteFilePath());
     if (!info.exists())
         return {FileCheck::Missing, QStringLiteral("文件 %1 不存在（已被删除或移走）。").arg(file)};
-    // The owner's read bit decides even for a superuser, as for writing.
-    if (!info.isFile() || !(info.permissions() & QFileDevice::ReadOwner) || !info.isReadable())
+    if (!ledgerFileReadable(path))
         return {FileCheck::Unreadable, QStringLiteral("文件 %1 不可读（没有读取权限）。").arg(file)};
 
     sqlite3 *raw = nullptr;
@@ -656,11 +666,11 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
         // A save cut short left its journal, which a reader may not play back.
         const QString journal = unfinishedSaveBeside(info.absoluteFilePath());
         if (code == SQLITE_READONLY_ROLLBACK || !journal.isEmpty())
-            return {FileCheck::Unchecked,
+            return {FileCheck::Inconclusive,
                     QStringLiteral(
                         "文件 %1 旁边留有一次未完成的保存（日志文件 %2），在它被撤销之前读不出这个文件。")
                         .arg(file, QDir::toNativeSeparators(journal))};
-        return {FileCheck::Unchecked, QStringLiteral("读取文件 %1 时出错（%2）。").arg(file, why)};
+        return {FileCheck::Inconclusive, QStringLiteral("读取文件 %1 时出错（%2）。").arg(file, why)};
     };
     if (rc != SQLITE_OK)
         return refused(rc);
@@ -680,7 +690,7 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
     sqlite3_int64 size = 0;
     if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK || !handle ||
         !handle->pMethods)
-        return {FileCheck::Unchecked, QStringLiteral("无法读取文件 %1 的文件头。").arg(file)};
+        return {FileCheck::Inconclusive, QStringLiteral("无法读取文件 %1 的文件头。").arg(file)};
     rc = handle->pMethods->xRead(handle, header.data(), int(header.size()), 0);
     if (intactCheckStepHook())
         intactCheckStepHook()(QStringLiteral("header read"));
@@ -690,7 +700,7 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
         rc = SQLITE_OK; // less than a header: no database header below
     if (rc != SQLITE_OK)
         return {
-            FileCheck::Unchecked,
+            FileCheck::Inconclusive,
             QStringLiteral("读取文件 %1 时出错（%2）。").arg(file, QString::fromUtf8(sqlite3_errstr(rc)))};
     if (!isDatabaseHeader(header))
         return {FileCheck::Damaged, QStringLiteral("文件头不是数据库文件头。")};
@@ -726,8 +736,8 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
         const QRegularExpressionMatch m = unread.match(problem);
         const int code = m.hasMatch() ? m.captured(1).toInt() : 0;
         if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_NOMEM)
-            return {FileCheck::Unchecked, QStringLiteral("读取文件 %1 时出错（%2）。")
-                                              .arg(file, QString::fromUtf8(sqlite3_errstr(code)))};
+            return {FileCheck::Inconclusive, QStringLiteral("读取文件 %1 时出错（%2）。")
+                                                 .arg(file, QString::fromUtf8(sqlite3_errstr(code)))};
     }
     return {FileCheck::Damaged, problems.join(u'\n')};
 }
@@ -735,6 +745,24 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
 void setIntactCheckStepHookForTesting(std::function<void(const QString &)> hook)
 {
     intactCheckStepHook() = std::move(hook);
+}
+
+QString IntactRecheck::unreadDetail() const
+{
+    if (last.outcome == pb::FileCheck::Inconclusive)
+        return last.detail;
+    return first.outcome == pb::FileCheck::Inconclusive ? first.detail : QString();
+}
+
+IntactRecheck checkLedgerIntactTwice(const QString &path, IntactCheck depth)
+{
+    IntactRecheck r;
+    r.first = r.last = checkLedgerIntact(path, depth);
+    if (r.first.outcome == pb::FileCheck::Damaged || r.first.outcome == pb::FileCheck::Inconclusive) {
+        r.last = checkLedgerIntact(path, depth);
+        r.rechecked = true;
+    }
+    return r;
 }
 
 void removeLeftoverCopies(const QString &folder)

@@ -45,7 +45,8 @@ struct JournalRecovery {
         SetAside,       // a journal without its ledger, or one the ledger does not own: renamed
         CannotSetAside, // such a journal, which could not be renamed (`detail` says why)
         Failed,         // the roll-back failed (`detail` says why)
-        Busy            // the ledger stayed locked (its owner still writing): left as it is
+        Busy,           // the ledger stayed locked (its owner still writing): left as it is
+        Unreadable      // the journal the roll-back must read could not be opened: both left as they are
     };
     Outcome outcome = Nothing;
     bool ledgerMissing = false; // SetAside, CannotSetAside: there was no ledger at all
@@ -111,6 +112,10 @@ int setRollbackJournal(struct sqlite3 *db, QString *mode);
 // SQLite's journal beside the file.
 bool ledgerFileWritable(const QString &path);
 
+// Whether the ledger at `path` is a file that may be read: the owner's read
+// bit decides even for a superuser, as for writing.
+bool ledgerFileReadable(const QString &path);
+
 // Puts the ledger at `path` back into rollback-journal mode when its header
 // says WAL (so it was left by an earlier version's restore): SQLite first
 // moves what the -wal holds into the file. True when the ledger is in
@@ -128,10 +133,25 @@ enum class IntactCheck { Full, Quick };
 // half-written). A file cut short or garbled passes checkLedgerFile() as long
 // as its first pages are sound. Missing and Unreadable name the file; Held
 // says another program kept the file locked past a connection's wait (nothing
-// is known of it then); Unchecked, that it could not be read through (a read
+// is known of it then); Inconclusive, that it could not be read through (a read
 // error, a save left unfinished beside it), with the reason; Damaged, what is
 // wrong.
 pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth = IntactCheck::Full);
+
+// What checkLedgerIntact found when it was asked once more: a read that
+// failed, or came back wrong, once is no damage.
+struct IntactRecheck {
+    pb::FileCheckResult first; // what the first check found
+    pb::FileCheckResult last;  // what the second found; the first's when there was none
+    bool rechecked = false;
+    // The words of the last check that could not read the file through (""
+    // when every check read it through).
+    QString unreadDetail() const;
+};
+
+// Checks the file at `path` (checkLedgerIntact) and, when the check found it
+// damaged or could not read it through, once more.
+IntactRecheck checkLedgerIntactTwice(const QString &path, IntactCheck depth = IntactCheck::Full);
 
 // Removes from `folder` what an interrupted backup or restore of ours left
 // behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its

@@ -79,6 +79,16 @@ bool prepareLedger(const QString &path)
     case JournalRecovery::Busy:
         startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, journal.detail));
         return false;
+    case JournalRecovery::Unreadable:
+        startupMessage(
+            QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 读不出来，程序不能启动。\r\n"
+                           "这个日志文件记着一次没有完成的保存，要先读出它、把帐本恢复到那次保存之前，"
+                           "帐本才能打开。\r\n"
+                           "请修改该日志文件的权限（让本程序可以读写它）后重新启动程序。"
+                           "不要删除它：删除后帐本会停在那次保存的中途。")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
+            detailLine(journal.detail));
+        return false;
     }
     // The ledger keeps a rollback journal: a file in WAL mode (left by an
     // earlier version's restore) would hold saved work in a -wal beside it,
@@ -99,11 +109,9 @@ bool prepareLedger(const QString &path)
     }
     if (startStepHook())
         startStepHook()(QStringLiteral("file checked"));
-    pb::FileCheckResult intact = checkLedgerIntact(path);
     // A read that failed, or came back wrong, once is no damage: the file decides.
-    if (intact.found == pb::FileCheck::Damaged || intact.found == pb::FileCheck::Unchecked)
-        intact = checkLedgerIntact(path);
-    switch (intact.found) {
+    const pb::FileCheckResult intact = checkLedgerIntactTwice(path).last;
+    switch (intact.outcome) {
     case pb::FileCheck::NotRun:
     case pb::FileCheck::Whole:
         break;
@@ -119,7 +127,7 @@ bool prepareLedger(const QString &path)
     case pb::FileCheck::Unreadable:
         startupMessage(ledgerFileMessage(LedgerFileState::Unreadable, path, intact.detail));
         return false;
-    case pb::FileCheck::Unchecked:
+    case pb::FileCheck::Inconclusive:
         // Its tables read: the program starts, and says what it could not learn.
         startupMessage(QStringLiteral("检查帐本数据文件 %1 时没能读完它，未能查明它是否完好。\r\n"
                                       "请确认帐本所在的磁盘工作正常。")

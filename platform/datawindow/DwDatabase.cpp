@@ -206,6 +206,7 @@ void DwEngine::dbError(const QString &sql, long row, DwBuffer buffer)
 {
     lastDbCode_ = trans_ ? trans_->SQLDBCode : -1;
     lastDbErrText_ = trans_ ? trans_->SQLErrText : QStringLiteral("Transaction not connected");
+    lastDbError_ = trans_ ? trans_->lastError() : DbError();
     lastSqlSyntax_ = sql;
     raise(QStringLiteral("dberror"),
           {Value(lastDbCode_), Value(lastDbErrText_), Value(sql), Value(int(buffer)), Value(row)});
@@ -319,6 +320,7 @@ int DwEngine::Update(bool accept, bool resetFlag)
     if (table.isEmpty()) {
         lastDbCode_ = -1;
         lastDbErrText_ = QStringLiteral("DataWindow does not have UPDATE capability");
+        lastDbError_ = {};
         lastSqlSyntax_.clear();
         raise(QStringLiteral("dberror"),
               {Value(-1), Value(lastDbErrText_), Value(QString()), Value(0), Value(0)});
@@ -354,6 +356,7 @@ int DwEngine::Update(bool accept, bool resetFlag)
     if (keys.isEmpty() && (!d.buffer(DwBuffer::Delete).empty() || ModifiedCount() > 0)) {
         lastDbCode_ = -1;
         lastDbErrText_ = QStringLiteral("No key columns to identify the rows of %1").arg(table);
+        lastDbError_ = {};
         raise(QStringLiteral("dberror"),
               {Value(-1), Value(lastDbErrText_), Value(QString()), Value(0), Value(0)});
         return -1;

@@ -13,6 +13,7 @@
 #include "platform/datawindow/DwData.h"
 #include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/expr/Expression.h"
+#include "platform/db/DbError.h"
 #include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/Value.h"
 
@@ -117,6 +118,9 @@ public:
     // Database error of the last Retrieve/Update as the dberror event got it.
     long lastDbCode() const { return lastDbCode_; }
     QString lastDbErrText() const { return lastDbErrText_; }
+    // The transaction's failure behind it, as the transaction told it (kind
+    // None when the DataWindow failed on its own, without a statement).
+    const DbError &lastDbError() const { return lastDbError_; }
     // Whether the last Retrieve failed: the rows are not what the database
     // holds, until a Retrieve goes through. A failed Retrieve keeps no row
     // (also none fetched before the failure).
@@ -348,6 +352,7 @@ private:
     long currentRow_ = 0;
     long lastDbCode_ = 0;
     QString lastDbErrText_;
+    DbError lastDbError_;
     bool retrieveFailed_ = false;
     ImportNotes importNotes_;
     long importRequiredFields_ = 0;

@@ -39,6 +39,8 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::DiskFull;
     case SQLITE_IOERR:
         return DbFailure::IoError;
+    case SQLITE_CANTOPEN:
+        return DbFailure::CannotOpen;
     default:
         break;
     }
@@ -56,60 +58,77 @@ DbFailure classifyDbFailure(long code, const QString &text)
         return DbFailure::DiskFull;
     if (says(text, SQLITE_IOERR))
         return DbFailure::IoError;
+    if (says(text, SQLITE_CANTOPEN))
+        return DbFailure::CannotOpen;
     return DbFailure::Other;
 }
 
-DbError confirmFileFailure(const DbError &error, const std::function<FileCheckResult()> &checkFile)
+bool isWriteError(long code)
+{
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+DbError failureAsFileFound(const DbError &error, const std::function<FileCheckResult()> &checkFile)
 {
     if ((error.kind != DbFailure::Damaged && error.kind != DbFailure::IoError) ||
         error.checked != FileCheck::NotRun || !checkFile)
         return error;
     const FileCheckResult found = checkFile();
+    if (found.outcome == FileCheck::NotRun)
+        return error;
     DbError told = error;
-    told.checked = found.found;
+    told.checked = found.outcome;
+    told.checkDetail = found.detail;
     // A failure SQLite called damage, on a file not found damaged: the
     // driver's words say damage, the code it gave stays for whoever looks
     // into the failure.
-    auto readError = [&] {
-        told.kind = DbFailure::IoError;
-        if (error.kind == DbFailure::Damaged) {
-            told.code = SQLITE_IOERR;
-            told.text = error.code > 0 ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(error.code)
-                                       : QStringLiteral("读取出错");
-        }
+    if (error.kind == DbFailure::Damaged && found.outcome != FileCheck::Damaged) {
+        told.code = SQLITE_IOERR;
+        told.text = error.code > 0 ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(error.code)
+                                   : QStringLiteral("读取出错");
+    }
+    // Told under the code of what the check found: the failure's own code
+    // stays in its words.
+    auto keepCode = [&] {
+        if (error.code > 0 && !told.text.contains(QString::number(error.code)))
+            told.text += QStringLiteral("（SQLite 代码 %1）").arg(error.code);
     };
-    switch (found.found) {
+    switch (found.outcome) {
     case FileCheck::Damaged:
         told.kind = DbFailure::Damaged;
         if (error.kind != DbFailure::Damaged)
             told.code = SQLITE_CORRUPT;
-        told.checkDetail = found.detail;
         break;
     case FileCheck::Whole:
-        readError();
+    case FileCheck::Inconclusive:
+        told.kind = DbFailure::IoError;
         break;
     case FileCheck::Held:
         told.kind = DbFailure::Busy;
+        keepCode();
         told.code = SQLITE_BUSY;
-        told.text =
+        told.checkDetail =
             QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))).arg(SQLITE_BUSY);
         break;
     case FileCheck::Missing:
         told.kind = DbFailure::Replaced;
+        keepCode();
         told.code = SQLITE_READONLY_DBMOVED;
-        told.text = found.detail;
         break;
     case FileCheck::Unreadable:
         told.kind = DbFailure::Unreadable;
+        keepCode();
         told.code = SQLITE_PERM;
-        told.text = found.detail;
-        break;
-    case FileCheck::Unchecked:
-        readError();
-        told.checkDetail = found.detail;
         break;
     case FileCheck::NotRun:
-        told.checked = FileCheck::NotRun;
         break;
     }
     return told;

@@ -22,24 +22,25 @@ enum class DbFailure {
     Damaged,    // the file is garbled, cut short or no database at all
     DiskFull,   // no room left for the database or its journal
     IoError,    // reading or writing the file failed
+    CannotOpen, // a file (the database, its journal, a copy) could not be opened
     Other
 };
 
 // What a check of the database file, made after a failure, found.
 enum class FileCheck {
-    NotRun,     // no check was made
-    Whole,      // read through under the database's lock: whole
-    Damaged,    // read through: garbled or cut short
-    Held,       // another program kept it locked past the wait: nothing is known of it
-    Missing,    // no file at its path
-    Unreadable, // it cannot be opened for reading
-    Unchecked   // it could not be read through (a read error, a save left unfinished beside it)
+    NotRun,      // no check was made
+    Whole,       // read through under the database's lock: whole
+    Damaged,     // read through: garbled or cut short
+    Held,        // another program kept it locked past the wait: nothing is known of it
+    Missing,     // no file at its path
+    Unreadable,  // it cannot be opened for reading
+    Inconclusive // it could not be read through (a read error, a save left unfinished beside it)
 };
 
 // What a check found, and what was wrong in words for the user (naming the
 // file where that matters).
 struct FileCheckResult {
-    FileCheck found = FileCheck::NotRun;
+    FileCheck outcome = FileCheck::NotRun;
     QString detail;
 };
 
@@ -53,8 +54,11 @@ struct DbError {
     DbFailure kind = DbFailure::None;
     long code = 0;
     QString text;
+    // The file the failure met, when the work that failed knows it (one that
+    // could not be opened, one that could not be written); "" otherwise.
+    QString file;
     FileCheck checked = FileCheck::NotRun;
-    QString checkDetail; // the check's words, when it found the file damaged or could not read it
+    QString checkDetail; // the check's words, when it found anything but a whole file
 
     bool failed() const { return kind != DbFailure::None; }
 };
@@ -63,8 +67,12 @@ struct DbError {
 // the text decides when the driver did not pass SQLite's code on. SQLite's
 // I/O error is IoError; its words for a damaged file say Damaged. The program
 // keeps either only as far as a check of the file bears it out
-// (confirmFileFailure).
+// (failureAsFileFound).
 DbFailure classifyDbFailure(long code, const QString &text);
+
+// Whether SQLite's (extended) code names a failed write to a file (its
+// write, sync or truncation) rather than a failed read.
+bool isWriteError(long code);
 
 // SQLite tells a read that failed part-way (an I/O error of the disk, a page
 // that came back wrong once) as a damaged file or as an I/O error, so the
@@ -74,15 +82,18 @@ DbFailure classifyDbFailure(long code, const QString &text);
 // - whole: kind IoError, the file found whole; a failure SQLite called damage
 //   gets SQLite's code for an I/O error and words that name a read error with
 //   the code the driver gave, never damage;
-// - held by another program through the check: kind Busy, with SQLite's code
-//   and words for a lock;
+// - held by another program through the check: kind Busy (SQLite's code for
+//   a lock), SQLite's words and code for a lock kept as the check's words;
 // - missing: kind Replaced; unreadable: kind Unreadable (the check's words,
-//   naming the file, as the text);
+//   naming the file, kept);
 // - not read through: kind IoError, the check's words kept; nothing is known
 //   of the file.
+// The failure's own words stay its text whatever the check found (SQLite's
+// words for damage only on a file found damaged: else the words of a read
+// error with the code the driver gave).
 // Every other failure, a failure checked already, and any failure without a
 // check, stay as they are.
-DbError confirmFileFailure(const DbError &error, const std::function<FileCheckResult()> &checkFile);
+DbError failureAsFileFound(const DbError &error, const std::function<FileCheckResult()> &checkFile);
 
 // The answer of a read that asks for one row: a row, no row, or a failure.
 // A caller must tell the three apart: a failed read is never "no such row".

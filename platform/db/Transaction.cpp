@@ -135,12 +135,12 @@ void Transaction::failWith(const QString &text, long code)
     const DbError told{classifyDbFailure(code, text), code, text};
     // While the transaction has written, the connection may hold the file
     // locked itself: the file is checked once the caller has rolled back.
-    failWith(d->written && !AutoCommit ? told : confirmFailure(told));
+    failWith(d->written && !AutoCommit ? told : checkFileOnFailure(told));
 }
 
-DbError Transaction::confirmFailure(const DbError &error)
+DbError Transaction::checkFileOnFailure(const DbError &error)
 {
-    const DbError told = confirmFileFailure(error, d->damageCheck);
+    const DbError told = failureAsFileFound(error, d->fileCheckOnFailure);
     // The pages of a read that came back wrong may still lie in the cache.
     if (told.kind != error.kind)
         d->dropCache = true;
@@ -166,9 +166,9 @@ bool Transaction::hasFileGuard() const
     return bool(d->guard);
 }
 
-void Transaction::setDamageCheck(DamageCheck check)
+void Transaction::setFileCheckOnFailure(FileCheckOnFailure check)
 {
-    d->damageCheck = std::move(check);
+    d->fileCheckOnFailure = std::move(check);
 }
 
 DbError Transaction::checkFile(bool forWrite) const

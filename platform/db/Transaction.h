@@ -43,11 +43,11 @@ class Cursor;
 // it. While a ReadBatch is open, the first failure ends the batch (see there).
 // A file guard, when set, is asked before every statement reaches the driver.
 // A failure that SQLite tells as a damaged file or an I/O error is told as far
-// as the damage check, when set, bears it out (confirmFileFailure: damage only
+// as the file check on failure, when set, bears it out (failureAsFileFound: damage only
 // on a file found damaged; on a whole file a read error, kind IoError,
 // SQLDBCode SQLITE_IOERR, SQLErrText naming a read error). A statement of a
 // transaction that has written is checked only once the transaction has
-// ended (confirmFailure): until the rollback the connection may itself hold
+// ended (checkFileOnFailure): until the rollback the connection may itself hold
 // the file locked, and the check would meet its own lock.
 //
 // Values read: columns of a numeric SQL type give numbers (double); columns
@@ -69,8 +69,8 @@ public:
     // it (the database file replaced or made read-only under the program).
     using FileGuard = std::function<DbError(bool forWrite)>;
     // Asked when a statement fails as if the database file were damaged or
-    // could not be read or written: what the file is like (confirmFileFailure).
-    using DamageCheck = std::function<FileCheckResult()>;
+    // could not be read or written: what the file is like (failureAsFileFound).
+    using FileCheckOnFailure = std::function<FileCheckResult()>;
 
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;
@@ -119,10 +119,11 @@ public:
 
     void setFileGuard(FileGuard guard);
     bool hasFileGuard() const;
-    void setDamageCheck(DamageCheck check);
-    // A failure of this connection, checked against the file with the damage
-    // check (confirmFileFailure) when the caller's transaction has ended.
-    DbError confirmFailure(const DbError &error);
+    void setFileCheckOnFailure(FileCheckOnFailure check);
+    // Runs the file check on failure for a failure of this connection, once
+    // the caller's transaction has ended: the failure as far as the file bears
+    // it out (failureAsFileFound).
+    DbError checkFileOnFailure(const DbError &error);
     // Asks the file guard now (kind None without one), for work that must be
     // refused before its first statement.
     DbError checkFile(bool forWrite) const;

@@ -38,7 +38,7 @@ struct Transaction::Impl {
     bool mustRollBack = false;       // SQLite may have ended the transaction: only a rollback goes on
     DbError last;                    // the last failure, with its kind
     FileGuard guard;
-    DamageCheck damageCheck;
+    FileCheckOnFailure fileCheckOnFailure;
     bool dropCache = false; // a read came back wrong: the page cache may hold what the disk answered
     int batchDepth = 0;
     DbError batchFailure; // the failure that ended the open batch

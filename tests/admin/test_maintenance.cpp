@@ -204,7 +204,7 @@ protected:
     static bool whole(const QString &path)
     {
         const pb::FileCheckResult found = checkLedgerIntact(path);
-        if (found.found == pb::FileCheck::Whole)
+        if (found.outcome == pb::FileCheck::Whole)
             return true;
         ADD_FAILURE() << path.toStdString() << ": " << found.detail.toStdString();
         return false;
@@ -596,10 +596,12 @@ TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)
 // damaged ledger, with the way to the backups, only when the ledger file is
 // found damaged; on a file found whole a read came back wrong once, and the
 // user is told to try again; on a file another program held through the
-// check nothing is known of it, and the hold is told.
+// check nothing is known of it, and the hold is told beside the failure. A
+// failed write of the backup file is the backup's disk, and a file that
+// could not be opened is named.
 TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
 {
-    enum class Told { Damage, ReadError, Hold };
+    enum class Told { Damage, ReadError, Hold, BackupDisk, CannotOpen };
     using tallyra::test::HeldDatabase;
     using tallyra::test::SqliteFaults;
     const QString good = smallPagedBackup();
@@ -613,6 +615,7 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
         std::function<void(SqliteFaults &, std::unique_ptr<HeldDatabase> &)> fault;
         std::function<int()> command;
         Told told;
+        QStringList says = {}; // words the message holds besides
     } cases[] = {
         {"a read that comes back wrong as a restore keeps the ledger",
          [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) {
@@ -632,7 +635,11 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
                  EXPECT_TRUE(hold->held());
              });
          },
-         restore, Told::Hold},
+         restore,
+         Told::Hold,
+         // The failure and what the check found.
+         {QStringLiteral("详细信息：读取出错（SQLite 代码 11）"),
+          QStringLiteral("检查发现：database is locked (5)")}},
         {"a backup of a ledger whose header is garbled",
          [this](SqliteFaults &, std::unique_ptr<HeldDatabase> &) {
              QByteArray bytes = fileBytes(ledger());
@@ -654,6 +661,23 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
              faults.failReads(ledger(), SqliteFaults::Fault::ReadError);
          },
          backup, Told::Damage},
+        {"a write of the backup file fails",
+         [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) {
+             const QString copies = QFileInfo(backupPath()).absolutePath() + QStringLiteral("/.backup-");
+             faults.onOpen([&faults, copies](const QString &opened) {
+                 if (opened.startsWith(copies))
+                     faults.failWrites(opened, 1000000);
+             });
+         },
+         backup,
+         Told::BackupDisk,
+         {QStringLiteral("写出备份文件 %1 时出错").arg(QDir::toNativeSeparators(backupPath())),
+          QStringLiteral("请确认备份所在的磁盘工作正常")}},
+        {"the ledger cannot be opened for a backup",
+         [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) { faults.failOpens(ledger()); },
+         backup,
+         Told::CannotOpen,
+         {QStringLiteral("无法打开帐本数据文件 %1").arg(QDir::toNativeSeparators(ledger()))}},
     };
     const QByteArray pristine = fileBytes(ledger());
     for (const auto &c : cases) {
@@ -675,9 +699,12 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
             << told.toStdString();
         EXPECT_EQ(told.contains(QStringLiteral("请关闭正在使用帐本的其他程序")), c.told == Told::Hold)
             << told.toStdString();
-        // A hold's detail names the hold, in SQLite's words and code.
-        EXPECT_EQ(told.endsWith(QStringLiteral("详细信息：database is locked (5)")), c.told == Told::Hold)
+        // A hold met by the check is told in SQLite's words and code.
+        EXPECT_EQ(told.contains(QStringLiteral("database is locked (5)")), c.told == Told::Hold)
             << told.toStdString();
+        for (const QString &words : c.says)
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+        EXPECT_FALSE(QFile::exists(backupPath())) << "a backup was left";
         // SQLite's words for damage only where the check found the file so.
         if (c.told != Told::Damage) {
             EXPECT_FALSE(told.contains(QStringLiteral("malformed"))) << told.toStdString();

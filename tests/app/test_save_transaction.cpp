@@ -166,7 +166,8 @@ void anotherProgramSaves(const QString &ledger)
 // ran and found the file whole; damage, with the way to the backups, only
 // when it found the file damaged; otherwise what the check met (a hold, the
 // file gone, a file nobody may read, a file it could not read through), with
-// the ledger's path where that is what the user must look at. Nothing is saved.
+// the ledger's path where that is what the user must look at, beside the
+// failure's own words. Nothing is saved.
 // The check waits for the rollback: until then the save may hold the ledger
 // locked itself, with pages of its own already written into the file.
 TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
@@ -243,7 +244,8 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
          },
          {},
          {QStringLiteral("帐本数据文件正被另一个程序占用（锁定）"),
-          QStringLiteral("详细信息：database is locked (5)")}},
+          QStringLiteral("详细信息：[SQLite]disk I/O error"),
+          QStringLiteral("检查发现：database is locked (5)")}},
         {"the ledger is moved away during the save",
          [&] {
              faults.failWrites(ledger, 1, 1);
@@ -253,7 +255,9 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
              });
          },
          {},
-         {QStringLiteral("帐本数据文件已被移走、删除或替换"), file}},
+         {QStringLiteral("帐本数据文件已被移走、删除或替换"),
+          QStringLiteral("详细信息：[SQLite]disk I/O error"),
+          QStringLiteral("检查发现：文件 %1 不存在").arg(file)}},
         {"the ledger is made unreadable during the save",
          [&] {
              faults.failWrites(ledger, 1, 1);
@@ -263,7 +267,9 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
              });
          },
          {},
-         {QStringLiteral("帐本数据文件不可读"), QStringLiteral("请修改帐本数据文件的权限"), file}},
+         {QStringLiteral("帐本数据文件不可读"), QStringLiteral("请修改帐本数据文件的权限"),
+          QStringLiteral("详细信息：[SQLite]disk I/O error"),
+          QStringLiteral("检查发现：文件 %1 不可读").arg(file)}},
         {"pages of the sales are damaged",
          damagePages,
          {},

@@ -154,7 +154,7 @@ TEST_F(LedgerFile, ALedgerAnotherProgramHoldsIsToldAsHeld)
     QString detail;
     EXPECT_EQ(checkLedgerFile(path(), &detail), LedgerFileState::Busy) << detail.toStdString();
     const pb::FileCheckResult found = checkLedgerIntact(path());
-    EXPECT_EQ(found.found, pb::FileCheck::Held) << found.detail.toStdString();
+    EXPECT_EQ(found.outcome, pb::FileCheck::Held) << found.detail.toStdString();
     EXPECT_TRUE(
         ledgerFileMessage(LedgerFileState::Busy, path(), detail).contains(QStringLiteral("占用（锁定）")));
     EXPECT_EQ(digest(path()), before);
@@ -197,7 +197,7 @@ TEST_F(LedgerFile, TheCheckTellsWhatItFoundOfTheFile)
              runSql(p, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                        "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n");
          },
-         FileCheck::Unchecked, "disk I/O error", 1000000},
+         FileCheck::Inconclusive, "disk I/O error", 1000000},
         {"a file that is no database",
          [](const QString &p) {
              QFile f(p);
@@ -215,10 +215,10 @@ TEST_F(LedgerFile, TheCheckTellsWhatItFoundOfTheFile)
         tallyra::test::SqliteFaults faults;
         faults.failReads(path(), tallyra::test::SqliteFaults::Fault::ReadError, c.readErrors);
         const pb::FileCheckResult found = checkLedgerIntact(path(), IntactCheck::Quick);
-        EXPECT_EQ(found.found, c.found) << found.detail.toStdString();
+        EXPECT_EQ(found.outcome, c.found) << found.detail.toStdString();
         EXPECT_TRUE(found.detail.contains(QString::fromUtf8(c.detail))) << found.detail.toStdString();
         if (c.found == FileCheck::Missing || c.found == FileCheck::Unreadable ||
-            c.found == FileCheck::Unchecked) {
+            c.found == FileCheck::Inconclusive) {
             EXPECT_TRUE(found.detail.contains(file)) << found.detail.toStdString();
         }
     }
@@ -250,8 +250,8 @@ TEST_F(LedgerFile, TheCheckNeverSeesAnotherProgramsSaveHalfDone)
             return;
         checking = true;
         const pb::FileCheckResult r = checkLedgerIntact(path(), IntactCheck::Quick);
-        ++found[r.found];
-        if (r.found != FileCheck::Whole && r.found != FileCheck::Held)
+        ++found[r.outcome];
+        if (r.outcome != FileCheck::Whole && r.outcome != FileCheck::Held)
             damaged << r.detail;
         checking = false;
     });
@@ -263,7 +263,7 @@ TEST_F(LedgerFile, TheCheckNeverSeesAnotherProgramsSaveHalfDone)
     // Both sides of the commit were met: before the ledger is written, and while it is.
     EXPECT_GT(found.value(FileCheck::Whole), 0);
     EXPECT_GT(found.value(FileCheck::Held), 0);
-    EXPECT_EQ(checkLedgerIntact(path()).found, FileCheck::Whole);
+    EXPECT_EQ(checkLedgerIntact(path()).outcome, FileCheck::Whole);
     EXPECT_EQ(queryLedger(path(), QStringLiteral("SELECT Count(*) FROM Sale")), QStringList{"6000"});
 }
 
@@ -341,10 +341,10 @@ TEST_F(LedgerFile, AnotherProgramsCommitWaitsForACheckThatHasBegun)
     const QString why = QString::fromUtf8(sqlite3_errmsg(other));
     sqlite3_close(other);
 
-    EXPECT_EQ(found.found, FileCheck::Whole) << found.detail.toStdString();
+    EXPECT_EQ(found.outcome, FileCheck::Whole) << found.detail.toStdString();
     EXPECT_EQ(metAtHeader, Other::Waiting) << "the other program's commit did not wait for the check";
     EXPECT_EQ(saved, SQLITE_OK) << why.toStdString();
-    EXPECT_EQ(checkLedgerIntact(path()).found, FileCheck::Whole);
+    EXPECT_EQ(checkLedgerIntact(path()).outcome, FileCheck::Whole);
     EXPECT_EQ(queryLedger(path(), QStringLiteral("SELECT Count(*) FROM Sale")), QStringList{"6000"});
 }
 

@@ -307,6 +307,45 @@ bool startedAndClosed()
     return started;
 }
 
+// The journal of a save cut short that cannot be read (its permissions) is
+// named at start, as what holds the unfinished save that must be read before
+// the ledger can open, with what to do: make it readable, not delete it. The
+// program does not start and leaves both files as they are; once the journal
+// can be read, the next start rolls the save back.
+TEST_F(Startup, AJournalThatCannotBeReadIsNamedAndKept)
+{
+    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+    ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
+    const QString saved = salesOf(shop.ledgerPath());
+    killedInTheMiddleOfASave(shop.ledgerPath());
+    const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
+    ASSERT_FALSE(unfinishedSaveBeside(shop.ledgerPath()).isEmpty());
+    const QByteArray ledgerBefore = fileBytes(shop.ledgerPath());
+    const QByteArray journalBefore = fileBytes(journal);
+    {
+        tallyra::test::SqliteFaults faults;
+        faults.failOpens(journal);
+        pb::ScopedMessageBoxAnswers boxes;
+        EXPECT_FALSE(startedAndClosed());
+        EXPECT_GT(faults.failedOpens(), 0);
+        ASSERT_EQ(boxes.count(), 1);
+        const QString told = boxes.last().text;
+        for (const QString &words : {QDir::toNativeSeparators(journal), QStringLiteral("没有完成的保存"),
+                                     QStringLiteral("帐本才能打开"), QStringLiteral("程序不能启动"),
+                                     QStringLiteral("请修改该日志文件的权限"), QStringLiteral("不要删除它")})
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("无法打开帐本数据文件"))) << told.toStdString();
+    }
+    EXPECT_EQ(fileBytes(shop.ledgerPath()), ledgerBefore);
+    EXPECT_EQ(fileBytes(journal), journalBefore);
+
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_TRUE(startedAndClosed());
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+    EXPECT_EQ(salesOf(shop.ledgerPath()), saved);
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
 TEST_F(Startup, EverySaveCutShortIsRolledBackIntoItsOwnLedger)
 {
     // Saves that change the file in different ways before they are cut
@@ -570,7 +609,7 @@ TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
                                  "UPDATE sqlite_master SET sql = 'CREATE INDEX SaleComments ON Sale (PName)' "
                                  "WHERE name = 'SaleComments'"));
         const pb::FileCheckResult found = checkLedgerIntact(path, IntactCheck::Quick);
-        ASSERT_EQ(found.found, pb::FileCheck::Whole) << found.detail.toStdString();
+        ASSERT_EQ(found.outcome, pb::FileCheck::Whole) << found.detail.toStdString();
     };
     const struct {
         const char *name;

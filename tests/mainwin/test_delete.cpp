@@ -1,9 +1,12 @@
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 #include "app/ledger_schema.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
@@ -203,6 +206,19 @@ TEST_F(DeleteTest, ALedgerGoneOrReplacedUnderTheProgramIsReportedAndNothingIsWri
              ASSERT_TRUE(QFile::rename(other, path));
          },
          "替换"},
+        // Something that is no ledger file in its place: said for what it is, not as gone.
+        {"replaced by a folder",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QDir().mkdir(path));
+         },
+         "的位置上现在是一个文件夹"},
+        {"replaced by a pipe",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         "的位置上现在不是普通文件"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +244,9 @@ TEST_F(DeleteTest, ALedgerGoneOrReplacedUnderTheProgramIsReportedAndNothingIsWri
             EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.says)))
                 << boxes.last().text.toStdString();
             EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("tallyra.wdf")));
+            EXPECT_EQ(boxes.last().text.contains(QStringLiteral("已不存在")),
+                      QString::fromUtf8(c.says) == u"已不存在")
+                << boxes.last().text.toStdString();
         }
         // The file the program still holds open, read past the check.
         pb::sqlca().setFileGuard({});

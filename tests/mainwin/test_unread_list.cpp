@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/gf_ledger_still_there.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
@@ -113,47 +115,70 @@ TEST_F(MainTest, RefreshOnTheChartReadsAPieWhoseReadFailedAgain)
 namespace tallyra::test
 {
 
+namespace
+{
+
+// 3000 sales, each with a comment of 80 characters, paid on one day: more
+// pages than the first one, where the faults of the SQLite layer start.
+void addManySales()
+{
+    pb::Transaction &t = pb::sqlca();
+    ASSERT_EQ(t.Execute(QStringLiteral(
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                  "INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Comments, PayTime) "
+                  "SELECT i, printf('%08d', i), 1, 1, 10, printf('%080d', i), '2026-01-05 10:00:00' FROM n")),
+              0)
+        << t.SQLErrText.toStdString();
+    t.Commit();
+}
+
+// The program's connection made again, so that it reads through the SQLite
+// layer made before; it ends before the layer goes.
+struct ConnectedThroughFaults {
+    ConnectedThroughFaults()
+    {
+        disconnectSqlca();
+        connected = connectSqlca() == 0;
+        gf_ledger_remember();
+    }
+    ~ConnectedThroughFaults() { disconnectSqlca(); }
+    bool connected = false;
+};
+
+// Another program's save: the program reads the file again, not what it kept
+// of it.
+void anotherProgramSaves(const QString &ledger)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(ledger).constData(), &db);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE Sale SET Qty = Qty + 1 WHERE ID = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
 // A read that fails on a ledger file that is whole (the disk answered an
 // error, or bytes that were not the file's) is told as a read that failed, to
 // be tried again, never as a damaged ledger to be restored from a backup; the
 // next 刷新 reads every row.
 TEST_F(MainTest, AReadErrorOnAWholeLedgerIsNoDamage)
 {
-    pb::Transaction &t = pb::sqlca();
-    ASSERT_EQ(t.Execute(QStringLiteral(
-                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                  "INSERT INTO Sale (ID, OrderNo, PName, Qty, Amount, Comments) "
-                  "SELECT i, printf('%08d', i), 1, 1, 10, printf('%080d', i) FROM n")),
-              0)
-        << t.SQLErrText.toStdString();
-    t.Commit();
+    addManySales();
+    ASSERT_FALSE(HasFatalFailure());
     const struct {
         const char *name;
         SqliteFaults::Fault fault;
     } cases[] = {{"the disk answers an error", SqliteFaults::Fault::ReadError},
                  {"the disk answers other bytes", SqliteFaults::Fault::Garbage}};
-    // The program's connection reads through the faults; it goes before them.
     SqliteFaults faults;
-    disconnectSqlca();
-    ASSERT_EQ(connectSqlca(), 0);
-    gf_ledger_remember();
-    struct Disconnect {
-        ~Disconnect() { disconnectSqlca(); }
-    } disconnectFirst;
+    const ConnectedThroughFaults connection;
+    ASSERT_TRUE(connection.connected);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         w_main &w = open();
         ASSERT_EQ(w.dw_sale->RowCount(), 3000);
-        // Another program's save: the program reads the file again, not what
-        // it kept of it.
-        {
-            sqlite3 *db = nullptr;
-            sqlite3_open(QFile::encodeName(shop->ledgerPath()).constData(), &db);
-            EXPECT_EQ(
-                sqlite3_exec(db, "UPDATE Sale SET Qty = Qty + 1 WHERE ID = 1", nullptr, nullptr, nullptr),
-                SQLITE_OK);
-            sqlite3_close(db);
-        }
+        anotherProgramSaves(shop->ledgerPath());
         auto bytes = [this] {
             QFile f(shop->ledgerPath());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -215,6 +240,65 @@ TEST_F(MainTest, AReadErrorOnAWholeLedgerIsNoDamage)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("已损坏"))) << boxes.last().text.toStdString();
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("恢复备份"))) << boxes.last().text.toStdString();
+}
+
+// A list read that fails outside a window's opening (the pie that a click on
+// the chart reads) is told with what the check of the ledger found, as every
+// read: "checked, whole" for a whole file, what the check found in a damaged
+// one, and that a file the check could not read through was not checked.
+TEST_F(MainTest, AListReadOutsideAnOpeningIsToldWithWhatTheCheckFound)
+{
+    addManySales();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString ledger = shop->ledgerPath();
+    auto bytes = [&ledger] {
+        QFile f(ledger);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray pristine = bytes();
+    SqliteFaults faults;
+    const ConnectedThroughFaults connection;
+    ASSERT_TRUE(connection.connected);
+    const struct {
+        const char *name;
+        std::function<void()> fault;
+        QString says;
+    } cases[] = {
+        {"a read fails on a whole ledger", [&] { faults.failReads(ledger, SqliteFaults::Fault::ReadError); },
+         QStringLiteral("经检查，帐本数据文件本身完好")},
+        {"every read fails, the check's too",
+         [&] { faults.failReads(ledger, SqliteFaults::Fault::ReadError, 1000000); },
+         QStringLiteral("未能检查帐本数据文件是否完好：")},
+        {"pages of the sales are garbled",
+         [&] {
+             QFile f(ledger);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_GT(f.size(), 40 * 4096);
+             f.seek(9 * 4096);
+             f.write(QByteArray(30 * 4096, '\x5a'));
+         },
+         QStringLiteral("\r\n检查发现：")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w_main &w = open();
+        w.uo_listbar->of_selectbutton(5);
+        anotherProgramSaves(ledger);
+        c.fault();
+        {
+            pb::ScopedMessageBoxAnswers boxes;
+            // A click on the chart reads the pie for all months.
+            w.dw_report_clicked();
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_TRUE(boxes.last().text.contains(c.says)) << boxes.last().text.toStdString();
+            EXPECT_TRUE(w.dw_pie->retrieveFailed());
+        }
+        faults.failReads(ledger, SqliteFaults::Fault::ReadError, 0);
+        window.reset();
+        QFile f(ledger);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pristine);
+    }
 }
 
 } // namespace tallyra::test

@@ -67,6 +67,14 @@ public:
         writeSkip_ = skip;
     }
     int writeFailuresLeft() const { return writeFailures_; }
+    // Every open of the file at `path` (a database or any file beside it)
+    // answers SQLite's cannot-open error, as for a file nobody may read,
+    // until called with "".
+    void failOpens(const QString &path)
+    {
+        openPath_ = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    }
+    int failedOpens() const { return failedOpens_; }
     // How many reads of the database file at `path` past its first page
     // connections made since the layer was put in place.
     int readsOf(const QString &path) const { return reads_.value(QFileInfo(path).absoluteFilePath()); }
@@ -105,6 +113,12 @@ private:
         file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) ? name : nullptr;
         if (file->mainDb && self->onOpen_)
             self->onOpen_(QFileInfo(QString::fromUtf8(name)).absoluteFilePath());
+        if (name && !self->openPath_.isEmpty() &&
+            QFileInfo(QString::fromUtf8(name)).absoluteFilePath() == self->openPath_) {
+            ++self->failedOpens_;
+            f->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
         const int rc = self->base_->xOpen(self->base_, name, file->real, flags, outFlags);
         if (!file->real->pMethods) {
             f->pMethods = nullptr;
@@ -240,6 +254,8 @@ private:
     QString writePath_;
     int writeFailures_ = 0;
     int writeSkip_ = 0;
+    QString openPath_;
+    int failedOpens_ = 0;
     QHash<QString, int> reads_;
     bool skipSleeps_ = false;
     std::function<void(const QString &)> onChange_;

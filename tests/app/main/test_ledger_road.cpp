@@ -1,7 +1,8 @@
 // Every window that reads or writes the ledger, wired as the program wires it,
-// against four faults of the ledger file: another program's lock taken before
+// against five faults of the ledger file: another program's lock taken before
 // the window opens, the same lock taken after it opened and before the save,
-// the file replaced under the program, and the file made read-only. In each
+// the file replaced under the program, the file made read-only, and the file
+// made unreadable (the user's file, named). In each
 // case the user is told the fault's kind within seconds, nothing is written,
 // and the same action goes through once the fault is gone. A window added
 // later gets a row in the table.
@@ -55,11 +56,11 @@ using Clock = std::chrono::steady_clock;
 // The longest a user may wait for the answer to an opening or a save.
 constexpr auto kAnswerWithin = std::chrono::seconds(10);
 
-enum class Fault { LockBeforeOpen, LockAfterOpen, Replaced, ReadOnly };
+enum class Fault { LockBeforeOpen, LockAfterOpen, Replaced, ReadOnly, Unreadable };
 
 void PrintTo(Fault f, std::ostream *os)
 {
-    const char *names[] = {"LockBeforeOpen", "LockAfterOpen", "Replaced", "ReadOnly"};
+    const char *names[] = {"LockBeforeOpen", "LockAfterOpen", "Replaced", "ReadOnly", "Unreadable"};
     *os << names[int(f)];
 }
 
@@ -74,6 +75,8 @@ QString wordsOf(Fault f)
         return QStringLiteral("移走、删除或替换");
     case Fault::ReadOnly:
         return QStringLiteral("只读");
+    case Fault::Unreadable:
+        return QStringLiteral("帐本数据文件不可读");
     }
     return {};
 }
@@ -423,6 +426,9 @@ void LedgerRoad::applyFault()
     case Fault::ReadOnly:
         ASSERT_TRUE(QFile::setPermissions(ledgerPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         break;
+    case Fault::Unreadable:
+        ASSERT_TRUE(QFile::setPermissions(ledgerPath(), {}));
+        break;
     }
 }
 
@@ -438,6 +444,7 @@ void LedgerRoad::liftFault()
         ASSERT_TRUE(QFile::rename(movedAside_, ledgerPath()));
         break;
     case Fault::ReadOnly:
+    case Fault::Unreadable:
         ASSERT_TRUE(QFile::setPermissions(ledgerPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         break;
     }
@@ -494,8 +501,13 @@ void LedgerRoad::runRow(const Row &row)
     const QStringList stops = told.stops();
     if (answered) {
         EXPECT_FALSE(stops.isEmpty()) << "told: " << told.all().toStdString();
-        for (const QString &text : stops)
+        for (const QString &text : stops) {
             EXPECT_TRUE(text.contains(words)) << text.toStdString();
+            // The file the user must look at, named.
+            if (fault == Fault::Unreadable) {
+                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(ledgerPath()))) << text.toStdString();
+            }
+        }
         EXPECT_TRUE(filesNow() == before) << "the ledger changed under the fault";
         EXPECT_FALSE(row.saved(*this)) << "saved under the fault";
     }
@@ -809,7 +821,7 @@ TEST_F(LedgerRoadEnds, StartAndMainWindowOpeningAnswerAHeldLedgerAndComeBackWhol
 
 INSTANTIATE_TEST_SUITE_P(Faults, LedgerRoad,
                          ::testing::Values(Fault::LockBeforeOpen, Fault::LockAfterOpen, Fault::Replaced,
-                                           Fault::ReadOnly),
+                                           Fault::ReadOnly, Fault::Unreadable),
                          [](const ::testing::TestParamInfo<Fault> &i) {
                              std::ostringstream s;
                              PrintTo(i.param, &s);

@@ -650,6 +650,9 @@ TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
         {-1, "database disk image is malformed", pb::DbFailure::Damaged},
         {SQLITE_FULL, "", pb::DbFailure::DiskFull},
         {-1, "database or disk is full (13)", pb::DbFailure::DiskFull},
+        {SQLITE_CANTOPEN, "", pb::DbFailure::CannotOpen},
+        {SQLITE_CANTOPEN | (1 << 8), "", pb::DbFailure::CannotOpen}, // an extended cannot-open code
+        {-1, "unable to open database file (14)", pb::DbFailure::CannotOpen},
         {SQLITE_CONSTRAINT, "UNIQUE constraint failed: Sale.ID", pb::DbFailure::Other},
         {-1, "no such table: NoSuchTable", pb::DbFailure::Other},
     };
@@ -661,8 +664,9 @@ TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
 // A failure SQLite tells as damage or as an I/O error is told as far as a
 // check of the file bears it out: damage only on a damaged file, "found
 // whole" only after a check that found it whole, a hold with the words of a
-// hold, and a file that was not read through as not checked. Damage is never
-// told in the driver's words for it unless the file is damaged.
+// hold, and a file that was not read through as not checked. The failure's
+// own words stay beside what the check found; damage is never told in the
+// driver's words for it unless the file is damaged.
 TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
 {
     using pb::DbFailure;
@@ -673,6 +677,8 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
     const pb::DbError locked{DbFailure::Busy, SQLITE_BUSY, QStringLiteral("database is locked (5)")};
     const QString readError = QStringLiteral("读取出错（SQLite 代码 11）");
     const QString lockWords = QStringLiteral("database is locked (5)");
+    // Told under another kind's code, the I/O error keeps its own in its words.
+    const QString ioErrorWithCode = ioError.text + QStringLiteral("（SQLite 代码 778）");
     struct Case {
         const char *name;
         pb::DbError error;
@@ -689,32 +695,32 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
     const pb::FileCheckResult held{FileCheck::Held, QStringLiteral("database is locked")};
     const pb::FileCheckResult missing{FileCheck::Missing, QStringLiteral("文件 /x 不存在。")};
     const pb::FileCheckResult unreadable{FileCheck::Unreadable, QStringLiteral("文件 /x 不可读。")};
-    const pb::FileCheckResult unchecked{FileCheck::Unchecked, QStringLiteral("读取文件 /x 时出错。")};
+    const pb::FileCheckResult inconclusive{FileCheck::Inconclusive, QStringLiteral("读取文件 /x 时出错。")};
     const Case cases[] = {
         {"damage on a damaged file", malformed, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
          FileCheck::Damaged, damaged.detail, true},
         {"damage on a whole file", malformed, whole, DbFailure::IoError, SQLITE_IOERR, readError,
          FileCheck::Whole, {}, true},
-        {"damage on a file held through the check", malformed, held, DbFailure::Busy, SQLITE_BUSY, lockWords,
-         FileCheck::Held, {}, true},
-        {"damage on a file that could not be read through", malformed, unchecked, DbFailure::IoError,
-         SQLITE_IOERR, readError, FileCheck::Unchecked, unchecked.detail, true},
-        {"damage on a file gone", malformed, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
-         missing.detail, FileCheck::Missing, {}, true},
+        {"damage on a file held through the check", malformed, held, DbFailure::Busy, SQLITE_BUSY, readError,
+         FileCheck::Held, lockWords, true},
+        {"damage on a file that could not be read through", malformed, inconclusive, DbFailure::IoError,
+         SQLITE_IOERR, readError, FileCheck::Inconclusive, inconclusive.detail, true},
+        {"damage on a file gone", malformed, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED, readError,
+         FileCheck::Missing, missing.detail, true},
         {"damage without a check", malformed, std::nullopt, DbFailure::Damaged, SQLITE_CORRUPT, {},
          FileCheck::NotRun, {}, false},
         {"an I/O error on a whole file", ioError, whole, DbFailure::IoError, SQLITE_IOERR_WRITE, {},
          FileCheck::Whole, {}, true},
         {"an I/O error on a damaged file", ioError, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
          FileCheck::Damaged, damaged.detail, true},
-        {"an I/O error on a held file", ioError, held, DbFailure::Busy, SQLITE_BUSY, lockWords, FileCheck::Held,
-         {}, true},
-        {"an I/O error on a file not read through", ioError, unchecked, DbFailure::IoError, SQLITE_IOERR_WRITE,
-         {}, FileCheck::Unchecked, unchecked.detail, true},
+        {"an I/O error on a held file", ioError, held, DbFailure::Busy, SQLITE_BUSY, ioErrorWithCode,
+         FileCheck::Held, lockWords, true},
+        {"an I/O error on a file not read through", ioError, inconclusive, DbFailure::IoError,
+         SQLITE_IOERR_WRITE, {}, FileCheck::Inconclusive, inconclusive.detail, true},
         {"an I/O error on an unreadable file", ioError, unreadable, DbFailure::Unreadable, SQLITE_PERM,
-         unreadable.detail, FileCheck::Unreadable, {}, true},
+         ioErrorWithCode, FileCheck::Unreadable, unreadable.detail, true},
         {"an I/O error on a file gone", ioError, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
-         missing.detail, FileCheck::Missing, {}, true},
+         ioErrorWithCode, FileCheck::Missing, missing.detail, true},
         {"an I/O error without a check", ioError, std::nullopt, DbFailure::IoError, SQLITE_IOERR_WRITE, {},
          FileCheck::NotRun, {}, false},
         {"a lock", locked, whole, DbFailure::Busy, SQLITE_BUSY, {}, FileCheck::NotRun, {}, false},
@@ -728,7 +734,7 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
                 ++asked;
                 return *c.found;
             };
-        const pb::DbError told = pb::confirmFileFailure(c.error, check);
+        const pb::DbError told = pb::failureAsFileFound(c.error, check);
         EXPECT_EQ(told.kind, c.kind);
         EXPECT_EQ(told.code, c.code);
         EXPECT_EQ(told.text, c.text.isEmpty() ? c.error.text : c.text);
@@ -737,7 +743,7 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
         EXPECT_EQ(asked, c.asked ? 1 : 0);
         EXPECT_EQ(pb::classifyDbFailure(told.code, told.text), c.kind);
         // A failure checked once is not checked again.
-        EXPECT_EQ(pb::confirmFileFailure(told, check).checked, told.checked);
+        EXPECT_EQ(pb::failureAsFileFound(told, check).checked, told.checked);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
     }
 }
