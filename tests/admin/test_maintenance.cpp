@@ -85,7 +85,7 @@ public:
     OtherProgram(const QString &path, const QString &sql)
     {
         shell_.start(QStringLiteral("sqlite3"), {path});
-        const ::testing::AssertionResult started = waitForStart(shell_, 30000, "the sqlite3 shell");
+        const ::testing::AssertionResult started = waitForStart(shell_, "the sqlite3 shell");
         if (!started) {
             ADD_FAILURE() << started.message();
             return;
@@ -97,7 +97,7 @@ public:
                 out += shell_.readAllStandardOutput();
                 return out.contains("held") || shell_.state() == QProcess::NotRunning;
             },
-            30000, "the sqlite3 shell to run " + sql.toStdString());
+            "the sqlite3 shell to run " + sql.toStdString());
         if (!answered)
             ADD_FAILURE() << answered.message();
         holding_ = out.contains("held");
@@ -111,7 +111,7 @@ public:
             return;
         shell_.write("ROLLBACK;\n.quit\n");
         shell_.closeWriteChannel();
-        EXPECT_TRUE(waitForExit(shell_, 30000, "the sqlite3 shell to roll back and quit"));
+        EXPECT_TRUE(waitForExit(shell_, "the sqlite3 shell to roll back and quit"));
     }
 
 private:

@@ -144,9 +144,8 @@ TEST_F(ListsTest, ClientBuyerAndConsigneeTakeAPickOrATypedName)
 {
     // Typed by key into the box, which is left by Tab.
     auto typeInto = [](pb::DataWindow *dw, const char *column, const char *text) {
-        ASSERT_TRUE(
-            tallyra::test::waitFor([&] { return QApplication::activeWindow() == dw->view()->window(); }, 3000,
-                                   "the dialog to be active"));
+        ASSERT_TRUE(tallyra::test::waitFor(
+            [&] { return QApplication::activeWindow() == dw->view()->window(); }, "the dialog to be active"));
         click(dw, QString::fromLatin1(column));
         ASSERT_EQ(QApplication::focusWidget(), dw->editor()) << column;
         tallyra::test::press(dw->view(), Qt::Key_A, Qt::ControlModifier);

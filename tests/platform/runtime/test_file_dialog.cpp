@@ -133,7 +133,7 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
             ASSERT_TRUE(waitForFolder(d, folder, int(paths.size())));
             viewRows = p.shown->rowCount(p.view->rootIndex());
             // The scroll bar and the columns once the view has laid out the rows.
-            EXPECT_TRUE(waitFor([&] { return p.view->verticalScrollBar()->isVisible(); }, 3000,
+            EXPECT_TRUE(waitFor([&] { return p.view->verticalScrollBar()->isVisible(); },
                                 "a scroll bar in the view"));
             scrolls = p.view->verticalScrollBar()->isVisible();
             // What of the time column shows in the view, less the cell's margins.
@@ -153,7 +153,7 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
             // The columns are fitted once the scroll bar's coming has been
             // handled, an event or two later: what is asked is that they end
             // up whole.
-            waitFor([&] { return cutTimes().isEmpty(); }, 3000, "the times shown whole");
+            waitFor([&] { return cutTimes().isEmpty(); }, "the times shown whole");
             cut = cutTimes();
             for (int i = 0; i < paths.size(); ++i) {
                 const QString size = shownText(p, paths[i], 1);
@@ -276,7 +276,7 @@ TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
             const int listWidth = p.view->width();
             d.resize(d.width() + 80, d.height());
             // Whole as soon as the dialog has laid out its parts for the new width.
-            ASSERT_TRUE(waitFor([&] { return p.view->width() > listWidth; }, 3000,
+            ASSERT_TRUE(waitFor([&] { return p.view->width() > listWidth; },
                                 "the list of files to widen with the dialog"));
             EXPECT_TRUE(whole()) << "the columns once the dialog is wider: " << widths();
             dragNarrow();
@@ -285,7 +285,7 @@ TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
             type(&d, QStringLiteral("next"));
             press(p.name, Qt::Key_Return);
             ASSERT_TRUE(waitForFolder(d, next, 1));
-            EXPECT_TRUE(waitFor(whole, 3000, "the columns whole in the next folder"));
+            EXPECT_TRUE(waitFor(whole, "the columns whole in the next folder"));
         });
 }
 
@@ -313,7 +313,7 @@ TEST(FileDialog, OneClickOnTheButtonTakesATypedName)
                                 ASSERT_TRUE(waitForFolder(d, dir.path(), int(names.size())));
                                 p.name->setFocus();
                                 type(&d, QString::fromLatin1(c.typed));
-                                ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget(); }, 3000,
+                                ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget(); },
                                                     "the list of names that begin with the typed "
                                                     "name: nothing is tried"));
                                 click(p.accept, p.accept->rect().center());
@@ -353,7 +353,7 @@ enum class Taken {
     if (how != Taken::ByEnter) {
         // Qt sets the button as the name changes, at once.
         const ::testing::AssertionResult usable =
-            waitFor([&] { return p.accept->isEnabled(); }, 1000,
+            waitFor([&] { return p.accept->isEnabled(); },
                     p.accept->text().toStdString() + " usable for a folder's name");
         if (!usable)
             return usable;
