@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -26,6 +25,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "tests/admin/AdminTest.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScopedFileDialogAnswers.h"
 #include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
@@ -852,11 +852,10 @@ TEST_F(MaintenanceTest, ARestoreUnderAnotherProgramsLockChangesNothingAndWorksOn
 
         pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
         pb::ScopedMessageBoxAnswers boxes({1});
-        QElapsedTimer answered;
-        answered.start();
+        const tallyra::test::LockWaits waits;
         EXPECT_EQ(admin::restoreData(), -1);
-        // The lock is answered as a save answers it, in the time a user waits.
-        EXPECT_LT(answered.elapsed(), 10000);
+        // The lock is answered as a save answers it, after one wait.
+        EXPECT_EQ(waits.count(), 1);
         EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n帐本数据文件正被另一个程序占用")))
             << boxes.last().text.toStdString();
         EXPECT_EQ(fileBytes(ledger()), live);
@@ -986,10 +985,9 @@ TEST_F(MaintenanceTest, ABackupUnderAnotherProgramsLockSaysSoAndWritesNothing)
     ASSERT_TRUE(other.holding());
     pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
     pb::ScopedMessageBoxAnswers boxes;
-    QElapsedTimer answered;
-    answered.start();
+    const tallyra::test::LockWaits waits;
     EXPECT_EQ(admin::backupData(), -1);
-    EXPECT_LT(answered.elapsed(), 10000);
+    EXPECT_EQ(waits.count(), 1);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("备份失败\n帐本数据文件正被另一个程序占用")))
         << boxes.last().text.toStdString();
     EXPECT_FALSE(QFile::exists(backupPath()));
