@@ -28,6 +28,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Language.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/UserInput.h"
 
 using namespace pb;
@@ -77,6 +78,40 @@ int roomOf(const QTreeView *view, int column)
 }
 
 } // namespace
+
+// What the dialog keeps of its own (its history, the last folder) goes into
+// the settings folder of the test that shows it, as each test has a home of
+// its own (TempHome): never into the folder of a test that showed one before,
+// which is gone then and would be made again, and left behind.
+TEST(FileDialog, WhatTheDialogKeepsStaysInTheRunningTestsOwnHome)
+{
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    auto showDialog = [&] {
+        QString pathname;
+        driveFileDialog([&] { return askForTextFile(false, dir.path(), pathname); }, [](QFileDialog &) {});
+    };
+    auto keptIn = [](const QString &home) {
+        return QDir(home).filePath(QStringLiteral(".config/QtProject.conf"));
+    };
+    const QString home = qEnvironmentVariable("HOME");
+    showDialog();
+    EXPECT_TRUE(QFile::exists(keptIn(home))) << "not in the running test's home";
+    ASSERT_TRUE(QFile::remove(keptIn(home)));
+    QString next;
+    {
+        // The home of the test that runs next.
+        const tallyra::test::TempHome nextHome;
+        next = nextHome.path();
+        showDialog();
+        EXPECT_TRUE(QFile::exists(keptIn(next))) << "not in the next test's home";
+        EXPECT_FALSE(QFile::exists(keptIn(home))) << "in the home of the test before";
+    }
+    ASSERT_FALSE(QFileInfo::exists(next));
+    showDialog();
+    EXPECT_FALSE(QFileInfo::exists(next)) << "the home of a test that ended was made again";
+    EXPECT_TRUE(QFile::exists(keptIn(home))) << "not in the running test's home once the next one's is gone";
+}
 
 // The parts of Qt's own dialog that the program's dialog adjusts are where it
 // looks for them: a Qt that names them otherwise fails here, naming them.
