@@ -24,6 +24,7 @@
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Dialogs.h"
@@ -165,7 +166,7 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, qu
     Db src(raw);
     if (rc != SQLITE_OK)
         return refusedOn(fault, source, src.get(), rc);
-    sqlite3_busy_timeout(src.get(), pb::Transaction::kBusyTimeoutMs);
+    pb::waitForLocks(src.get());
     raw = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -349,7 +350,7 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
     Db dst(raw);
     if (rc != SQLITE_OK)
         return refusedOn(fault, live, dst.get(), rc);
-    sqlite3_busy_timeout(dst.get(), pb::Transaction::kBusyTimeoutMs);
+    pb::waitForLocks(dst.get());
     bool letGone = !letGo;
     // A ledger left in WAL mode keeps saves in its -wal, not counted in the
     // file's header; turning it back takes it for this connection alone.

@@ -17,7 +17,7 @@
 
 #include "app/ledger_road.h"
 #include "app/test_seams.h"
-#include "platform/db/Transaction.h"
+#include "platform/db/LockWait.h"
 #include "platform/win/Registry.h"
 
 namespace
@@ -502,7 +502,7 @@ JournalRecovery recoverLedgerJournal(const QString &path)
     int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Db db(raw);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
+        pb::waitForLocks(db.get());
         rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
@@ -568,7 +568,7 @@ int openForReading(const QString &path, sqlite3 **db)
     // as SQLite reads it (for the ledger; a file chosen by the user is
     // refused before, see unfinishedSaveBeside).
     if (rc != SQLITE_OK || !headerSaysWal(*db) || QFileInfo(absolute + QStringLiteral("-wal")).size() > 0) {
-        sqlite3_busy_timeout(*db, pb::Transaction::kBusyTimeoutMs);
+        pb::waitForLocks(*db);
         return rc;
     }
     sqlite3_close(*db);
@@ -597,7 +597,7 @@ bool keepRollbackJournal(const QString &path, QString *detail)
     Db db(raw);
     QString mode;
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db.get(), pb::Transaction::kBusyTimeoutMs);
+        pb::waitForLocks(db.get());
         rc = setRollbackJournal(db.get(), &mode);
     }
     if (mode.compare(QStringLiteral("delete"), Qt::CaseInsensitive) == 0)

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/gfpassexpress.h"
-#include "platform/db/Transaction.h"
+#include "platform/db/LockWait.h"
 #include "platform/runtime/MessageBox.h"
 
 namespace
@@ -90,7 +90,7 @@ int upgradeScrambledPasswords(const QString &path, QString *error)
     };
     if (rc != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_busy_timeout(db, pb::Transaction::kBusyTimeoutMs);
+    pb::waitForLocks(db);
     // The read and the updates form one transaction: no other writer can come
     // between them, and a ledger without old passwords is not written at all.
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)

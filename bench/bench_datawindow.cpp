@@ -14,11 +14,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 
-#include "platform/datawindow/DataStore.h"
+#include "bench/Result.h"
 #include "bench/SalesLedger.h"
+#include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
 
 namespace
@@ -49,8 +49,6 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("ODBCINI", QDir(home.path()).filePath(".odbc.ini").toLocal8Bit());
     QCoreApplication app(argc, argv);
-    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
-    std::setlocale(LC_NUMERIC, "C");
 
     const QString db = QDir(home.path()).filePath("ledger.wdf");
     QElapsedTimer timer;
@@ -156,9 +154,15 @@ int main(int argc, char **argv)
     const double ratio = bestCli > 0 ? double(bestRetrieve) / double(bestCli) : 0.0;
     const long mb = bench::peakMb();
     std::printf("peak memory: %ld MB\n", mb);
-    std::printf("RESULT retrieve_ratio=%.2f filter_ms=%lld sort_ms=%lld sum_ms=%lld peak_mb=%ld "
-                "filter_timerange_ms=%lld retrieve_cpu_ratio=%.2f\n",
-                ratio, filterMs, sortMs, sumMs, mb, rangeMs, cpuRatio);
+    bench::Result()
+        .add("retrieve_ratio", ratio, 2)
+        .add("filter_ms", filterMs)
+        .add("sort_ms", sortMs)
+        .add("sum_ms", sumMs)
+        .add("peak_mb", mb)
+        .add("filter_timerange_ms", rangeMs)
+        .add("retrieve_cpu_ratio", cpuRatio, 2)
+        .print();
     t.Disconnect();
     return 0;
 }

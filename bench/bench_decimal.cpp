@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/Result.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/runtime/Value.h"
@@ -102,7 +103,11 @@ int main()
     }
     std::printf("sum of %d decimal(2) items: %s in %.1f ms; of the same real items: %s in %.1f ms (medians)\n",
                 kRows, qPrintable(decimalSum), median(decimalSumMs), qPrintable(realSum), median(realSumMs));
-    std::printf("RESULT decimal_ns=%.1f double_ns=%.1f decimal_sum_ms=%.1f real_sum_ms=%.1f\n", median(decimalNs),
-                median(doubleNs), median(decimalSumMs), median(realSumMs));
+    bench::Result()
+        .add("decimal_ns", median(decimalNs), 1)
+        .add("double_ns", median(doubleNs), 1)
+        .add("decimal_sum_ms", median(decimalSumMs), 1)
+        .add("real_sum_ms", median(realSumMs), 1)
+        .print();
     return 0;
 }

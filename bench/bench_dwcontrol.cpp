@@ -16,9 +16,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 
+#include "bench/Result.h"
 #include "bench/SalesLedger.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -91,8 +91,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
-    std::setlocale(LC_NUMERIC, "C");
 
     const QString db = QDir(home.path()).filePath("ledger.wdf");
     if (!bench::buildSalesLedger(db, kDsn, kSales, kPurchases, kClients) || !addOrders(db))
@@ -193,8 +191,11 @@ int main(int argc, char **argv)
     std::printf(
         "nested autosized list of %d orders: frame after the retrieve %.1f ms; frame after an edit %.1f ms\n",
         kOrders, nestedFirst, nestedEdit);
-    std::printf("RESULT firstframe_ratio=%.2f repaint_ms=%.2f nested_edit_ms=%.1f\n", ratio, bestPaint,
-                nestedEdit);
+    bench::Result()
+        .add("firstframe_ratio", ratio, 2)
+        .add("repaint_ms", bestPaint, 2)
+        .add("nested_edit_ms", nestedEdit, 1)
+        .print();
     t.Disconnect();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/ledger_schema.h"
 #include "app/w_login.h"
+#include "bench/Result.h"
 #include "bench/SalesLedger.h"
 #include "export/band/n_dwr_service_parm.h"
 #include "export/service/n_dwr_service.h"
@@ -30,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -337,8 +337,14 @@ int run(const QString &folder)
                 kGoalBareRatio, bareRatio, bareRatio <= kGoalBareRatio ? "met" : "missed", kGoalOfficeRatio,
                 officeRatio, officeMs < 0 ? "not measured" : officeRatio >= kGoalOfficeRatio ? "met" : "missed",
                 kGoalPeakMb, exportPeak, exportPeak < kGoalPeakMb ? "met" : "missed");
-    std::printf("RESULT export_ms=%.0f bare_ms=%.0f bare_ratio=%.2f office_ms=%.0f office_ratio=%.1f peak_mb=%ld\n",
-                exportMs, bareMs, bareRatio, officeMs, officeRatio, exportPeak);
+    bench::Result()
+        .add("export_ms", exportMs, 0)
+        .add("bare_ms", bareMs, 0)
+        .add("bare_ratio", bareRatio, 2)
+        .add("office_ms", officeMs, 0)
+        .add("office_ratio", officeRatio, 1)
+        .add("peak_mb", exportPeak)
+        .print();
     tr.Disconnect();
     return 0;
 }
@@ -350,8 +356,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
-    std::setlocale(LC_NUMERIC, "C");
     if (qEnvironmentVariableIntValue("BENCH_SALES") > 0)
         kSales = qEnvironmentVariableIntValue("BENCH_SALES");
     QTemporaryDir tmp;

@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "app/globals.h"
 #include "app/ledger_schema.h"
 #include "app/w_login.h"
+#include "bench/Result.h"
 #include "bench/SalesLedger.h"
 #include "ledger/w_import_taobao.h"
 #include "platform/db/Transaction.h"
@@ -243,7 +243,11 @@ int run(const QString &folder)
         "%s), import again %.1f ms; peak memory %ld MB\n",
         runs, load, kGoalLoadMs, load < kGoalLoadMs ? "met" : "missed", import, kGoalImportMs,
         import < kGoalImportMs ? "met" : "missed", again, bench::peakMb());
-    std::printf("RESULT load_ms=%.1f import_ms=%.1f import_again_ms=%.1f\n", load, import, again);
+    bench::Result()
+        .add("load_ms", load, 1)
+        .add("import_ms", import, 1)
+        .add("import_again_ms", again, 1)
+        .print();
     return 0;
 }
 
@@ -259,8 +263,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
-    std::setlocale(LC_NUMERIC, "C");
     const int rc = run(home.path());
     return rc;
 }

@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
+#include "bench/Result.h"
 #include "bench/SalesLedger.h"
 #include "mainwin/w_main.h"
 #include "platform/datawindow/DataStore.h"
@@ -344,9 +344,13 @@ int run(const QString &folder)
                 "%s)\n",
                 kStatementCount, sqlite, sqliteRatio, kGoalSqliteRatio,
                 sqliteRatio <= kGoalSqliteRatio ? "met" : "missed");
-    std::printf("RESULT login_to_painted_ms=%.1f retrieves_ms=%.1f painted_ratio=%.2f sqlite3_ms=%.1f "
-                "sqlite3_ratio=%.2f\n",
-                painted, retrieves, ratio, sqlite, sqliteRatio);
+    bench::Result()
+        .add("login_to_painted_ms", painted, 1)
+        .add("retrieves_ms", retrieves, 1)
+        .add("painted_ratio", ratio, 2)
+        .add("sqlite3_ms", sqlite, 1)
+        .add("sqlite3_ratio", sqliteRatio, 2)
+        .print();
     return 0;
 }
 
@@ -362,8 +366,6 @@ int main(int argc, char **argv)
     bench::usePrivateHome(home.path());
     useOffscreenDesktop(home.path());
     QApplication qapp(argc, argv);
-    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
-    std::setlocale(LC_NUMERIC, "C");
     installPlatformServices();
     tallyra::wireWindows();
     const int rc = run(home.path());

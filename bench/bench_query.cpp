@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "app/globals.h"
 #include "app/ledger_schema.h"
 #include "app/w_login.h"
+#include "bench/Result.h"
 #include "bench/SalesLedger.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
@@ -121,8 +121,12 @@ int run(const QString &folder)
     if (boxes.count() > 0)
         return fail("a message box was shown: " + boxes.last().text);
     t.Disconnect();
-    std::printf("RESULT query_timerange_ms=%.1f query_plain_ms=%.1f goal_ms=%.0f met=%s\n", d.median, n.median,
-                kGoalMs, d.median < kGoalMs ? "yes" : "no");
+    bench::Result()
+        .add("query_timerange_ms", d.median, 1)
+        .add("query_plain_ms", n.median, 1)
+        .add("goal_ms", kGoalMs, 0)
+        .word("met", d.median < kGoalMs ? "yes" : "no")
+        .print();
     return 0;
 }
 
@@ -137,7 +141,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
-    std::setlocale(LC_NUMERIC, "C");
     return run(home.path());
 }

@@ -3,6 +3,7 @@
 // Debian's Python writer of the same file format, side by side. Prints the times, the
 // ratio and the peak memory of this process.
 
+#include "bench/Result.h"
 #include "platform/workbook/Workbook.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <clocale>
 #include <cstdio>
 
 using namespace wbl;
@@ -247,8 +247,6 @@ print(int((time.time() - t0) * 1000))
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // Figures in the RESULT line with a decimal point, whatever the desktop's language.
-    std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -278,7 +276,10 @@ int main(int argc, char **argv)
         std::printf("xlwt: %lld ms, file %lld bytes\n", static_cast<long long>(xlwtMs),
                     static_cast<long long>(QFileInfo(theirs).size()));
     }
-    std::printf("RESULT xlwt_ratio=%.1f write_ms=%lld peak_mb=%.1f\n", ratio, static_cast<long long>(ms),
-                peakMb);
+    bench::Result()
+        .add("xlwt_ratio", ratio, 1)
+        .add("write_ms", static_cast<long long>(ms))
+        .add("peak_mb", peakMb, 1)
+        .print();
     return 0;
 }

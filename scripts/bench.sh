@@ -26,6 +26,8 @@ goals=(
     "sqlite3_ratio <= 2.0"
     "bare_ratio <= 2.5"
     "office_ratio >= 10"
+    "query_timerange_ms < 150"
+    "lock_wait_ratio <= 1.25"
 )
 echo "== goals"
 for g in "${goals[@]}"; do

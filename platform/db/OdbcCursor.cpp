@@ -10,6 +10,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "platform/db/LockWait.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/TransactionImpl.h"
 
@@ -194,6 +195,9 @@ void OdbcCursor::keepRest()
             long native = -1;
             restError_ = diagnostics(SQL_HANDLE_STMT, st_, &native);
             restNative_ = native;
+            // Told at the fetch that reaches it; the wait was made now.
+            if (classifyDbFailure(native, restError_) == DbFailure::Busy)
+                noteLockWaitRanOut();
             restFailed_ = true;
             break;
         }
@@ -398,7 +402,7 @@ void OdbcCursor::failFrom(SQLHSTMT st)
 {
     long native = -1;
     const QString text = diagnostics(SQL_HANDLE_STMT, st, &native);
-    t_->failWith(text, native);
+    t_->failFromDriver(text, native);
     t_->afterDriverFailure();
 }
 

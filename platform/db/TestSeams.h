@@ -17,4 +17,10 @@ class Transaction;
 // stops the telling.
 void setStatementObserver(Transaction &t, std::function<void(const QString &jetSql)> observer);
 
+// How many statements, since the program started, waited the longest wait
+// for another program's lock (Transaction::kBusyTimeoutMs) and failed as busy:
+// on the transaction's connection, or on one the program opened with SQLite
+// itself (waitForLocks). What a user waits for an answer is made of these.
+long lockWaitsRanOut();
+
 } // namespace pb

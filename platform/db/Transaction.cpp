@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/db/JetSql.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/OdbcCursor.h"
 #include "platform/db/TestSeams.h"
@@ -136,6 +137,15 @@ void Transaction::failWith(const QString &text, long code)
     // While the transaction has written, the connection may hold the file
     // locked itself: the file is checked once the caller has rolled back.
     failWith(d->written && !AutoCommit ? told : checkFileOnFailure(told));
+}
+
+void Transaction::failFromDriver(const QString &text, long code)
+{
+    // The driver answers busy once it has waited the whole Timeout for
+    // another program's lock.
+    if (classifyDbFailure(code, text) == DbFailure::Busy)
+        noteLockWaitRanOut();
+    failWith(text, code);
 }
 
 DbError Transaction::checkFileOnFailure(const DbError &error)
@@ -282,7 +292,7 @@ int Transaction::Connect()
     std::fill(std::begin(outBuf), std::end(outBuf), SQLWCHAR(0));
     if (!ok(rc)) {
         long native = -1;
-        failWith(diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
+        failFromDriver(diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
         SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
         d->dbc = SQL_NULL_HDBC;
         return -1;
@@ -333,7 +343,7 @@ int Transaction::Disconnect()
     d->dbc = SQL_NULL_HDBC;
     d->connected = false;
     if (!commitError.isEmpty()) {
-        failWith(commitError, native);
+        failFromDriver(commitError, native);
         return -1;
     }
     succeed(*this);
@@ -365,7 +375,7 @@ int Transaction::endTransaction(bool commit)
             // Still open (a lock), or already rolled back by SQLite: either
             // way nothing more of it may be committed.
             d->mustRollBack = d->written;
-            failWith(text, native);
+            failFromDriver(text, native);
             return -1;
         }
         // SQLite had ended the transaction itself; the driver learns it here.
@@ -462,7 +472,7 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
     auto failOn = [&](SQLSMALLINT type, SQLHANDLE h) -> void * {
         long native = -1;
         const QString text = diagnostics(type, h, &native);
-        failWith(text, native);
+        failFromDriver(text, native);
         if (st)
             SQLFreeHandle(SQL_HANDLE_STMT, st);
         return nullptr;

@@ -133,6 +133,8 @@ private:
     int endTransaction(bool commit);
     void failWith(const DbError &error);
     void failWith(const QString &text, long code = -1);
+    // A failure the driver answered (its text and SQLite's code).
+    void failFromDriver(const QString &text, long code);
     bool refuseAfterBatchFailure();
     // After a failure of the driver: keeps a transaction SQLite may have ended
     // from going on statement by statement.

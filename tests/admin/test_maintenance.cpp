@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -26,6 +25,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "tests/admin/AdminTest.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScopedFileDialogAnswers.h"
 #include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
@@ -85,7 +85,7 @@ public:
     OtherProgram(const QString &path, const QString &sql)
     {
         shell_.start(QStringLiteral("sqlite3"), {path});
-        const ::testing::AssertionResult started = waitForStart(shell_, 30000, "the sqlite3 shell");
+        const ::testing::AssertionResult started = waitForStart(shell_, "the sqlite3 shell");
         if (!started) {
             ADD_FAILURE() << started.message();
             return;
@@ -97,7 +97,7 @@ public:
                 out += shell_.readAllStandardOutput();
                 return out.contains("held") || shell_.state() == QProcess::NotRunning;
             },
-            30000, "the sqlite3 shell to run " + sql.toStdString());
+            "the sqlite3 shell to run " + sql.toStdString());
         if (!answered)
             ADD_FAILURE() << answered.message();
         holding_ = out.contains("held");
@@ -111,7 +111,7 @@ public:
             return;
         shell_.write("ROLLBACK;\n.quit\n");
         shell_.closeWriteChannel();
-        EXPECT_TRUE(waitForExit(shell_, 30000, "the sqlite3 shell to roll back and quit"));
+        EXPECT_TRUE(waitForExit(shell_, "the sqlite3 shell to roll back and quit"));
     }
 
 private:
@@ -879,11 +879,10 @@ TEST_F(MaintenanceTest, ARestoreUnderAnotherProgramsLockChangesNothingAndWorksOn
 
         pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
         pb::ScopedMessageBoxAnswers boxes({1});
-        QElapsedTimer answered;
-        answered.start();
+        const tallyra::test::LockWaits waits;
         EXPECT_EQ(admin::restoreData(), -1);
-        // The lock is answered as a save answers it, in the time a user waits.
-        EXPECT_LT(answered.elapsed(), 10000);
+        // The lock is answered as a save answers it, after one wait.
+        EXPECT_EQ(waits.count(), 1);
         EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n帐本数据文件正被另一个程序占用")))
             << boxes.last().text.toStdString();
         EXPECT_EQ(fileBytes(ledger()), live);
@@ -1013,10 +1012,9 @@ TEST_F(MaintenanceTest, ABackupUnderAnotherProgramsLockSaysSoAndWritesNothing)
     ASSERT_TRUE(other.holding());
     pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
     pb::ScopedMessageBoxAnswers boxes;
-    QElapsedTimer answered;
-    answered.start();
+    const tallyra::test::LockWaits waits;
     EXPECT_EQ(admin::backupData(), -1);
-    EXPECT_LT(answered.elapsed(), 10000);
+    EXPECT_EQ(waits.count(), 1);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("备份失败\n帐本数据文件正被另一个程序占用")))
         << boxes.last().text.toStdString();
     EXPECT_FALSE(QFile::exists(backupPath()));

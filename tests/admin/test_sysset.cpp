@@ -2,7 +2,6 @@
 // and the main window's title and unit cell following at once.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -13,6 +12,7 @@
 #include "app/gf_ledger_still_there.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "tests/admin/AdminTest.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
@@ -155,16 +155,15 @@ TEST_F(SyssetTest, ALockHeldByAnotherProgramFailsTheSaveSoonWithItsReason)
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     pb::ScopedMessageBoxAnswers boxes;
-    QElapsedTimer answered;
-    answered.start();
+    const tallyra::test::LockWaits waits;
     const int rc = w->cb_save_clicked();
-    const qint64 ms = answered.elapsed();
+    const long waited = waits.count();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     EXPECT_EQ(rc, -1);
-    // A shop owner waits a few seconds for an answer, not minutes.
-    EXPECT_LT(ms, 10000);
+    // A shop owner waits one wait for an answer, not one per statement.
+    EXPECT_EQ(waited, 1);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败 !\n帐本数据文件正被另一个程序占用")))
         << boxes.last().text.toStdString();

@@ -16,13 +16,12 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/UserInput.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-
-#include <chrono>
 
 namespace
 {
@@ -244,7 +243,6 @@ TEST_F(Login, NoNameChosenDoesNotCountATry)
 // message says that it will be.
 TEST_F(Login, AnOperatorListWhoseReadFailedIsReadAgainOnTheNextTry)
 {
-    using Clock = std::chrono::steady_clock;
     const QStringList everyone{"", "Admin", "张三", "老李", "无密码"};
     auto items = [](w_login &w) {
         QStringList out;
@@ -292,10 +290,9 @@ TEST_F(Login, AnOperatorListWhoseReadFailedIsReadAgainOnTheNextTry)
             EXPECT_EQ(items(w), QStringList{""});
 
             // Still held: the try is told again, after one wait only.
-            const auto started = Clock::now();
+            const tallyra::test::LockWaits trying;
             c.tryAgain(w);
-            EXPECT_LT(Clock::now() - started,
-                      std::chrono::milliseconds(pb::Transaction::kBusyTimeoutMs * 5 / 4));
+            EXPECT_EQ(trying.count(), 1) << "lock waits of the try";
             ASSERT_EQ(boxes.count(), 2);
             EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("再读一次")))
                 << boxes.last().text.toStdString();

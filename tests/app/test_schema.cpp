@@ -615,10 +615,10 @@ TEST_F(LedgerOverOdbc, IsqlReadsOperators)
     ASSERT_FALSE(isql.isEmpty()) << "unixODBC's isql is not installed (package unixodbc)";
     QProcess p;
     p.start(isql, {QStringLiteral("tallyra_db"), QStringLiteral("-b")});
-    ASSERT_TRUE(tallyra::test::waitForStart(p, 30000, "isql"));
+    ASSERT_TRUE(tallyra::test::waitForStart(p, "isql"));
     p.write("select OpName from Operators\n");
     p.closeWriteChannel();
-    ASSERT_TRUE(tallyra::test::waitForExit(p, 30000, "isql to read the operators"));
+    ASSERT_TRUE(tallyra::test::waitForExit(p, "isql to read the operators"));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Admin"))) << out.toStdString();

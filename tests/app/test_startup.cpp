@@ -211,8 +211,7 @@ TEST_F(Startup, ProgramEndsWhenTheLoginClosesAndDisconnects)
         ASSERT_NE(w_login::instance(), nullptr);
         w_login::instance()->cb_cancel->Click();
     });
-    tallyra::test::Deadline bound(30000, "the program to end once the login is cancelled",
-                                  [&] { app.halt(); });
+    tallyra::test::Deadline bound("the program to end once the login is cancelled", [&] { app.halt(); });
     EXPECT_EQ(app.run(QString()), 0);
     EXPECT_TRUE(wasConnected);
     EXPECT_FALSE(pb::sqlca().isConnected());
@@ -813,7 +812,7 @@ TEST_F(Startup, FailedStartsRunToANonZeroExitCode)
     f.write("SQLite format 3 but not really");
     f.close();
     pb::ScopedMessageBoxAnswers boxes;
-    tallyra::test::Deadline bound(30000, "the failed start to end the program", [&] { app.halt(); });
+    tallyra::test::Deadline bound("the failed start to end the program", [&] { app.halt(); });
     EXPECT_EQ(app.run(), 1);
     EXPECT_EQ(boxes.count(), 1);
 }
@@ -911,10 +910,10 @@ protected:
         QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, check);
         child.setWorkingDirectory(shop.path());
         child.start(QStringLiteral(TALLYRA_PROGRAM), {});
-        ASSERT_TRUE(waitForStart(child, 30000, "the program"));
+        ASSERT_TRUE(waitForStart(child, "the program"));
         check();
         const ::testing::AssertionResult waited =
-            waitFor([&] { return up || child.state() == QProcess::NotRunning; }, 60000,
+            waitFor([&] { return up || child.state() == QProcess::NotRunning; },
                     "the program to take its lock, create the ledger and store the connect password");
         ASSERT_TRUE(started()) << waited.message() << child.readAllStandardError().toStdString();
         ASSERT_EQ(child.state(), QProcess::Running);
@@ -922,7 +921,7 @@ protected:
     void TearDown() override
     {
         child.kill();
-        EXPECT_TRUE(waitForExit(child, 30000, "the killed program to end"));
+        EXPECT_TRUE(waitForExit(child, "the killed program to end"));
         Startup::TearDown();
     }
     QProcess child;

@@ -60,14 +60,14 @@ TEST(Wrapper, SecondProcessSeesTheLock)
     QProcess child;
     child.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tallyra_lock_holder")),
                 {name});
-    ASSERT_TRUE(tallyra::test::waitForStart(child, 30000, "the first copy"));
+    ASSERT_TRUE(tallyra::test::waitForStart(child, "the first copy"));
     QByteArray out;
     EXPECT_TRUE(tallyra::test::waitFor(
         [&] {
             out += child.readAllStandardOutput();
             return out.contains("rc=") || child.state() == QProcess::NotRunning;
         },
-        30000, "the first copy to take its lock"));
+        "the first copy to take its lock"));
     out += child.readAllStandardOutput();
     ASSERT_TRUE(out.contains("rc=0")) << out.toStdString();
 
@@ -77,7 +77,7 @@ TEST(Wrapper, SecondProcessSeesTheLock)
         EXPECT_EQ(second.uf_getmoduleusage(2), 2); // start-up then counts itself a second copy
     }
     child.closeWriteChannel();
-    ASSERT_TRUE(tallyra::test::waitForExit(child, 30000, "the first copy to end"));
+    ASSERT_TRUE(tallyra::test::waitForExit(child, "the first copy to end"));
 
     // Once the first copy has gone, a new start is the only one again.
     u_external_function_win32 later;

@@ -106,8 +106,8 @@ protected:
     static void enterByHand(pb::Window &w, pb::DataWindow *dw, const QString &column, const QString &name,
                             ByHand how, int nth = 0)
     {
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == w.widget(); }, 3000,
-                            "the editor to be active"));
+        ASSERT_TRUE(
+            waitFor([&] { return QApplication::activeWindow() == w.widget(); }, "the editor to be active"));
         QWidget *vp = dw->view()->viewport();
         const QRect box = dw->itemRect(dw->GetRow(), column);
         ASSERT_FALSE(box.isNull());
@@ -115,7 +115,7 @@ protected:
         const QPoint at(box.left() + 12, box.center().y());
         QWidget *target = vp->childAt(at) ? vp->childAt(at) : vp;
         click(target, target->mapFrom(vp, at));
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dw->editor(); }, 3000,
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dw->editor(); },
                             "the caret in the box clicked"));
         ASSERT_EQ(dw->GetColumnName(), column);
         if (how == ByHand::Picked) {

@@ -920,9 +920,8 @@ TEST_F(SaleEditor, CounterEditionStoresWhatIsTypedWhereTheHandlerShowsAsTheHandl
             pb::ScopedMessageBoxAnswers boxes;
             driveSale(QStringLiteral("new"), [&](w_sale &w) {
                 pb::DataWindow *dw = w.dw_1;
-                ASSERT_TRUE(
-                    tallyra::test::waitFor([&] { return QApplication::focusWidget() == dw->editor(); }, 3000,
-                                           "the caret in 商品名称"));
+                ASSERT_TRUE(tallyra::test::waitFor(
+                    [&] { return QApplication::focusWidget() == dw->editor(); }, "the caret in 商品名称"));
                 ASSERT_EQ(dw->GetColumnName(), QStringLiteral("pname"));
                 tallyra::test::type(w.widget(), QStringLiteral("乌龙"));
                 if (way == Way::Tab) {
@@ -966,7 +965,7 @@ TEST_F(SaleEditor, CounterEditionKeepsTheCarrierOfAStoredSale)
             pb::ScopedMessageBoxAnswers boxes;
             driveSale(QStringLiteral("5"), [&](w_sale &w) {
                 ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::activeWindow() == w.widget(); },
-                                                   3000, "the editor to be active"));
+                                                   "the editor to be active"));
                 tabToWhereHandledShows(w);
                 typeHandlerAndSave(w);
             });

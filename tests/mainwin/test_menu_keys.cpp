@@ -43,8 +43,7 @@ QPoint itemCentre(const u_cst_toolbarstrip &strip, const QString &text)
 {
     QMenu *menu = w.menu()->m_system->menu();
     press(w.widget(), Qt::Key_S, Qt::AltModifier);
-    return waitFor([menu] { return QApplication::activePopupWidget() == menu; }, 3000,
-                   "Alt+S to open 系统管理");
+    return waitFor([menu] { return QApplication::activePopupWidget() == menu; }, "Alt+S to open 系统管理");
 }
 
 // Esc closes the open menu and leaves the main window taking the keys.
@@ -54,7 +53,7 @@ QPoint itemCentre(const u_cst_toolbarstrip &strip, const QString &text)
         press(popup, Qt::Key_Escape);
     return waitFor(
         [&w] { return !QApplication::activePopupWidget() && QApplication::activeWindow() == w.widget(); },
-        3000, "Esc to close the menu");
+        "Esc to close the menu");
 }
 
 // Runs `open`, which brings up a modal window; once that shows and takes the
@@ -111,7 +110,7 @@ TEST_F(MainTest, AltSOpensTheSystemMenuAfterEachDialogAndMessageBoxClosed)
         gsversion.clear(); // read again as the window opens
         w_main &w = open();
         ASSERT_EQ(gsversion, QString::fromLatin1(edition.version));
-        ASSERT_TRUE(waitFor([&w] { return QApplication::activeWindow() == w.widget(); }, 5000,
+        ASSERT_TRUE(waitFor([&w] { return QApplication::activeWindow() == w.widget(); },
                             "the main window to take the keys"));
         clickCentre(w.dw_sale->widget());
         for (const Way &way : ways) {
@@ -128,7 +127,7 @@ TEST_F(MainTest, AltSOpensTheSystemMenuAfterEachDialogAndMessageBoxClosed)
                 [&w] {
                     return !QApplication::activeModalWidget() && QApplication::activeWindow() == w.widget();
                 },
-                5000, "the main window to take the keys again"));
+                "the main window to take the keys again"));
             ASSERT_TRUE(altSOpensTheSystemMenu(w)) << "the first Alt+S after " << way.what;
             ASSERT_TRUE(escClosesTheMenu(w));
         }

@@ -3,7 +3,6 @@
 #include <QDate>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "app/main/wiring.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
@@ -16,6 +15,7 @@
 #include "query/w_query_purchase.h"
 #include "tests/query/QueryFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/ScopedModalHandler.h"
 #include "tests/support/UnreadList.h"
@@ -144,9 +144,8 @@ TEST_F(ListsTest, ClientBuyerAndConsigneeTakeAPickOrATypedName)
 {
     // Typed by key into the box, which is left by Tab.
     auto typeInto = [](pb::DataWindow *dw, const char *column, const char *text) {
-        ASSERT_TRUE(
-            tallyra::test::waitFor([&] { return QApplication::activeWindow() == dw->view()->window(); }, 3000,
-                                   "the dialog to be active"));
+        ASSERT_TRUE(tallyra::test::waitFor(
+            [&] { return QApplication::activeWindow() == dw->view()->window(); }, "the dialog to be active"));
         click(dw, QString::fromLatin1(column));
         ASSERT_EQ(QApplication::focusWidget(), dw->editor()) << column;
         tallyra::test::press(dw->view(), Qt::Key_A, Qt::ControlModifier);
@@ -262,8 +261,8 @@ TEST_F(ListsTest, AProfitRangeWhoseReadFailedIsNeitherShownNorExportedAsEmpty)
 }
 
 // Whatever reads the ledger, a lock another program holds is waited for as
-// long before it is told: the sale query's 确定 and the chart's 刷新 as long
-// as a list's 刷新.
+// long before it is told: the sale query's 确定 and the chart's 刷新 once, the
+// whole wait, as a list's 刷新.
 TEST_F(ListsTest, TheSaleQueryAndTheChartWaitForALockAsLongAsAList)
 {
     using Clock = std::chrono::steady_clock;
@@ -302,11 +301,12 @@ TEST_F(ListsTest, TheSaleQueryAndTheChartWaitForALockAsLongAsAList)
          }},
         {"the chart's 刷新", [&] { return refresh(5); }},
     };
-    long listWaited = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         pb::ScopedMessageBoxAnswers boxes;
+        const tallyra::test::LockWaits waits;
         const long waited = long(std::chrono::duration_cast<Ms>(c.waitFor()).count());
+        const long lockWaits = waits.count();
         lock.reset();
         // What failed is read again before the next case, which then waits
         // for its own reads alone.
@@ -314,12 +314,10 @@ TEST_F(ListsTest, TheSaleQueryAndTheChartWaitForALockAsLongAsAList)
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("占用（锁定）")))
             << boxes.last().text.toStdString();
-        if (listWaited == 0)
-            listWaited = waited;
+        EXPECT_EQ(lockWaits, 1) << c.name << " waited " << waited << " ms";
+        // A loaded machine only lengthens the wait.
         EXPECT_GE(waited, pb::Transaction::kBusyTimeoutMs * 9 / 10)
-            << c.name << " waited " << waited << " ms, a list's 刷新 " << listWaited << " ms";
-        EXPECT_LE(std::abs(waited - listWaited), pb::Transaction::kBusyTimeoutMs / 4)
-            << c.name << " waited " << waited << " ms, a list's 刷新 " << listWaited << " ms";
+            << c.name << " waited " << waited << " ms";
     }
 }
 

@@ -60,7 +60,7 @@ inline ::testing::AssertionResult waitForFolder(QFileDialog &d, const QString &f
             return d.directory().absolutePath() == folder && p.files->filePath(root) == folder &&
                    p.shown->rowCount(p.view->rootIndex()) == rows;
         },
-        3000, "the dialog to list " + std::to_string(rows) + " entries of " + folder.toStdString());
+        "the dialog to list " + std::to_string(rows) + " entries of " + folder.toStdString());
     if (!listed)
         listed << " (it shows " << p.shown->rowCount(p.view->rootIndex()) << " of "
                << d.directory().absolutePath().toStdString() << ")";
@@ -72,11 +72,11 @@ inline ::testing::AssertionResult waitForFolder(QFileDialog &d, const QString &f
 // a dialog still open
 // when `act` is done is cancelled. Bounded: a message box the dialog shows of
 // its own fails the test with its text and is closed, and a dialog still
-// open after `limitMs` fails the test and is closed.
-template <typename Ask>
-auto driveFileDialog(Ask ask, const std::function<void(QFileDialog &)> &act, int limitMs = 10000)
+// open after loopBound() fails the test and is closed.
+template <typename Ask> auto driveFileDialog(Ask ask, const std::function<void(QFileDialog &)> &act)
 {
     bool shown = false;
+    const int limitMs = loopBound();
     QElapsedTimer clock;
     clock.start();
     QTimer start;

@@ -30,7 +30,7 @@ inline void whenModalShows(const std::function<void()> &open, const std::functio
         meet(top);
     });
     poll.start();
-    const Deadline bound(10000, what);
+    const Deadline bound(what);
     open();
 }
 

@@ -86,6 +86,9 @@ public:
     void onChange(std::function<void(const QString &)> f) { onChange_ = std::move(f); }
     // Called each time a connection sleeps while it waits for a lock.
     void onSleep(std::function<void()> f) { onSleep_ = std::move(f); }
+    // How long, in microseconds, the connections asked to sleep since the
+    // layer was put in place (slept or not).
+    long long sleepAsked() const { return sleepAsked_; }
     // Called with the absolute path of each main database file a connection
     // opens, before it is opened.
     void onOpen(std::function<void(const QString &)> f) { onOpen_ = std::move(f); }
@@ -239,6 +242,7 @@ private:
     static int sleep(sqlite3_vfs *vfs, int microseconds)
     {
         auto *self = static_cast<SqliteFaults *>(vfs->pAppData);
+        self->sleepAsked_ += microseconds;
         if (self->onSleep_)
             self->onSleep_();
         return self->skipSleeps_ ? microseconds : self->base_->xSleep(self->base_, microseconds);
@@ -258,6 +262,7 @@ private:
     int failedOpens_ = 0;
     QHash<QString, int> reads_;
     bool skipSleeps_ = false;
+    long long sleepAsked_ = 0;
     std::function<void(const QString &)> onChange_;
     std::function<void()> onSleep_;
     std::function<void(const QString &)> onOpen_;

@@ -1,6 +1,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QDir>
+#include <QSettings>
 
 namespace tallyra::test {
 
@@ -11,6 +12,14 @@ void restore(const char *name, const QByteArray &old)
         qunsetenv(name);
     else
         qputenv(name, old);
+}
+
+// Qt takes the folder of the user's settings (where its file dialog keeps its
+// history) from the environment once per process: each home names it again.
+void keepQtSettingsIn(const QString &folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 } // namespace
 
@@ -27,6 +36,7 @@ TempHome::TempHome()
     qputenv("XDG_CONFIG_HOME", root.filePath(".config").toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", root.filePath("run").toLocal8Bit());
     qputenv("ODBCINI", root.filePath(".odbc.ini").toLocal8Bit());
+    keepQtSettingsIn(root.filePath(".config"));
 }
 
 TempHome::~TempHome()
@@ -35,6 +45,8 @@ TempHome::~TempHome()
     restore("XDG_CONFIG_HOME", oldConfig_);
     restore("XDG_RUNTIME_DIR", oldRuntime_);
     restore("ODBCINI", oldOdbcIni_);
+    keepQtSettingsIn(!oldConfig_.isEmpty() ? QString::fromLocal8Bit(oldConfig_)
+                                           : QDir(QString::fromLocal8Bit(oldHome_)).filePath(".config"));
 }
 
 } // namespace tallyra::test

@@ -6,8 +6,10 @@
 
 namespace tallyra::test {
 
-// Points HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and ODBCINI at a fresh temporary
-// folder for its lifetime, so a test never reads or writes the real user's files.
+// Points HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and ODBCINI, and Qt's own
+// settings (QSettings' user scope), at a fresh temporary folder for its
+// lifetime, so a test never reads or writes the real user's files, nor another
+// test's; and back at those of the home before it afterwards.
 class TempHome {
 public:
     TempHome();

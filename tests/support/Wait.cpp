@@ -31,8 +31,10 @@ struct Note {
 };
 std::vector<Note> notes;
 
-// Left to a process wait that runs out, to kill the process and fail before the test's bound.
-constexpr int kExitMargin = 10000;
+// Left of the test's bound when a wait runs out: to kill a process waited
+// for, fail and end the test before its bound; and, half of it, when an event
+// loop's bound runs out.
+constexpr int kFailMargin = 20000;
 
 } // namespace
 
@@ -84,9 +86,20 @@ std::string currentWait()
     return notes.back().what + " (for " + std::to_string(s) + " s)";
 }
 
-::testing::AssertionResult waitFor(const std::function<bool()> &done, int ms, const std::string &what)
+int waitBound()
+{
+    return std::max(0, testTimeLeft() - kFailMargin);
+}
+
+int loopBound()
+{
+    return std::max(0, testTimeLeft() - kFailMargin / 2);
+}
+
+::testing::AssertionResult waitFor(const std::function<bool()> &done, const std::string &what)
 {
     const WaitingFor note(what);
+    const int ms = waitBound();
     if (QTest::qWaitFor(done, ms))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "waited " << ms << " ms for " << what << " in vain";
@@ -100,11 +113,11 @@ std::string commandOf(const QProcess &p)
 }
 } // namespace
 
-::testing::AssertionResult waitForStart(QProcess &p, int ms, const std::string &what)
+::testing::AssertionResult waitForStart(QProcess &p, const std::string &what)
 {
     const std::string command = commandOf(p);
     const ::testing::AssertionResult settled =
-        waitFor([&] { return p.state() != QProcess::Starting; }, ms, what + " (" + command + ") to start");
+        waitFor([&] { return p.state() != QProcess::Starting; }, what + " (" + command + ") to start");
     if (!settled)
         return settled;
     if (p.state() != QProcess::Running && p.error() == QProcess::FailedToStart)
@@ -113,15 +126,14 @@ std::string commandOf(const QProcess &p)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult waitForExit(QProcess &p, int ms, const std::string &what)
+::testing::AssertionResult waitForExit(QProcess &p, const std::string &what)
 {
     const std::string command = commandOf(p);
     if (p.error() == QProcess::FailedToStart)
         return ::testing::AssertionFailure()
                << "could not start " << what << " (" << command << "): " << p.errorString().toStdString();
-    const int bound = std::clamp(testTimeLeft() - kExitMargin, 0, ms);
     const ::testing::AssertionResult ended =
-        waitFor([&] { return p.state() == QProcess::NotRunning; }, bound, what + " (" + command + ") to end");
+        waitFor([&] { return p.state() == QProcess::NotRunning; }, what + " (" + command + ") to end");
     if (ended)
         return ended;
     const QByteArray said = p.readAllStandardError();
@@ -149,6 +161,11 @@ void closeEveryWindow()
     }
 }
 } // namespace
+
+Deadline::Deadline(std::string what, std::function<void()> release)
+    : Deadline(loopBound(), std::move(what), std::move(release))
+{
+}
 
 Deadline::Deadline(int ms, std::string what, std::function<void()> release)
 {

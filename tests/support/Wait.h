@@ -1,7 +1,10 @@
 #pragma once
 
 // Waits with a bound: a test that waits for something that never comes fails
-// within the bound, saying what it waited for, instead of hanging.
+// within the bound, saying what it waited for, instead of hanging. Every bound
+// is a watchdog against a hang, never a speed target: a loaded machine only
+// lengthens what is waited for, so every wait lasts as long as the test may
+// (a speed target is a benchmark's, in bench/).
 
 #include <QTimer>
 
@@ -24,19 +27,26 @@ inline constexpr int kTestBoundMs = 240000;
 // Milliseconds left of the running test's bound (kTestBoundMs outside a test).
 int testTimeLeft();
 
-// Runs the event loop until `done` holds, for at most `ms` milliseconds:
-//   ASSERT_TRUE(waitFor([&] { return list->isVisible(); }, 5000, "the list to show"));
-::testing::AssertionResult waitFor(const std::function<bool()> &done, int ms, const std::string &what);
+// How long a wait may last from now: the running test's time left less a
+// margin in which the test still fails on its own, naming what it waited for.
+int waitBound();
+// How long an event loop that the code under test runs may last from now
+// (see Deadline): a little longer than waitBound(), so that a wait inside
+// such a loop fails first, naming what it waited for.
+int loopBound();
+
+// Runs the event loop until `done` holds, for at most waitBound():
+//   ASSERT_TRUE(waitFor([&] { return list->isVisible(); }, "the list to show"));
+::testing::AssertionResult waitFor(const std::function<bool()> &done, const std::string &what);
 
 // Waits, as waitFor does, for a process the test started to be running; the
 // failure names `what`, the command and why it did not start.
-::testing::AssertionResult waitForStart(QProcess &p, int ms, const std::string &what);
+::testing::AssertionResult waitForStart(QProcess &p, const std::string &what);
 
-// Waits, as waitFor does, for a process the test started to end, for at most
-// `ms` and never past the running test's bound less a margin to fail in. A
-// process still running then is killed; the failure names `what`, the command
-// and what the process wrote to its error output.
-::testing::AssertionResult waitForExit(QProcess &p, int ms, const std::string &what);
+// Waits, as waitFor does, for a process the test started to end. A process
+// still running then is killed; the failure names `what`, the command and
+// what the process wrote to its error output.
+::testing::AssertionResult waitForExit(QProcess &p, const std::string &what);
 
 // What the running test waits for while an object of this lives; the
 // watchdog names the innermost one when the test's bound passes.
@@ -56,13 +66,15 @@ void endTestBound();
 std::string currentWait();
 
 // A bound on an event loop that the code under test runs (a modal dialog's, a
-// response window's, the program's) while it lives. When `ms` pass first, the
-// running test fails naming `what`, and `release` ends the loop; without one,
-// every dialog shown is rejected and every other window shown is closed. A
-// loop that still runs a few seconds later ends the program.
+// response window's, the program's) while it lives. When loopBound() (or
+// `ms`) passes first, the running test fails naming `what`, and `release`
+// ends the loop; without one, every dialog shown is rejected and every other
+// window shown is closed. A loop that still runs a few seconds later ends the
+// program.
 class Deadline
 {
 public:
+    explicit Deadline(std::string what, std::function<void()> release = {});
     Deadline(int ms, std::string what, std::function<void()> release = {});
     Deadline(const Deadline &) = delete;
     Deadline &operator=(const Deadline &) = delete;

@@ -27,15 +27,11 @@ bool hasXlrd(const QString &python)
 {
     QProcess p;
     p.start(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-    const ::testing::AssertionResult ended = waitForExit(p, 30000, "python3 to import xlrd");
+    const ::testing::AssertionResult ended = waitForExit(p, "python3 to import xlrd");
     if (!ended)
         ADD_FAILURE() << ended.message();
     return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
-
-// LibreOffice's start from a fresh profile and the conversion: some seconds on a
-// quiet machine, a minute on a busy one.
-constexpr int kOfficeMs = 180000;
 
 // The version LibreOffice writes in its settings ("7.4"), "" when it does not tell.
 QString officeVersion(const QString &office)
@@ -43,7 +39,7 @@ QString officeVersion(const QString &office)
     static const QString version = [&office] {
         QProcess p;
         p.start(office, {QStringLiteral("--version")});
-        const ::testing::AssertionResult ended = waitForExit(p, 60000, "LibreOffice to tell its version");
+        const ::testing::AssertionResult ended = waitForExit(p, "LibreOffice to tell its version");
         if (!ended) {
             ADD_FAILURE() << ended.message();
             return QString();
@@ -110,7 +106,7 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
     }
     QProcess p;
     p.start(python, {QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT), path});
-    const ::testing::AssertionResult ended = waitForExit(p, 120000, "xlrd to read " + path.toStdString());
+    const ::testing::AssertionResult ended = waitForExit(p, "xlrd to read " + path.toStdString());
     if (!ended) {
         if (error)
             *error = QString::fromStdString(ended.message());
@@ -199,7 +195,8 @@ QStringList officeCsv(const QStringList &paths, QString *error)
                         QStringLiteral("--outdir"), out} +
                 copies);
     const std::string books = paths.size() == 1 ? "a workbook" : std::to_string(paths.size()) + " workbooks";
-    const ::testing::AssertionResult ended = waitForExit(p, kOfficeMs, "LibreOffice to convert " + books);
+    // Some seconds on a quiet machine, a minute or more on a busy one.
+    const ::testing::AssertionResult ended = waitForExit(p, "LibreOffice to convert " + books);
     if (!ended)
         return fail(QString::fromStdString(ended.message()));
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

@@ -2,10 +2,10 @@
 // against five faults of the ledger file: another program's lock taken before
 // the window opens, the same lock taken after it opened and before the save,
 // the file replaced under the program, the file made read-only, and the file
-// made unreadable (the user's file, named). In each
-// case the user is told the fault's kind within seconds, nothing is written,
-// and the same action goes through once the fault is gone. A window added
-// later gets a row in the table.
+// made unreadable (the user's file, named). In each case the user is told the
+// fault's kind after one wait for a held ledger (none for the other faults),
+// nothing is written, and the same action goes through once the fault is
+// gone. A window added later gets a row in the table.
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +41,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScopedFileDialogAnswers.h"
 #include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/ScopedModalHandler.h"
@@ -52,9 +52,7 @@ namespace tallyra::test
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-// The longest a user may wait for the answer to an opening or a save.
-constexpr auto kAnswerWithin = std::chrono::seconds(10);
+using tallyra::test::LockWaits;
 
 enum class Fault { LockBeforeOpen, LockAfterOpen, Replaced, ReadOnly, Unreadable };
 
@@ -454,6 +452,7 @@ void LedgerRoad::runRow(const Row &row)
 {
     const Fault fault = GetParam();
     const bool answered = fault != Fault::ReadOnly || row.writesTheLedger;
+    const bool held = fault == Fault::LockBeforeOpen || fault == Fault::LockAfterOpen;
     const QString words = wordsOf(fault);
     // What the fault must leave as it was.
     auto filesNow = [this] {
@@ -468,28 +467,28 @@ void LedgerRoad::runRow(const Row &row)
     Told told;
 
     // The action under the fault: the opening (for a lock held before it) and
-    // the save.
+    // the save. Each waits at most once for a held ledger, the road's one
+    // wait (its later reads fail at once); no other fault is waited for.
     bool saveRan = false;
+    const LockWaits action;
     auto underFault = [&](pb::Window *w) {
         if (fault != Fault::LockBeforeOpen) {
             applyFault();
             before = filesNow();
         }
         told.boxes.clear();
-        const auto started = Clock::now();
+        const LockWaits saving;
         row.save(*this, w);
-        EXPECT_LT(Clock::now() - started, kAnswerWithin) << "saving";
+        EXPECT_LE(saving.count(), held ? 1 : 0) << "lock waits of the save";
         saveRan = true;
     };
     if (fault == Fault::LockBeforeOpen) {
         applyFault();
         before = filesNow();
-        const auto started = Clock::now();
         row.open(*this, [&](pb::Window *w) {
-            EXPECT_LT(Clock::now() - started, kAnswerWithin) << "opening";
+            EXPECT_LE(action.count(), 1) << "lock waits of the opening";
             underFault(w);
         });
-        EXPECT_LT(Clock::now() - started, 2 * kAnswerWithin) << "opening and saving";
     } else {
         row.open(*this, underFault);
         ASSERT_TRUE(saveRan) << "the window did not open: " << told.all().toStdString();
@@ -499,6 +498,10 @@ void LedgerRoad::runRow(const Row &row)
 
     // Told in the words of the fault's kind, and nothing written.
     const QStringList stops = told.stops();
+    if (held)
+        EXPECT_GE(action.count(), 1) << "told without waiting for the ledger to be let go";
+    else
+        EXPECT_EQ(action.count(), 0) << "lock waits under a fault that is no lock";
     if (answered) {
         EXPECT_FALSE(stops.isEmpty()) << "told: " << told.all().toStdString();
         for (const QString &text : stops) {
@@ -543,7 +546,7 @@ TEST_P(LedgerRoad, EveryWindowAnswersTheFault)
 // opening, each under another program's hold on the ledger, in both editions;
 // the opening's hold taken before it or at one of its reads (the rights, a
 // list, the chart, the pie; the settings are its first). One message in the
-// words of a held ledger, within seconds, nothing written; once the hold is
+// words of a held ledger, after one wait, nothing written; once the hold is
 // gone, the same start (or one 刷新, whichever module is shown) gives the
 // edition's module bar and toolbar, the rights and every list and chart read.
 class LedgerRoadEnds : public LedgerRoad
@@ -671,7 +674,7 @@ protected:
         };
         const QList<QByteArray> before = filesNow();
         Told told;
-        const auto started = Clock::now();
+        const LockWaits answer;
         if (end.stage == Stage::Start) {
             start();
             EXPECT_FALSE(app_->startedWindow());
@@ -713,7 +716,7 @@ protected:
                 EXPECT_TRUE(w.dw_client->retrieveFailed());
             }
         }
-        EXPECT_LT(Clock::now() - started, kAnswerWithin);
+        EXPECT_EQ(answer.count(), 1) << "lock waits of the answer";
         ASSERT_EQ(told.boxes.count(), 1) << told.all().toStdString();
         EXPECT_TRUE(told.boxes.last().text.contains(wordsOf(Fault::LockBeforeOpen)))
             << told.all().toStdString();
@@ -731,9 +734,9 @@ protected:
             // Still held: 刷新 reads everything that failed in one batch, one
             // wait and one message.
             told.boxes.clear();
-            const auto refreshed = Clock::now();
+            const LockWaits refreshing;
             window->uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
-            EXPECT_LT(Clock::now() - refreshed, kAnswerWithin);
+            EXPECT_EQ(refreshing.count(), 1) << "lock waits of 刷新";
             EXPECT_EQ(told.boxes.count(), 1) << told.all().toStdString();
         }
 

@@ -52,7 +52,7 @@ TEST_F(MainTest, RestoredFromMaximisedTheListsEndAtTheStatusBar)
     }
     // The restore box.
     w.setWindowState(pb::Window::WindowState::Normal);
-    ASSERT_TRUE(waitFor([&] { return w.clientWidget()->height() < maximisedHeight; }, 5000,
+    ASSERT_TRUE(waitFor([&] { return w.clientWidget()->height() < maximisedHeight; },
                         "the window to take its restored size"));
     // Placed once more when the platform has had its say.
     QApplication::processEvents();

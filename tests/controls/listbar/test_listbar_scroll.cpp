@@ -73,7 +73,7 @@ TEST_F(ListbarScroll, TheTimerDrivesTheStepsToTheEnd)
     fill(8);
     restOn(bar->uo_scrolldown);
     // The timer's ticks drive the scroll, which ends by itself.
-    ASSERT_TRUE(waitFor([&] { return !bar->of_isscrolling(); }, 10000, "the scroll to end by itself"));
+    ASSERT_TRUE(waitFor([&] { return !bar->of_isscrolling(); }, "the scroll to end by itself"));
     EXPECT_FALSE(bar->uo_scrolldown->Visible());
     EXPECT_TRUE(bar->uo_scrollup->Visible());
     EXPECT_LE(pb::yPixelsToUnits(bar->ist_buttons.last().ast_point[3].py), barHeightUnits);

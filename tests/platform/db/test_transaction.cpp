@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 #include "tests/support/HeldDatabase.h"
@@ -770,23 +771,19 @@ TEST_F(TransactionTest, AReadAnswersARowNoRowOrAFailureWithItsKind)
     EXPECT_EQ(t.lastError().kind, pb::DbFailure::Busy);
 }
 
-// Every statement waits the same time for another program's lock before it
+// Every statement waits the whole time for another program's lock before it
 // fails as busy, whether it is a read with values or without (the driver
 // runs these at different moments), a write or a commit; a batch of reads
-// waits once for all of them.
+// waits once for all of them. How long the waits take on the clock beyond
+// that is a speed target (bench_lockwait): a loaded machine only lengthens
+// them.
 TEST_F(TransactionTest, ABatchOfReadsWaitsForALockOnce)
 {
     addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
     ASSERT_EQ(t.Commit(), 0);
     using Clock = std::chrono::steady_clock;
     using Ms = std::chrono::milliseconds;
-    // The margin above one wait is for the work around it (the statement
-    // itself, the sleeps overshooting, a loaded machine or a sanitizer build),
-    // tens of milliseconds here; it stays at half of the least one more wait
-    // would add (the driver's half of the timeout), so a statement that waits
-    // again, or waits the whole timeout twice, goes past the bound. A
-    // statement that waits half the time stays below the least.
-    constexpr Ms kOneWait(pb::Transaction::kBusyTimeoutMs * 5 / 4);
+    // A statement that waits the driver's half of the time only stays below this.
     constexpr Ms kLeast(pb::Transaction::kBusyTimeoutMs * 9 / 10);
     auto read = [this](const char *sql, bool values) {
         return (values ? t.SelectInto(QString::fromUtf8(sql), {1}) : t.SelectInto(QString::fromUtf8(sql)))
@@ -847,12 +844,12 @@ TEST_F(TransactionTest, ABatchOfReadsWaitsForALockOnce)
         SCOPED_TRACE(c.name);
         OtherProgram other(dir.filePath("tallyra.wdf"), c.hold);
         ASSERT_TRUE(other.held());
+        const long waitsBefore = pb::lockWaitsRanOut();
         const auto started = Clock::now();
         const QList<pb::DbFailure> kinds = c.run();
         const long waited = long(std::chrono::duration_cast<Ms>(Clock::now() - started).count());
         EXPECT_EQ(kinds, QList<pb::DbFailure>(kinds.size(), pb::DbFailure::Busy));
-        EXPECT_LT(waited, kOneWait.count()) << c.name << " waited " << waited << " ms, longer than one wait ("
-                                            << pb::Transaction::kBusyTimeoutMs << " ms and its margin)";
+        EXPECT_EQ(pb::lockWaitsRanOut() - waitsBefore, 1) << c.name << " waited " << waited << " ms";
         EXPECT_GE(waited, kLeast.count()) << c.name << " waited " << waited << " ms, shorter than one wait ("
                                           << pb::Transaction::kBusyTimeoutMs << " ms)";
         // Once the batch is over, reads reach the database again.

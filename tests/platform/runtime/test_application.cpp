@@ -33,7 +33,7 @@ TEST(Application, RunsUntilTheLastWindowCloses)
     });
     EXPECT_EQ(app.AppName(), "tallyra");
     EXPECT_EQ(Application::instance(), &app);
-    tallyra::test::Deadline bound(10000, "the program to end with its last window", [&] { app.halt(); });
+    tallyra::test::Deadline bound("the program to end with its last window", [&] { app.halt(); });
     EXPECT_EQ(app.run("ignored"), 0);
     EXPECT_EQ(log, QStringList({"open:ignored", "main still open", "close"}));
 }
@@ -43,7 +43,7 @@ TEST(Application, NoWindowEndsAtOnce)
     Application app("tallyra");
     int closes = 0;
     app.setEvent("close", [&](const EventArgs &) { return long(++closes); });
-    tallyra::test::Deadline bound(10000, "the program without a window to end", [&] { app.halt(); });
+    tallyra::test::Deadline bound("the program without a window to end", [&] { app.halt(); });
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(closes, 1);
 }
@@ -57,7 +57,7 @@ TEST(Application, WindowClosedDuringOpenEventEndsTheProgram)
         Close(&w);
         return 0L;
     });
-    tallyra::test::Deadline bound(10000, "the program to end with its window", [&] { app.halt(); });
+    tallyra::test::Deadline bound("the program to end with its window", [&] { app.halt(); });
     EXPECT_EQ(app.run(), 0);
     EXPECT_FALSE(IsValid(&w));
 }

@@ -45,7 +45,7 @@ struct Shown {
 ::testing::AssertionResult activate(Window &w)
 {
     w.widget()->activateWindow();
-    return tallyra::test::waitFor([&] { return w.widget()->isActiveWindow(); }, 3000,
+    return tallyra::test::waitFor([&] { return w.widget()->isActiveWindow(); },
                                   "the opener to be the active window");
 }
 
@@ -186,7 +186,7 @@ TEST(DialogPlacement, TheFolderPickerAnswersTheFolderChosen)
                     return;
                 p.name->setFocus();
                 tallyra::test::type(&d, QStringLiteral("backup"));
-                ASSERT_TRUE(tallyra::test::waitFor([&] { return p.accept->isEnabled(); }, 1000,
+                ASSERT_TRUE(tallyra::test::waitFor([&] { return p.accept->isEnabled(); },
                                                    "the button usable for the folder's name"));
                 tallyra::test::click(p.accept, p.accept->rect().center());
             });

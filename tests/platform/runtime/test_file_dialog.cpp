@@ -28,6 +28,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Language.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/UserInput.h"
 
 using namespace pb;
@@ -77,6 +78,40 @@ int roomOf(const QTreeView *view, int column)
 }
 
 } // namespace
+
+// What the dialog keeps of its own (its history, the last folder) goes into
+// the settings folder of the test that shows it, as each test has a home of
+// its own (TempHome): never into the folder of a test that showed one before,
+// which is gone then and would be made again, and left behind.
+TEST(FileDialog, WhatTheDialogKeepsStaysInTheRunningTestsOwnHome)
+{
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    auto showDialog = [&] {
+        QString pathname;
+        driveFileDialog([&] { return askForTextFile(false, dir.path(), pathname); }, [](QFileDialog &) {});
+    };
+    auto keptIn = [](const QString &home) {
+        return QDir(home).filePath(QStringLiteral(".config/QtProject.conf"));
+    };
+    const QString home = qEnvironmentVariable("HOME");
+    showDialog();
+    EXPECT_TRUE(QFile::exists(keptIn(home))) << "not in the running test's home";
+    ASSERT_TRUE(QFile::remove(keptIn(home)));
+    QString next;
+    {
+        // The home of the test that runs next.
+        const tallyra::test::TempHome nextHome;
+        next = nextHome.path();
+        showDialog();
+        EXPECT_TRUE(QFile::exists(keptIn(next))) << "not in the next test's home";
+        EXPECT_FALSE(QFile::exists(keptIn(home))) << "in the home of the test before";
+    }
+    ASSERT_FALSE(QFileInfo::exists(next));
+    showDialog();
+    EXPECT_FALSE(QFileInfo::exists(next)) << "the home of a test that ended was made again";
+    EXPECT_TRUE(QFile::exists(keptIn(home))) << "not in the running test's home once the next one's is gone";
+}
 
 // The parts of Qt's own dialog that the program's dialog adjusts are where it
 // looks for them: a Qt that names them otherwise fails here, naming them.
@@ -133,7 +168,7 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
             ASSERT_TRUE(waitForFolder(d, folder, int(paths.size())));
             viewRows = p.shown->rowCount(p.view->rootIndex());
             // The scroll bar and the columns once the view has laid out the rows.
-            EXPECT_TRUE(waitFor([&] { return p.view->verticalScrollBar()->isVisible(); }, 3000,
+            EXPECT_TRUE(waitFor([&] { return p.view->verticalScrollBar()->isVisible(); },
                                 "a scroll bar in the view"));
             scrolls = p.view->verticalScrollBar()->isVisible();
             // What of the time column shows in the view, less the cell's margins.
@@ -153,7 +188,7 @@ TEST(FileDialog, AFolderThatScrollsShowsItsTimesAndSizesWhole)
             // The columns are fitted once the scroll bar's coming has been
             // handled, an event or two later: what is asked is that they end
             // up whole.
-            waitFor([&] { return cutTimes().isEmpty(); }, 3000, "the times shown whole");
+            waitFor([&] { return cutTimes().isEmpty(); }, "the times shown whole");
             cut = cutTimes();
             for (int i = 0; i < paths.size(); ++i) {
                 const QString size = shownText(p, paths[i], 1);
@@ -276,7 +311,7 @@ TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
             const int listWidth = p.view->width();
             d.resize(d.width() + 80, d.height());
             // Whole as soon as the dialog has laid out its parts for the new width.
-            ASSERT_TRUE(waitFor([&] { return p.view->width() > listWidth; }, 3000,
+            ASSERT_TRUE(waitFor([&] { return p.view->width() > listWidth; },
                                 "the list of files to widen with the dialog"));
             EXPECT_TRUE(whole()) << "the columns once the dialog is wider: " << widths();
             dragNarrow();
@@ -285,7 +320,7 @@ TEST(FileDialog, ColumnsDraggedNarrowAreWholeAgainOnWideningAndInTheNextFolder)
             type(&d, QStringLiteral("next"));
             press(p.name, Qt::Key_Return);
             ASSERT_TRUE(waitForFolder(d, next, 1));
-            EXPECT_TRUE(waitFor(whole, 3000, "the columns whole in the next folder"));
+            EXPECT_TRUE(waitFor(whole, "the columns whole in the next folder"));
         });
 }
 
@@ -313,7 +348,7 @@ TEST(FileDialog, OneClickOnTheButtonTakesATypedName)
                                 ASSERT_TRUE(waitForFolder(d, dir.path(), int(names.size())));
                                 p.name->setFocus();
                                 type(&d, QString::fromLatin1(c.typed));
-                                ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget(); }, 3000,
+                                ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget(); },
                                                     "the list of names that begin with the typed "
                                                     "name: nothing is tried"));
                                 click(p.accept, p.accept->rect().center());
@@ -353,7 +388,7 @@ enum class Taken {
     if (how != Taken::ByEnter) {
         // Qt sets the button as the name changes, at once.
         const ::testing::AssertionResult usable =
-            waitFor([&] { return p.accept->isEnabled(); }, 1000,
+            waitFor([&] { return p.accept->isEnabled(); },
                     p.accept->text().toStdString() + " usable for a folder's name");
         if (!usable)
             return usable;

@@ -108,7 +108,7 @@ TEST(MessageBox, RealDialogAnswersPositionOfButtonPressed)
                 }
             box->reject();
         });
-        tallyra::test::Deadline bound(10000, "the message box to be answered");
+        tallyra::test::Deadline bound("the message box to be answered");
         EXPECT_EQ(MessageBox("标题", "内容", Icon::Question, c.b), c.answer) << c.press;
         seen.sort();
         QStringList expected = c.texts;
@@ -124,7 +124,7 @@ TEST(MessageBox, RealDialogEscapeAnswersLastButton)
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->reject();
     });
-    tallyra::test::Deadline bound(10000, "the message box to be closed with Escape");
+    tallyra::test::Deadline bound("the message box to be closed with Escape");
     EXPECT_EQ(MessageBox("标题", "内容", Icon::Information, Buttons::YesNo), 2);
 }
 
@@ -164,7 +164,7 @@ TEST(MessageBox, RealDialogHasRoomForItsTitleAndOnlyACloseBox)
             inside = box->rect();
             box->reject();
         });
-        tallyra::test::Deadline bound(10000, "the message box to be measured and closed");
+        tallyra::test::Deadline bound("the message box to be measured and closed");
         MessageBox(QString::fromUtf8(c.title), QString::fromUtf8(c.text));
         EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
         EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));

@@ -160,7 +160,7 @@ TEST(Window, RealModalLoopEndsWhenClosedFromPostedEvent)
         return 1L;
     });
     w.setEvent("open", [&](const EventArgs &) { return long(w.PostEvent("ue_work")); });
-    tallyra::test::Deadline bound(10000, "the posted work to close the window");
+    tallyra::test::Deadline bound("the posted work to close the window");
     EXPECT_EQ(Open(&w), 1);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(Message().stringParm(), "done");
@@ -250,7 +250,7 @@ TEST(Window, DestroyedDuringModalLoopReturns)
         QTimer::singleShot(0, [&] { delete w.data(); });
         return 0L;
     });
-    tallyra::test::Deadline bound(10000, "the modal loop to end with its window");
+    tallyra::test::Deadline bound("the modal loop to end with its window");
     EXPECT_EQ(Open(w), 1);
     EXPECT_TRUE(w.isNull());
 }

@@ -24,9 +24,8 @@ QString helperPath()
 // Reads the helper's next line of output (waiting for it, without a fixed pause).
 QByteArray nextLine(QProcess &p)
 {
-    const ::testing::AssertionResult said =
-        waitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 15000,
-                "a line from the helper");
+    const ::testing::AssertionResult said = waitFor(
+        [&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, "a line from the helper");
     if (!said)
         ADD_FAILURE() << said.message();
     return p.canReadLine() ? p.readLine().trimmed() : QByteArray();
@@ -45,7 +44,7 @@ struct Helper {
             p.write("quit\n");
             p.closeWriteChannel();
             // One that does not quit is killed: what the test checks is done by now.
-            waitForExit(p, 15000, "the helper to quit");
+            waitForExit(p, "the helper to quit");
         }
     }
 };
@@ -54,7 +53,7 @@ TEST(SingleInstance, SecondCopyFindsAndRaisesTheFirstCopysWindow)
 {
     const QString mutex = QStringLiteral("tallyra_t1.exe");
     Helper first(mutex, QStringLiteral("店铺帐本 X"));
-    ASSERT_TRUE(waitForStart(first.p, 30000, "the first copy"));
+    ASSERT_TRUE(waitForStart(first.p, "the first copy"));
     ASSERT_EQ(nextLine(first.p), "ready");
 
     const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
@@ -76,7 +75,7 @@ TEST(SingleInstance, SecondCopyFindsAndRaisesTheFirstCopysWindow)
     // Once the first copy has ended the name is free again.
     first.p.write("quit\n");
     first.p.closeWriteChannel();
-    ASSERT_TRUE(waitForExit(first.p, 15000, "the first copy to quit"));
+    ASSERT_TRUE(waitForExit(first.p, "the first copy to quit"));
     const pb::HANDLE again = pb::CreateMutexA(nullptr, false, mutex);
     ASSERT_NE(again, 0u);
     EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
@@ -89,10 +88,10 @@ TEST(SingleInstance, ALockLeftByADeadProcessDoesNotCount)
     const QString mutex = QStringLiteral("tallyra_t2.exe");
     {
         Helper first(mutex, QStringLiteral("W"));
-        ASSERT_TRUE(waitForStart(first.p, 30000, "the first copy"));
+        ASSERT_TRUE(waitForStart(first.p, "the first copy"));
         ASSERT_EQ(nextLine(first.p), "ready");
         first.p.kill(); // no chance to remove its lock file
-        ASSERT_TRUE(waitForExit(first.p, 15000, "the killed first copy to end"));
+        ASSERT_TRUE(waitForExit(first.p, "the killed first copy to end"));
     }
     const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
     ASSERT_NE(h, 0u);
@@ -100,7 +99,7 @@ TEST(SingleInstance, ALockLeftByADeadProcessDoesNotCount)
 
     // And now this process is the first copy: a helper sees it as running.
     Helper second(mutex, QStringLiteral("W"));
-    ASSERT_TRUE(waitForStart(second.p, 30000, "the second copy"));
+    ASSERT_TRUE(waitForStart(second.p, "the second copy"));
     EXPECT_EQ(nextLine(second.p), "exists");
     pb::CloseHandle(h);
 }

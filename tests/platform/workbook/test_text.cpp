@@ -212,7 +212,10 @@ TEST(NamesAndTextsAtTheirLimits, CutBetweenTwoCharacters)
 TEST(ManyTexts, MixedChineseAndEmojiReadBackEqual)
 {
     // Chinese characters, emoji from two blocks, a few Latin letters, of lengths
-    // that put the records' ends everywhere.
+    // that put the records' ends everywhere; more texts than 16 bits count, so
+    // that their numbers in the shared strings pass 65,535. The reader takes a
+    // minute or more on a loaded machine: it is waited for as long as the test
+    // may run.
     QRandomGenerator random(20240301);
     const char32_t emoji[] = {0x1F600, 0x1F60D, 0x1F389, 0x1F4E6, 0x1F69A, 0x1F9E7, 0x1FA77, 0x2764};
     QStringList texts;

@@ -6,7 +6,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
@@ -50,35 +49,30 @@ void clickWith(QWidget *w, QPoint at, Qt::MouseButton button, Qt::KeyboardModifi
 // whether the menu runs an event loop of its own or not. `act` closes the menu.
 void onContextMenu(QWidget *w, QPoint at, const std::function<void(QMenu *)> &act)
 {
-    bool opened = false;
-    QElapsedTimer since;
-    since.start();
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             poll.stop();
-            opened = true;
             // The window system's news of the menu (its activation) is taken
             // while it is open, as a user's hand is never quicker than that.
             QApplication::processEvents();
-            // Closed in any case, so that a menu with a loop of its own cannot hold the test.
-            QTimer::singleShot(2000, menu, [menu] { menu->close(); });
             act(menu);
-        } else if (since.elapsed() > 2000) {
-            poll.stop();
         }
     });
     poll.start();
-    clickWith(w, at, Qt::RightButton, Qt::NoModifier);
-    ASSERT_TRUE(waitFor([&] { return !poll.isActive(); }, 3000, "a menu to open on the right click"));
-    ASSERT_TRUE(opened) << "a right click opened no menu";
-    ASSERT_TRUE(waitFor([] { return !QApplication::activePopupWidget(); }, 3000, "the menu to close"));
+    {
+        // Closed in any case, so that a menu with a loop of its own cannot hold the test.
+        const tallyra::test::Deadline bound("the context menu to be closed");
+        clickWith(w, at, Qt::RightButton, Qt::NoModifier);
+        ASSERT_TRUE(waitFor([&] { return !poll.isActive(); }, "a menu to open on the right click"));
+    }
+    ASSERT_TRUE(waitFor([] { return !QApplication::activePopupWidget(); }, "the menu to close"));
     // The window system hands the window back its activation, and with it the
     // focus, a moment after the menu has gone.
     ASSERT_TRUE(
         waitFor([w] { return QApplication::activeWindow() == w->window() && QApplication::focusWidget(); },
-                3000, "the window to get its focus back after the menu"));
+                "the window to get its focus back after the menu"));
 }
 
 // One row: a note, then a date-time and a date with edit masks, in this tab
