@@ -5,14 +5,33 @@
 
 #include <cctype>
 #include <clocale>
+#include <cwctype>
+#include <ostream>
 #include <string>
-
-#include <strings.h>
 
 #include "platform/win/OdbcIni.h"
 
 namespace
 {
+
+// The builds of the library under test: the one the programs load and, in a
+// build with the sanitizers, a copy built with them, in which they see the
+// functions' own faults (the loaded one is built plain).
+struct Module {
+    const char *name;
+    const char *path; // null: the one the programs load
+};
+const Module kModules[] = {
+    {"loaded", nullptr},
+#ifdef TALLYRA_JETEXT_SANITIZED
+    {"sanitized", TALLYRA_JETEXT_SANITIZED},
+#endif
+};
+
+void PrintTo(const Module &module, std::ostream *out)
+{
+    *out << module.name;
+}
 
 // Puts locale category `category` of the process in language `name`, and the
 // whole locale back as it was when it goes.
@@ -53,14 +72,15 @@ const Language kLanguages[] = {
     {LC_ALL, "tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8", true, true},
 };
 
-class JetExt : public ::testing::Test
+class JetExt : public ::testing::TestWithParam<Module>
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
         sqlite3_enable_load_extension(db, 1);
-        const QByteArray path = pb::jetExtensionPath().toUtf8();
+        const QByteArray path =
+            GetParam().path ? QByteArray(GetParam().path) : pb::jetExtensionPath().toUtf8();
         ASSERT_FALSE(path.isEmpty());
         char *err = nullptr;
         ASSERT_EQ(sqlite3_load_extension(db, path.constData(), nullptr, &err), SQLITE_OK) << (err ? err : "");
@@ -109,9 +129,12 @@ protected:
             if (language.decimalComma) {
                 ASSERT_STREQ(std::localeconv()->decimal_point, ",");
             }
+            // Told by the language's own tables of letters: AddressSanitizer puts
+            // a strcasecmp of its own in the C library's place, one that folds
+            // ASCII in every language.
             if (language.turkishI) {
                 ASSERT_NE(std::tolower('I'), 'i');
-                ASSERT_NE(strcasecmp("FIXED", "fixed"), 0);
+                ASSERT_EQ(std::towlower(L'I'), L'\u0131'); // the dotless small i
             }
             check(cases);
         }
@@ -120,7 +143,7 @@ protected:
     sqlite3 *db = nullptr;
 };
 
-TEST_F(JetExt, FormatDates)
+TEST_P(JetExt, FormatDates)
 {
     check({
         {"jet_format('2024-03-01 10:05:07','yyyy年mm月')", "2024年03月"},
@@ -143,7 +166,7 @@ TEST_F(JetExt, FormatDates)
     });
 }
 
-TEST_F(JetExt, FormatNumbers)
+TEST_P(JetExt, FormatNumbers)
 {
     check({
         {"jet_format(1234567.891,'#,##0.00')", "1,234,567.89"},
@@ -168,7 +191,7 @@ TEST_F(JetExt, FormatNumbers)
 
 // Numbers are written with a point and read with one whatever the language
 // of the process: the SQL text and the program expect no other.
-TEST_F(JetExt, NumbersIgnoreTheLocale)
+TEST_P(JetExt, NumbersIgnoreTheLocale)
 {
     checkInOtherLanguages({
         {"jet_cstr(2.5)", "2.5"},        {"jet_cstr(-1234.125)", "-1234.125"},
@@ -184,7 +207,7 @@ TEST_F(JetExt, NumbersIgnoreTheLocale)
     });
 }
 
-TEST_F(JetExt, FormatNumbersIgnoresTheLocale)
+TEST_P(JetExt, FormatNumbersIgnoresTheLocale)
 {
     checkInOtherLanguages({
         {"jet_format(1234567.891,'#,##0.00')", "1,234,567.89"},
@@ -205,7 +228,7 @@ TEST_F(JetExt, FormatNumbersIgnoresTheLocale)
 
 // Letters compare without regard to case in ASCII alone, whatever the
 // language of the process: in Turkish, i and I are not one letter's cases.
-TEST_F(JetExt, CaseIgnoresTheLocale)
+TEST_P(JetExt, CaseIgnoresTheLocale)
 {
     checkInOtherLanguages({
         {"jet_instr('ABCI','i')", "4"},
@@ -229,7 +252,7 @@ TEST_F(JetExt, CaseIgnoresTheLocale)
     });
 }
 
-TEST_F(JetExt, Strings)
+TEST_P(JetExt, Strings)
 {
     check({
         {"jet_mid('你好世界',2,2)", "好世"},
@@ -254,7 +277,7 @@ TEST_F(JetExt, Strings)
     });
 }
 
-TEST_F(JetExt, Conversions)
+TEST_P(JetExt, Conversions)
 {
     check({
         {"jet_cstr(3.0)", "3"},
@@ -286,7 +309,7 @@ TEST_F(JetExt, Conversions)
     });
 }
 
-TEST_F(JetExt, DateArithmetic)
+TEST_P(JetExt, DateArithmetic)
 {
     check({
         {"jet_year('2024-03-01 00:00:00')", "2024"},
@@ -322,5 +345,10 @@ TEST_F(JetExt, DateArithmetic)
         {"length(jet_now()) = 19 AND jet_date() = substr(jet_now(),1,10) || ' 00:00:00'", "1"},
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Module, JetExt, ::testing::ValuesIn(kModules),
+                         [](const ::testing::TestParamInfo<Module> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
