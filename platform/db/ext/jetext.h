@@ -1,7 +1,13 @@
-/* What the two files of the SQL function library share: the date type, the
- * "C" locale and its character helpers, reading SQL values as dates and as
- * numbers, and the number functions that jetext.c registers. Internal to the
- * library: nothing here is visible to the programs that load it. */
+/* What the files of the SQL function library share: the "C" locale and its
+ * character helpers, the date type and reading SQL values as dates and as
+ * numbers, and the functions jetext.c registers. Internal to the library:
+ * nothing here is visible to the programs that load it.
+ *
+ *   jetext.c     the entry point and its table of functions, the "C" locale, NULL
+ *   jetdate.c    the calendar, dates read from SQL values, the date functions
+ *   jettext.c    the text functions
+ *   jetnumber.c  numbers read from SQL values, the number functions
+ *   jetformat.c  Format with its date and number patterns */
 #ifndef TALLYRA_JETEXT_H
 #define TALLYRA_JETEXT_H
 
@@ -10,17 +16,16 @@ SQLITE_EXTENSION_INIT3
 
 #include <ctype.h>
 #include <locale.h>
+#include <stddef.h>
 #include <string.h>
 #include <strings.h>
 
 #pragma GCC visibility push(hidden)
 
-/* A date-time: year, month, day, hour, minute, second. */
-typedef struct {
-    int y, mo, d, h, mi, s;
-} jdt;
+/* The signature of every SQL function. */
+#define JET_FN(name) void name(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
-/* ---- the "C" locale (jetext.c) ------------------------------------------- */
+/* ---- the "C" locale and NULL (jetext.c) ----------------------------------- */
 
 /* SQL text writes numbers with a decimal point, and its keywords (intervals,
  * format names) in ASCII, whatever the user's language, while the C library's
@@ -57,7 +62,21 @@ static inline int c_iprefix(const char *s, const char *prefix)
     return strncasecmp_l(s, prefix, strlen(prefix), c_locale()) == 0;
 }
 
-/* ---- dates (jetext.c) ---------------------------------------------------- */
+double c_strtod(const char *s, char **end);
+/* snprintf in the "C" locale, for this thread only. */
+void c_snprintf(char *buf, size_t n, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+
+/* 1 when one of the arguments is NULL. */
+int any_null(int argc, sqlite3_value **argv);
+
+JET_FN(fn_nz);
+
+/* ---- dates (jetdate.c) ---------------------------------------------------- */
+
+/* A date-time: year, month, day, hour, minute, second. */
+typedef struct {
+    int y, mo, d, h, mi, s;
+} jdt;
 
 /* Sunday = 1 ... Saturday = 7 */
 int jdt_weekday(const jdt *t);
@@ -65,25 +84,51 @@ int jdt_dayofyear(const jdt *t);
 int week_of_year(const jdt *t);
 /* A date from an SQL value; 0 when it is NULL or no date. */
 int value_date(sqlite3_value *v, jdt *t);
-/* 1 when one of the arguments is NULL. */
-int any_null(int argc, sqlite3_value **argv);
 
-/* ---- numbers (jetformat.c) ----------------------------------------------- */
+JET_FN(fn_cdate);
+JET_FN(fn_datevalue);
+JET_FN(fn_now);
+JET_FN(fn_date);
+JET_FN(fn_time);
+JET_FN(fn_year);
+JET_FN(fn_month);
+JET_FN(fn_day);
+JET_FN(fn_hour);
+JET_FN(fn_minute);
+JET_FN(fn_second);
+JET_FN(fn_weekday);
+JET_FN(fn_datepart);
+JET_FN(fn_datediff);
+JET_FN(fn_dateadd);
+JET_FN(fn_dateserial);
+
+/* ---- text (jettext.c) ----------------------------------------------------- */
+
+JET_FN(fn_mid);
+JET_FN(fn_left);
+JET_FN(fn_right);
+JET_FN(fn_instr);
+JET_FN(fn_space);
+
+/* ---- numbers (jetnumber.c) ------------------------------------------------ */
 
 /* A number from an SQL value, text read as a whole in the "C" locale; 0 when
  * it is NULL or no number. */
 int value_number(sqlite3_value *v, double *out);
 
-void fn_cstr(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_clng(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_cdbl(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_str(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_round(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_int(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_fix(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_sgn(sqlite3_context *ctx, int argc, sqlite3_value **argv);
-void fn_format(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+JET_FN(fn_cstr);
+JET_FN(fn_clng);
+JET_FN(fn_cdbl);
+JET_FN(fn_val);
+JET_FN(fn_str);
+JET_FN(fn_round);
+JET_FN(fn_int);
+JET_FN(fn_fix);
+JET_FN(fn_sgn);
+
+/* ---- Format (jetformat.c) ------------------------------------------------- */
+
+JET_FN(fn_format);
 
 #pragma GCC visibility pop
 
