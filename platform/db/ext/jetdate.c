@@ -1,13 +1,18 @@
 /* Dates of the SQL function library (see jetext.c): the calendar, dates read
- * from SQL text and serial numbers, and the date functions. */
+ * from SQL text and serial numbers, and the date functions. A date lies
+ * between 0100-01-01 00:00:00 and 9999-12-31 23:59:59, as in the Jet engine:
+ * a value outside is no date, and arithmetic that leads outside answers NULL. */
 #define _GNU_SOURCE /* the *_l functions */
 #include "jetext.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <time.h>
 
 /* ---- calendar arithmetic ---------------------------------------------- */
+
+enum { FIRST_YEAR = 100, LAST_YEAR = 9999 };
 
 static long long days_from_civil(long long y, int m, int d)
 {
@@ -60,8 +65,23 @@ static long long jdt_seconds(const jdt *t)
     return jdt_days(t) * 86400LL + t->h * 3600LL + t->mi * 60LL + t->s;
 }
 
-static void jdt_from_seconds(long long secs, jdt *t)
+/* The first and the last second a date may have, counted from 1970. */
+static long long first_second(void)
 {
+    return days_from_civil(FIRST_YEAR, 1, 1) * 86400LL;
+}
+
+static long long last_second(void)
+{
+    return days_from_civil(LAST_YEAR + 1, 1, 1) * 86400LL - 1;
+}
+
+/* The date `secs` seconds from 1970; 0 when it lies outside the years of a
+ * date, leaving t as it was. */
+static int jdt_from_seconds(long long secs, jdt *t)
+{
+    if (secs < first_second() || secs > last_second())
+        return 0;
     long long days = secs / 86400;
     long long rem = secs % 86400;
     if (rem < 0) {
@@ -72,6 +92,7 @@ static void jdt_from_seconds(long long secs, jdt *t)
     t->h = (int)(rem / 3600);
     t->mi = (int)(rem % 3600 / 60);
     t->s = (int)(rem % 60);
+    return 1;
 }
 
 /* Sunday = 1 ... Saturday = 7 */
@@ -96,7 +117,7 @@ int week_of_year(const jdt *t)
 
 static int valid_date(int y, int m, int d)
 {
-    return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
+    return y >= FIRST_YEAR && y <= LAST_YEAR && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
 }
 
 /* ---- dates from SQL values ------------------------------------------------ */
@@ -214,10 +235,16 @@ static int parse_text(const char *p, jdt *t)
     return *q == '\0';
 }
 
-static void jdt_from_serial(double serial, jdt *t)
+/* The date of a serial number (days from 1899-12-30, the time as the
+ * fraction); 0 when it is outside the years of a date. */
+static int jdt_from_serial(double serial, jdt *t)
 {
-    const long long secs = (long long)llround(serial * 86400.0);
-    jdt_from_seconds(secs + days_from_civil(1899, 12, 30) * 86400LL, t);
+    const double secs = serial * 86400.0;
+    /* llround has no answer beyond 64 bits (nor for NaN); the years of a date
+       lie far within 2^53 seconds, where it is exact. */
+    if (!(fabs(secs) < 0x1p53))
+        return 0;
+    return jdt_from_seconds(llround(secs) + days_from_civil(1899, 12, 30) * 86400LL, t);
 }
 
 int value_date(sqlite3_value *v, jdt *t)
@@ -225,8 +252,7 @@ int value_date(sqlite3_value *v, jdt *t)
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        jdt_from_serial(sqlite3_value_double(v), t);
-        return 1;
+        return jdt_from_serial(sqlite3_value_double(v), t);
     case SQLITE_TEXT:
         return parse_text((const char *)sqlite3_value_text(v), t);
     default:
@@ -244,15 +270,34 @@ static void result_date(sqlite3_context *ctx, const jdt *t)
 /* ---- moving a date ---------------------------------------------------------- */
 
 /* The date `months` months later (earlier when negative); a day that does
- * not exist in the target month becomes its last day. */
-static void add_months(jdt *t, long long months)
+ * not exist in the target month becomes its last day. 0 when it leaves the
+ * years of a date. */
+static int shift_months(jdt *t, double months)
 {
+    /* No shift longer than the years of a date lands within them; the
+       bound keeps the sum below within 64 bits. */
+    if (!(fabs(months) <= 12.0 * (LAST_YEAR - FIRST_YEAR + 1)))
+        return 0;
     long long y;
-    split_months(t->y * 12LL + (t->mo - 1) + months, &y, &t->mo);
+    int mo;
+    split_months(t->y * 12LL + (t->mo - 1) + (long long)months, &y, &mo);
+    if (y < FIRST_YEAR || y > LAST_YEAR)
+        return 0;
     t->y = (int)y;
-    const int dim = days_in_month(t->y, t->mo);
+    t->mo = mo;
+    const int dim = days_in_month(y, mo);
     if (t->d > dim)
         t->d = dim;
+    return 1;
+}
+
+/* The date `secs` seconds later (earlier when negative); 0 when it leaves
+ * the years of a date. */
+static int shift_seconds(jdt *t, double secs)
+{
+    if (!(fabs(secs) <= (double)(last_second() - first_second())))
+        return 0;
+    return jdt_from_seconds(jdt_seconds(t) + (long long)secs, t);
 }
 
 /* ---- interval names --------------------------------------------------------- */
@@ -482,54 +527,70 @@ void fn_dateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const long long k = (long long)trunc(n);
+    const double k = trunc(n);
+    int moved;
     switch (interval_named(argv[0])) {
     case IV_YEAR:
-        add_months(&t, k * 12);
+        moved = shift_months(&t, k * 12);
         break;
     case IV_QUARTER:
-        add_months(&t, k * 3);
+        moved = shift_months(&t, k * 3);
         break;
     case IV_MONTH:
-        add_months(&t, k);
+        moved = shift_months(&t, k);
         break;
     case IV_DAYOFYEAR:
     case IV_DAY:
     case IV_WEEKDAY:
-        jdt_from_seconds(jdt_seconds(&t) + k * 86400LL, &t);
+        moved = shift_seconds(&t, k * 86400);
         break;
     case IV_WEEK:
-        jdt_from_seconds(jdt_seconds(&t) + k * 7 * 86400LL, &t);
+        moved = shift_seconds(&t, k * 7 * 86400);
         break;
     case IV_HOUR:
-        jdt_from_seconds(jdt_seconds(&t) + k * 3600LL, &t);
+        moved = shift_seconds(&t, k * 3600);
         break;
     case IV_MINUTE:
-        jdt_from_seconds(jdt_seconds(&t) + k * 60LL, &t);
+        moved = shift_seconds(&t, k * 60);
         break;
     case IV_SECOND:
-        jdt_from_seconds(jdt_seconds(&t) + k, &t);
+        moved = shift_seconds(&t, k);
         break;
     default:
         sqlite3_result_error(ctx, "DateAdd: invalid interval", -1);
         return;
     }
-    if (t.y < 1 || t.y > 9999) {
+    if (!moved) {
         sqlite3_result_null(ctx);
         return;
     }
     result_date(ctx, &t);
 }
 
-/* DateSerial(year, month, day): months and days out of range carry over. */
+/* DateSerial(year, month, day): months and days out of range carry over. An
+ * argument beyond 32 bits answers NULL: within them the carry stays far inside
+ * 64 bits. */
 void fn_dateserial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (any_null(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    jdt t = {sqlite3_value_int(argv[0]), 1, 1, 0, 0, 0};
-    add_months(&t, sqlite3_value_int64(argv[1]) - 1);
-    jdt_from_seconds(jdt_seconds(&t) + (sqlite3_value_int64(argv[2]) - 1) * 86400LL, &t);
+    long long arg[3];
+    for (int i = 0; i < 3; ++i) {
+        arg[i] = sqlite3_value_int64(argv[i]);
+        if (arg[i] < INT32_MIN || arg[i] > INT32_MAX) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    }
+    long long y;
+    int mo;
+    split_months(arg[0] * 12 + (arg[1] - 1), &y, &mo);
+    jdt t;
+    if (!jdt_from_seconds((days_from_civil(y, mo, 1) + arg[2] - 1) * 86400LL, &t)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     result_date(ctx, &t);
 }

@@ -3,7 +3,9 @@
  * data source's LoadExt key. Date-times are "YYYY-MM-DD HH:MM:SS" text; a number
  * given where a date is expected counts days from 1899-12-30 (the serial dates
  * of the Jet engine). Every function answers NULL for a NULL argument unless
- * said otherwise.
+ * said otherwise, and an argument beyond what its function can answer for (a
+ * date outside the years 100 to 9999, a whole number beyond 64 bits) gets NULL
+ * or the function's own error, never a wrapped-around value.
  *
  * This file holds the library's entry point with its table of functions, the
  * "C" locale the other files use, and NULL; jetext.h says which file holds

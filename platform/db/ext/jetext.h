@@ -73,7 +73,8 @@ JET_FN(fn_nz);
 
 /* ---- dates (jetdate.c) ---------------------------------------------------- */
 
-/* A date-time: year, month, day, hour, minute, second. */
+/* A date-time: year, month, day, hour, minute, second; always between
+ * 0100-01-01 00:00:00 and 9999-12-31 23:59:59, the dates of the Jet engine. */
 typedef struct {
     int y, mo, d, h, mi, s;
 } jdt;
@@ -82,7 +83,8 @@ typedef struct {
 int jdt_weekday(const jdt *t);
 int jdt_dayofyear(const jdt *t);
 int week_of_year(const jdt *t);
-/* A date from an SQL value; 0 when it is NULL or no date. */
+/* A date from an SQL value; 0 when it is NULL, no date or outside the years
+ * 100 to 9999. */
 int value_date(sqlite3_value *v, jdt *t);
 
 JET_FN(fn_cdate);

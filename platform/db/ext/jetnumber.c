@@ -21,7 +21,8 @@ static int text_number(const char *s, double *out)
     if (!*s)
         return 0;
     *out = c_strtod(s, &end);
-    if (end == s)
+    /* "nan" is no number (no SQL value is one) */
+    if (end == s || isnan(*out))
         return 0;
     while (c_isspace((unsigned char)*end))
         ++end;
@@ -73,20 +74,31 @@ void fn_cstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
-/* CLng/CInt: the nearest whole number, halves to the even one. */
+/* CLng/CInt: the nearest whole number, halves to the even one; an overflow
+ * error beyond 64 bits. */
 void fn_clng(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     double d;
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
         sqlite3_result_null(ctx);
+        return;
+    case SQLITE_INTEGER: /* whole already, and exact beyond a double's 53 bits */
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
         return;
     }
     if (!value_number(argv[0], &d)) {
         sqlite3_result_error(ctx, "CLng: type mismatch", -1);
         return;
     }
-    sqlite3_result_int64(ctx, (sqlite3_int64)nearbyint(d));
+    const double r = nearbyint(d);
+    /* -2^63 is the least 64-bit integer, 2^63 one past the greatest. */
+    if (!(r >= -0x1p63 && r < 0x1p63)) {
+        sqlite3_result_error(ctx, "CLng: overflow", -1);
+        return;
+    }
+    sqlite3_result_int64(ctx, (sqlite3_int64)r);
 }
 
 void fn_cdbl(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -174,12 +186,12 @@ void fn_round(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_error(ctx, "Round: type mismatch", -1);
         return;
     }
-    const int places = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    const long long places = argc > 1 ? sqlite3_value_int64(argv[1]) : 0;
     if (places < 0 || places > 15) {
         sqlite3_result_error(ctx, "Round: invalid argument", -1);
         return;
     }
-    const double scale = pow(10.0, places);
+    const double scale = pow(10.0, (double)places);
     /* Take the decimal text of the scaled value so that 2.675 reads as written. */
     char buf[64];
     c_snprintf(buf, sizeof buf, "%.15g", d * scale);

@@ -41,7 +41,9 @@ static void substring(sqlite3_context *ctx, sqlite3_value *v, long long start, l
         start = 0;
     if (start > len)
         start = len;
-    if (count < 0 || start + count > len)
+    /* Compared with what is left rather than added to start: a count may be
+       as large as 64 bits hold. */
+    if (count < 0 || count > len - start)
         count = len - start;
     const int b = utf8_offset(s, bytes, (int)start);
     const int e = utf8_offset(s, bytes, (int)(start + count));
@@ -120,7 +122,7 @@ void fn_instr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         start = sqlite3_value_int64(argv[0]);
         first = 1;
         if (argc == 4)
-            textual = sqlite3_value_int(argv[3]) != 0;
+            textual = sqlite3_value_int64(argv[3]) != 0;
     }
     if (sqlite3_value_type(argv[first]) == SQLITE_NULL ||
         sqlite3_value_type(argv[first + 1]) == SQLITE_NULL) {

@@ -306,6 +306,14 @@ TEST_P(JetExt, Conversions)
         {"jet_cdate('3/1/2024')", "2024-03-01 00:00:00"},
         {"jet_cdate('2024-02-30')", "NULL"},
         {"jet_datevalue('2024-03-01 08:05:00')", "2024-03-01 00:00:00"},
+        // the first and the last second a date may have
+        {"jet_cdate(-657434)", "0100-01-01 00:00:00"},
+        {"jet_cdate(2958465 + 86399 / 86400.0)", "9999-12-31 23:59:59"},
+        {"jet_cdate('0100-01-01')", "0100-01-01 00:00:00"},
+        // the least 64-bit integer, and the greatest double below 2^63
+        {"jet_clng(-9223372036854775808)", "-9223372036854775808"},
+        {"jet_clng(-9223372036854775808.0)", "-9223372036854775808"},
+        {"jet_clng(9223372036854774784.0)", "9223372036854774784"},
     });
 }
 
@@ -342,7 +350,56 @@ TEST_P(JetExt, DateArithmetic)
         {"jet_datepart('q','2024-11-01')", "4"},
         {"jet_dateserial(2024,14,1)", "2025-02-01 00:00:00"},
         {"jet_dateserial(2024,3,0)", "2024-02-29 00:00:00"},
+        {"jet_dateserial(100,1,1)", "0100-01-01 00:00:00"},
+        {"jet_dateserial(10000,1,0)", "9999-12-31 00:00:00"},
+        {"jet_dateadd('d',-1,'0100-01-02')", "0100-01-01 00:00:00"},
+        {"jet_dateadd('s',1,'9999-12-31 23:59:58')", "9999-12-31 23:59:59"},
+        {"jet_dateadd('yyyy',-9899,'9999-12-31')", "0100-12-31 00:00:00"},
+        {"jet_dateadd('m',118799,'0100-01-31')", "9999-12-31 00:00:00"},
         {"length(jet_now()) = 19 AND jet_date() = substr(jet_now(),1,10) || ' 00:00:00'", "1"},
+    });
+}
+
+// An argument beyond what its function can answer for gets NULL or the
+// function's own error, never a value wrapped around: dates lie in the years
+// 100 to 9999, whole numbers within 64 bits, and a count or position may be as
+// large as 64 bits hold.
+TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
+{
+    check({
+        // serial numbers beyond the dates
+        {"jet_cdate(1e300)", "NULL"},
+        {"jet_cdate(-1e300)", "NULL"},
+        {"jet_cdate(9e999)", "NULL"},
+        {"jet_cdate(2958466)", "NULL"}, // 10000-01-01
+        {"jet_cdate(-657435)", "NULL"}, // 0099-12-31
+        {"jet_year(1e20)", "NULL"},
+        {"jet_format(1e300,'yyyy-mm-dd')", "1e+300"}, // no date: written as CStr writes it
+        // text of a year before 100
+        {"jet_cdate('0099-12-31')", "NULL"},
+        {"jet_datediff('d','0099-12-31','2024-03-01')", "NULL"},
+        // moved out of the dates
+        {"jet_dateadd('d',-1,'0100-01-01')", "NULL"},
+        {"jet_dateadd('d',1e17,'2024-03-01')", "NULL"},
+        {"jet_dateadd('ww',1e17,'2024-03-01')", "NULL"},
+        {"jet_dateadd('s',9223372036854775807,'2024-03-01')", "NULL"},
+        {"jet_dateadd('yyyy',1e18,'2024-03-01')", "NULL"},
+        {"jet_dateadd('m',-9e999,'2024-03-01')", "NULL"},
+        {"jet_dateadd('d','nan','2024-03-01')", "NULL"},
+        {"jet_dateserial(9999,12,32)", "NULL"},
+        {"jet_dateserial(2026,1,300000000000000)", "NULL"},
+        {"jet_dateserial(2026,-9223372036854775808,1)", "NULL"},
+        {"jet_dateserial(4294969322,1,1)", "NULL"}, // 2^32 years after 2026, not 2026
+        // whole numbers beyond 64 bits
+        {"jet_clng(1e300)", "ERROR: CLng: overflow"},
+        {"jet_clng(-9e999)", "ERROR: CLng: overflow"},
+        {"jet_clng(9223372036854775807.0)", "ERROR: CLng: overflow"}, // 2^63 as a double
+        {"jet_clng(9223372036854775807)", "9223372036854775807"},
+        {"jet_clng('nan')", "ERROR: CLng: type mismatch"},
+        // counts beyond 32 bits taken whole
+        {"jet_mid('abc',2,9223372036854775807)", "bc"},
+        {"jet_round(2.675,4294967298)", "ERROR: Round: invalid argument"}, // not 2 decimals
+        {"jet_instr(1,'abcABC','C',4294967296)", "3"},                     // not 0, binary
     });
 }
 
