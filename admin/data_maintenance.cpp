@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,9 +22,11 @@
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
+#include "app/ledger_intact.h"
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
+#include "app/sqlite_file.h"
 #include "app/tallyra.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Transaction.h"
@@ -68,11 +72,20 @@ QString failureText(const QString &reason, const pb::DbError &failure, LedgerAct
 {
     if (!failure.failed())
         return reason;
-    // A backup writes only into the backup file: a failed write is no
-    // question of the ledger's.
-    if (action == LedgerAction::Backup && pb::isWriteError(failure.code))
-        return ledgerFailureMessage(failure, action);
-    return ledgerFailureMessage(checkLedgerOnFailure(failure), action);
+    return ledgerFailureMessage(checkLedgerOnFailure(failure, action), action);
+}
+
+// A reason of ours in the words every failure of the ledger is told in: what
+// happened, that nothing was done, what to do, and the system's own words on
+// the detail line.
+QString toldAs(const QString &happened, LedgerAction action, const QString &todo, const QString &detail = {})
+{
+    return happened + QStringLiteral("，") + nothingDoneBy(action) + u'\n' + todo + detailLine(detail);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -83,10 +96,7 @@ bool samePath(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-struct DbCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
+using sqlitefile::Db;
 
 // A failure of the file work: the reason the user reads, and, when the
 // database refused, the kind of refusal.
@@ -113,7 +123,8 @@ bool refused(Fault *fault, sqlite3 *db, int rc)
 }
 
 // The same for a refusal met on the file at `path` (one SQLite could not
-// open or write), which the reason names.
+// open or write): the failure keeps the file's path, which the message
+// names.
 bool refusedOn(Fault *fault, const QString &path, sqlite3 *db, int rc)
 {
     refused(fault, db, rc);
@@ -192,11 +203,13 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, qu
     while ((rc = sqlite3_backup_step(b, 16)) == SQLITE_OK)
         step(stepName);
     sqlite3_backup_finish(b);
-    // Only the copy is written.
-    if (rc != SQLITE_DONE && pb::isWriteError(rc))
-        return refusedOn(fault, target, nullptr, rc);
-    if (rc != SQLITE_DONE)
-        return refused(fault, rc, QString());
+    if (rc != SQLITE_DONE) {
+        refused(fault, rc, QString());
+        // Only the copy is written.
+        if (pb::failedIo(fault->db) == pb::FailedIo::Writing)
+            fault->db.file = QFileInfo(target).absoluteFilePath();
+        return false;
+    }
     if (!keepRollbackJournalOn(dst.get(), fault))
         return false;
     rc = sqlite3_close(dst.release());
@@ -205,19 +218,75 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, qu
     return true;
 }
 
-// A new empty file in `folder` for a copy under construction; "" on failure.
-QString scratchFile(const QString &folder, const QString &pattern, QString *error)
+// A new empty file in `folder` for a copy under construction, named after
+// `pattern` (ending in "XXXXXX"); "" on failure, with errno's value in
+// `err`. A folder whose owner may not write into it is not written into, as
+// for the ledger, even by a superuser.
+QString scratchFile(const QString &folder, const QString &pattern, int *err)
 {
-    QTemporaryFile tmp(QDir(folder).filePath(pattern));
-    tmp.setAutoRemove(false);
-    if (!tmp.open()) {
-        if (error)
-            *error = tmp.errorString();
+    if (QFileInfo(folder).isDir() && !ownerMayWrite(folder)) {
+        *err = EACCES;
         return QString();
     }
-    const QString path = tmp.fileName();
-    tmp.close();
-    return path;
+    QByteArray name = QFile::encodeName(QDir(folder).filePath(pattern));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *err = errno;
+        return QString();
+    }
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
+// Why no copy could be made in `folder` (errno's value `err`), for the work
+// of `action` on `file` (the backup chosen, or the ledger): a folder that
+// may not be written into, or is not there, in words of ours that name it;
+// a full disk and any other failure as the database's failures of those
+// kinds on `file`.
+Fault scratchFault(int err, const QString &folder, const QString &file, LedgerAction action)
+{
+    Fault fault;
+    const QString system = QString::fromLocal8Bit(std::strerror(err));
+    const bool backup = action == LedgerAction::Backup;
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        fault.reason =
+            backup ? toldAs(QStringLiteral("文件夹 %1 是只读的（不允许写入），无法在其中写出备份文件 %2")
+                                .arg(native(folder), QFileInfo(file).fileName()),
+                            action,
+                            QStringLiteral("请修改该文件夹的权限（让它可以写入），或另选一个文件夹后再试。"),
+                            system)
+                   : toldAs(QStringLiteral("帐本数据文件所在的文件夹 %1 是只读的（不允许写入），"
+                                           "无法在其中建立恢复用的副本")
+                                .arg(native(folder)),
+                            action, QStringLiteral("请修改该文件夹的权限（让它可以写入）后再试。"), system);
+        return fault;
+    case ENOENT:
+    case ENOTDIR:
+        fault.reason =
+            backup ? toldAs(QStringLiteral("文件夹 %1 不存在（已被删除或移走），无法在其中写出备份文件 %2")
+                                .arg(native(folder), QFileInfo(file).fileName()),
+                            action, QStringLiteral("请另选一个文件夹后再试。"), system)
+                   : toldAs(QStringLiteral("帐本数据文件所在的文件夹 %1 已不存在（被删除或移走）")
+                                .arg(native(folder)),
+                            action,
+                            QStringLiteral(
+                                "请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。"),
+                            system);
+        return fault;
+    case ENOSPC:
+    case EDQUOT:
+        fault.db = pb::DbError{pb::DbFailure::DiskFull, SQLITE_FULL, system};
+        break;
+    default:
+        fault.db = pb::DbError{pb::DbFailure::IoError, SQLITE_IOERR_WRITE, system};
+        break;
+    }
+    fault.reason = system;
+    fault.db.file = QFileInfo(file).absoluteFilePath();
+    return fault;
 }
 
 // A ledger file holds the operators' password hashes: for the owner's eyes
@@ -306,25 +375,11 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     case LedgerFileState::Unreadable:
     case LedgerFileState::DamagedReadable:
     case LedgerFileState::DamagedUnreadable:
+    case LedgerFileState::LinkToNothing:
         break;
     }
     // Found whole a moment ago: this read failed.
     return refuse(readError, detail);
-}
-
-// Whether a failure of a copy from `source` arose while reading it: SQLite
-// tells a read that failed, or came back wrong, as an I/O error or as damage.
-bool failedReadingSource(const pb::DbError &failure)
-{
-    switch (failure.kind) {
-    case pb::DbFailure::Damaged:
-        return true;
-    case pb::DbFailure::IoError:
-        return failure.code == SQLITE_IOERR || failure.code == SQLITE_IOERR_READ ||
-               failure.code == SQLITE_IOERR_SHORT_READ;
-    default:
-        return false;
-    }
 }
 
 // Writes the database `from` into the ledger file `live`, in place, through
@@ -373,10 +428,13 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
         QString copy;
         quint32 copied = 0;
         if (!kept.isEmpty()) {
-            copy = scratchFile(QFileInfo(kept).absolutePath(), QStringLiteral(".restore-XXXXXX"),
-                               &fault->reason);
-            if (copy.isEmpty())
+            const QString folder = QFileInfo(kept).absolutePath();
+            int err = 0;
+            copy = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &err);
+            if (copy.isEmpty()) {
+                *fault = scratchFault(err, folder, live, LedgerAction::Restore);
                 return false;
+            }
             if (!copyDatabase(live, copy, fault, &copied, QStringLiteral("keeping"))) {
                 QFile::remove(copy);
                 return false;
@@ -410,9 +468,13 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
                     continue;
                 return refused(fault, SQLITE_BUSY, QString());
             }
-            if (!renameOver(copy, kept, &fault->reason)) {
+            QString why;
+            if (!renameOver(copy, kept, &why)) {
                 sqlite3_backup_finish(b);
                 QFile::remove(copy);
+                fault->reason = toldAs(QStringLiteral("无法把帐本原来的内容保存为 %1").arg(native(kept)),
+                                       LedgerAction::Restore,
+                                       QStringLiteral("请确认帐本所在的文件夹可以写入后再试。"), why);
                 return false;
             }
         }
@@ -464,26 +526,35 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
         fault.reason = QStringLiteral("不能备份到正在使用的帐本文件。");
         return failed(fault, error, failure);
     }
+    if (const QString notFile = notAFileAt(target); !notFile.isEmpty()) {
+        fault.reason = toldAs(QStringLiteral("所选的 %1 %2，不能写成备份文件").arg(native(target), notFile),
+                              LedgerAction::Backup, QStringLiteral("请另选一个文件名后再试。"));
+        return failed(fault, error, failure);
+    }
     const QString folder = QFileInfo(target).absolutePath();
     // Named before the copy starts, so that start-up clears what a backup
     // stopped half-way leaves there.
     if (QFileInfo(folder).isDir())
         rememberBackupFolder(folder);
     removeLeftoverCopies(folder);
-    const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), &fault.reason);
+    int err = 0;
+    const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), &err);
     if (scratch.isEmpty())
-        return failed(fault, error, failure);
-    if (!copyDatabase(source, scratch, &fault) ||
-        !isWholeLedger(scratch, QStringLiteral("写出的备份"), QStringLiteral("请再试一次。"),
-                       &fault.reason) ||
-        !renameOver(scratch, target, &fault.reason)) {
-        QFile::remove(scratch);
-        // The copy under construction becomes the file the user chose.
-        if (fault.db.file == QFileInfo(scratch).absoluteFilePath())
-            fault.db.file = QFileInfo(target).absoluteFilePath();
-        return failed(fault, error, failure);
+        return failed(scratchFault(err, folder, target, LedgerAction::Backup), error, failure);
+    if (copyDatabase(source, scratch, &fault) &&
+        isWholeLedger(scratch, QStringLiteral("写出的备份"), QStringLiteral("请再试一次。"), &fault.reason)) {
+        QString why;
+        if (renameOver(scratch, target, &why))
+            return true;
+        fault.reason =
+            toldAs(QStringLiteral("无法把备份写成文件 %1").arg(native(target)), LedgerAction::Backup,
+                   QStringLiteral("请确认该文件可以覆盖、它所在的文件夹可以写入后再试。"), why);
     }
-    return true;
+    QFile::remove(scratch);
+    // The copy under construction becomes the file the user chose.
+    if (fault.db.file == QFileInfo(scratch).absoluteFilePath())
+        fault.db.file = QFileInfo(target).absoluteFilePath();
+    return failed(fault, error, failure);
 }
 
 bool restoreLedger(const QString &backup, const QString &live, QString *error, pb::DbError *failure)
@@ -497,6 +568,10 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     };
     if (samePath(backup, live))
         return failWith(QStringLiteral("所选文件就是正在使用的帐本。"));
+    if (const QString notFile = notAFileAt(backup); !notFile.isEmpty())
+        return failWith(toldAs(QStringLiteral("所选的 %1 %2，不是备份文件").arg(native(backup), notFile),
+                               LedgerAction::Restore,
+                               QStringLiteral("请选择一个备份文件（扩展名 .wbp）后再试。")));
     // Such a file is not whole without what lies beside it, and reading it
     // as SQLite would play that part back into it (or refuse).
     const QString pending = unfinishedSaveBeside(backup);
@@ -515,9 +590,10 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     // itself is only touched by the replacement.
     const QString folder = QFileInfo(live).absolutePath();
     removeLeftoverCopies(folder);
-    const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &why);
+    int err = 0;
+    const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &err);
     if (scratch.isEmpty())
-        return failWith(why);
+        return failed(scratchFault(err, folder, live, LedgerAction::Restore), error, failure);
     struct RemoveScratch {
         QString path;
         ~RemoveScratch() { QFile::remove(path); }
@@ -531,9 +607,13 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
         return failWith(why);
     };
     if (!copyDatabase(backup, scratch, &fault)) {
-        if (!failedReadingSource(fault.db))
+        // Only a read of the chosen file is its failure.
+        if (pb::failedIo(fault.db) != pb::FailedIo::Reading)
             return failed(fault, error, failure);
-        return copyFailed(fault.reason);
+        // SQLite's words for damage only once a check found the file damaged.
+        return copyFailed(fault.db.kind == pb::DbFailure::Damaged
+                              ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(fault.db.code)
+                              : fault.reason);
     }
     if (!isWholeLedger(scratch, QStringLiteral("复制的帐本"), QStringLiteral("请再试一次。"), &why))
         return copyFailed(QString());
@@ -616,7 +696,8 @@ int backupData()
     QString name;
     if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
         return 0;
-    if (QFileInfo::exists(path) && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
+    // A folder of that name is no file to replace: the backup refuses it.
+    if (QFileInfo(path).isFile() && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
         return 0;
     if (!gf_ledger_still_there(LedgerAction::Backup, QStringLiteral("备份失败\n")))
         return -1;

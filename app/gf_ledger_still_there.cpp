@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -62,6 +63,9 @@ QString whatIsWrongAt(const QString &path)
     const QString file = QDir::toNativeSeparators(path);
     switch (now.kind) {
     case AtPath::Nothing:
+        if (const QFileInfo link(path); link.isSymLink())
+            return QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 已不存在（被删除或移走）。")
+                .arg(file, QDir::toNativeSeparators(link.symLinkTarget()));
         return QStringLiteral("帐本数据文件 %1 已不存在（被删除或移走）。").arg(file);
     case AtPath::Folder:
         return QStringLiteral("帐本数据文件 %1 的位置上现在是一个文件夹，不是帐本数据文件。").arg(file);
@@ -122,10 +126,22 @@ pb::DbError ledgerFileGuard(bool forWrite)
         return {
             pb::DbFailure::Unreadable, SQLITE_PERM,
             QStringLiteral("帐本数据文件 %1 不可读（没有读取权限）。").arg(QDir::toNativeSeparators(path))};
+    // SQLite looks for the journal before every read and writes it for every
+    // save: something else in its place fails both.
+    const QString journal = path + QStringLiteral("-journal");
+    if (const QString inTheWay = notAFileAt(journal); !inTheWay.isEmpty()) {
+        pb::DbError failure{pb::DbFailure::CannotOpen, SQLITE_CANTOPEN,
+                            QStringLiteral("%1 %2。").arg(QDir::toNativeSeparators(journal), inTheWay)};
+        failure.file = QFileInfo(journal).absoluteFilePath();
+        return failure;
+    }
     if (!forWrite)
         return {};
-    if (!ledgerFileWritable(path))
-        return {pb::DbFailure::ReadOnly, SQLITE_READONLY,
-                QStringLiteral("%1 不可写。").arg(QDir::toNativeSeparators(path))};
-    return {};
+    const QString readOnly = ledgerReadOnlyAt(path);
+    if (readOnly.isEmpty())
+        return {};
+    pb::DbError failure{pb::DbFailure::ReadOnly, SQLITE_READONLY,
+                        QStringLiteral("%1 不可写。").arg(QDir::toNativeSeparators(readOnly))};
+    failure.file = readOnly;
+    return failure;
 }

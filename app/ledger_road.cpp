@@ -9,6 +9,7 @@
 
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
+#include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -19,24 +20,63 @@
 namespace
 {
 
-// A backup writes only into the backup file: a failed write is the backup's.
+// A backup writes only into the backup file (and its journal beside it): a
+// failed write, or a disk found full, is the backup's.
 bool backupWriteFailed(const pb::DbError &error, LedgerAction action)
 {
-    return action == LedgerAction::Backup && error.kind == pb::DbFailure::IoError &&
-           pb::isWriteError(error.code);
+    return action == LedgerAction::Backup && pb::failedIo(error) == pb::FailedIo::Writing;
+}
+
+QString ledgerFile()
+{
+    return QDir::toNativeSeparators(ledgerDatabasePath());
 }
 
 // The file a failure names, as the user reads it: the ledger's path when the
-// failure names none (the program's own connection opens nothing else).
+// failure names none (SQLite names no file, and the program's own connection
+// opens only the ledger and its journal).
 QString failedFile(const pb::DbError &error)
 {
-    return QDir::toNativeSeparators(error.file.isEmpty() ? ledgerDatabasePath() : error.file);
+    return error.file.isEmpty() ? ledgerFile() : QDir::toNativeSeparators(error.file);
 }
 
 bool isLedger(const QString &file)
 {
     return file.isEmpty() ||
            QFileInfo(file).absoluteFilePath() == QFileInfo(ledgerDatabasePath()).absoluteFilePath();
+}
+
+bool isLedgerJournal(const QString &file)
+{
+    return !file.isEmpty() &&
+           QFileInfo(file).absoluteFilePath() ==
+               QFileInfo(ledgerDatabasePath()).absoluteFilePath() + QStringLiteral("-journal");
+}
+
+// Where a failure of kind ReadOnly met what may not be written: the file
+// itself (the backup's, or the ledger), or the folder it lies in, which must
+// take the file's journal. The failure's file tells; for the ledger, when the
+// failure names none, what keeps the ledger from being written now.
+struct ReadOnlyPlace {
+    enum Kind { NotKnown, TheFile, ItsFolder } kind = NotKnown;
+    QString path; // native
+};
+
+ReadOnlyPlace readOnlyPlace(const pb::DbError &error, LedgerAction action)
+{
+    const QString path = action == LedgerAction::Backup || !error.file.isEmpty()
+                             ? error.file
+                             : ledgerReadOnlyAt(ledgerDatabasePath());
+    if (path.isEmpty())
+        return {};
+    const QString native = QDir::toNativeSeparators(path);
+    if (action == LedgerAction::Backup)
+        return {QFileInfo(path).isDir() ? ReadOnlyPlace::ItsFolder : ReadOnlyPlace::TheFile, native};
+    if (isLedger(path))
+        return {ReadOnlyPlace::TheFile, native};
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(ledgerDatabasePath()).absolutePath())
+        return {ReadOnlyPlace::ItsFolder, native};
+    return {};
 }
 
 QString whatHappened(const pb::DbError &error, LedgerAction action)
@@ -48,6 +88,19 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
         return QStringLiteral("帐本数据文件已被移走、删除或替换");
     case pb::DbFailure::ReadOnly:
         // A backup writes to a file of the user's choice, not to the ledger.
+        switch (const ReadOnlyPlace place = readOnlyPlace(error, action); place.kind) {
+        case ReadOnlyPlace::NotKnown:
+            break;
+        case ReadOnlyPlace::TheFile:
+            return action == LedgerAction::Backup
+                       ? QStringLiteral("备份文件 %1 是只读的").arg(place.path)
+                       : QStringLiteral("帐本数据文件 %1 是只读的").arg(place.path);
+        case ReadOnlyPlace::ItsFolder:
+            return action == LedgerAction::Backup
+                       ? QStringLiteral("备份要写入的文件夹 %1 是只读的").arg(place.path)
+                       : QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的")
+                             .arg(ledgerFile(), place.path);
+        }
         return action == LedgerAction::Backup ? QStringLiteral("备份文件（或其所在文件夹）是只读的")
                                               : QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
     case pb::DbFailure::Unreadable:
@@ -55,8 +108,23 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
     case pb::DbFailure::Damaged:
         return QStringLiteral("帐本数据文件已损坏");
     case pb::DbFailure::DiskFull:
-        return QStringLiteral("磁盘空间不足");
+        // A backup writes only its own file; a read writes nothing but
+        // SQLite's temporary files.
+        if (action == LedgerAction::Backup)
+            return error.file.isEmpty()
+                       ? QStringLiteral("备份文件所在的磁盘空间不足")
+                       : QStringLiteral("备份文件 %1 所在的磁盘空间不足").arg(failedFile(error));
+        if (action == LedgerAction::Read)
+            return QStringLiteral("磁盘空间不足，读取时要用的临时文件写不下");
+        return QStringLiteral("帐本数据文件 %1 所在的磁盘空间不足").arg(ledgerFile());
     case pb::DbFailure::CannotOpen:
+        if (isLedgerJournal(error.file)) {
+            const QString inTheWay = notAFileAt(error.file);
+            return inTheWay.isEmpty()
+                       ? QStringLiteral("无法打开帐本数据文件的日志文件 %1").arg(failedFile(error))
+                       : QStringLiteral("帐本数据文件的日志文件位置 %1 上%2")
+                             .arg(failedFile(error), inTheWay);
+        }
         return isLedger(error.file) ? QStringLiteral("无法打开帐本数据文件 %1").arg(failedFile(error))
                                     : QStringLiteral("无法打开文件 %1").arg(failedFile(error));
     case pb::DbFailure::IoError:
@@ -83,8 +151,9 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
     return QStringLiteral("数据库出错");
 }
 
-// That nothing happened: what the user can rely on after the failure.
-QString whatDidNotHappen(LedgerAction action)
+} // namespace
+
+QString nothingDoneBy(LedgerAction action)
 {
     switch (action) {
     case LedgerAction::Read:
@@ -101,6 +170,9 @@ QString whatDidNotHappen(LedgerAction action)
     return QStringLiteral("本次没有保存任何数据。");
 }
 
+namespace
+{
+
 // What to do, and only what the failure and the check of the file bear out:
 // "checked" only after a check that found the file whole, the way to the
 // backups only for a file found damaged.
@@ -114,6 +186,17 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
     case pb::DbFailure::Replaced:
         return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
     case pb::DbFailure::ReadOnly:
+        switch (readOnlyPlace(error, action).kind) {
+        case ReadOnlyPlace::NotKnown:
+            break;
+        case ReadOnlyPlace::TheFile:
+            return QStringLiteral("请修改该文件的权限（让它可以写入）后再试。");
+        case ReadOnlyPlace::ItsFolder:
+            return action == LedgerAction::Backup
+                       ? QStringLiteral("请修改该文件夹的权限（让它可以写入），或另选一个文件夹后再试。")
+                       : QStringLiteral("保存时要在这个文件夹中建立日志文件：请修改它的权限（让它可以写入）"
+                                        "后再试。");
+        }
         return QStringLiteral("请修改文件权限后再试。");
     case pb::DbFailure::Unreadable:
         return QStringLiteral("请修改帐本数据文件的权限（让它可以读写）后再试。");
@@ -125,8 +208,13 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
                          .arg(QDir::toNativeSeparators(folder));
     }
     case pb::DbFailure::DiskFull:
-        return QStringLiteral("请清理磁盘、腾出空间后再试。");
+        return action == LedgerAction::Backup
+                   ? QStringLiteral("请清理该磁盘、腾出空间，或把备份写到另一个磁盘后再试。")
+                   : QStringLiteral("请清理该磁盘、腾出空间后再试。");
     case pb::DbFailure::CannotOpen:
+        if (isLedgerJournal(error.file) && !notAFileAt(error.file).isEmpty())
+            return QStringLiteral("读写帐本时要在这个位置建立日志文件：请把 %1 移到别处或改名后再试。")
+                .arg(failedFile(error));
         return QStringLiteral("请确认该文件及其所在的文件夹都在原处、可以读写后再试。");
     case pb::DbFailure::IoError:
         // The backup's disk first: the ledger was only read.
@@ -205,7 +293,7 @@ QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
     pb::DbError told = error;
     if (!told.failed())
         told.kind = pb::DbFailure::Other;
-    QString text = whatHappened(told, action) + QStringLiteral("，") + whatDidNotHappen(action);
+    QString text = whatHappened(told, action) + QStringLiteral("，") + nothingDoneBy(action);
     const QString todo = whatToDo(told, action);
     if (!todo.isEmpty())
         text += QLatin1Char('\n') + todo;
@@ -249,8 +337,10 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
     showStop(caption + QLatin1Char('\n') + then + detailLine(error.text));
 }
 
-pb::DbError checkLedgerOnFailure(const pb::DbError &error)
+pb::DbError checkLedgerOnFailure(const pb::DbError &error, LedgerAction action)
 {
+    if (backupWriteFailed(error, action))
+        return error;
     return pb::failureAsFileFound(error, quickLedgerCheck);
 }
 
@@ -296,7 +386,7 @@ void openLedgerRoad()
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
     pb::sqlca().setFileCheckOnFailure(quickLedgerCheck);
     // A list whose read failed says so where its rows would be.
-    pb::DataWindow::setNotReadNote(whatDidNotHappen(LedgerAction::Read));
+    pb::DataWindow::setNotReadNote(nothingDoneBy(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);
     if (!idleRelease())
         if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())

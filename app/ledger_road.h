@@ -39,14 +39,19 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption);
 // The failure of a DataWindow's last Retrieve or Update.
 pb::DbError dataWindowFailure(const pb::DwEngine &dw);
 
+// That nothing happened, in the words of `action`: what the user can rely on
+// after a failure ("本次没有写出备份。", ...).
+QString nothingDoneBy(LedgerAction action);
+
 // A failure of another connection to the ledger (a backup's, a restore's) that
 // SQLite tells as damage or as an I/O error, told as far as a check
 // of the ledger file (checkLedgerIntact, quick) bears it out: damage only on a
 // file found damaged, "checked and whole" only on a file found whole, a hold,
 // a missing or an unreadable file for what they are, and a file that could
-// not be read through as such (pb::failureAsFileFound). sqlca does the same
-// for its statements once the road is in place.
-pb::DbError checkLedgerOnFailure(const pb::DbError &error);
+// not be read through as such (pb::failureAsFileFound). A backup's failed
+// write is the backup file's, never the ledger's: it stays as it is. sqlca
+// does the same for its statements once the road is in place.
+pb::DbError checkLedgerOnFailure(const pb::DbError &error, LedgerAction action);
 
 // Retrieves `dw` through the transaction it is bound to. A failure is told
 // (tellLedgerReadFailure) and answers false: the caller stops, and never goes

@@ -16,18 +16,12 @@
 #include <vector>
 
 #include "app/ledger_road.h"
-#include "app/test_seams.h"
+#include "app/sqlite_file.h"
 #include "platform/db/LockWait.h"
 #include "platform/win/Registry.h"
 
 namespace
 {
-
-std::function<void(const QString &)> &intactCheckStepHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
 
 struct Column {
     const char *name;
@@ -155,21 +149,6 @@ const char *const kFixedRows[] = {
     "INSERT INTO Purview (OperID, FuncId, Flag) SELECT 1, FuncID, 1 FROM Func",
 };
 
-struct DbCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-
-QString sqliteError(sqlite3 *db, int rc)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-}
-
-bool isBusy(int rc)
-{
-    return pb::classifyDbFailure(rc, {}) == pb::DbFailure::Busy;
-}
-
 // What a failed read of a ledger file says about it: a file that is no
 // database at all is no ledger; one that says it is a database and cannot be
 // read is damaged.
@@ -214,16 +193,16 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return LedgerFileState::Missing;
+        return info.isSymLink() ? LedgerFileState::LinkToNothing : LedgerFileState::Missing;
     if (!info.isFile() || !info.isReadable())
         return LedgerFileState::Unreadable;
 
     sqlite3 *raw = nullptr;
     int rc = openForReading(info.absoluteFilePath(), &raw);
-    Db db(raw);
+    sqlitefile::Db db(raw);
     if (rc != SQLITE_OK) {
         if (detail)
-            *detail = sqliteError(raw, rc);
+            *detail = sqlitefile::errorText(raw, rc);
         return stateOfFailure(rc);
     }
 
@@ -235,7 +214,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
         rc = sqlite3_prepare_v2(db.get(), sql.constData(), -1, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             if (detail)
-                *detail = sqliteError(db.get(), rc);
+                *detail = sqlitefile::errorText(db.get(), rc);
             sqlite3_finalize(stmt);
             return stateOfFailure(rc);
         }
@@ -246,7 +225,7 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) {
             if (detail)
-                *detail = sqliteError(db.get(), rc);
+                *detail = sqlitefile::errorText(db.get(), rc);
             return stateOfFailure(rc);
         }
         for (const Column &c : t.columns) {
@@ -264,26 +243,6 @@ LedgerFileState checkLedgerFile(const QString &path, QString *detail)
 
 namespace
 {
-
-quint32 bigEndian(const QByteArray &bytes, qsizetype at, int size = 4)
-{
-    quint32 v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | quint8(bytes.at(at + i));
-    return v;
-}
-
-// The page size a database header gives (1 stands for 65536).
-quint32 headerPageSize(const QByteArray &header)
-{
-    const quint32 v = bigEndian(header, 16, 2);
-    return v == 1 ? 65536 : v;
-}
-
-bool isDatabaseHeader(const QByteArray &header)
-{
-    return header.size() >= 100 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"));
-}
 
 bool isPowerOfTwo(quint32 v)
 {
@@ -318,14 +277,14 @@ JournalFacts readJournal(QFile &journal, quint32 filePageSize)
     const QByteArray first = journal.read(28);
     if (first.size() < 28 || !first.startsWith(magic))
         return facts; // empty, never synced, or no header: nothing is played
-    const quint32 sectorSize = bigEndian(first, 20);
-    facts.pageSize = bigEndian(first, 24);
+    const quint32 sectorSize = sqlitefile::bigEndian(first, 20);
+    facts.pageSize = sqlitefile::bigEndian(first, 24);
     const quint32 pageSize = facts.pageSize ? facts.pageSize : filePageSize;
     if (pageSize < 512 || pageSize > 65536 || !isPowerOfTwo(pageSize) || sectorSize < 32 ||
         sectorSize > 65536 || !isPowerOfTwo(sectorSize) || size < qint64(sectorSize))
         return facts; // SQLite stops at such a header before touching the file
     facts.plays = true;
-    facts.originalPages = bigEndian(first, 16);
+    facts.originalPages = sqlitefile::bigEndian(first, 16);
 
     const qint64 recordSize = qint64(pageSize) + 8;
     const quint32 lockPage = quint32(0x40000000 / pageSize) + 1;
@@ -337,8 +296,8 @@ JournalFacts readJournal(QFile &journal, quint32 filePageSize)
         const QByteArray header = journal.read(20);
         if (header.size() < 20 || !header.startsWith(magic))
             break;
-        quint32 records = bigEndian(header, 8);
-        const quint32 nonce = bigEndian(header, 12);
+        quint32 records = sqlitefile::bigEndian(header, 8);
+        const quint32 nonce = sqlitefile::bigEndian(header, 12);
         at += sectorSize;
         // Records not yet counted (0) are never played back; they are read
         // all the same, for a page 1 among them is still the page as it was.
@@ -351,13 +310,13 @@ JournalFacts readJournal(QFile &journal, quint32 filePageSize)
             const QByteArray record = journal.read(recordSize);
             if (record.size() < recordSize)
                 return facts;
-            const quint32 page = bigEndian(record, 0);
+            const quint32 page = sqlitefile::bigEndian(record, 0);
             if (page == 0 || page == lockPage)
                 return facts;
             quint32 sum = nonce;
             for (qint64 k = qint64(pageSize) - 200; k > 0; k -= 200)
                 sum += quint8(record.at(4 + k));
-            if (sum != bigEndian(record, 4 + pageSize))
+            if (sum != sqlitefile::bigEndian(record, 4 + pageSize))
                 return facts;
             if (page == 1) {
                 facts.page1 = record.mid(4, pageSize);
@@ -427,22 +386,22 @@ bool journalBelongsToFile(const QString &journal, const QString &path, QString *
     QByteArray page1;
     if (file.open(QIODevice::ReadOnly))
         page1 = file.read(100);
-    const bool database = isDatabaseHeader(page1);
-    const JournalFacts facts = readJournal(j, database ? headerPageSize(page1) : 0);
+    const bool database = sqlitefile::isDatabaseHeader(page1);
+    const JournalFacts facts = readJournal(j, database ? sqlitefile::headerPageSize(page1) : 0);
     if (!facts.plays)
         return true;
     if (!database)
         return no(QStringLiteral("帐本文件不是数据库文件。"));
-    const quint32 pageSize = headerPageSize(page1);
+    const quint32 pageSize = sqlitefile::headerPageSize(page1);
     if (facts.pageSize != 0 && facts.pageSize != pageSize)
         return no(QStringLiteral("日志按每页 %1 字节写成，帐本文件每页 %2 字节。")
                       .arg(facts.pageSize)
                       .arg(pageSize));
 
-    const quint32 counter = bigEndian(page1, 24);
-    const bool counterValid = bigEndian(page1, 92) == counter;
+    const quint32 counter = sqlitefile::bigEndian(page1, 24);
+    const bool counterValid = sqlitefile::bigEndian(page1, 92) == counter;
     if (facts.page1) {
-        const quint32 was = bigEndian(*facts.page1, 24);
+        const quint32 was = sqlitefile::bigEndian(*facts.page1, 24);
         const quint32 ahead = counter - was;
         if (ahead == 0) {
             page1 += file.read(pageSize - page1.size());
@@ -458,7 +417,7 @@ bool journalBelongsToFile(const QString &journal, const QString &path, QString *
         }
         return true;
     }
-    const quint32 pages = bigEndian(page1, 28);
+    const quint32 pages = sqlitefile::bigEndian(page1, 28);
     if (counterValid && pages != facts.originalPages)
         return no(QStringLiteral("日志开始时帐本为 %1 页，帐本文件头记载 %2 页。")
                       .arg(facts.originalPages)
@@ -478,6 +437,11 @@ JournalRecovery recoverLedgerJournal(const QString &path)
     const QFileInfo journal(r.journal);
     if (!journal.exists())
         return r;
+    // Nothing could play it back, nor write a journal there: left as it is.
+    if (!notAFileAt(r.journal).isEmpty()) {
+        r.outcome = JournalRecovery::NotAFile;
+        return r;
+    }
     if (!info.exists()) {
         // A journal that holds nothing cannot be played into a new ledger.
         if (journal.size() > 0) {
@@ -500,7 +464,7 @@ JournalRecovery recoverLedgerJournal(const QString &path)
     sqlite3 *raw = nullptr;
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
     int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Db db(raw);
+    sqlitefile::Db db(raw);
     if (rc == SQLITE_OK) {
         pb::waitForLocks(db.get());
         rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -510,11 +474,11 @@ JournalRecovery recoverLedgerJournal(const QString &path)
         // is waited for as a connection waits, and then left as it is. The
         // ledger itself opened: a file SQLite cannot open now is the journal.
         r.outcome = JournalRecovery::Failed;
-        if (isBusy(rc))
+        if (sqlitefile::isBusy(rc))
             r.outcome = JournalRecovery::Busy;
         else if ((rc & 0xff) == SQLITE_CANTOPEN && QFileInfo::exists(r.journal))
             r.outcome = JournalRecovery::Unreadable;
-        r.detail = sqliteError(db.get(), rc);
+        r.detail = sqlitefile::errorText(db.get(), rc);
         return r;
     }
     if (!QFileInfo::exists(r.journal))
@@ -541,7 +505,7 @@ bool isWalFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray header = file.read(100);
-    return isDatabaseHeader(header) && (header.at(18) == 2 || header.at(19) == 2);
+    return sqlitefile::isDatabaseHeader(header) && (header.at(18) == 2 || header.at(19) == 2);
 }
 
 bool headerSaysWal(sqlite3 *db)
@@ -552,7 +516,7 @@ bool headerSaysWal(sqlite3 *db)
         return false;
     QByteArray header(100, '\0');
     const int rc = file->pMethods->xRead(file, header.data(), int(header.size()), 0);
-    return (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) && isDatabaseHeader(header) &&
+    return (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) && sqlitefile::isDatabaseHeader(header) &&
            (header.at(18) == 2 || header.at(19) == 2);
 }
 
@@ -594,7 +558,7 @@ bool keepRollbackJournal(const QString &path, QString *detail)
     sqlite3 *raw = nullptr;
     const QByteArray native = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Db db(raw);
+    sqlitefile::Db db(raw);
     QString mode;
     if (rc == SQLITE_OK) {
         pb::waitForLocks(db.get());
@@ -604,7 +568,7 @@ bool keepRollbackJournal(const QString &path, QString *detail)
         return true;
     if (detail)
         *detail = rc == SQLITE_ROW || rc == SQLITE_DONE ? QStringLiteral("journal_mode=") + mode
-                                                        : sqliteError(db.get(), rc);
+                                                        : sqlitefile::errorText(db.get(), rc);
     return false;
 }
 
@@ -621,148 +585,39 @@ QString rememberedBackupFolder()
     return pb::RegistryGet(kBackupKey, QStringLiteral("Folder"), folder) == 1 ? folder : QString();
 }
 
-bool ledgerFileWritable(const QString &path)
+bool ownerMayWrite(const QString &path)
 {
     const QFileInfo info(path);
-    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable() &&
-           QFileInfo(info.absolutePath()).isWritable();
+    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable();
+}
+
+QString ledgerReadOnlyAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!ownerMayWrite(path))
+        return info.absoluteFilePath();
+    if (!ownerMayWrite(info.absolutePath()))
+        return info.absolutePath();
+    return {};
+}
+
+bool ledgerFileWritable(const QString &path)
+{
+    return ledgerReadOnlyAt(path).isEmpty();
+}
+
+QString notAFileAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return {};
+    return info.isDir() ? QStringLiteral("是一个文件夹") : QStringLiteral("不是普通文件（而是设备、管道等）");
 }
 
 bool ledgerFileReadable(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && (info.permissions() & QFileDevice::ReadOwner) && info.isReadable();
-}
-
-pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
-{
-    using pb::FileCheck;
-    const QFileInfo info(path);
-    const QString file = QDir::toNativeSeparators(info.absoluteFilePath());
-    if (!info.exists())
-        return {FileCheck::Missing, QStringLiteral("文件 %1 不存在（已被删除或移走）。").arg(file)};
-    if (!ledgerFileReadable(path))
-        return {FileCheck::Unreadable, QStringLiteral("文件 %1 不可读（没有读取权限）。").arg(file)};
-
-    sqlite3 *raw = nullptr;
-    int rc = openForReading(path, &raw);
-    Db db(raw);
-    // What a refusal of SQLite says of the file: only a lock, damage and a
-    // journal beside it are known for what they are; any other failure left
-    // the file unread.
-    auto refused = [&](int rc) -> pb::FileCheckResult {
-        const int code = db ? sqlite3_extended_errcode(db.get()) : rc;
-        const QString why = sqliteError(db.get(), rc);
-        if (isBusy(rc))
-            return {FileCheck::Held, why};
-        switch (pb::classifyDbFailure(code, why)) {
-        case pb::DbFailure::Damaged:
-            return {FileCheck::Damaged, why};
-        case pb::DbFailure::Unreadable:
-            return {FileCheck::Unreadable, QStringLiteral("文件 %1 不可读（%2）。").arg(file, why)};
-        default:
-            break;
-        }
-        // A save cut short left its journal, which a reader may not play back.
-        const QString journal = unfinishedSaveBeside(info.absoluteFilePath());
-        if (code == SQLITE_READONLY_ROLLBACK || !journal.isEmpty())
-            return {FileCheck::Inconclusive,
-                    QStringLiteral(
-                        "文件 %1 旁边留有一次未完成的保存（日志文件 %2），在它被撤销之前读不出这个文件。")
-                        .arg(file, QDir::toNativeSeparators(journal))};
-        return {FileCheck::Inconclusive, QStringLiteral("读取文件 %1 时出错（%2）。").arg(file, why)};
-    };
-    if (rc != SQLITE_OK)
-        return refused(rc);
-    // Everything is read inside one read transaction: under SQLite's shared
-    // lock, so another program's save is never seen half-written, and through
-    // SQLite's own handle (closing a descriptor of our own would drop the
-    // locks the process holds on the file).
-    if ((rc = sqlite3_exec(db.get(), "BEGIN; PRAGMA schema_version", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        return refused(rc);
-    struct EndRead {
-        sqlite3 *db;
-        ~EndRead() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
-    } endRead{db.get()};
-
-    sqlite3_file *handle = nullptr;
-    QByteArray header(100, '\0');
-    sqlite3_int64 size = 0;
-    if (sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK || !handle ||
-        !handle->pMethods)
-        return {FileCheck::Inconclusive, QStringLiteral("无法读取文件 %1 的文件头。").arg(file)};
-    rc = handle->pMethods->xRead(handle, header.data(), int(header.size()), 0);
-    if (intactCheckStepHook())
-        intactCheckStepHook()(QStringLiteral("header read"));
-    if (rc == SQLITE_OK)
-        rc = handle->pMethods->xFileSize(handle, &size);
-    else if (rc == SQLITE_IOERR_SHORT_READ)
-        rc = SQLITE_OK; // less than a header: no database header below
-    if (rc != SQLITE_OK)
-        return {
-            FileCheck::Inconclusive,
-            QStringLiteral("读取文件 %1 时出错（%2）。").arg(file, QString::fromUtf8(sqlite3_errstr(rc)))};
-    if (!isDatabaseHeader(header))
-        return {FileCheck::Damaged, QStringLiteral("文件头不是数据库文件头。")};
-    const quint64 pageSize = headerPageSize(header);
-    // The header's page count holds only when it was written together with the
-    // change counter (all files of SQLite 3.7 and later); else the size must at
-    // least be whole pages.
-    const quint64 pages = bigEndian(header, 24) == bigEndian(header, 92) ? bigEndian(header, 28) : 0;
-    if (pageSize < 512 || (pages > 0 ? quint64(size) != pages * pageSize : quint64(size) % pageSize != 0))
-        return {FileCheck::Damaged,
-                QStringLiteral("文件长度 %1 字节，而文件头记载 %2 页、每页 %3 字节：文件不完整。")
-                    .arg(size)
-                    .arg(pages)
-                    .arg(pageSize)};
-
-    sqlite3_stmt *stmt = nullptr;
-    rc = sqlite3_prepare_v2(
-        db.get(), depth == IntactCheck::Full ? "PRAGMA integrity_check(3)" : "PRAGMA quick_check(3)", -1,
-        &stmt, nullptr);
-    QStringList problems;
-    if (rc == SQLITE_OK)
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        return refused(rc);
-    if (problems == QStringList{QStringLiteral("ok")})
-        return {FileCheck::Whole, {}};
-    // The check lists a page it could not read (the disk's error) among what
-    // it found wrong: such a page was not read, and nothing is known of it.
-    static const QRegularExpression unread(QStringLiteral("error code=(\\d+)"));
-    for (const QString &problem : std::as_const(problems)) {
-        const QRegularExpressionMatch m = unread.match(problem);
-        const int code = m.hasMatch() ? m.captured(1).toInt() : 0;
-        if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_NOMEM)
-            return {FileCheck::Inconclusive, QStringLiteral("读取文件 %1 时出错（%2）。")
-                                                 .arg(file, QString::fromUtf8(sqlite3_errstr(code)))};
-    }
-    return {FileCheck::Damaged, problems.join(u'\n')};
-}
-
-void setIntactCheckStepHookForTesting(std::function<void(const QString &)> hook)
-{
-    intactCheckStepHook() = std::move(hook);
-}
-
-QString IntactRecheck::unreadDetail() const
-{
-    if (last.outcome == pb::FileCheck::Inconclusive)
-        return last.detail;
-    return first.outcome == pb::FileCheck::Inconclusive ? first.detail : QString();
-}
-
-IntactRecheck checkLedgerIntactTwice(const QString &path, IntactCheck depth)
-{
-    IntactRecheck r;
-    r.first = r.last = checkLedgerIntact(path, depth);
-    if (r.first.outcome == pb::FileCheck::Damaged || r.first.outcome == pb::FileCheck::Inconclusive) {
-        r.last = checkLedgerIntact(path, depth);
-        r.rechecked = true;
-    }
-    return r;
 }
 
 void removeLeftoverCopies(const QString &folder)
@@ -798,9 +653,9 @@ bool createLedgerFile(const QString &path, QString *error)
         sqlite3 *raw = nullptr;
         const QByteArray native = QFile::encodeName(temp.fileName());
         const int rc = sqlite3_open_v2(native.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        Db db(raw);
+        sqlitefile::Db db(raw);
         if (rc != SQLITE_OK)
-            return fail(sqliteError(raw, rc));
+            return fail(sqlitefile::errorText(raw, rc));
         QStringList statements = ledgerSchemaStatements();
         statements.prepend(QStringLiteral("BEGIN"));
         statements.append(QStringLiteral("COMMIT"));
@@ -841,10 +696,26 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
                               "请从备份恢复该文件，或将它移走后重新启动程序以建立新帐本。")
                    .arg(file);
         break;
-    case LedgerFileState::ReadOnly:
-        text = QStringLiteral("帐本数据文件 %1 (或其所在文件夹)是只读的，数据无法保存。\r\n"
-                              "请修改文件权限后重新启动程序。")
-                   .arg(file);
+    case LedgerFileState::ReadOnly: {
+        const QString place = ledgerReadOnlyAt(path);
+        if (!place.isEmpty() && place != QFileInfo(path).absoluteFilePath())
+            text = QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的，数据无法保存"
+                                  "（保存时要在这个文件夹中建立日志文件）。\r\n"
+                                  "请修改该文件夹的权限（让它可以写入）后重新启动程序。")
+                       .arg(file, QDir::toNativeSeparators(place));
+        else
+            text = QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存。\r\n"
+                                  "请修改该文件的权限（让它可以写入）后重新启动程序。")
+                       .arg(file);
+        break;
+    }
+    case LedgerFileState::LinkToNothing:
+        text = QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在（已被删除或移走），"
+                              "程序不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                              "请把帐本数据文件放回 %2（或让这个链接指向帐本数据文件现在的位置）后"
+                              "重新启动程序。")
+                   .arg(file, QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
         break;
     case LedgerFileState::Unreadable:
         text = QStringLiteral("无法打开帐本数据文件 %1 ！").arg(file);

@@ -29,7 +29,10 @@ enum class LedgerFileState {
     // A database file cut short or garbled so that its tables cannot be read:
     // the program cannot start on it.
     DamagedUnreadable,
-    Busy // another program holds it locked longer than a connection waits
+    Busy, // another program holds it locked longer than a connection waits
+    // A symbolic link at that path whose file is not there: no missing
+    // ledger, which would be made anew, but one the link lost.
+    LinkToNothing
 };
 
 // Looks at a ledger file without changing it, waiting for another program's
@@ -46,7 +49,10 @@ struct JournalRecovery {
         CannotSetAside, // such a journal, which could not be renamed (`detail` says why)
         Failed,         // the roll-back failed (`detail` says why)
         Busy,           // the ledger stayed locked (its owner still writing): left as it is
-        Unreadable      // the journal the roll-back must read could not be opened: both left as they are
+        Unreadable,     // the journal the roll-back must read could not be opened: both left as they are
+        // A folder (or a device) stands where the journal goes: SQLite can
+        // neither read the ledger nor save to it; both left as they are.
+        NotAFile
     };
     Outcome outcome = Nothing;
     bool ledgerMissing = false; // SetAside, CannotSetAside: there was no ledger at all
@@ -109,8 +115,21 @@ int setRollbackJournal(struct sqlite3 *db, QString *mode);
 // Whether the ledger at `path` may be written: the owner's write bit decides
 // even for a superuser, who could write anyway (a ledger made read-only on
 // purpose is not written behind the user's back), and the folder must take
-// SQLite's journal beside the file.
+// SQLite's journal beside the file, by the same rule.
 bool ledgerFileWritable(const QString &path);
+
+// What keeps the ledger at `path` from being written (ledgerFileWritable):
+// the file's own absolute path, or its folder's; "" when it may be written.
+QString ledgerReadOnlyAt(const QString &path);
+
+// Whether the owner's write bit of the file or folder at `path` is set and
+// the program may write there.
+bool ownerMayWrite(const QString &path);
+
+// What stands at `path` when it is neither a file nor nothing, in words that
+// follow the path in a message ("是一个文件夹", or that it is no ordinary
+// file); "" otherwise.
+QString notAFileAt(const QString &path);
 
 // Whether the ledger at `path` is a file that may be read: the owner's read
 // bit decides even for a superuser, as for writing.
@@ -121,37 +140,6 @@ bool ledgerFileReadable(const QString &path);
 // moves what the -wal holds into the file. True when the ledger is in
 // rollback-journal mode afterwards; `detail` receives the reason otherwise.
 bool keepRollbackJournal(const QString &path, QString *detail = nullptr);
-
-// How thoroughly checkLedgerIntact reads a file: SQLite's full integrity
-// check, or its quick check (every page read, without the comparison of each
-// index with its table), fast enough to run before a failure is told.
-enum class IntactCheck { Full, Quick };
-
-// Whether the database file at `path` is whole: as long as its header's page
-// count times its page size, and passing SQLite's integrity check, all read
-// under SQLite's shared lock (so another program's save is never seen
-// half-written). A file cut short or garbled passes checkLedgerFile() as long
-// as its first pages are sound. Missing and Unreadable name the file; Held
-// says another program kept the file locked past a connection's wait (nothing
-// is known of it then); Inconclusive, that it could not be read through (a read
-// error, a save left unfinished beside it), with the reason; Damaged, what is
-// wrong.
-pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth = IntactCheck::Full);
-
-// What checkLedgerIntact found when it was asked once more: a read that
-// failed, or came back wrong, once is no damage.
-struct IntactRecheck {
-    pb::FileCheckResult first; // what the first check found
-    pb::FileCheckResult last;  // what the second found; the first's when there was none
-    bool rechecked = false;
-    // The words of the last check that could not read the file through (""
-    // when every check read it through).
-    QString unreadDetail() const;
-};
-
-// Checks the file at `path` (checkLedgerIntact) and, when the check found it
-// damaged or could not read it through, once more.
-IntactRecheck checkLedgerIntactTwice(const QString &path, IntactCheck depth = IntactCheck::Full);
 
 // Removes from `folder` what an interrupted backup or restore of ours left
 // behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its

@@ -7,6 +7,7 @@
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
+#include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/test_seams.h"
@@ -53,6 +54,12 @@ QString journalSetAsideMessage(const QString &path, const JournalRecovery &r)
 bool prepareLedger(const QString &path)
 {
     QString detail;
+    // A link that lost its file is no missing ledger: nothing is made, set
+    // aside or removed beside it.
+    if (const QFileInfo at(path); at.isSymLink() && !at.exists()) {
+        startupMessage(ledgerFileMessage(LedgerFileState::LinkToNothing, path));
+        return false;
+    }
     removeLeftoverCopies(QFileInfo(path).absolutePath());
     // What a backup stopped half-way left in its folder.
     const QString backups = rememberedBackupFolder();
@@ -88,6 +95,14 @@ bool prepareLedger(const QString &path)
                            "不要删除它：删除后帐本会停在那次保存的中途。")
                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
             detailLine(journal.detail));
+        return false;
+    case JournalRecovery::NotAFile:
+        startupMessage(
+            QStringLiteral("帐本数据文件 %1 的日志文件位置 %2 上%3，帐本因此无法读写，程序不能启动。\r\n"
+                           "程序没有改动帐本，也没有改动 %2。\r\n"
+                           "读写帐本时要在这个位置建立日志文件：请把 %2 移到别处或改名后重新启动程序。")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal),
+                     notAFileAt(journal.journal)));
         return false;
     }
     // The ledger keeps a rollback journal: a file in WAL mode (left by an

@@ -76,6 +76,29 @@ bool isWriteError(long code)
     }
 }
 
+FailedIo failedIo(const DbError &error)
+{
+    switch (error.kind) {
+    case DbFailure::Damaged:
+        return FailedIo::Reading;
+    case DbFailure::DiskFull:
+        return FailedIo::Writing;
+    case DbFailure::IoError:
+        if (isWriteError(error.code))
+            return FailedIo::Writing;
+        switch (error.code) {
+        case SQLITE_IOERR:
+        case SQLITE_IOERR_READ:
+        case SQLITE_IOERR_SHORT_READ:
+            return FailedIo::Reading;
+        default:
+            return FailedIo::Unknown;
+        }
+    default:
+        return FailedIo::Unknown;
+    }
+}
+
 DbError failureAsFileFound(const DbError &error, const std::function<FileCheckResult()> &checkFile)
 {
     if ((error.kind != DbFailure::Damaged && error.kind != DbFailure::IoError) ||

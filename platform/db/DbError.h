@@ -74,6 +74,13 @@ DbFailure classifyDbFailure(long code, const QString &text);
 // write, sync or truncation) rather than a failed read.
 bool isWriteError(long code);
 
+// Which way the file work behind a failure went, as far as SQLite tells it:
+// reading (its read error, a read cut short, its I/O error without detail,
+// or damage: a page that read back wrong), writing (a write, sync or
+// truncation that failed, or no room left on the disk), or not known.
+enum class FailedIo { Unknown, Reading, Writing };
+FailedIo failedIo(const DbError &error);
+
 // SQLite tells a read that failed part-way (an I/O error of the disk, a page
 // that came back wrong once) as a damaged file or as an I/O error, so the
 // file decides, once, for a failure of kind Damaged or IoError not checked

@@ -14,15 +14,18 @@
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include "admin/data_maintenance.h"
 #include "admin/test_seams.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gfpassexpress.h"
+#include "app/ledger_intact.h"
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/TestSeams.h"
 #include "tests/admin/AdminTest.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/LockWaits.h"
@@ -167,6 +170,29 @@ void killedAtStep(const QString &step, const std::function<void()> &work, int nt
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the work ended before " << step.toStdString();
 }
+
+// While alive, runs `asked` once, when the first question (a Yes/No box) is
+// shown and before it is answered, as a user could change files meanwhile.
+class WhileAsked
+{
+public:
+    explicit WhileAsked(std::function<void()> asked)
+        : asked_(std::move(asked)), previous_(pb::messageBoxHandler())
+    {
+        pb::setMessageBoxHandler([this](const pb::MessageBoxRequest &r) {
+            if (asked_ && r.buttons == pb::Buttons::YesNo)
+                std::exchange(asked_, {})();
+            return previous_(r);
+        });
+    }
+    ~WhileAsked() { pb::setMessageBoxHandler(std::move(previous_)); }
+    WhileAsked(const WhileAsked &) = delete;
+    WhileAsked &operator=(const WhileAsked &) = delete;
+
+private:
+    std::function<void()> asked_;
+    pb::MessageBoxHandler previous_;
+};
 
 class MaintenanceTest : public AdminTest
 {
@@ -382,6 +408,198 @@ TEST_F(MaintenanceTest, BackupCommandAsksBeforeReplacingAndReportsFailures)
     EXPECT_EQ(boxes.count(), 0);
 }
 
+// What stands where a backup is to be written, or where the file to restore
+// was chosen, is named with what was found there: a folder the program may
+// not write into, one that is not there (also one removed while the question
+// whether to replace the file is open), a folder where a file was expected
+// (also one put in the place of the chosen file while the question is
+// open). The message says that nothing was written and what to do, and
+// nothing is written: no backup, no copy beside it, the ledger as it was.
+TEST_F(MaintenanceTest, WhatStandsWhereABackupOrARestoreGoesIsNamed)
+{
+    const QString shopFolder = shop->path();
+    auto folder = [&](const char *name) { return QDir(shopFolder).filePath(QString::fromUtf8(name)); };
+    auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(QStringLiteral("good.wbp")), &error))
+        << error.toStdString();
+    const struct {
+        const char *name;
+        std::function<QString()> prepare; // the path the user chooses
+        std::function<void()> whileAsked; // the user's doing while the question is open
+        bool restore;
+        QString says;         // the message begins so
+        QStringList alsoSays; // and holds these words besides
+    } cases[] = {
+        {"a backup into a read-only folder",
+         [&] {
+             QDir().mkpath(folder("只读"));
+             QFile::setPermissions(folder("只读"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             return folder("只读") + QStringLiteral("/b.wbp");
+         },
+         {},
+         false,
+         QStringLiteral("备份失败\n文件夹 %1 是只读的（不允许写入），无法在其中写出备份文件 b.wbp，"
+                        "本次没有写出备份。\n请修改该文件夹的权限（让它可以写入），或另选一个文件夹后再试。")
+             .arg(native(folder("只读"))),
+         {}},
+        {"a backup into a folder that is not there",
+         [&] { return folder("不在/b.wbp"); },
+         {},
+         false,
+         QStringLiteral("备份失败\n文件夹 %1 不存在（已被删除或移走），无法在其中写出备份文件 b.wbp，"
+                        "本次没有写出备份。\n请另选一个文件夹后再试。")
+             .arg(native(folder("不在"))),
+         {}},
+        {"a backup over a file whose folder is removed while the user is asked",
+         [&] {
+             QDir().mkpath(folder("拔出的U盘"));
+             writeBytes(folder("拔出的U盘/b.wbp"), "an older backup");
+             return folder("拔出的U盘/b.wbp");
+         },
+         [&] { QDir(folder("拔出的U盘")).removeRecursively(); },
+         false,
+         QStringLiteral("备份失败\n文件夹 %1 不存在（已被删除或移走）").arg(native(folder("拔出的U盘"))),
+         {QStringLiteral("本次没有写出备份。")}},
+        {"a backup onto a folder",
+         [&] {
+             QDir().mkpath(folder("备份.wbp"));
+             return folder("备份.wbp");
+         },
+         {},
+         false,
+         QStringLiteral("备份失败\n所选的 %1 是一个文件夹，不能写成备份文件，本次没有写出备份。\n"
+                        "请另选一个文件名后再试。")
+             .arg(native(folder("备份.wbp"))),
+         {}},
+        {"a restore of a folder",
+         [&] {
+             QDir().mkpath(folder("旧备份.wbp"));
+             return folder("旧备份.wbp");
+         },
+         {},
+         true,
+         QStringLiteral(
+             "恢复失败\n所选的 %1 是一个文件夹，不是备份文件，本次没有恢复任何数据，帐本保持原样。\n"
+             "请选择一个备份文件（扩展名 .wbp）后再试。")
+             .arg(native(folder("旧备份.wbp"))),
+         {}},
+        {"a restore of a file a folder takes the place of while the user is asked",
+         [&] {
+             QFile::copy(backupPath(QStringLiteral("good.wbp")), folder("换掉.wbp"));
+             return folder("换掉.wbp");
+         },
+         [&] {
+             QFile::remove(folder("换掉.wbp"));
+             QDir().mkpath(folder("换掉.wbp"));
+         },
+         true,
+         QStringLiteral(
+             "恢复失败\n所选的 %1 是一个文件夹，不是备份文件，本次没有恢复任何数据，帐本保持原样。")
+             .arg(native(folder("换掉.wbp"))),
+         {}},
+    };
+    addSale(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chosen = c.prepare();
+        const QByteArray live = fileBytes(ledger());
+        pb::ScopedFileDialogAnswers dialogs({{1, chosen}});
+        pb::ScopedMessageBoxAnswers boxes;
+        const WhileAsked asked(c.whileAsked);
+        EXPECT_EQ(c.restore ? admin::restoreData() : admin::backupData(), -1);
+        const QString told = boxes.last().text;
+        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        EXPECT_TRUE(told.startsWith(c.says)) << told.toStdString();
+        for (const QString &words : c.alsoSays)
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+        // Nothing written: no backup, no copy under way anywhere, the ledger as it was.
+        if (!c.restore) {
+            EXPECT_FALSE(QFileInfo(chosen).isFile()) << "a backup was written";
+        }
+        for (const QString &where :
+             {shopFolder, QFileInfo(chosen).absolutePath(), QFileInfo(ledger()).absolutePath()})
+            for (const QString &name : filesIn(where))
+                EXPECT_FALSE(name.startsWith(QStringLiteral(".backup-")) ||
+                             name.startsWith(QStringLiteral(".restore-")))
+                    << name.toStdString();
+        EXPECT_EQ(filesIn(QFileInfo(ledger()).absolutePath()), QStringList{QStringLiteral("tallyra.wdf")});
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+    }
+    QFile::setPermissions(folder("只读"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A full disk is told with the file whose disk it is: the backup file for a
+// backup, which writes nothing else, the ledger for a save and a restore.
+// Nothing is written.
+TEST_F(MaintenanceTest, AFullDiskIsToldWithTheFileOnIt)
+{
+    using tallyra::test::SqliteFaults;
+    const QString good = backupPath(QStringLiteral("good.wbp"));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+    addSale(2);
+    const QString ledgerFile = QDir::toNativeSeparators(ledger());
+    const QString backupFile = QDir::toNativeSeparators(backupPath());
+    const struct {
+        const char *name;
+        std::function<void(SqliteFaults &)> fault;
+        std::function<int()> command;
+        QString says;
+    } cases[] = {
+        {"备份数据",
+         [this](SqliteFaults &faults) {
+             const QString copies = QFileInfo(backupPath()).absolutePath() + QStringLiteral("/.backup-");
+             faults.onOpen([&faults, copies](const QString &opened) {
+                 if (opened.startsWith(copies))
+                     faults.failWrites(opened, 1, 0, SQLITE_FULL);
+             });
+         },
+         [this] {
+             pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+             return admin::backupData();
+         },
+         QStringLiteral("备份失败\n备份文件 %1 所在的磁盘空间不足，本次没有写出备份。\n"
+                        "请清理该磁盘、腾出空间，或把备份写到另一个磁盘后再试。")
+             .arg(backupFile)},
+        {"数据初始化", [this](SqliteFaults &faults) { faults.failWrites(ledger(), 1, 0, SQLITE_FULL); },
+         [] { return admin::initData(); },
+         QStringLiteral("数据初始化失败 !\n帐本数据文件 %1 所在的磁盘空间不足，本次没有保存任何数据。\n"
+                        "请清理该磁盘、腾出空间后再试。")
+             .arg(ledgerFile)},
+        {"恢复备份", [this](SqliteFaults &faults) { faults.failWrites(ledger(), 1, 0, SQLITE_FULL); },
+         [&good] { return restoreFrom(good); },
+         QStringLiteral("恢复失败\n帐本数据文件 %1 所在的磁盘空间不足，本次没有恢复任何数据，帐本保持原样。\n"
+                        "请清理该磁盘、腾出空间后再试。")
+             .arg(ledgerFile)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray live = fileBytes(ledger());
+        {
+            SqliteFaults faults;
+            // The program's connection through the layer, as every other.
+            tallyra::test::disconnectSqlca();
+            ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+            gf_ledger_remember();
+            c.fault(faults);
+            pb::ScopedMessageBoxAnswers boxes;
+            EXPECT_EQ(c.command(), -1);
+            EXPECT_EQ(faults.writeFailuresLeft(), 0);
+            EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+            EXPECT_TRUE(boxes.last().text.startsWith(c.says)) << boxes.last().text.toStdString();
+            tallyra::test::disconnectSqlca();
+        }
+        ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+        gf_ledger_remember();
+        EXPECT_FALSE(QFile::exists(backupPath()));
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+    }
+}
+
 TEST_F(MaintenanceTest, RestoreRoundTrip)
 {
     pb::ScopedFileDialogAnswers dialogs;
@@ -537,6 +755,9 @@ TEST_F(MaintenanceTest, AReadOfTheChosenBackupThatFailsIsToldAsAReadErrorOnThatF
     }
     const int reads = faults.readsOf(good);
     ASSERT_GT(reads, 100);
+    // The copy reads each page once, the pages past the first 4096 bytes last.
+    const QByteArray bytes = fileBytes(good);
+    const int copyReads = int((bytes.size() - 4096) / pageSizeOf(bytes));
     addSale(5000);
     const QByteArray live = fileBytes(ledger());
     const QString ids = saleIdsThroughSqlca();
@@ -544,17 +765,23 @@ TEST_F(MaintenanceTest, AReadOfTheChosenBackupThatFailsIsToldAsAReadErrorOnThatF
     const struct {
         const char *name;
         SqliteFaults::Fault fault;
-        int skip; // reads that go through first
+        int skip;            // reads that go through first
+        int count = 1;       // reads that fail
+        QString detail = {}; // the detail line the message ends with
     } cases[] = {
         {"the 5th read fails", SqliteFaults::Fault::ReadError, 4},
         {"the 40th read fails", SqliteFaults::Fault::ReadError, 39},
         {"the 40th read comes back wrong", SqliteFaults::Fault::Garbage, 39},
         {"a read of the copy fails", SqliteFaults::Fault::ReadError, reads - 3},
         {"a read of the copy comes back wrong", SqliteFaults::Fault::Garbage, reads - 3},
+        // The copy's list of tables among them: SQLite finds the copy damaged
+        // as it puts it in rollback-journal mode, after the file checked out.
+        {"every page the copy reads comes back wrong", SqliteFaults::Fault::Garbage, reads - copyReads,
+         copyReads, QStringLiteral("详细信息：读取出错（SQLite 代码 11）")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        faults.failReads(good, c.fault, 1, c.skip);
+        faults.failReads(good, c.fault, c.count, c.skip);
         pb::ScopedMessageBoxAnswers boxes({1});
         EXPECT_EQ(restore(), -1);
         EXPECT_EQ(faults.failuresLeft(), 0);
@@ -563,6 +790,7 @@ TEST_F(MaintenanceTest, AReadOfTheChosenBackupThatFailsIsToldAsAReadErrorOnThatF
                                                    "请再试一次，或选择另一个备份文件。")
                                         .arg(file)))
             << told.toStdString();
+        EXPECT_TRUE(told.endsWith(c.detail)) << told.toStdString();
         for (const char *words : {"损坏", "不完整", "malformed", "不是本软件"})
             EXPECT_FALSE(told.contains(QString::fromUtf8(words), Qt::CaseInsensitive))
                 << words << " in " << told.toStdString();
@@ -673,6 +901,30 @@ TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
          Told::BackupDisk,
          {QStringLiteral("写出备份文件 %1 时出错").arg(QDir::toNativeSeparators(backupPath())),
           QStringLiteral("请确认备份所在的磁盘工作正常")}},
+        // The ledger is no part of it: held by another program as the
+        // ledger would be checked, the backup's own words stay.
+        {"a write of the backup file fails while the ledger is held as it would be checked",
+         [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &hold) {
+             const QString copies = QFileInfo(backupPath()).absolutePath() + QStringLiteral("/.backup-");
+             const QString path = QFileInfo(ledger()).absoluteFilePath();
+             faults.onOpen([&faults, &hold, copies, path, writing = false,
+                            taken = false](const QString &opened) mutable {
+                 if (opened.startsWith(copies)) {
+                     writing = true;
+                     faults.failWrites(opened, 1000000);
+                 } else if (opened == path && writing && faults.writeFailuresLeft() < 1000000 && !taken) {
+                     taken = true;
+                     hold = std::make_unique<HeldDatabase>(path, "BEGIN EXCLUSIVE");
+                     EXPECT_TRUE(hold->held());
+                 }
+             });
+             faults.skipSleeps();
+         },
+         backup,
+         Told::BackupDisk,
+         {QStringLiteral(
+              "写出备份文件 %1 时出错，本次没有写出备份。\n请确认备份所在的磁盘工作正常后再试一次。")
+              .arg(QDir::toNativeSeparators(backupPath()))}},
         {"the ledger cannot be opened for a backup",
          [this](SqliteFaults &faults, std::unique_ptr<HeldDatabase> &) { faults.failOpens(ledger()); },
          backup,
@@ -999,7 +1251,9 @@ TEST_F(MaintenanceTest, AReadOnlyFileIsTheOneTheMessageBlames)
     pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
     pb::ScopedMessageBoxAnswers boxes({1});
     EXPECT_EQ(admin::restoreData(), -1);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n") + ledgerFile))
+    // The file found read-only, named.
+    EXPECT_TRUE(boxes.last().text.startsWith(
+        QStringLiteral("恢复失败\n帐本数据文件 %1 是只读的").arg(QDir::toNativeSeparators(ledger()))))
         << boxes.last().text.toStdString();
     EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("备份文件"))) << boxes.last().text.toStdString();
     EXPECT_EQ(fileBytes(ledger()), before);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "app/test_seams.h"
 #include "platform/db/Transaction.h"

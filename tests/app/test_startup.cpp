@@ -2,8 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QMap>
 #include <QProcess>
 #include <QTimer>
 
@@ -16,6 +18,7 @@
 #include "app/f_init.h"
 #include "app/gfpassexpress.h"
 #include "app/globals.h"
+#include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/tallyra.h"
@@ -473,6 +476,100 @@ TEST_F(Startup, AJournalBesideAnOlderCopyOfTheLedgerIsSetAsideAndTheCopyLeftAsIt
         EXPECT_FALSE(QFile::exists(journal));
         EXPECT_EQ(filesStartingWith(shop.ledgerPath(), QStringLiteral("tallyra.wdf-journal.")).size(), 1);
     }
+}
+
+// Everything in and under a folder, each entry with what it is: a link with
+// its target, a folder, a file with its bytes.
+QMap<QString, QByteArray> treeOf(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = QDir(root).relativeFilePath(entry.filePath());
+        if (entry.isSymLink())
+            tree.insert(name, "link to " + entry.symLinkTarget().toUtf8());
+        else if (entry.isDir())
+            tree.insert(name, "folder");
+        else
+            tree.insert(name, fileBytes(entry.filePath()));
+    }
+    return tree;
+}
+
+// What stands where the start must find the ledger, or write its journal,
+// and cannot use: a link whose file is gone, a folder where the journal goes
+// (beside a ledger, or beside no ledger at all), a folder around the ledger
+// that may not be written into. The start names it with what it found there
+// and what to do; the program does not start, and nothing is made, moved or
+// changed: no new ledger, no journal set aside.
+TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
+{
+    const QString dat = QFileInfo(shop.ledgerPath()).absolutePath();
+    const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
+    const QString gone = QDir(shop.path()).filePath(QStringLiteral("移走的/tallyra.wdf"));
+    auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    auto ledgerWithSales = [&] {
+        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 10));
+    };
+    const QStringList journalWords = {
+        QStringLiteral("帐本数据文件 %1 的日志文件位置 %2 上是一个文件夹")
+            .arg(native(shop.ledgerPath()), native(journal)),
+        QStringLiteral("程序不能启动"),
+        QStringLiteral("请把 %1 移到别处或改名后重新启动程序").arg(native(journal))};
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        QStringList says;
+    } cases[] = {
+        {"a link to a ledger that is gone",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dat));
+             ASSERT_TRUE(QFile::link(gone, shop.ledgerPath()));
+         },
+         {QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在")
+              .arg(native(shop.ledgerPath()), native(gone)),
+          QStringLiteral("程序没有建立新帐本"), QStringLiteral("请把帐本数据文件放回 %1").arg(native(gone))}},
+        {"a folder where the journal goes",
+         [&] {
+             ledgerWithSales();
+             ASSERT_TRUE(QDir().mkpath(journal));
+         },
+         journalWords},
+        {"a folder where the journal goes, and no ledger", [&] { ASSERT_TRUE(QDir().mkpath(journal)); },
+         journalWords},
+        {"a read-only folder around a writable ledger",
+         [&] {
+             ledgerWithSales();
+             ASSERT_TRUE(QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+         },
+         {QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的")
+              .arg(native(shop.ledgerPath()), native(dat)),
+          QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir(dat).removeRecursively();
+        c.prepare();
+        ASSERT_FALSE(HasFatalFailure());
+        const QMap<QString, QByteArray> before = treeOf(shop.path());
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        EXPECT_FALSE(app.startedWindow());
+        EXPECT_EQ(app.exitCode(), 1);
+        ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
+        const QString told = boxes.last().text;
+        for (const QString &words : c.says)
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+        for (const char *words : {"建立帐本数据文件失败", "disk I/O error", "损坏"})
+            EXPECT_FALSE(told.contains(QString::fromUtf8(words))) << words << " in " << told.toStdString();
+        EXPECT_EQ(treeOf(shop.path()), before);
+        resetHaltForTesting();
+    }
+    QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(Startup, ALedgerLeftInWalModeGetsItsRollbackJournalBackWithEverySale)

@@ -59,12 +59,14 @@ public:
     }
     int failuresLeft() const { return failures_; }
     // The writes of the database file at `path`, after `skip` that go
-    // through, answer SQLite's I/O error until `count` have failed.
-    void failWrites(const QString &path, int count, int skip = 0)
+    // through, answer SQLite's I/O error (or `code`, such as SQLITE_FULL for
+    // a full disk) until `count` have failed.
+    void failWrites(const QString &path, int count, int skip = 0, int code = SQLITE_IOERR_WRITE)
     {
         writePath_ = QFileInfo(path).absoluteFilePath();
         writeFailures_ = count;
         writeSkip_ = skip;
+        writeCode_ = code;
     }
     int writeFailuresLeft() const { return writeFailures_; }
     // Every open of the file at `path` (a database or any file beside it)
@@ -215,7 +217,7 @@ private:
         if (self && self->writeFailures_ > 0 && mainDbPath(f) == self->writePath_) {
             if (!passes(self->writeSkip_)) {
                 --self->writeFailures_;
-                return SQLITE_IOERR_WRITE;
+                return self->writeCode_;
             }
         }
         return real(f)->pMethods->xWrite(real(f), b, n, o);
@@ -258,6 +260,7 @@ private:
     QString writePath_;
     int writeFailures_ = 0;
     int writeSkip_ = 0;
+    int writeCode_ = SQLITE_IOERR_WRITE;
     QString openPath_;
     int failedOpens_ = 0;
     QHash<QString, int> reads_;

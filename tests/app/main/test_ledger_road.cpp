@@ -1,13 +1,15 @@
 // Every window that reads or writes the ledger, wired as the program wires it,
-// against five faults of the ledger file: another program's lock taken before
+// against seven faults of the ledger file: another program's lock taken before
 // the window opens, the same lock taken after it opened and before the save,
-// the file replaced under the program, the file made read-only, and the file
-// made unreadable (the user's file, named). In each case the user is told the
+// the file replaced under the program, the file made read-only, its folder
+// made read-only (the folder named), a folder put where its journal goes (that
+// folder named), and the file made unreadable (the user's file, named). In each case the user is told the
 // fault's kind after one wait for a held ledger (none for the other faults),
 // nothing is written, and the same action goes through once the fault is
 // gone. A window added later gets a row in the table.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -54,11 +56,20 @@ namespace
 
 using tallyra::test::LockWaits;
 
-enum class Fault { LockBeforeOpen, LockAfterOpen, Replaced, ReadOnly, Unreadable };
+enum class Fault {
+    LockBeforeOpen,
+    LockAfterOpen,
+    Replaced,
+    ReadOnly,
+    ReadOnlyFolder,
+    JournalFolder,
+    Unreadable
+};
 
 void PrintTo(Fault f, std::ostream *os)
 {
-    const char *names[] = {"LockBeforeOpen", "LockAfterOpen", "Replaced", "ReadOnly", "Unreadable"};
+    const char *names[] = {"LockBeforeOpen", "LockAfterOpen", "Replaced",  "ReadOnly",
+                           "ReadOnlyFolder", "JournalFolder", "Unreadable"};
     *os << names[int(f)];
 }
 
@@ -73,6 +84,10 @@ QString wordsOf(Fault f)
         return QStringLiteral("移走、删除或替换");
     case Fault::ReadOnly:
         return QStringLiteral("只读");
+    case Fault::ReadOnlyFolder:
+        return QStringLiteral("所在的文件夹");
+    case Fault::JournalFolder:
+        return QStringLiteral("日志文件位置");
     case Fault::Unreadable:
         return QStringLiteral("帐本数据文件不可读");
     }
@@ -156,6 +171,9 @@ protected:
     }
 
     QString ledgerPath() const { return shop->ledgerPath(); }
+    QString datFolder() const { return QFileInfo(ledgerPath()).absolutePath(); }
+    QString journalPlace() const { return ledgerPath() + QStringLiteral("-journal"); }
+    QString faultPlace() const;
     QString count(const char *sql) const
     {
         return queryLedger(ledgerPath(), QString::fromUtf8(sql)).value(0);
@@ -217,6 +235,7 @@ protected:
 
     std::unique_ptr<HeldDatabase> lock_;
     QString movedAside_;
+    QFileDevice::Permissions folderRights_;
 };
 
 QList<LedgerRoad::Row> LedgerRoad::rows()
@@ -424,9 +443,31 @@ void LedgerRoad::applyFault()
     case Fault::ReadOnly:
         ASSERT_TRUE(QFile::setPermissions(ledgerPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         break;
+    case Fault::ReadOnlyFolder:
+        folderRights_ = QFile::permissions(datFolder());
+        ASSERT_TRUE(QFile::setPermissions(datFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        break;
+    case Fault::JournalFolder:
+        ASSERT_TRUE(QDir().mkdir(journalPlace()));
+        break;
     case Fault::Unreadable:
         ASSERT_TRUE(QFile::setPermissions(ledgerPath(), {}));
         break;
+    }
+}
+
+// The place the fault is in, which every message of it names.
+QString LedgerRoad::faultPlace() const
+{
+    switch (GetParam()) {
+    case Fault::ReadOnlyFolder:
+        return datFolder();
+    case Fault::JournalFolder:
+        return journalPlace();
+    case Fault::Unreadable:
+        return ledgerPath();
+    default:
+        return {};
     }
 }
 
@@ -445,13 +486,19 @@ void LedgerRoad::liftFault()
     case Fault::Unreadable:
         ASSERT_TRUE(QFile::setPermissions(ledgerPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         break;
+    case Fault::ReadOnlyFolder:
+        ASSERT_TRUE(QFile::setPermissions(datFolder(), folderRights_));
+        break;
+    case Fault::JournalFolder:
+        ASSERT_TRUE(QDir().rmdir(journalPlace()));
+        break;
     }
 }
 
 void LedgerRoad::runRow(const Row &row)
 {
     const Fault fault = GetParam();
-    const bool answered = fault != Fault::ReadOnly || row.writesTheLedger;
+    const bool answered = (fault != Fault::ReadOnly && fault != Fault::ReadOnlyFolder) || row.writesTheLedger;
     const bool held = fault == Fault::LockBeforeOpen || fault == Fault::LockAfterOpen;
     const QString words = wordsOf(fault);
     // What the fault must leave as it was.
@@ -506,9 +553,9 @@ void LedgerRoad::runRow(const Row &row)
         EXPECT_FALSE(stops.isEmpty()) << "told: " << told.all().toStdString();
         for (const QString &text : stops) {
             EXPECT_TRUE(text.contains(words)) << text.toStdString();
-            // The file the user must look at, named.
-            if (fault == Fault::Unreadable) {
-                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(ledgerPath()))) << text.toStdString();
+            // The file or folder the user must look at, named.
+            if (!faultPlace().isEmpty()) {
+                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(faultPlace()))) << text.toStdString();
             }
         }
         EXPECT_TRUE(filesNow() == before) << "the ledger changed under the fault";
@@ -824,7 +871,8 @@ TEST_F(LedgerRoadEnds, StartAndMainWindowOpeningAnswerAHeldLedgerAndComeBackWhol
 
 INSTANTIATE_TEST_SUITE_P(Faults, LedgerRoad,
                          ::testing::Values(Fault::LockBeforeOpen, Fault::LockAfterOpen, Fault::Replaced,
-                                           Fault::ReadOnly, Fault::Unreadable),
+                                           Fault::ReadOnly, Fault::ReadOnlyFolder, Fault::JournalFolder,
+                                           Fault::Unreadable),
                          [](const ::testing::TestParamInfo<Fault> &i) {
                              std::ostringstream s;
                              PrintTo(i.param, &s);
