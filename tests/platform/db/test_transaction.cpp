@@ -19,10 +19,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/InZone.h"
 #include "tests/support/WallClock.h"
 
@@ -630,7 +630,7 @@ QStringList fileRows(const QString &path, const char *sql)
     return rows;
 }
 
-using OtherProgram = tallyra::test::HeldDatabase;
+using OtherProgram = pb::HeldDatabase;
 
 TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
 {
