@@ -348,11 +348,7 @@ pb::DbError dataWindowFailure(const pb::DwEngine &dw)
 {
     // The transaction's failure as it was told, with what the check of the
     // file found; a failure of the DataWindow's own has only its words.
-    const pb::DbError kept = dw.lastDbError();
-    if (kept.failed())
-        return kept;
-    const QString text = dw.lastDbErrText();
-    return {pb::classifyDbFailure(dw.lastDbCode(), text), dw.lastDbCode(), text};
+    return dw.lastDbError();
 }
 
 bool ledgerRetrieve(pb::DwEngine &dw, const QList<pb::Value> &args)

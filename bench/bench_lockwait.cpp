@@ -21,9 +21,9 @@
 
 #include "bench/Result.h"
 #include "bench/SalesLedger.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Transaction.h"
-#include "tests/support/HeldDatabase.h"
 
 namespace
 {
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     for (const auto &c : cases) {
         std::vector<double> ms;
         for (int k = 0; k < kRuns; ++k) {
-            const tallyra::test::HeldDatabase other(db, c.hold);
+            const pb::HeldDatabase other(db, c.hold);
             if (!other.held())
                 return fail(QStringLiteral("cannot hold the ledger for %1").arg(QLatin1String(c.name)));
             QElapsedTimer timer;

@@ -194,6 +194,12 @@ private:
     int row_ = -1;
 };
 
+// A failure of the DataWindow's own, met before any statement: its words only.
+DbError ownFailure(const QString &text)
+{
+    return {DbFailure::Other, -1, text};
+}
+
 } // namespace
 
 int DwEngine::SetTransObject(Transaction *t)
@@ -204,12 +210,18 @@ int DwEngine::SetTransObject(Transaction *t)
 
 void DwEngine::dbError(const QString &sql, long row, DwBuffer buffer)
 {
-    lastDbCode_ = trans_ ? trans_->SQLDBCode : -1;
-    lastDbErrText_ = trans_ ? trans_->SQLErrText : QStringLiteral("Transaction not connected");
-    lastDbError_ = trans_ ? trans_->lastError() : DbError();
     lastSqlSyntax_ = sql;
+    if (trans_)
+        dbError(trans_->lastError(), sql, row, buffer);
+    else
+        dbError(ownFailure(QStringLiteral("Transaction not connected")), sql, row, buffer);
+}
+
+void DwEngine::dbError(const DbError &failure, const QString &sql, long row, DwBuffer buffer)
+{
+    lastDbError_ = failure;
     raise(QStringLiteral("dberror"),
-          {Value(lastDbCode_), Value(lastDbErrText_), Value(sql), Value(int(buffer)), Value(row)});
+          {Value(failure.code), Value(failure.text), Value(sql), Value(int(buffer)), Value(row)});
 }
 
 long DwEngine::Retrieve(const QList<Value> &args)
@@ -318,12 +330,9 @@ int DwEngine::Update(bool accept, bool resetFlag)
     }
     QString table = model_->table.get(QStringLiteral("update"));
     if (table.isEmpty()) {
-        lastDbCode_ = -1;
-        lastDbErrText_ = QStringLiteral("DataWindow does not have UPDATE capability");
-        lastDbError_ = {};
         lastSqlSyntax_.clear();
-        raise(QStringLiteral("dberror"),
-              {Value(-1), Value(lastDbErrText_), Value(QString()), Value(0), Value(0)});
+        dbError(ownFailure(QStringLiteral("DataWindow does not have UPDATE capability")), QString(), 0,
+                DwBuffer::Primary);
         return -1;
     }
     if (raise(QStringLiteral("updatestart")) == 1)
@@ -354,11 +363,8 @@ int DwEngine::Update(bool accept, bool resetFlag)
         return parts.join(QStringLiteral(" AND "));
     };
     if (keys.isEmpty() && (!d.buffer(DwBuffer::Delete).empty() || ModifiedCount() > 0)) {
-        lastDbCode_ = -1;
-        lastDbErrText_ = QStringLiteral("No key columns to identify the rows of %1").arg(table);
-        lastDbError_ = {};
-        raise(QStringLiteral("dberror"),
-              {Value(-1), Value(lastDbErrText_), Value(QString()), Value(0), Value(0)});
+        dbError(ownFailure(QStringLiteral("No key columns to identify the rows of %1").arg(table)), QString(),
+                0, DwBuffer::Primary);
         return -1;
     }
     // Deleted rows first, then the changed and new rows in buffer order.

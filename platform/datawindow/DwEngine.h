@@ -115,12 +115,13 @@ public:
     virtual long Retrieve(const QList<Value> &args = {});
     int Update(bool accept = true, bool resetFlag = true);
     int ResetUpdate();
-    // Database error of the last Retrieve/Update as the dberror event got it.
-    long lastDbCode() const { return lastDbCode_; }
-    QString lastDbErrText() const { return lastDbErrText_; }
-    // The transaction's failure behind it, as the transaction told it (kind
-    // None when the DataWindow failed on its own, without a statement).
+    // The failure of the last Retrieve/Update that failed: the transaction's,
+    // as it told it; one of the DataWindow's own, met without a statement
+    // (no transaction, nothing to update by), has only its words, code -1.
     const DbError &lastDbError() const { return lastDbError_; }
+    // Its code and words, as the dberror event got them.
+    long lastDbCode() const { return lastDbError_.code; }
+    QString lastDbErrText() const { return lastDbError_.text; }
     // Whether the last Retrieve failed: the rows are not what the database
     // holds, until a Retrieve goes through. A failed Retrieve keeps no row
     // (also none fetched before the failure).
@@ -315,7 +316,11 @@ private:
     // the exact decimal it stands for.
     Value itemValue(int phys, int col, bool original = false) const;
     long raise(const QString &event, const QList<Value> &args = {});
+    // Keeps the failure of the statement `sql` (the transaction's last one)
+    // and tells it through the dberror event.
     void dbError(const QString &sql, long row, DwBuffer buffer);
+    // Keeps `failure` and tells it through the dberror event.
+    void dbError(const DbError &failure, const QString &sql, long row, DwBuffer buffer);
     std::shared_ptr<const Expression> expression(const QString &text, QString *error = nullptr) const;
     void invalidate();
     const std::vector<int> &groupStarts(int level);
@@ -350,8 +355,6 @@ private:
     QString filter_;
     QString sort_;
     long currentRow_ = 0;
-    long lastDbCode_ = 0;
-    QString lastDbErrText_;
     DbError lastDbError_;
     bool retrieveFailed_ = false;
     ImportNotes importNotes_;

@@ -1,5 +1,7 @@
 #include "platform/db/DbError.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -13,6 +15,22 @@ namespace
 bool says(const QString &text, int code)
 {
     return text.contains(QLatin1String(sqlite3_errstr(code)), Qt::CaseInsensitive);
+}
+
+// Whether a failure's words carry SQLite's code `code`: the driver ends each
+// of its messages with the code in brackets ("database is locked (5)"), the
+// program's own words with "（SQLite 代码 5）". Digits elsewhere (a page, a
+// file's name) are no code.
+bool carriesCode(const QString &text, long code)
+{
+    static const QRegularExpression re(QStringLiteral("(?:\\(|（SQLite 代码 )(\\d+)[)）]\\s*$"),
+                                       QRegularExpression::MultilineOption);
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        bool ok = false;
+        if (it.next().capturedView(1).toLong(&ok) == code && ok)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -121,7 +139,7 @@ DbError failureAsFileFound(const DbError &error, const std::function<FileCheckRe
     // Told under the code of what the check found: the failure's own code
     // stays in its words.
     auto keepCode = [&] {
-        if (error.code > 0 && !told.text.contains(QString::number(error.code)))
+        if (error.code > 0 && !carriesCode(told.text, error.code))
             told.text += QStringLiteral("（SQLite 代码 %1）").arg(error.code);
     };
     switch (found.outcome) {

@@ -58,7 +58,10 @@ struct DbError {
     // could not be opened, one that could not be written); "" otherwise.
     QString file;
     FileCheck checked = FileCheck::NotRun;
-    QString checkDetail; // the check's words, when it found anything but a whole file
+    // What the check found, when it found anything but a whole file: its own
+    // words, or for a file held through the check SQLite's words and code for
+    // a lock.
+    QString checkDetail;
 
     bool failed() const { return kind != DbFailure::None; }
 };

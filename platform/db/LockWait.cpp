@@ -17,6 +17,11 @@ namespace
 
 std::atomic<long> ranOut{0};
 
+void countWaitRanOut()
+{
+    ranOut.fetch_add(1, std::memory_order_relaxed);
+}
+
 // SQLite calls this again and again while one statement waits for a lock,
 // `count` telling how often it has before for the same wait. As SQLite's own
 // wait does, it counts the time waited from the sleeps it asked for.
@@ -32,7 +37,7 @@ int waitWhileHeld(void *, int count)
         waitedMs += stepMs(i);
     const int leftMs = Transaction::kBusyTimeoutMs - waitedMs;
     if (leftMs <= 0) {
-        noteLockWaitRanOut();
+        countWaitRanOut();
         return 0;
     }
     sqlite3_sleep(std::min(stepMs(count), leftMs));
@@ -46,9 +51,12 @@ void waitForLocks(sqlite3 *db)
     sqlite3_busy_handler(db, waitWhileHeld, nullptr);
 }
 
-void noteLockWaitRanOut()
+DbError driverFailure(const QString &text, long code)
 {
-    ranOut.fetch_add(1, std::memory_order_relaxed);
+    const DbError failure{classifyDbFailure(code, text), code, text};
+    if (failure.kind == DbFailure::Busy)
+        countWaitRanOut();
+    return failure;
 }
 
 long lockWaitsRanOut()

@@ -193,12 +193,9 @@ void OdbcCursor::keepRest()
             break;
         if (!ok(rc) || !readRow(row)) {
             long native = -1;
-            restError_ = diagnostics(SQL_HANDLE_STMT, st_, &native);
-            restNative_ = native;
-            // Told at the fetch that reaches it; the wait was made now.
-            if (classifyDbFailure(native, restError_) == DbFailure::Busy)
-                noteLockWaitRanOut();
-            restFailed_ = true;
+            const QString text = diagnostics(SQL_HANDLE_STMT, st_, &native);
+            // Told at the fetch that reaches it; the driver answered now.
+            restFailure_ = driverFailure(text, native);
             break;
         }
         rest_.push_back(row);
@@ -278,8 +275,8 @@ bool OdbcCursor::fetchKept(QList<Value> &row)
         t_->SQLNRows = 1;
         return true;
     }
-    if (restFailed_) {
-        t_->failWith(restError_, restNative_);
+    if (restFailure_.failed()) {
+        t_->failFromDriver(restFailure_);
         return false;
     }
     t_->SQLCode = 100;
@@ -400,9 +397,7 @@ bool OdbcCursor::readBound(RowReader &reader)
 
 void OdbcCursor::failFrom(SQLHSTMT st)
 {
-    long native = -1;
-    const QString text = diagnostics(SQL_HANDLE_STMT, st, &native);
-    t_->failFromDriver(text, native);
+    t_->failFromDriver(SQL_HANDLE_STMT, st);
     t_->afterDriverFailure();
 }
 

@@ -82,9 +82,7 @@ private:
     bool restKept_ = false;
     QList<QList<Value>> rest_;
     qsizetype next_ = 0;
-    bool restFailed_ = false;
-    QString restError_;
-    long restNative_ = -1;
+    DbError restFailure_; // the driver's failure met reading ahead (kind None without one)
 };
 
 } // namespace pb

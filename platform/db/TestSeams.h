@@ -17,10 +17,13 @@ class Transaction;
 // stops the telling.
 void setStatementObserver(Transaction &t, std::function<void(const QString &jetSql)> observer);
 
-// How many statements, since the program started, waited the longest wait
-// for another program's lock (Transaction::kBusyTimeoutMs) and failed as busy:
-// on the transaction's connection, or on one the program opened with SQLite
-// itself (waitForLocks). What a user waits for an answer is made of these.
+// How many waits for another program's lock ran out since the program
+// started (see LockWait.h): every failure of the transaction's driver
+// classified as busy (the driver answers busy once the statement has waited
+// the whole wait, so each counts as one, also a lock SQLite answered without
+// waiting), and every wait of a connection the program opened with SQLite
+// itself (waitForLocks) that gave up. What a user waits for an answer is made
+// of these waits, each Transaction::kBusyTimeoutMs long.
 long lockWaitsRanOut();
 
 } // namespace pb

@@ -131,21 +131,23 @@ void Transaction::failWith(const DbError &error)
         d->batchFailure = error;
 }
 
-void Transaction::failWith(const QString &text, long code)
+void Transaction::failWith(const QString &text)
 {
-    const DbError told{classifyDbFailure(code, text), code, text};
-    // While the transaction has written, the connection may hold the file
-    // locked itself: the file is checked once the caller has rolled back.
-    failWith(d->written && !AutoCommit ? told : checkFileOnFailure(told));
+    failWith(DbError{classifyDbFailure(-1, text), -1, text});
 }
 
-void Transaction::failFromDriver(const QString &text, long code)
+void Transaction::failFromDriver(short type, void *handle)
 {
-    // The driver answers busy once it has waited the whole Timeout for
-    // another program's lock.
-    if (classifyDbFailure(code, text) == DbFailure::Busy)
-        noteLockWaitRanOut();
-    failWith(text, code);
+    long native = -1;
+    const QString text = diagnostics(SQLSMALLINT(type), SQLHANDLE(handle), &native);
+    failFromDriver(driverFailure(text, native));
+}
+
+void Transaction::failFromDriver(const DbError &failure)
+{
+    // While the transaction has written, the connection may hold the file
+    // locked itself: the file is checked once the caller has rolled back.
+    failWith(d->written && !AutoCommit ? failure : checkFileOnFailure(failure));
 }
 
 DbError Transaction::checkFileOnFailure(const DbError &error)
@@ -278,8 +280,7 @@ int Transaction::Connect()
         SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     }
     if (!d->dbc && !ok(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) {
-        long native = -1;
-        failWith(diagnostics(SQL_HANDLE_ENV, d->env, &native), native);
+        failFromDriver(SQL_HANDLE_ENV, d->env);
         return -1;
     }
     std::vector<SQLWCHAR> in = wide(cs);
@@ -291,8 +292,7 @@ int Transaction::Connect()
     std::fill(in.begin(), in.end(), SQLWCHAR(0));
     std::fill(std::begin(outBuf), std::end(outBuf), SQLWCHAR(0));
     if (!ok(rc)) {
-        long native = -1;
-        failFromDriver(diagnostics(SQL_HANDLE_DBC, d->dbc, &native), native);
+        failFromDriver(SQL_HANDLE_DBC, d->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
         d->dbc = SQL_NULL_HDBC;
         return -1;
@@ -329,10 +329,13 @@ int Transaction::Disconnect()
     d->streaming = nullptr;
     d->leaveReadMode();
     const SQLRETURN crc = SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
-    QString commitError;
-    long native = 0;
+    DbError commitError;
     if (!ok(crc)) {
-        commitError = diagnostics(SQL_HANDLE_DBC, d->dbc, &native);
+        long native = 0;
+        const QString text = diagnostics(SQL_HANDLE_DBC, d->dbc, &native);
+        // Read before the handle goes; told once the connection is gone.
+        if (!text.isEmpty())
+            commitError = driverFailure(text, native);
         SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_ROLLBACK);
     }
     for (OdbcCursor *c : std::as_const(d->cursors))
@@ -342,8 +345,8 @@ int Transaction::Disconnect()
     SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
     d->dbc = SQL_NULL_HDBC;
     d->connected = false;
-    if (!commitError.isEmpty()) {
-        failFromDriver(commitError, native);
+    if (commitError.failed()) {
+        failFromDriver(commitError);
         return -1;
     }
     succeed(*this);
@@ -369,13 +372,11 @@ int Transaction::endTransaction(bool commit)
     }
     d->leaveReadMode();
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
-        long native = -1;
-        const QString text = diagnostics(SQL_HANDLE_DBC, d->dbc, &native);
         if (commit) {
             // Still open (a lock), or already rolled back by SQLite: either
             // way nothing more of it may be committed.
             d->mustRollBack = d->written;
-            failFromDriver(text, native);
+            failFromDriver(SQL_HANDLE_DBC, d->dbc);
             return -1;
         }
         // SQLite had ended the transaction itself; the driver learns it here.
@@ -470,9 +471,7 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
         st = SQL_NULL_HSTMT;
     }
     auto failOn = [&](SQLSMALLINT type, SQLHANDLE h) -> void * {
-        long native = -1;
-        const QString text = diagnostics(type, h, &native);
-        failFromDriver(text, native);
+        failFromDriver(type, h);
         if (st)
             SQLFreeHandle(SQL_HANDLE_STMT, st);
         return nullptr;

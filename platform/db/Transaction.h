@@ -131,10 +131,18 @@ public:
 private:
     friend class ReadBatch;
     int endTransaction(bool commit);
+    // Records a failure as it is told (the file guard's, the batch's, one
+    // told already).
     void failWith(const DbError &error);
-    void failWith(const QString &text, long code = -1);
-    // A failure the driver answered (its text and SQLite's code).
-    void failFromDriver(const QString &text, long code);
+    // A failure in the transaction's own words, with no answer of the driver
+    // behind it (no code).
+    void failWith(const QString &text);
+    // A failure the driver answered to a call on `handle` (of ODBC handle
+    // type `type`): its words and code, read through driverFailure.
+    void failFromDriver(short type, void *handle);
+    // A failure the driver answered (driverFailure), told as far as the file
+    // bears it out.
+    void failFromDriver(const DbError &failure);
     bool refuseAfterBatchFailure();
     // After a failure of the driver: keeps a transaction SQLite may have ended
     // from going on statement by statement.

@@ -287,6 +287,100 @@ TEST_F(DwDatabase, DbErrorEventAndMinusOne)
     EXPECT_EQ(unbound.Retrieve(), -1);
 }
 
+// A failed Retrieve or Update keeps one failure, the one its dberror event
+// got: the transaction's as the transaction told it, or one of the
+// DataWindow's own (no transaction, nothing to update by) with its words and
+// code -1. Its code and words are read from that one failure.
+TEST_F(DwDatabase, AFailedReadOrSaveKeepsTheFailureItsEventGot)
+{
+    struct Case {
+        const char *name;
+        std::function<long()> run; // Retrieve's or Update's answer
+        const char *own;           // the words of a failure of its own; null for the transaction's
+    };
+    auto changeRow = [this](long row) { ds.SetItem(row, "amount", ds.GetItemNumber(row, "amount") + 1); };
+    const Case cases[] = {
+        {"a read whose statement fails",
+         [&] {
+             ds.Modify("datawindow.table.select = \"SELECT nosuch FROM nowhere\"");
+             return ds.Retrieve();
+         },
+         nullptr},
+        {"a read without a transaction",
+         [&] {
+             ds.SetTransObject(nullptr);
+             return ds.Retrieve();
+         },
+         "Transaction not connected"},
+        {"a save of a list that updates no table",
+         [&] {
+             EXPECT_EQ(ds.Modify("datawindow.table.updatetable=\"\""), "");
+             EXPECT_EQ(ds.Retrieve(), 3);
+             changeRow(1);
+             return long(ds.Update());
+         },
+         "DataWindow does not have UPDATE capability"},
+        {"a save without a key",
+         [&] {
+             makeUpdatable();
+             EXPECT_EQ(ds.Modify("id.key=no"), "");
+             EXPECT_EQ(ds.Retrieve(), 3);
+             changeRow(1);
+             return long(ds.Update());
+         },
+         "No key columns to identify the rows of Sale"},
+        {"a save the database refuses",
+         [&] {
+             makeUpdatable();
+             EXPECT_EQ(ds.Retrieve(), 3);
+             const long r = ds.InsertRow(0);
+             ds.SetItem(r, "id", 2); // a key the ledger holds already
+             return long(ds.Update());
+         },
+         nullptr},
+        {"a save of a row deleted since it was read",
+         [&] {
+             makeUpdatable();
+             EXPECT_EQ(ds.Retrieve(), 3);
+             EXPECT_EQ(t.Execute("DELETE FROM Sale WHERE ID = ?", {ds.GetItem(2, "id")}), 0);
+             changeRow(2);
+             return long(ds.Update());
+         },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString err;
+        ASSERT_EQ(ds.Create(dwtest::saleSyntax(), &err), 1) << err.toStdString();
+        ds.SetTransObject(&t);
+        QList<pb::EventArgs> told;
+        ds.setEvent("dberror", [&](const pb::EventArgs &a) {
+            told << a;
+            return 0L;
+        });
+        EXPECT_EQ(c.run(), -1);
+        const pb::DbError kept = ds.lastDbError();
+        const pb::DbError transactions = t.lastError();
+        t.Rollback();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(kept.failed());
+        EXPECT_FALSE(kept.text.isEmpty());
+        EXPECT_EQ(told[0].value(0).toLong(), kept.code);
+        EXPECT_EQ(told[0].value(1).toString().toStdString(), kept.text.toStdString());
+        EXPECT_EQ(ds.lastDbCode(), kept.code);
+        EXPECT_EQ(ds.lastDbErrText().toStdString(), kept.text.toStdString());
+        if (c.own) {
+            EXPECT_EQ(kept.kind, pb::DbFailure::Other);
+            EXPECT_EQ(kept.code, -1);
+            EXPECT_EQ(kept.text.toStdString(), c.own);
+        } else {
+            EXPECT_EQ(kept.kind, transactions.kind);
+            EXPECT_EQ(kept.code, transactions.code);
+            EXPECT_EQ(kept.text.toStdString(), transactions.text.toStdString());
+        }
+    }
+}
+
 TEST_F(DwDatabase, UpdateInsertsChangesAndDeletes)
 {
     // Make the list updatable on its own columns.

@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/SqliteFaults.h"
 
 namespace
@@ -48,7 +48,7 @@ TEST(LockWait, AConnectionOfTheProgramsOwnWaitsTheWholeTimeForALock)
         SCOPED_TRACE(c.name);
         tallyra::test::SqliteFaults faults;
         faults.skipSleeps();
-        auto hold = std::make_unique<tallyra::test::HeldDatabase>(path, "BEGIN EXCLUSIVE");
+        auto hold = std::make_unique<pb::HeldDatabase>(path, "BEGIN EXCLUSIVE");
         ASSERT_TRUE(hold->held());
         if (c.letGo)
             faults.onSleep([&] { hold.reset(); });

@@ -19,10 +19,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/InZone.h"
 #include "tests/support/WallClock.h"
 
@@ -630,7 +630,7 @@ QStringList fileRows(const QString &path, const char *sql)
     return rows;
 }
 
-using OtherProgram = tallyra::test::HeldDatabase;
+using OtherProgram = pb::HeldDatabase;
 
 TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
 {
@@ -746,6 +746,41 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
         // A failure checked once is not checked again.
         EXPECT_EQ(pb::failureAsFileFound(told, check).checked, told.checked);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
+    }
+}
+
+// Told under the code of what the check found, a failure keeps its own code
+// in its words once: words that end with that code already (the driver's
+// "(N)", the program's "（SQLite 代码 N）") stay as they are; other words get
+// it, also when its digits stand in them as something else.
+TEST(DbFailureKinds, AFailureToldUnderAnotherCodeKeepsItsOwnInItsWords)
+{
+    const pb::FileCheckResult held{pb::FileCheck::Held, QStringLiteral("database is locked")};
+    const QString io = QStringLiteral("[SQLite]disk I/O error");
+    const struct {
+        const char *name;
+        long code;
+        QString text;
+        QString told;
+    } cases[] = {
+        {"the driver's code", SQLITE_IOERR_WRITE, io + " (778)", io + " (778)"},
+        {"the program's form of the code", SQLITE_IOERR_WRITE, io + "（SQLite 代码 778）",
+         io + "（SQLite 代码 778）"},
+        {"the code on a line of its own", SQLITE_IOERR_WRITE, io + " (778)\n[SQLite]rolled back",
+         io + " (778)\n[SQLite]rolled back"},
+        {"no code", SQLITE_IOERR_WRITE, io, io + "（SQLite 代码 778）"},
+        {"the code's digits in a page number", SQLITE_IOERR_WRITE, io + " on page 17781",
+         io + " on page 17781（SQLite 代码 778）"},
+        {"the code's digits in a longer code", SQLITE_IOERR_WRITE, io + "（SQLite 代码 7780）",
+         io + "（SQLite 代码 7780）（SQLite 代码 778）"},
+        {"another code", SQLITE_IOERR_SHORT_READ, io + " (10)", io + " (10)（SQLite 代码 522）"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const pb::DbError told =
+            pb::failureAsFileFound({pb::DbFailure::IoError, c.code, c.text}, [&] { return held; });
+        EXPECT_EQ(told.code, SQLITE_BUSY);
+        EXPECT_EQ(told.text.toStdString(), c.told.toStdString());
     }
 }
 

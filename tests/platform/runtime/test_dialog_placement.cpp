@@ -194,3 +194,51 @@ TEST(DialogPlacement, TheFolderPickerAnswersTheFolderChosen)
         EXPECT_EQ(folder.toStdString(), (take ? chosen : dir.path()).toStdString());
     }
 }
+
+// A minimised window is not on the screen: a dialog opened while it is the
+// active window belongs to the window of the program that shows, and opens
+// centred over it; with none showing, it belongs to none and opens centred
+// on the screen.
+TEST(DialogPlacement, AMinimisedWindowOwnsNoDialog)
+{
+    setMessageBoxHandler(nullptr);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(area.width(), 640) << "the screen is too small to tell a centred dialog";
+    ASSERT_GE(area.height(), 480) << "the screen is too small to tell a centred dialog";
+    // Near opposite corners, so that being centred over one tells it apart
+    // from being centred over the other or over the screen.
+    const QRect openerPlace(40, 40, 300, 200);
+    const QRect otherPlace(area.right() + 1 - 40 - 300, area.bottom() + 1 - 40 - 200, 300, 200);
+    for (const bool otherShows : {true, false}) {
+        SCOPED_TRACE(otherShows ? "another window shows" : "no other window shows");
+        Window other;
+        if (otherShows) {
+            other.setTitle(QStringLiteral("另一窗口"));
+            other.widget()->resize(otherPlace.size());
+            other.widget()->move(otherPlace.topLeft());
+            Open(&other);
+            ASSERT_TRUE(activate(other));
+        }
+        Window opener;
+        opener.setTitle(QStringLiteral("窗口"));
+        opener.widget()->resize(openerPlace.size());
+        opener.widget()->move(openerPlace.topLeft());
+        Open(&opener);
+        ASSERT_TRUE(activate(opener));
+        opener.widget()->showMinimized();
+        ASSERT_TRUE(tallyra::test::waitFor([&] { return opener.widget()->isMinimized(); },
+                                           "the window to be minimised"));
+
+        const Shown seen =
+            whatShows([] { MessageBox(QStringLiteral("提示"), QStringLiteral("已导入 3 条记录。")); });
+        ASSERT_TRUE(seen.shown) << "nothing showed";
+        EXPECT_NE(seen.owner, opener.widget()->windowHandle()) << "it belongs to the minimised window";
+        const QRect under = otherShows ? other.widget()->frameGeometry() : area;
+        if (otherShows) {
+            EXPECT_EQ(seen.owner, other.widget()->windowHandle()) << "it does not belong to the window shown";
+        }
+        const QRect expected = centredOver(under, seen.frame.size(), area);
+        EXPECT_LE((seen.frame.center() - expected.center()).manhattanLength(), 3)
+            << "it showed " << text(seen.frame) << ", not " << text(expected);
+    }
+}

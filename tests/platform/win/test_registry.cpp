@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <odbcinst.h>
@@ -150,12 +151,16 @@ TEST_F(RegistryTest, RegionalSettingsComeFromTheLocaleUnlessWritten)
     EXPECT_LE(v.toInt(), 15);
     EXPECT_EQ(pb::RegistryGet(intl, "sNoSuchValue", v), -1);
 
-    ASSERT_EQ(pb::RegistrySet(intl, "sCurrency", QStringLiteral("￥")), 1);
+    // A sign no language has for its money (the code kept for tests), so that
+    // what was written and the language's own cannot be the same.
+    const QString written = QStringLiteral("XTS");
+    ASSERT_EQ(pb::RegistrySet(intl, "sCurrency", written), 1);
     ASSERT_EQ(pb::RegistryGet(intl, "sCurrency", v), 1);
-    EXPECT_EQ(v, QStringLiteral("￥"));
+    EXPECT_EQ(v, written);
     ASSERT_EQ(pb::RegistryDelete(intl, "sCurrency"), 1);
     ASSERT_EQ(pb::RegistryGet(intl, "sCurrency", v), 1);
-    EXPECT_NE(v, QStringLiteral("￥"));
+    EXPECT_NE(v, written);
+    EXPECT_EQ(v, QLocale::system().currencySymbol());
 }
 
 TEST_F(RegistryTest, DataSourceValuesLiveInOdbcIni)
