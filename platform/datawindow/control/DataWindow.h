@@ -125,8 +125,11 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 // A typed value passes, in this order, the edit style's check (itemerror), the
 // column's validation rule (itemerror; the box shows the rule's message) and
 // itemchanged before it is stored. A name typed into a drop-down or a code
-// table is stored as its entry's value, while itemchanged and itemerror read
-// the text as typed; an entry picked from the list reaches them as its value.
+// table is stored as its entry's value, while the data argument of
+// itemchanged and itemerror holds the text as typed; an entry picked from the
+// list reaches them as its value. GetText answers the value the item takes
+// for the text in the edit: an entry's value for its name, as leaving the box
+// would store it, else the text.
 //
 // With rows_per_detail=N a detail line shows N consecutive rows side by side:
 // an object of the detail band written with row_in_detail=k shows the line's
@@ -173,6 +176,8 @@ public:
     int SetColumn(const DwColumnRef &col);
     int GetColumn() const { return currentColumn_; }
     QString GetColumnName() const;
+    // The value the current item takes for its edit's text: an entry's value
+    // for its name (see above the class), else the text.
     QString GetText() const;
     int SetText(const QString &text);
     // Checks the edit's text and puts it into the item (itemerror, itemchanged).
@@ -368,9 +373,10 @@ private:
     // A script made an item current: its edit takes the caret where it may.
     void offerCaret();
     void editorTextEdited(const QString &text);
-    // Checks and stores `data`; itemerror and itemchanged read `told` where
-    // it is given (a name typed for an entry, stored as the entry's value).
-    bool acceptData(const QString &data, bool convertible, const QString &told = QString());
+    // Checks and stores `data`; the data argument of itemerror and
+    // itemchanged is `typed` where it is given (a name typed for an entry,
+    // stored as the entry's value).
+    bool acceptData(const QString &data, bool convertible, const QString &typed = QString());
     // Runs an import, then lays out, repaints and makes the first row current.
     long imported(const std::function<long()> &import);
     bool convertData(int column, const QString &data, Value *out) const;
