@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DwControlUtil.h"
@@ -56,6 +58,21 @@ EntryNames entryNamesOf(const DwObject &o)
 }
 
 } // namespace
+
+std::optional<qint64> wholeNumberTyped(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    if (i == t.size())
+        return std::nullopt;
+    for (; i < t.size(); ++i)
+        if (t.at(i) < u'0' || t.at(i) > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    // Beyond 64 bits it is still a number, but no entry carries it.
+    return ok ? n : std::numeric_limits<qint64>::max();
+}
 
 // ------------------------------------------------------------------ columns and editing
 
@@ -203,23 +220,53 @@ QList<dw::CodeEntry> DataWindow::choicesOf(int column)
     return out;
 }
 
+bool DataWindow::entriesNumbered(int column)
+{
+    const DwObject *o = columnObject(column);
+    if (!o || !o->props.has(QStringLiteral("dddw.name")))
+        return false;
+    DataWindowChild *child = nullptr;
+    if (GetChild(model()->columns[column - 1].name, &child) != 1 || !child || !child->model())
+        return false;
+    const int data = child->model()->columnIndex(o->props.get(QStringLiteral("dddw.datacolumn")));
+    return data >= 0 && child->model()->columns[data].kind == dw::ColKind::Number;
+}
+
 int DataWindow::entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text)
 {
-    // Nothing on screen tells two entries of one name apart: retyping the name
-    // the box shows must not move the item to the other one.
-    if (row >= 1 && row <= RowCount()) {
-        const Value stored = GetItem(row, column);
-        const QString storedText = stored.toString();
-        for (int i = 0; !stored.isNull() && i < choices.size(); ++i)
-            if (choices[i].data == storedText ||
-                (stored.isNumber() && compareValues(Value(choices[i].data), stored) == 0)) {
-                if (choices[i].display == text)
+    // Spaces around a name, the full-width one of a Chinese input method
+    // included, are no part of it.
+    const QString name = text.trimmed();
+    // Digits stand for the entry that carries them as its value, never for
+    // one that shows them as its name: the item's handlers and the save read
+    // them as that value too.
+    if (entriesNumbered(column)) {
+        if (const auto number = wholeNumberTyped(name)) {
+            for (int i = 0; i < choices.size(); ++i)
+                if (wholeNumberTyped(choices[i].data) == number)
                     return i;
-                break;
-            }
+            return -1;
+        }
+    }
+    const auto bearsName = [&](int i) { return i >= 0 && choices[i].display.trimmed() == name; };
+    // Nothing on screen tells two entries of one name apart: the name the box
+    // shows keeps the item's own entry, and the name it was read with (typed
+    // back after another one) its entry of then.
+    if (row >= 1 && row <= RowCount()) {
+        for (const bool original : {false, true}) {
+            const Value value = GetItem(row, column, DwBuffer::Primary, original);
+            const QString valueText = value.toString();
+            for (int i = 0; !value.isNull() && i < choices.size(); ++i)
+                if (choices[i].data == valueText ||
+                    (value.isNumber() && compareValues(Value(choices[i].data), value) == 0)) {
+                    if (bearsName(i))
+                        return i;
+                    break;
+                }
+        }
     }
     for (int i = 0; i < choices.size(); ++i)
-        if (choices[i].display == text)
+        if (bearsName(i))
             return i;
     return -1;
 }
@@ -386,6 +433,8 @@ QString DataWindow::GetText() const
 {
     if (!editor_ || editColumn_ < 1)
         return QString();
+    if (accepting_)
+        return *accepting_;
     auto *self = const_cast<DataWindow *>(this);
     const QString text = editor_->typedText();
     const DwObject *o = self->columnObject(editColumn_);
@@ -494,8 +543,6 @@ int DataWindow::AcceptText()
 
 bool DataWindow::acceptData(const QString &data, bool convertible, const QString &typed)
 {
-    // The data argument of the events: the text as typed where it is given.
-    const QString &eventData = typed.isNull() ? data : typed;
     const long row = editRow_;
     const int col = editColumn_;
     const QString dwo = model()->columns[col - 1].name;
@@ -504,6 +551,15 @@ bool DataWindow::acceptData(const QString &data, bool convertible, const QString
         bool &b;
         ~Guard() { b = false; }
     } guard{inAccept_};
+    // The events read the text as typed where it is given; GetText answers
+    // the value the item takes while they run.
+    const QString &eventData = typed.isNull() ? data : typed;
+    auto fireEvent = [&](const QString &event) {
+        const QString *outer = std::exchange(accepting_, &data);
+        const long answer = fire(event, {Value(row), Value(dwo), Value(eventData)});
+        accepting_ = outer;
+        return answer;
+    };
     auto store = [&](const Value &v) {
         editDirty_ = false;
         DwEngine::SetItem(row, col, v);
@@ -516,7 +572,7 @@ bool DataWindow::acceptData(const QString &data, bool convertible, const QString
     const bool converted = convertible && convertData(col, data, &v);
     QString message;
     if (!converted || !validateItem(row, col, v, data, &message)) {
-        const long a = fire(QStringLiteral("itemerror"), {Value(row), Value(dwo), Value(eventData)});
+        const long a = fireEvent(QStringLiteral("itemerror"));
         if (a == 1)
             return false;
         if (a == 3) {
@@ -535,7 +591,7 @@ bool DataWindow::acceptData(const QString &data, bool convertible, const QString
                    Icon::StopSign);
         return false;
     }
-    const long a = fire(QStringLiteral("itemchanged"), {Value(row), Value(dwo), Value(eventData)});
+    const long a = fireEvent(QStringLiteral("itemchanged"));
     if (a == 1)
         return false;
     if (a == 2) {
