@@ -1,8 +1,8 @@
 #include "app/gf_checkvalue.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 
 namespace
@@ -91,17 +91,9 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
 
 std::optional<qint64> dictIdOf(const QString &text)
 {
-    const QString t = text.trimmed();
-    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
-    if (i == t.size())
-        return std::nullopt;
-    for (; i < t.size(); ++i)
-        if (t.at(i) < u'0' || t.at(i) > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 id = t.toLongLong(&ok);
-    // Beyond 64 bits it is still a number, but no entry has that id.
-    return ok ? id : std::numeric_limits<qint64>::max();
+    // The reading of the form's drop-downs, so that what a box stores for
+    // digits and what the save resolves them to are one entry.
+    return pb::wholeNumberTyped(text);
 }
 
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,

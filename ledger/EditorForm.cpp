@@ -27,6 +27,11 @@ QString itemText(pb::DwEngine &form, long row, const QString &column)
     return isBlank(text) ? QString() : text;
 }
 
+QString codedText(pb::DwEngine &form, long row, const QString &column)
+{
+    return itemText(form, row, column).trimmed();
+}
+
 std::optional<pb::Decimal> typedNumber(const QString &data)
 {
     const QString t = QString(data).remove(u',').trimmed();

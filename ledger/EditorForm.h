@@ -27,6 +27,11 @@ bool acceptTyped(pb::DataWindow &form);
 // becomes "", any other text stays exactly as typed.
 QString itemText(pb::DwEngine &form, long row, const QString &column);
 
+// A coded item (an entry's id, or a name typed) as the saves resolve it:
+// without the spaces around it, the full-width one of a Chinese input method
+// included, so "茶叶 " is the product 茶叶 and no new one; blank is "".
+QString codedText(pb::DwEngine &form, long row, const QString &column);
+
 // True for text that is empty or spaces only.
 bool isBlank(const QString &text);
 

@@ -128,9 +128,11 @@ public:
     }
 
     // The dictionary key of a name of `cls`: found, or added on the run's
-    // transaction. Report values are names, digits included.
-    QString key(const QString &cls, const QString &name)
+    // transaction. Report values are names, digits included; the spaces
+    // around one (the full-width one included) are no part of it.
+    QString key(const QString &cls, const QString &value)
     {
+        const QString name = value.trimmed();
         if (name.isEmpty() || !save.ok())
             return {};
         const QString memo = nameKey(cls, name);

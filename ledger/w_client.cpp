@@ -80,8 +80,8 @@ void w_client::cb_save_clicked()
     if (row == 0)
         return;
 
-    const QString susername = ledger::itemText(*dw_1, row, QStringLiteral("username"));
-    const QString sconsignee = ledger::itemText(*dw_1, row, QStringLiteral("consignee"));
+    const QString susername = ledger::codedText(*dw_1, row, QStringLiteral("username"));
+    const QString sconsignee = ledger::codedText(*dw_1, row, QStringLiteral("consignee"));
     QList<pb::Value> texts;
     for (const TextField &f : kTextFields)
         texts << pb::Value(ledger::itemText(*dw_1, row, QString::fromLatin1(f.column)));

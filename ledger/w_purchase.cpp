@@ -129,24 +129,27 @@ void w_purchase::cb_save_clicked()
         return;
 
     auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
+    auto coded = [&](const char *column) {
+        return ledger::codedText(*dw_1, row, QString::fromLatin1(column));
+    };
     auto number = [&](const char *column) {
         return ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
     };
-    QString product = text("pname");
+    QString product = coded("pname");
     QDateTime dealtime = dw_1->GetItemDateTime(row, QStringLiteral("dealtime"));
     if (!dealtime.isValid())
         dealtime = purchaseDay();
     QString ispay = text("ispay");
     if (ispay.isEmpty())
         ispay = QStringLiteral("1");
-    QString supplier = text("supplier");
-    QString handled = text("handled");
+    QString supplier = coded("supplier");
+    QString handled = coded("handled");
     const QString supplierno = text("supplierno");
     const pb::Decimal qty = number("qty");
     const pb::Decimal price = std::max(pb::Decimal(), number("price"));
     const pb::Decimal amount = number("amount");
     const QString preparer = gsopname;
-    QString remark = text("remark");
+    QString remark = coded("remark");
 
     if (product.isEmpty()) {
         ledger::hint(QStringLiteral("商品名称不能为空 !"));

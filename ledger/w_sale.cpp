@@ -277,7 +277,8 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
     }
     if (column == u"status") {
         cb_staging->setEnabled(false);
-        const qint32 status = pb::Long(data);
+        // The entry the box stores, whether it was picked or its name typed.
+        const qint32 status = pb::Long(dw_1->GetText());
         const pb::Value total = dw_1->GetItem(row, QStringLiteral("amount"));
         if (status == kUnpaid) {
             dw_1->SetItem(row, QStringLiteral("unpaid"), total);
@@ -320,29 +321,32 @@ void w_sale::cb_save_clicked()
         return;
 
     auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
+    auto coded = [&](const char *column) {
+        return ledger::codedText(*dw_1, row, QString::fromLatin1(column));
+    };
     auto number = [&](const char *column) {
         const auto d = ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
         return d.isNegative() ? pb::Decimal() : d;
     };
-    QString spname = text("pname");
+    QString spname = coded("pname");
     const QString sorderno = text("orderno");
-    const QString susername = text("username");
+    const QString susername = coded("username");
     const pb::Decimal dqty = number("qty");
     const pb::Decimal dprice = number("price");
     const pb::Decimal damount = number("amount");
     const pb::Decimal dunpaid = number("unpaid");
     const pb::Decimal dpaid = number("paid");
-    QString sstatus = text("status");
+    QString sstatus = coded("status");
     QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
     if (!spaytime.isValid())
         spaytime = instalmentsOn() ? kNotPaid : saleDay();
     const QString spreparedby = gsopname;
-    QString sshippingmethod = text("shippingmethod");
-    QString sdeliverycmp = text("deliverycmp");
+    QString sshippingmethod = coded("shippingmethod");
+    QString sdeliverycmp = coded("deliverycmp");
     const QString sdeliveryno = text("deliveryno");
     const QString scomments = text("comments");
-    QString sremark = text("remark");
-    QString shandled = text("handled");
+    QString sremark = coded("remark");
+    QString shandled = coded("handled");
 
     if (spname.isEmpty()) {
         ledger::hint(QStringLiteral("商品名称不能为空 !"));

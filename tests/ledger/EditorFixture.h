@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "ledger/RecordEditor.h"
 #include "platform/datawindow/DataWindowChild.h"
@@ -20,6 +22,7 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/ScopedModalHandler.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
@@ -118,6 +121,43 @@ protected:
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dw->editor(); },
                             "the caret in the box clicked"));
         ASSERT_EQ(dw->GetColumnName(), column);
+        ASSERT_NO_FATAL_FAILURE(enterInCurrentBox(w, dw, name, how, nth));
+    }
+
+    // Enters `other` into `column` as enterByHand does, comes back by
+    // Shift+Tab and enters `name` there by `back`: a change and its undoing.
+    static void enterAndComeBack(pb::Window &w, pb::DataWindow *dw, const QString &column,
+                                 const QString &other, ByHand away, const QString &name, ByHand back,
+                                 int nth = 0)
+    {
+        ASSERT_NO_FATAL_FAILURE(enterByHand(w, dw, column, other, away));
+        if (away == ByHand::Picked) // a pick stays in the box
+            press(w.widget(), Qt::Key_Tab);
+        ASSERT_NE(dw->GetColumnName(), column);
+        press(w.widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(dw->GetColumnName(), column);
+        ASSERT_NO_FATAL_FAILURE(enterInCurrentBox(w, dw, name, back, nth));
+    }
+
+    // What a save told the user: nothing when `refusal` is empty, else one
+    // box that says it.
+    static void expectToldOnly(const pb::ScopedMessageBoxAnswers &boxes, const char *refusal)
+    {
+        if (!*refusal) {
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            return;
+        }
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(refusal)))
+            << boxes.last().text.toStdString();
+    }
+
+    // The same in the box that holds the caret already.
+    static void enterInCurrentBox(pb::Window &w, pb::DataWindow *dw, const QString &name, ByHand how,
+                                  int nth = 0)
+    {
+        const QString column = dw->GetColumnName();
+        ASSERT_EQ(QApplication::focusWidget(), dw->editor()) << "the caret in " << column.toStdString();
         if (how == ByHand::Picked) {
             press(w.widget(), Qt::Key_Down, Qt::AltModifier);
             ASSERT_EQ(takeFromList(dw, name, nth), 1);
@@ -132,7 +172,9 @@ protected:
         }
         ASSERT_EQ(dw->editor()->text(), name);
         press(w.widget(), Qt::Key_Tab);
-        ASSERT_NE(dw->GetColumnName(), column) << "the box was left";
+        // The last box of the form is left for the next control.
+        ASSERT_TRUE(dw->GetColumnName() != column || QApplication::focusWidget() != dw->editor())
+            << "the box was left";
     }
 
     static void exec(const QString &sql, const QList<pb::Value> &values = {})
@@ -180,6 +222,61 @@ protected:
             << tr.SQLErrText.toStdString();
         ASSERT_EQ(tr.Commit(), -1);
         tr.Rollback();
+    }
+
+    // Two products that nothing on screen tells apart: 210 and 211, both 茶叶.
+    static void addTwoProductsNamedAlike()
+    {
+        exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                            "(210, 'pname', 3, '茶叶', '茶叶'), (211, 'pname', 4, '茶叶', '茶叶')"));
+    }
+
+    // A name entered into `column` with spaces around it, and what the save
+    // stores for it in the ledger's `ledgerColumn`: an id, or "new" for the
+    // entry 新茶 it adds.
+    struct SpacedName {
+        const char *column;
+        const char *text;
+        ByHand how;
+        const char *stored;
+        const char *ledgerColumn;
+    };
+    // The product's cases, alike in both editors, over a record of the second
+    // 茶叶 (211); 201 is 乌龙.
+    static std::vector<SpacedName> spacedProducts()
+    {
+        return {
+            {"pname", "茶叶 ", ByHand::Pasted, "211", "PName"},
+            {"pname", " 茶叶", ByHand::Typed, "211", "PName"},
+            {"pname", "茶叶\u3000", ByHand::Pasted, "211", "PName"},
+            {"pname", "\u3000乌龙 ", ByHand::Typed, "201", "PName"},
+            {"pname", " 新茶\u3000", ByHand::Pasted, "new", "PName"},
+        };
+    }
+
+    // Products whose names are digits: 205 is named "201" (the id of 乌龙 in
+    // the editors' tests) and 204 "2024"; 206 is 绿茶.
+    static void addProductsNamedByDigits()
+    {
+        exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                            "(205, 'pname', 5, '201', '201'), (204, 'pname', 6, '2024', '2024'), "
+                            "(206, 'pname', 7, '绿茶', '绿茶')"));
+    }
+
+    int dictionarySize() { return one(QStringLiteral("SELECT Count(*) FROM DictDetail")).toInt(); }
+
+    // After a save of a coded value: `sql` reads `expected`, or with "new"
+    // the id of the entry named `name` (its short name alike) that the save
+    // added; the dictionary, which held `sizeBefore` entries, has that one
+    // more or none.
+    void expectResolvedTo(const QString &sql, const char *expected, const QString &name, int sizeBefore)
+    {
+        const bool added = std::string_view(expected) == "new";
+        EXPECT_EQ(one(sql), added ? one(QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '%1' AND "
+                                                       "Referred = '%1'")
+                                            .arg(name))
+                                  : QString::fromUtf8(expected));
+        EXPECT_EQ(dictionarySize(), sizeBefore + (added ? 1 : 0));
     }
 
     QStringList rows(const QString &sql) { return queryLedger(shop->ledgerPath(), sql); }

@@ -89,6 +89,10 @@ TEST_F(ClientEditor, BuyerAndConsigneeChecks)
         {"赵六", "888", "收货人不能为数字 !", "", ""}, // refused after both look-ups: nothing added
         {"孙七", "周八", "", "new", "new"},
         {"301.5", "", "", "new", ""}, // a number that is no whole number is a name
+        // Spaces around a name or an id, the full-width one included, are no part of it.
+        {" 张三\u3000", "李四 ", "", "301", "302"},
+        {"\u3000王五 ", " 周八", "", "new", "new"},
+        {" 301 ", "", "", "301", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.buyer) + "/" + c.consignee);
@@ -127,7 +131,7 @@ TEST_F(ClientEditor, BuyerAndConsigneeChecks)
         auto expected = [&](const char *v, const char *name) {
             return QLatin1String(v) == u"new"
                        ? one(QStringLiteral("SELECT ID FROM DictDetail WHERE DName = '%1'")
-                                 .arg(QString::fromUtf8(name)))
+                                 .arg(QString::fromUtf8(name).trimmed()))
                        : QString::fromUtf8(v);
         };
         EXPECT_EQ(one(QStringLiteral("SELECT Username || '|' || Consignee FROM Client")),

@@ -694,6 +694,47 @@ TEST_F(ImportTest, DigitsOnlyNamesAreNamesNotIds)
         1);
 }
 
+// Spaces around a name of the report, the full-width one included, are no
+// part of it: an order whose names carry them finds the entries of the names
+// without them, and a new name becomes an entry without them. Texts that are
+// no names (the buyer's message, the address) are stored as they are.
+TEST_F(ImportTest, SpacesAroundANameAreNoPartOfIt)
+{
+    Order plain;
+    Order spaced;
+    spaced.no = marked(1000000002);
+    spaced.member = QStringLiteral(" 买家甲 ");
+    spaced.consignee = QStringLiteral("张三\u3000");
+    spaced.shipping = QStringLiteral("\u3000快递");
+    spaced.title = QStringLiteral("云南普洱茶叶礼盒 ");
+    spaced.carrier = QStringLiteral(" 顺丰速运\u3000");
+    spaced.remark = QStringLiteral(" 加急");
+    spaced.message = QStringLiteral(" 请尽快发货 ");
+    Order fresh;
+    fresh.no = marked(1000000003);
+    fresh.title = QStringLiteral("\u3000白毫银针 ");
+    import({writeReport({plain, spaced, fresh})});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 3);
+    // One client, one entry per name, none with spaces.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT ClientID) FROM Sale")), 1);
+    for (const char *column : {"ShippingMethod", "DeliveryCmp"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT %1) FROM Sale").arg(QLatin1String(column))), 1)
+            << column;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT PName) FROM Sale")), 2);
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT COUNT(*) FROM DictDetail WHERE DName <> trim(DName, ' ' || char(12288))")),
+              0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE Class = 'pname' AND DName = '白毫银针' "
+                             "AND Referred = '白毫银针'")),
+        1);
+    const auto sale = rowOf(QStringLiteral("SELECT Remark, Comments FROM Sale WHERE OrderNo = '1000000002'"));
+    ASSERT_EQ(sale.size(), 2);
+    EXPECT_EQ(dname(sale[0]), QStringLiteral("加急"));
+    EXPECT_EQ(sale[1].toString(), QStringLiteral(" 请尽快发货 "));
+}
+
 TEST_F(ImportTest, FailureAnywhereUndoesTheWholeRunAndKeepsTheWindow)
 {
     // A ledger that refuses one sale (made straight on the file).

@@ -513,30 +513,44 @@ TEST_F(PurchaseEditor, TheAmountIsTheExactDecimalProduct)
 
 // Two products share the name 茶叶, and nothing on screen tells them apart. A
 // name typed or pasted over 商品名称 changes nothing else in the row and stands
-// for the first 茶叶, unless the box shows the second already: then the
-// purchase keeps it. Picked from the list, a product recalls its last
-// supplier and price.
+// for the first 茶叶, unless the box shows the second already, or the purchase
+// was read with the second and the name is typed back after another product:
+// then the purchase keeps the second. Picked from the list, a product recalls
+// its last supplier and price.
 TEST_F(PurchaseEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
 {
-    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
-                        "(210, 'pname', 3, '茶叶', '茶叶'), (211, 'pname', 4, '茶叶', '茶叶')"));
+    addTwoProductsNamedAlike();
     using How = ByHand;
     const struct {
         int before; // 0: a new purchase; else the product of the purchase stored at 3 × 12 = 36
         How how;
-        int nth;           // picked: the first 茶叶 (0) or the second (1)
-        const char *saved; // PName|Qty|Price|Amount|Supplier
+        int nth;                     // picked: the first 茶叶 (0) or the second (1)
+        const char *saved;           // PName|Qty|Price|Amount|Supplier
+        const char *other = nullptr; // entered first (its first entry, when picked), then Shift+Tab
+        How away = How::Pasted;
     } cases[] = {
-        {0, How::Typed, 0, "210|1.0|0.0|0.0|"},       {0, How::Pasted, 0, "210|1.0|0.0|0.0|"},
-        {201, How::Typed, 0, "210|3.0|12.0|36.0|"},   {211, How::Typed, 0, "211|3.0|12.0|36.0|"},
-        {211, How::Pasted, 0, "211|3.0|12.0|36.0|"},  {210, How::Typed, 0, "210|3.0|12.0|36.0|"},
-        {201, How::Picked, 1, "211|1.0|12.0|12.0|8"}, {211, How::Picked, 0, "210|1.0|9.0|9.0|7"},
+        {0, How::Typed, 0, "210|1.0|0.0|0.0|"},
+        {0, How::Pasted, 0, "210|1.0|0.0|0.0|"},
+        {201, How::Typed, 0, "210|3.0|12.0|36.0|"},
+        {211, How::Typed, 0, "211|3.0|12.0|36.0|"},
+        {211, How::Pasted, 0, "211|3.0|12.0|36.0|"},
+        {210, How::Typed, 0, "210|3.0|12.0|36.0|"},
+        {201, How::Picked, 1, "211|1.0|12.0|12.0|8"},
+        {211, How::Picked, 0, "210|1.0|9.0|9.0|7"},
         {0, How::Picked, 1, "211|1.0|12.0|12.0|8"},
+        // A change undone: another product entered, Tab, Shift+Tab, 茶叶 again.
+        {211, How::Pasted, 0, "211|3.0|12.0|36.0|", "乌龙", How::Pasted},
+        {211, How::Typed, 0, "211|3.0|12.0|36.0|", "乌龙", How::Typed},
+        {211, How::Pasted, 0, "211|3.0|12.0|36.0|", "新茶", How::Pasted}, // a name no entry has
+        {210, How::Pasted, 0, "210|3.0|12.0|36.0|", "乌龙", How::Pasted},
+        {211, How::Pasted, 0, "210|1.0|9.0|9.0|7", "茶叶", How::Picked}, // the first picked is kept
+        {0, How::Pasted, 0, "210|1.0|0.0|0.0|", "乌龙", How::Pasted},
     };
     const char *hows[] = {"typed", "pasted", "picked"};
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string("over ") + std::to_string(c.before) + ", " + hows[int(c.how)] + " " +
-                     std::to_string(c.nth));
+        SCOPED_TRACE(std::string("over ") + std::to_string(c.before) + ", " +
+                     (c.other ? std::string(c.other) + " " + hows[int(c.away)] + " and back, " : "") +
+                     hows[int(c.how)] + " " + std::to_string(c.nth));
         // Each save remembers its supplier and price: the last ones are set again.
         exec(QStringLiteral("DELETE FROM Purchase"));
         exec(QStringLiteral("DELETE FROM RecentItem WHERE pID IN (210, 211)"));
@@ -549,12 +563,100 @@ TEST_F(PurchaseEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
                  {pb::Value(c.before)});
         pb::ScopedMessageBoxAnswers boxes;
         drivePurchase(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_purchase &w) {
-            ASSERT_NO_FATAL_FAILURE(
-                enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
+            if (c.other)
+                ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, w.dw_1, QStringLiteral("pname"),
+                                                         QString::fromUtf8(c.other), c.away,
+                                                         QStringLiteral("茶叶"), c.how, c.nth));
+            else
+                ASSERT_NO_FATAL_FAILURE(
+                    enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
             EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
             w.cb_save->Click();
         });
         EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase")),
+                  QStringList{QString::fromLatin1(c.saved)});
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶'")),
+                  QStringLiteral("0"));
+    }
+}
+
+// Spaces around a name typed or pasted into a drop-down, the full-width one
+// of a Chinese input method included, are no part of it: the box and the save
+// find the entry of the name without them, keep the row's own entry of a
+// shared name, and a new name becomes an entry without them.
+TEST_F(PurchaseEditor, SpacesAroundANameAreNoPartOfIt)
+{
+    addTwoProductsNamedAlike();
+    const SpacedName others[] = {
+        {"supplier", " 茶厂", ByHand::Typed, "8", "Supplier"},
+        {"handled", "小王\u3000", ByHand::Pasted, "9", "Handled"},
+        {"remark", " 赠品 ", ByHand::Pasted, "10", "Remark"},
+    };
+    std::vector<SpacedName> cases = spacedProducts();
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " \"" + c.text + "\"" +
+                     (c.how == ByHand::Typed ? " typed" : " pasted"));
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        exec(QStringLiteral("DELETE FROM DictDetail WHERE DName LIKE '%新茶%'"));
+        exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
+                            "VALUES (5, '2026-04-01 00:00:00', 211, 3, 12, 36, '1', '')"));
+        const int entries = dictionarySize();
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("5"), [&](w_purchase &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QString::fromLatin1(c.column), QString::fromUtf8(c.text), c.how));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        expectResolvedTo(QStringLiteral("SELECT %1 FROM Purchase").arg(QLatin1String(c.ledgerColumn)),
+                         c.stored, QStringLiteral("新茶"), entries);
+    }
+}
+
+// Digits typed into the product are a product's id for the recall and for
+// the save alike, never a product's name: product 205 is named "201" and 204
+// "2024". Digits that are no product's id recall nothing, show as typed, and
+// the save refuses them; the purchase stays as it was.
+TEST_F(PurchaseEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
+{
+    addProductsNamedByDigits();
+    exec(QStringLiteral("INSERT INTO RecentItem (pID, col1, col2) VALUES (205, '8', '7'), (204, '8', '8')"));
+    using How = ByHand;
+    const struct {
+        const char *typed;
+        How how;
+        const char *supplier; // after leaving the box
+        double qty, price, amount;
+        const char *shown;
+        const char *saved;   // PName|Qty|Price|Amount|Supplier
+        const char *refused; // the save's message, "" when it saves
+    } cases[] = {
+        {"201", How::Typed, "7", 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""},
+        {"0201", How::Pasted, "7", 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""},
+        {" 202 ", How::Pasted, "", 3, 12, 36, "红茶", "202|3.0|12.0|36.0|", ""},
+        {"2024", How::Typed, "", 3, 12, 36, "2024", "206|3.0|12.0|36.0|", "商品“2024”不在商品字典中。"},
+        {"999", How::Typed, "", 3, 12, 36, "999", "206|3.0|12.0|36.0|", "商品“999”不在商品字典中。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
+                            "VALUES (5, '2026-04-01 00:00:00', 206, 3, 12, 36, '1', '')"));
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("5"), [&](w_purchase &w) {
+            pb::DataWindow *dw = w.dw_1;
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, dw, QStringLiteral("pname"), QString::fromUtf8(c.typed), c.how));
+            EXPECT_EQ(dw->GetItemString(1, QStringLiteral("supplier")), QString::fromUtf8(c.supplier));
+            EXPECT_EQ(num(dw, "qty"), c.qty);
+            EXPECT_EQ(num(dw, "price"), c.price);
+            EXPECT_EQ(num(dw, "amount"), c.amount);
+            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QString::fromUtf8(c.shown));
+            w.cb_save->Click();
+        });
+        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
         EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase")),
                   QStringList{QString::fromLatin1(c.saved)});
     }

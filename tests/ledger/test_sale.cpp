@@ -342,31 +342,50 @@ TEST_F(SaleEditor, ChoosingAProductRecallsItsLastSalePrice)
     }
 }
 
+// The status step acts on the entry the box stores, whether its name is
+// typed, pasted or picked: 未付款 (74) makes the whole total unpaid, 已付清
+// (76) paid, 分期付款 (75) switches the instalment button on, any other
+// status leaves the amounts and the button off. The save stores that status
+// with the amounts it split, instalments on or off.
 TEST_F(SaleEditor, StatusSplitsPaidAndUnpaidAndSwitchesTheInstalmentButton)
 {
-    gspayway = QStringLiteral("1");
-    storeSale(5, "A-1", 201, 1, 100, "74");
+    using How = ByHand;
     const struct {
         const char *status;
         double unpaid, paid;
         bool enabled;
-    } cases[] = {{"未付款", 100, 0, false},
-                 {"已付清", 0, 100, false},
-                 {"分期付款", 60, 40, true},
-                 {"交易成功", 60, 40, false}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.status);
-        driveSale(QStringLiteral("5"), [&](w_sale &w) {
-            pb::DataWindow *dw = w.dw_1;
-            ASSERT_EQ(dw->RowCount(), 1);
-            EXPECT_FALSE(w.cb_staging->Enabled()); // stored as 74
-            dw->SetItem(1, QStringLiteral("unpaid"), pb::Value(60));
-            dw->SetItem(1, QStringLiteral("paid"), pb::Value(40));
-            ASSERT_EQ(pick(dw, QStringLiteral("status"), QString::fromUtf8(c.status)), 1);
-            EXPECT_EQ(num(dw, "unpaid"), c.unpaid);
-            EXPECT_EQ(num(dw, "paid"), c.paid);
-            EXPECT_EQ(w.cb_staging->Enabled(), c.enabled);
-        });
+        const char *stored; // Status|Unpaid|Paid
+    } states[] = {{"未付款", 100, 0, false, "74|100.0|0.0"},
+                  {"已付清", 0, 100, false, "76|0.0|100.0"},
+                  {"分期付款", 60, 40, true, "75|60.0|40.0"},
+                  {"交易成功", 60, 40, false, "405|60.0|40.0"}};
+    const char *hows[] = {"typed", "pasted", "picked"};
+    for (const char *payway : {"1", "0"}) {
+        for (const How how : {How::Typed, How::Pasted, How::Picked}) {
+            for (const auto &c : states) {
+                SCOPED_TRACE(std::string("instalments ") + payway + ", " + hows[int(how)] + " " + c.status);
+                gspayway = QString::fromLatin1(payway);
+                exec(QStringLiteral("DELETE FROM Sale"));
+                // Paid in instalments, 40 of 100 so far.
+                storeSale(5, "A-1", 201, 1, 100, "75", 40);
+                pb::ScopedMessageBoxAnswers boxes;
+                driveSale(QStringLiteral("5"), [&](w_sale &w) {
+                    pb::DataWindow *dw = w.dw_1;
+                    ASSERT_EQ(dw->RowCount(), 1);
+                    EXPECT_TRUE(w.cb_staging->Enabled()); // stored as 75
+                    ASSERT_NO_FATAL_FAILURE(
+                        enterByHand(w, dw, QStringLiteral("status"), QString::fromUtf8(c.status), how));
+                    EXPECT_EQ(num(dw, "unpaid"), c.unpaid);
+                    EXPECT_EQ(num(dw, "paid"), c.paid);
+                    EXPECT_EQ(w.cb_staging->Enabled(), c.enabled);
+                    EXPECT_EQ(dw->displayText(QStringLiteral("status"), 1), QString::fromUtf8(c.status));
+                    w.cb_save->Click();
+                });
+                EXPECT_EQ(boxes.count(), 0);
+                EXPECT_EQ(rows(QStringLiteral("SELECT Status, Unpaid, Paid FROM Sale")),
+                          QStringList{QString::fromLatin1(c.stored)});
+            }
+        }
     }
     // A row below 1 changes nothing.
     driveSale(QStringLiteral("5"),
@@ -980,12 +999,13 @@ TEST_F(SaleEditor, CounterEditionKeepsTheCarrierOfAStoredSale)
 
 // Two products share the name 茶叶, and nothing on screen tells them apart. A
 // name typed or pasted over 商品名称 changes nothing else in the row and stands
-// for the first 茶叶, unless the box shows the second already: then the sale
-// keeps it. Picked from the list, a product recalls its last price.
+// for the first 茶叶, unless the box shows the second already, or the sale was
+// read with the second and the name is typed back after another product: then
+// the sale keeps the second. Picked from the list, a product recalls its last
+// price.
 TEST_F(SaleEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
 {
-    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
-                        "(210, 'pname', 3, '茶叶', '茶叶'), (211, 'pname', 4, '茶叶', '茶叶')"));
+    addTwoProductsNamedAlike();
     // Enough of both in stock for a new sale.
     exec(QStringLiteral(
         "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount) VALUES "
@@ -995,19 +1015,34 @@ TEST_F(SaleEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
         const char *edition;
         int before; // 0: a new sale; else the product of the sale stored at 3 × 12 = 36
         How how;
-        int nth;           // picked: the first 茶叶 (0) or the second (1)
-        const char *saved; // PName|Qty|Price|Amount
+        int nth;                     // picked: the first 茶叶 (0) or the second (1)
+        const char *saved;           // PName|Qty|Price|Amount
+        const char *other = nullptr; // entered first (its first entry, when picked), then Shift+Tab
+        How away = How::Pasted;
     } cases[] = {
-        {"1", 0, How::Typed, 0, "210|1.0|0.0|0.0"},      {"1", 0, How::Pasted, 0, "210|1.0|0.0|0.0"},
-        {"1", 201, How::Typed, 0, "210|3.0|12.0|36.0"},  {"1", 211, How::Typed, 0, "211|3.0|12.0|36.0"},
-        {"1", 211, How::Pasted, 0, "211|3.0|12.0|36.0"}, {"1", 210, How::Pasted, 0, "210|3.0|12.0|36.0"},
-        {"1", 201, How::Picked, 1, "211|1.0|12.0|12.0"}, {"1", 211, How::Picked, 0, "210|1.0|9.0|9.0"},
-        {"2", 211, How::Pasted, 0, "211|3.0|12.0|36.0"}, {"2", 201, How::Typed, 0, "210|3.0|12.0|36.0"},
+        {"1", 0, How::Typed, 0, "210|1.0|0.0|0.0"},
+        {"1", 0, How::Pasted, 0, "210|1.0|0.0|0.0"},
+        {"1", 201, How::Typed, 0, "210|3.0|12.0|36.0"},
+        {"1", 211, How::Typed, 0, "211|3.0|12.0|36.0"},
+        {"1", 211, How::Pasted, 0, "211|3.0|12.0|36.0"},
+        {"1", 210, How::Pasted, 0, "210|3.0|12.0|36.0"},
+        {"1", 201, How::Picked, 1, "211|1.0|12.0|12.0"},
+        {"1", 211, How::Picked, 0, "210|1.0|9.0|9.0"},
+        {"2", 211, How::Pasted, 0, "211|3.0|12.0|36.0"},
+        {"2", 201, How::Typed, 0, "210|3.0|12.0|36.0"},
         {"2", 0, How::Picked, 1, "211|1.0|12.0|12.0"},
+        // A change undone: another product entered, Tab, Shift+Tab, 茶叶 again.
+        {"2", 211, How::Pasted, 0, "211|3.0|12.0|36.0", "乌龙", How::Pasted},
+        {"1", 211, How::Typed, 0, "211|3.0|12.0|36.0", "乌龙", How::Typed},
+        {"2", 211, How::Pasted, 0, "211|3.0|12.0|36.0", "新茶", How::Pasted}, // a name no entry has
+        {"2", 210, How::Pasted, 0, "210|3.0|12.0|36.0", "乌龙", How::Pasted},
+        {"1", 211, How::Pasted, 0, "210|1.0|9.0|9.0", "茶叶", How::Picked}, // the first picked is kept
+        {"2", 0, How::Pasted, 0, "210|1.0|0.0|0.0", "乌龙", How::Pasted},
     };
     const char *hows[] = {"typed", "pasted", "picked"};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("edition ") + c.edition + ", over " + std::to_string(c.before) + ", " +
+                     (c.other ? std::string(c.other) + " " + hows[int(c.away)] + " and back, " : "") +
                      hows[int(c.how)] + " " + std::to_string(c.nth));
         gsversion = QString::fromLatin1(c.edition);
         // Each save remembers its price: the last prices are set again.
@@ -1021,12 +1056,98 @@ TEST_F(SaleEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
         }
         pb::ScopedMessageBoxAnswers boxes;
         driveSale(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_sale &w) {
-            ASSERT_NO_FATAL_FAILURE(
-                enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
+            if (c.other)
+                ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, w.dw_1, QStringLiteral("pname"),
+                                                         QString::fromUtf8(c.other), c.away,
+                                                         QStringLiteral("茶叶"), c.how, c.nth));
+            else
+                ASSERT_NO_FATAL_FAILURE(
+                    enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
             EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
             w.cb_save->Click();
         });
         EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")),
+                  QStringList{QString::fromLatin1(c.saved)});
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶'")),
+                  QStringLiteral("0"));
+    }
+}
+
+// Spaces around a name typed or pasted into a drop-down, the full-width one
+// of a Chinese input method included, are no part of it: the box and the save
+// find the entry of the name without them, keep the row's own entry of a
+// shared name, and a new name becomes an entry without them.
+TEST_F(SaleEditor, SpacesAroundANameAreNoPartOfIt)
+{
+    gsversion = QStringLiteral("2");
+    addTwoProductsNamedAlike();
+    const SpacedName others[] = {
+        {"remark", " 加急", ByHand::Typed, "404", "Remark"},
+        {"shippingmethod", "快递\u3000", ByHand::Pasted, "401", "ShippingMethod"},
+        {"username", " 张三 ", ByHand::Pasted, "9", "ClientID"}, // the buyer's client
+    };
+    std::vector<SpacedName> cases = spacedProducts();
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " \"" + c.text + "\"" +
+                     (c.how == ByHand::Typed ? " typed" : " pasted"));
+        exec(QStringLiteral("DELETE FROM Sale"));
+        exec(QStringLiteral("DELETE FROM DictDetail WHERE DName LIKE '%新茶%'"));
+        storeSale(5, "A-1", 211, 3, 36, "76", 36);
+        const int entries = dictionarySize();
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("5"), [&](w_sale &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QString::fromLatin1(c.column), QString::fromUtf8(c.text), c.how));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        expectResolvedTo(QStringLiteral("SELECT %1 FROM Sale").arg(QLatin1String(c.ledgerColumn)), c.stored,
+                         QStringLiteral("新茶"), entries);
+    }
+}
+
+// Digits typed into the product are a product's id for the recall and for
+// the save alike, never a product's name: product 205 is named "201" and 204
+// "2024". Digits that are no product's id recall nothing, show as typed, and
+// the save refuses them; the sale stays as it was.
+TEST_F(SaleEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
+{
+    addProductsNamedByDigits();
+    exec(QStringLiteral("INSERT INTO RecentItem (pID, col3, col4) VALUES (205, '0', '7'), (204, '0', '8')"));
+    using How = ByHand;
+    const struct {
+        const char *typed;
+        How how;
+        double qty, price, amount; // after leaving the box
+        const char *shown;
+        const char *saved;   // PName|Qty|Price|Amount
+        const char *refused; // the save's message, "" when it saves
+    } cases[] = {
+        {"201", How::Typed, 1, 19.5, 19.5, "乌龙", "201|1.0|19.5|19.5", ""},
+        {"0201", How::Pasted, 1, 19.5, 19.5, "乌龙", "201|1.0|19.5|19.5", ""},
+        {" 202 ", How::Pasted, 3, 12, 36, "红茶", "202|3.0|12.0|36.0", ""},
+        {"2024", How::Typed, 3, 12, 36, "2024", "206|3.0|12.0|36.0", "商品“2024”不在商品字典中。"},
+        {"999", How::Typed, 3, 12, 36, "999", "206|3.0|12.0|36.0", "商品“999”不在商品字典中。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        exec(QStringLiteral("DELETE FROM Sale"));
+        storeSale(5, "A-1", 206, 3, 36, "76", 36);
+        exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("5"), [&](w_sale &w) {
+            pb::DataWindow *dw = w.dw_1;
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, dw, QStringLiteral("pname"), QString::fromUtf8(c.typed), c.how));
+            EXPECT_EQ(num(dw, "qty"), c.qty);
+            EXPECT_EQ(num(dw, "price"), c.price);
+            EXPECT_EQ(num(dw, "amount"), c.amount);
+            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QString::fromUtf8(c.shown));
+            w.cb_save->Click();
+        });
+        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
         EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")),
                   QStringList{QString::fromLatin1(c.saved)});
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/datawindow/DwEngine.h"
@@ -28,6 +29,12 @@ namespace pb
 
 class DwView;
 class DwEventRelay;
+
+// The number a text made of digits alone stands for, a sign allowed and
+// blanks around it; nullopt for any other text ("301.5", a name). Beyond 64
+// bits it is still a number: the largest, which no entry carries. A drop-down
+// of numbered entries reads such text as an entry's value (see below).
+std::optional<qint64> wholeNumberTyped(const QString &text);
 
 // What a graph object of a DataWindow shows: categories along the axis, one
 // value per category and series.
@@ -125,8 +132,21 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 // A typed value passes, in this order, the edit style's check (itemerror), the
 // column's validation rule (itemerror; the box shows the rule's message) and
 // itemchanged before it is stored. A name typed into a drop-down or a code
-// table is stored as its entry's value, while itemchanged and itemerror read
-// the text as typed; an entry picked from the list reaches them as its value.
+// table is stored as its entry's value, while the data argument of
+// itemchanged and itemerror holds the text as typed; an entry picked from the
+// list reaches them as its value. GetText answers the value the item takes:
+// while the events run, the value being accepted (the entry's, for a name
+// typed or an entry picked); else, for the text in the edit, the value
+// leaving the box would store.
+//
+// Which entry a text in a drop-down or code table stands for: the spaces
+// around it (the full-width one included) are no part of a name. In a
+// drop-down DataWindow whose data column is a number, text made of digits
+// alone is an entry's value, never a shown name: the entry that carries that
+// number, or no entry. Any other text names the item's current entry when
+// that bears the name, else the entry the row was read with when that bears
+// it, else the first entry that shows it; a text that names none is stored
+// as typed (a code table on an edit without allowedit refuses it).
 //
 // With rows_per_detail=N a detail line shows N consecutive rows side by side:
 // an object of the detail band written with row_in_detail=k shows the line's
@@ -173,6 +193,9 @@ public:
     int SetColumn(const DwColumnRef &col);
     int GetColumn() const { return currentColumn_; }
     QString GetColumnName() const;
+    // The value the current item takes for its edit's text: an entry's value
+    // for its name (see above the class), else the text; while itemchanged or
+    // itemerror run, the value being accepted.
     QString GetText() const;
     int SetText(const QString &text);
     // Checks the edit's text and puts it into the item (itemerror, itemchanged).
@@ -368,18 +391,20 @@ private:
     // A script made an item current: its edit takes the caret where it may.
     void offerCaret();
     void editorTextEdited(const QString &text);
-    // Checks and stores `data`; itemerror and itemchanged read `told` where
-    // it is given (a name typed for an entry, stored as the entry's value).
-    bool acceptData(const QString &data, bool convertible, const QString &told = QString());
+    // Checks and stores `data`; the data argument of itemerror and
+    // itemchanged is `typed` where it is given (a name typed for an entry,
+    // stored as the entry's value).
+    bool acceptData(const QString &data, bool convertible, const QString &typed = QString());
     // Runs an import, then lays out, repaints and makes the first row current.
     long imported(const std::function<long()> &import);
     bool convertData(int column, const QString &data, Value *out) const;
     QString editTextFor(long row, int column);
     QList<dw::CodeEntry> choicesOf(int column);
+    // Whether the item is a drop-down DataWindow whose entries' values are
+    // numbers (ids).
+    bool entriesNumbered(int column);
     // The entry a text in the box stands for, on leaving it as in the list
-    // opened over it: the entry the item's value shows when the text is that
-    // entry's name (the value stays, though an earlier entry shows the same
-    // name), else the first that shows the text; -1 when none does.
+    // opened over it, by the rule above the class; -1 when none.
     int entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text);
     void pickFromDropDown(int index);
     void toggleCheckBox(long row, int column);
@@ -420,6 +445,7 @@ private:
     bool editDirty_ = false;
     bool editorActive_ = false; // the current item has a line edit
     bool inAccept_ = false;
+    const QString *accepting_ = nullptr; // the value itemchanged or itemerror is raised for
     bool loadingEditor_ = false;
     bool movingFocus_ = false; // the control moves the focus between its own widgets
     QList<dw::CodeEntry> dropChoices_;

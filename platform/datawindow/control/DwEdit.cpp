@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/datawindow/control/DwControlUtil.h"
@@ -29,14 +31,48 @@ using dwctl::isYes;
 namespace
 {
 
-// Items whose box takes an entry's shown name for the entry.
-bool takesEntryNames(const DwObject &o)
+// How an item's box takes an entry's shown name. A drop-down DataWindow, a
+// drop-down list and a code table on an edit stand for their entries by
+// name: the box shows the entry's name for the item's value and takes a name
+// for the entry. A drop-down takes typing only with allowedit; a code table
+// on an edit without it refuses text that names no entry.
+struct EntryNames {
+    bool named = false;    // the box stands for entries by their shown names
+    bool typing = true;    // its edit takes typing
+    bool otherText = true; // text that names no entry is taken as it is
+};
+
+EntryNames entryNamesOf(const DwObject &o)
 {
-    return o.props.has(QStringLiteral("dddw.name")) || o.props.has(QStringLiteral("ddlb.limit")) ||
-           isYes(o.props.get(QStringLiteral("edit.codetable")));
+    const bool dddw = o.props.has(QStringLiteral("dddw.name"));
+    const bool ddlb =
+        o.props.has(QStringLiteral("ddlb.limit")) || o.props.has(QStringLiteral("ddlb.allowedit"));
+    const bool codeTable = isYes(o.props.get(QStringLiteral("edit.codetable")));
+    const bool allowEdit = isYes(o.props.get(QStringLiteral("dddw.allowedit"))) ||
+                           isYes(o.props.get(QStringLiteral("ddlb.allowedit")));
+    EntryNames n;
+    n.named = dddw || ddlb || codeTable;
+    n.typing = !(dddw || ddlb) || allowEdit;
+    n.otherText = !codeTable || allowEdit;
+    return n;
 }
 
 } // namespace
+
+std::optional<qint64> wholeNumberTyped(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    if (i == t.size())
+        return std::nullopt;
+    for (; i < t.size(); ++i)
+        if (t.at(i) < u'0' || t.at(i) > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    // Beyond 64 bits it is still a number, but no entry carries it.
+    return ok ? n : std::numeric_limits<qint64>::max();
+}
 
 // ------------------------------------------------------------------ columns and editing
 
@@ -184,23 +220,53 @@ QList<dw::CodeEntry> DataWindow::choicesOf(int column)
     return out;
 }
 
+bool DataWindow::entriesNumbered(int column)
+{
+    const DwObject *o = columnObject(column);
+    if (!o || !o->props.has(QStringLiteral("dddw.name")))
+        return false;
+    DataWindowChild *child = nullptr;
+    if (GetChild(model()->columns[column - 1].name, &child) != 1 || !child || !child->model())
+        return false;
+    const int data = child->model()->columnIndex(o->props.get(QStringLiteral("dddw.datacolumn")));
+    return data >= 0 && child->model()->columns[data].kind == dw::ColKind::Number;
+}
+
 int DataWindow::entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text)
 {
-    // Nothing on screen tells two entries of one name apart: retyping the name
-    // the box shows must not move the item to the other one.
-    if (row >= 1 && row <= RowCount()) {
-        const Value stored = GetItem(row, column);
-        const QString storedText = stored.toString();
-        for (int i = 0; !stored.isNull() && i < choices.size(); ++i)
-            if (choices[i].data == storedText ||
-                (stored.isNumber() && compareValues(Value(choices[i].data), stored) == 0)) {
-                if (choices[i].display == text)
+    // Spaces around a name, the full-width one of a Chinese input method
+    // included, are no part of it.
+    const QString name = text.trimmed();
+    // Digits stand for the entry that carries them as its value, never for
+    // one that shows them as its name: the item's handlers and the save read
+    // them as that value too.
+    if (entriesNumbered(column)) {
+        if (const auto number = wholeNumberTyped(name)) {
+            for (int i = 0; i < choices.size(); ++i)
+                if (wholeNumberTyped(choices[i].data) == number)
                     return i;
-                break;
-            }
+            return -1;
+        }
+    }
+    const auto bearsName = [&](int i) { return i >= 0 && choices[i].display.trimmed() == name; };
+    // Nothing on screen tells two entries of one name apart: the name the box
+    // shows keeps the item's own entry, and the name it was read with (typed
+    // back after another one) its entry of then.
+    if (row >= 1 && row <= RowCount()) {
+        for (const bool original : {false, true}) {
+            const Value value = GetItem(row, column, DwBuffer::Primary, original);
+            const QString valueText = value.toString();
+            for (int i = 0; !value.isNull() && i < choices.size(); ++i)
+                if (choices[i].data == valueText ||
+                    (value.isNumber() && compareValues(Value(choices[i].data), value) == 0)) {
+                    if (bearsName(i))
+                        return i;
+                    break;
+                }
+        }
     }
     for (int i = 0; i < choices.size(); ++i)
-        if (choices[i].display == text)
+        if (bearsName(i))
             return i;
     return -1;
 }
@@ -214,9 +280,7 @@ QString DataWindow::editTextFor(long row, int column)
     const QString mask = o->props.get(QStringLiteral("editmask.mask"));
     if (!mask.isEmpty())
         return EditMask(mask, columnKindOf(model()->columns[column - 1].kind)).display(v);
-    if (o->props.has(QStringLiteral("dddw.name")) || o->props.has(QStringLiteral("ddlb.limit")) ||
-        isYes(o->props.get(QStringLiteral("edit.codetable"))) ||
-        o->props.has(QStringLiteral("ddlb.allowedit")))
+    if (entryNamesOf(*o).named)
         return lookupDisplay(model()->columns[column - 1].name, row);
     if (v.isNull())
         return QString();
@@ -272,11 +336,7 @@ void DataWindow::loadEditor(Qt::FocusReason reason)
     }
     editor_->setEchoMode(isYes(o->props.get(QStringLiteral("edit.password"))) ? QLineEdit::Password
                                                                               : QLineEdit::Normal);
-    const bool dropAllowsEdit = !(o->props.has(QStringLiteral("dddw.name")) &&
-                                  !isYes(o->props.get(QStringLiteral("dddw.allowedit")))) &&
-                                !(o->props.has(QStringLiteral("ddlb.limit")) &&
-                                  !isYes(o->props.get(QStringLiteral("ddlb.allowedit"))));
-    editor_->setReadOnly(isYes(o->props.get(QStringLiteral("edit.displayonly"))) || !dropAllowsEdit);
+    editor_->setReadOnly(isYes(o->props.get(QStringLiteral("edit.displayonly"))) || !entryNamesOf(*o).typing);
     DwLook scratch;
     const ObjInfo *info = infoOf(*o);
     const DwLook *look = info ? &lookOf(*info, row, scratch) : nullptr;
@@ -373,10 +433,12 @@ QString DataWindow::GetText() const
 {
     if (!editor_ || editColumn_ < 1)
         return QString();
+    if (accepting_)
+        return *accepting_;
     auto *self = const_cast<DataWindow *>(this);
     const QString text = editor_->typedText();
     const DwObject *o = self->columnObject(editColumn_);
-    if (o && takesEntryNames(*o)) {
+    if (o && entryNamesOf(*o).named) {
         const QList<dw::CodeEntry> choices = self->choicesOf(editColumn_);
         if (const int i = self->entryTypedAs(choices, editRow_, editColumn_, text); i >= 0)
             return choices[i].data;
@@ -441,11 +503,12 @@ int DataWindow::AcceptText()
     if (!editor_ || !editDirty_ || editColumn_ < 1 || editRow_ < 1 || editRow_ > RowCount())
         return 1;
     QString data = editor_->typedText();
-    QString told; // what the events read, where it is not the value stored
+    QString typed; // the text as typed, where the item stores another value for it
     const DwObject *o = columnObject(editColumn_);
     bool ok = true;
     if (o) {
         const QString mask = o->props.get(QStringLiteral("editmask.mask"));
+        const EntryNames names = entryNamesOf(*o);
         if (!mask.isEmpty()) {
             EditMask em(mask, columnKindOf(model()->columns[editColumn_ - 1].kind));
             Value v;
@@ -460,30 +523,26 @@ int DataWindow::AcceptText()
             } else {
                 data = v.toString();
             }
-        } else if (takesEntryNames(*o)) {
+        } else if (names.named) {
             // The item stores the entry; its handlers read what was typed, so
             // a name typed is no pick from the list.
             const QList<dw::CodeEntry> choices = choicesOf(editColumn_);
             const int named = entryTypedAs(choices, editRow_, editColumn_, data);
             if (named >= 0) {
-                told = data;
+                typed = data;
                 data = choices[named].data;
             }
-            const bool allowEdit = isYes(o->props.get(QStringLiteral("dddw.allowedit"))) ||
-                                   isYes(o->props.get(QStringLiteral("ddlb.allowedit")));
-            if (named < 0 && !data.isEmpty() && !allowEdit &&
-                isYes(o->props.get(QStringLiteral("edit.codetable"))))
+            if (named < 0 && !data.isEmpty() && !names.otherText)
                 ok = false;
         }
     }
     if (!ok)
         return acceptData(editor_->typedText(), false) ? 1 : -1;
-    return acceptData(data, true, told) ? 1 : -1;
+    return acceptData(data, true, typed) ? 1 : -1;
 }
 
-bool DataWindow::acceptData(const QString &data, bool convertible, const QString &told)
+bool DataWindow::acceptData(const QString &data, bool convertible, const QString &typed)
 {
-    const QString &said = told.isNull() ? data : told;
     const long row = editRow_;
     const int col = editColumn_;
     const QString dwo = model()->columns[col - 1].name;
@@ -492,6 +551,15 @@ bool DataWindow::acceptData(const QString &data, bool convertible, const QString
         bool &b;
         ~Guard() { b = false; }
     } guard{inAccept_};
+    // The events read the text as typed where it is given; GetText answers
+    // the value the item takes while they run.
+    const QString &eventData = typed.isNull() ? data : typed;
+    auto fireEvent = [&](const QString &event) {
+        const QString *outer = std::exchange(accepting_, &data);
+        const long answer = fire(event, {Value(row), Value(dwo), Value(eventData)});
+        accepting_ = outer;
+        return answer;
+    };
     auto store = [&](const Value &v) {
         editDirty_ = false;
         DwEngine::SetItem(row, col, v);
@@ -504,7 +572,7 @@ bool DataWindow::acceptData(const QString &data, bool convertible, const QString
     const bool converted = convertible && convertData(col, data, &v);
     QString message;
     if (!converted || !validateItem(row, col, v, data, &message)) {
-        const long a = fire(QStringLiteral("itemerror"), {Value(row), Value(dwo), Value(said)});
+        const long a = fireEvent(QStringLiteral("itemerror"));
         if (a == 1)
             return false;
         if (a == 3) {
@@ -518,11 +586,12 @@ bool DataWindow::acceptData(const QString &data, bool convertible, const QString
         if (a == 2)
             return converted && store(v);
         MessageBox(QString::fromUtf8("DataWindow 错误"),
-                   message.isEmpty() ? QString::fromUtf8("项目“%1”没有通过有效性检查。").arg(said) : message,
+                   message.isEmpty() ? QString::fromUtf8("项目“%1”没有通过有效性检查。").arg(eventData)
+                                     : message,
                    Icon::StopSign);
         return false;
     }
-    const long a = fire(QStringLiteral("itemchanged"), {Value(row), Value(dwo), Value(said)});
+    const long a = fireEvent(QStringLiteral("itemchanged"));
     if (a == 1)
         return false;
     if (a == 2) {

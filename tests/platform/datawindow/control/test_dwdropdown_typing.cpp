@@ -110,6 +110,17 @@ protected:
             target = vp;
         click(target, target->mapFrom(vp, at));
     }
+    // Over the box holding the entry 全部, `text` typed key by key over the
+    // whole of it; the box is not left.
+    void typeOverBuyer(const char *text)
+    {
+        dw().SetItem(1, QStringLiteral("buyer"), Value(QStringLiteral("1")));
+        clickText("buyer");
+        ASSERT_EQ(QApplication::focusWidget(), dw().editor());
+        press(w->widget(), Qt::Key_A, Qt::ControlModifier);
+        type(w->widget(), QString::fromUtf8(text));
+        ASSERT_EQ(dw().editor()->text().toStdString(), text);
+    }
     QString stored() { return dw().GetItemString(1, QStringLiteral("buyer")); }
     bool listShown() { return dw().dropDownList() && dw().dropDownList()->isVisible(); }
 
@@ -184,4 +195,66 @@ TEST_F(DwDropDownTyping, TheListStillOpensByKeyAndButton)
         EXPECT_EQ(stored(), QStringLiteral("15"));
         EXPECT_EQ(dw().editor()->text(), QStringLiteral("O'Neil"));
     }
+}
+
+// Spaces around a typed name, the full-width one of a Chinese input method
+// included, are no part of it: the box stands for the entry of the name
+// without them, before leaving (GetText) and after.
+TEST_F(DwDropDownTyping, SpacesAroundANameAreNoPartOfIt)
+{
+    struct Case {
+        const char *typed;
+        const char *stored;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"张三 ", "16", "张三"},           {"  张三", "16", "张三"}, {"张三\u3000", "16", "张三"},
+        {"\u3000O'Neil ", "15", "O'Neil"}, {" 张 ", " 张 ", " 张 "}, // no entry's name: as typed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        ASSERT_NO_FATAL_FAILURE(typeOverBuyer(c.typed));
+        EXPECT_EQ(dw().GetText().toStdString(), c.stored);
+        press(w->widget(), Qt::Key_Tab);
+        EXPECT_EQ(stored().toStdString(), c.stored);
+        EXPECT_EQ(dw().displayText(QStringLiteral("buyer"), 1).toStdString(), c.shown);
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+// In a drop-down whose entries' values are numbers, text made of digits alone
+// is an entry's value, never a shown name: the entry that carries the number,
+// or, when none does, the digits as typed, though an entry shows them as its
+// name (17 is named "2024"). The list opened over them marks that entry.
+TEST_F(DwDropDownTyping, DigitsAloneAreAnEntrysValueNeverItsName)
+{
+    DataWindowChild *child = nullptr;
+    ASSERT_EQ(dw().GetChild(QStringLiteral("buyer"), &child), 1);
+    child->ImportString(QStringLiteral("17\t2024\n"));
+    struct Case {
+        const char *typed;
+        const char *stored;
+        const char *shown;
+        int listed; // the entry the list marks
+    };
+    const Case cases[] = {
+        {"16", "16", "张三", 2},     {" 15 ", "15", "O'Neil", 1}, {"016", "16", "张三", 2},
+        {"17", "17", "2024", 3},     {"2024", "2024", "2024", 0}, {"99", "99", "99", 0},
+        {"16.5", "16.5", "16.5", 0}, // no whole number: a name, which no entry has
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        ASSERT_NO_FATAL_FAILURE(typeOverBuyer(c.typed));
+        EXPECT_EQ(dw().GetText().toStdString(), c.stored);
+        press(w->widget(), Qt::Key_F4);
+        ASSERT_TRUE(listShown());
+        EXPECT_EQ(dw().dropDownList()->currentRow(), c.listed);
+        press(dw().dropDownList(), Qt::Key_Escape);
+        ASSERT_FALSE(listShown());
+        ASSERT_EQ(dw().editor()->text(), QString::fromUtf8(c.typed));
+        press(w->widget(), Qt::Key_Tab);
+        EXPECT_EQ(stored().toStdString(), c.stored);
+        EXPECT_EQ(dw().displayText(QStringLiteral("buyer"), 1).toStdString(), c.shown);
+    }
+    EXPECT_EQ(boxes.count(), 0);
 }

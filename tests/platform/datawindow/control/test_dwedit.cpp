@@ -314,52 +314,62 @@ column(band=detail id=3 tabsequence=30 x="9" y="200" height="80" width="400" nam
 column(band=detail id=4 tabsequence=40 x="9" y="300" height="80" width="400" name=kind dddw.name=d_kind_test dddw.displaycolumn=dname dddw.datacolumn=code dddw.allowedit=yes )
 )SRD";
 
-// A name typed stands for the first entry that shows it, unless it is the name
-// the box shows already: then the item keeps its own entry, whether the box is
-// left or its list is opened over it and taken with Enter. The list opened
+// A name typed stands for the entry the box shows when that bears the name,
+// else for the entry the row was read with when that bears it (a name typed
+// back after another), else for the first entry that shows it; whether the box
+// is left or its list is opened over it and taken with Enter. The list opened
 // over a stored value marks that value's own entry, so Enter keeps it. The
-// item's events read a name typed as typed, an entry taken from the list as
-// its value.
-TEST_F(DwControl, NameSharedByTwoEntriesIsTheFirstUnlessTheValueIsTheOther)
+// data argument of the item's events is a name as typed, an entry taken from
+// the list as its value; GetText answers the value being taken meanwhile.
+TEST_F(DwControl, NameSharedByTwoEntriesIsTheItemsOwnOrTheOneReadOrTheFirst)
 {
     enum How { Leave, List };
     struct Case {
         const char *column;
+        const char *read;   // the value the row was read with
         const char *before; // the stored value the box opens with
         const char *typed;  // null: nothing typed
         How how;
         const char *entry;  // the value the text stands for (GetText), on leaving
         const char *stored; // the value afterwards
-        const char *event;  // the one event raised, with the text it reads
+        const char *event;  // the one event raised, with its data and GetText
     };
     const Case cases[] = {
-        {"town", "HZ", "Shanghai", Leave, "SH1", "SH1", "itemchanged Shanghai"},
-        {"town", "HZ", "Shanghai", List, nullptr, "SH1", "itemchanged SH1"},
-        {"town", "SH1", nullptr, List, nullptr, "SH1", "itemchanged SH1"},
-        {"town", "SH2", nullptr, List, nullptr, "SH2", "itemchanged SH2"},
-        {"town", "SH2", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai"},
-        {"town", "SH2", "Shanghai", List, nullptr, "SH2", "itemchanged SH2"},
-        {"town", "SH2", "Hangzhou", Leave, "HZ", "HZ", "itemchanged Hangzhou"},
-        {"town", "SH2", "Beijing", Leave, "Beijing", "Beijing", "itemchanged Beijing"},
-        {"city", "SH1", nullptr, List, nullptr, "SH1", "itemchanged SH1"},
-        {"city", "SH2", nullptr, List, nullptr, "SH2", "itemchanged SH2"},
-        {"area", "HZ", "Shanghai", Leave, "SH1", "SH1", "itemchanged Shanghai"},
-        {"area", "SH2", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai"},
+        {"town", "HZ", "HZ", "Shanghai", Leave, "SH1", "SH1", "itemchanged Shanghai SH1"},
+        {"town", "HZ", "HZ", "Shanghai", List, nullptr, "SH1", "itemchanged SH1 SH1"},
+        {"town", "HZ", "SH1", nullptr, List, nullptr, "SH1", "itemchanged SH1 SH1"},
+        {"town", "HZ", "SH2", nullptr, List, nullptr, "SH2", "itemchanged SH2 SH2"},
+        {"town", "HZ", "SH2", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai SH2"},
+        {"town", "HZ", "SH2", "Shanghai", List, nullptr, "SH2", "itemchanged SH2 SH2"},
+        {"town", "HZ", "SH2", "Hangzhou", Leave, "HZ", "HZ", "itemchanged Hangzhou HZ"},
+        {"town", "HZ", "SH2", "Beijing", Leave, "Beijing", "Beijing", "itemchanged Beijing Beijing"},
+        // Read as the second Shanghai, changed to Hangzhou, and typed back.
+        {"town", "SH2", "HZ", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai SH2"},
+        {"town", "SH2", "HZ", "Shanghai", List, nullptr, "SH2", "itemchanged SH2 SH2"},
+        {"town", "SH2", "Beijing", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai SH2"},
+        {"town", "SH2", "SH1", "Shanghai", Leave, "SH1", "SH1", "itemchanged Shanghai SH1"},
+        {"city", "HZ", "SH1", nullptr, List, nullptr, "SH1", "itemchanged SH1 SH1"},
+        {"city", "HZ", "SH2", nullptr, List, nullptr, "SH2", "itemchanged SH2 SH2"},
+        {"area", "HZ", "HZ", "Shanghai", Leave, "SH1", "SH1", "itemchanged Shanghai SH1"},
+        {"area", "HZ", "SH2", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai SH2"},
+        {"area", "SH2", "HZ", "Shanghai", Leave, "SH2", "SH2", "itemchanged Shanghai SH2"},
         // Refused by the column's rule: the item keeps its value.
-        {"area", "SH2", "Hangzhou", Leave, "HZ", "SH2", "itemerror Hangzhou"},
-        {"kind", "K1", "Trade", Leave, "K2", "K2", "itemchanged Trade"},
-        {"kind", "K1", "Trade", List, nullptr, "K2", "itemchanged K2"},
-        {"kind", "K2", nullptr, List, nullptr, "K2", "itemchanged K2"},
-        {"kind", "K3", nullptr, List, nullptr, "K3", "itemchanged K3"},
-        {"kind", "K3", "Trade", Leave, "K3", "K3", "itemchanged Trade"},
-        {"kind", "K3", "Trade", List, nullptr, "K3", "itemchanged K3"},
-        {"kind", "K2", "Trade", Leave, "K2", "K2", "itemchanged Trade"},
-        {"kind", "K3", "Retail", Leave, "K1", "K1", "itemchanged Retail"},
+        {"area", "HZ", "SH2", "Hangzhou", Leave, "HZ", "SH2", "itemerror Hangzhou HZ"},
+        {"kind", "K1", "K1", "Trade", Leave, "K2", "K2", "itemchanged Trade K2"},
+        {"kind", "K1", "K1", "Trade", List, nullptr, "K2", "itemchanged K2 K2"},
+        {"kind", "K1", "K2", nullptr, List, nullptr, "K2", "itemchanged K2 K2"},
+        {"kind", "K1", "K3", nullptr, List, nullptr, "K3", "itemchanged K3 K3"},
+        {"kind", "K1", "K3", "Trade", Leave, "K3", "K3", "itemchanged Trade K3"},
+        {"kind", "K1", "K3", "Trade", List, nullptr, "K3", "itemchanged K3 K3"},
+        {"kind", "K1", "K2", "Trade", Leave, "K2", "K2", "itemchanged Trade K2"},
+        {"kind", "K1", "K3", "Retail", Leave, "K1", "K1", "itemchanged Retail K1"},
+        {"kind", "K3", "K1", "Trade", Leave, "K3", "K3", "itemchanged Trade K3"},
+        {"kind", "K3", "K1", "Trade", List, nullptr, "K3", "itemchanged K3 K3"},
     };
     for (const Case &c : cases) {
         const QString column = QString::fromUtf8(c.column);
-        SCOPED_TRACE(std::string(c.column) + " " + c.before + " " + (c.typed ? c.typed : "-") +
-                     (c.how == List ? " list" : " leave"));
+        SCOPED_TRACE(std::string(c.column) + " read " + c.read + ", " + c.before + " " +
+                     (c.typed ? c.typed : "-") + (c.how == List ? " list" : " leave"));
         DataWindow dw(nullptr, QStringLiteral("dw_same"));
         ASSERT_EQ(dw.Create(QString::fromUtf8(kSameNames)), 1);
         dw.view()->resize(400, 400);
@@ -367,14 +377,16 @@ TEST_F(DwControl, NameSharedByTwoEntriesIsTheFirstUnlessTheValueIsTheOther)
         ASSERT_EQ(dw.GetChild(QStringLiteral("kind"), &child), 1);
         child->ImportString(QStringLiteral("K1\tRetail\nK2\tTrade\nK3\tTrade\n"));
         dw.ImportString(QStringLiteral("HZ\tHZ\tHZ\tK1\n"));
+        dw.SetItem(1, column, Value(QString::fromUtf8(c.read)));
+        dw.ResetUpdate(); // as read from the database
         dw.SetItem(1, column, Value(QString::fromUtf8(c.before)));
         QStringList events;
-        dw.setEvent("itemchanged", [&events](const pb::EventArgs &a) {
-            events << QStringLiteral("itemchanged ") + a.value(2).toString();
+        dw.setEvent("itemchanged", [&](const pb::EventArgs &a) {
+            events << QStringLiteral("itemchanged ") + a.value(2).toString() + u' ' + dw.GetText();
             return 0L;
         });
-        dw.setEvent("itemerror", [&events](const pb::EventArgs &a) {
-            events << QStringLiteral("itemerror ") + a.value(2).toString();
+        dw.setEvent("itemerror", [&](const pb::EventArgs &a) {
+            events << QStringLiteral("itemerror ") + a.value(2).toString() + u' ' + dw.GetText();
             return 1L; // refused without a message
         });
         ASSERT_EQ(dw.SetColumn(column), 1);
