@@ -18,8 +18,8 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/workbook/Workbook.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +68,8 @@ QStringList detailObjects(pb::DataStore &ds)
             ds.Describe(name + QStringLiteral(".visible")) != QLatin1String("0"))
             found.append({ds.Describe(name + QStringLiteral(".x")).toInt(), name});
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList names;
     for (const auto &f : found)
         names << f.second;
@@ -103,7 +104,8 @@ double exportOnce(pb::DataStore &ds, const QString &path, int &cells, QString &e
 
 // The same rows and columns written straight through the workbook library:
 // one format per column, a text, number or date cell per list cell.
-double bareOnce(pb::DataStore &ds, const QStringList &objects, const QString &path, int &cells, QString &error)
+double bareOnce(pb::DataStore &ds, const QStringList &objects, const QString &path, int &cells,
+                QString &error)
 {
     const int rows = int(ds.RowCount());
     const int cols = int(objects.size());
@@ -158,7 +160,8 @@ double bareOnce(pb::DataStore &ds, const QStringList &objects, const QString &pa
             if (kinds[size_t(c)] == 1)
                 wbl::ws_addCellString(ws, texts[i], c * width, (c + 1) * width, 0, height, ix[size_t(c)], 0);
             else
-                wbl::ws_addCellDouble(ws, numbers[i], c * width, (c + 1) * width, 0, height, ix[size_t(c)], 0);
+                wbl::ws_addCellDouble(ws, numbers[i], c * width, (c + 1) * width, 0, height, ix[size_t(c)],
+                                      0);
         }
         wbl::ws_updateY(ws);
     }
@@ -252,7 +255,8 @@ int run(const QString &folder)
     pb::Transaction &tr = pb::sqlca();
     tr.DBMS = QStringLiteral("ODBC");
     tr.AutoCommit = false;
-    tr.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD=") + connectPassword() + QStringLiteral("'");
+    tr.DBParm =
+        QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD=") + connectPassword() + QStringLiteral("'");
     tr.Connect();
     if (tr.SQLCode != 0)
         return fail(QStringLiteral("cannot connect: ") + tr.SQLErrText);
@@ -262,7 +266,8 @@ int run(const QString &folder)
         return fail(QStringLiteral("cannot load d_sale"));
     ds.SetTransObject(&tr);
     if (ds.Retrieve() != kSales)
-        return fail(QStringLiteral("d_sale retrieved %1 rows: %2").arg(ds.RowCount()).arg(ds.lastDbErrText()));
+        return fail(
+            QStringLiteral("d_sale retrieved %1 rows: %2").arg(ds.RowCount()).arg(ds.lastDbErrText()));
     for (const QString &o : ds.Describe(QStringLiteral("DataWindow.Objects")).split(QLatin1Char('\t'))) {
         const QString dddw = ds.Describe(o + QStringLiteral(".dddw.name"));
         if (ds.Describe(o + QStringLiteral(".type")) != QLatin1String("column") || dddw.isEmpty() ||
@@ -277,8 +282,9 @@ int run(const QString &folder)
         else
             child->Retrieve();
     }
-    std::printf("ledger: %d sales with their clients and dictionary, retrieved with the drop-downs in %lld ms\n",
-                kSales, static_cast<long long>(timer.elapsed()));
+    std::printf(
+        "ledger: %d sales with their clients and dictionary, retrieved with the drop-downs in %lld ms\n",
+        kSales, static_cast<long long>(timer.elapsed()));
     const QStringList objects = detailObjects(ds);
 
     // The export and the bare writing take turns, kRepeat times each, and the
@@ -332,11 +338,15 @@ int run(const QString &folder)
 
     const double bareRatio = bareMs > 0 ? exportMs / bareMs : 0.0;
     const double officeRatio = officeMs > 0 ? officeMs / exportMs : 0.0;
-    std::printf("goals: export <= %.1fx bare writing: %.2f (%s); >= %.0fx faster than LibreOffice: %.1f (%s); "
-                "peak memory < %ld MB: %ld (%s)\n",
-                kGoalBareRatio, bareRatio, bareRatio <= kGoalBareRatio ? "met" : "missed", kGoalOfficeRatio,
-                officeRatio, officeMs < 0 ? "not measured" : officeRatio >= kGoalOfficeRatio ? "met" : "missed",
-                kGoalPeakMb, exportPeak, exportPeak < kGoalPeakMb ? "met" : "missed");
+    std::printf(
+        "goals: export <= %.1fx bare writing: %.2f (%s); >= %.0fx faster than LibreOffice: %.1f (%s); "
+        "peak memory < %ld MB: %ld (%s)\n",
+        kGoalBareRatio, bareRatio, bareRatio <= kGoalBareRatio ? "met" : "missed", kGoalOfficeRatio,
+        officeRatio,
+        officeMs < 0                      ? "not measured"
+        : officeRatio >= kGoalOfficeRatio ? "met"
+                                          : "missed",
+        kGoalPeakMb, exportPeak, exportPeak < kGoalPeakMb ? "met" : "missed");
     bench::Result()
         .add("export_ms", exportMs, 0)
         .add("bare_ms", bareMs, 0)

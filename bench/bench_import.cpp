@@ -26,9 +26,9 @@
 #include "ledger/w_import_taobao.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 
 namespace
 {

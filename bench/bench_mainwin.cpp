@@ -38,8 +38,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/win/OdbcIni.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 // The program's own set-up of colours and font faces (app/main/platform_setup.cpp).
 void installPlatformServices();
@@ -313,10 +313,10 @@ int run(const QString &folder)
             problems << "message boxes: " + shown();
         if (!problems.isEmpty())
             return fail(QString("run %1: %2").arg(k + 1).arg(problems.join("; ")));
-        std::printf("  run %d%s: login to painted %.1f ms (OK click to open event done %.1f, then to first "
-                    "frame %.1f); retrieves alone %.1f ms; a repaint of the window %.1f ms; sqlite3 tool %.1f ms\n",
-                    k + 1, k == 0 ? " (cold)" : "", f.total, f.click, f.events, f.retrieves, f.repaint,
-                    f.sqlite);
+        std::printf(
+            "  run %d%s: login to painted %.1f ms (OK click to open event done %.1f, then to first "
+            "frame %.1f); retrieves alone %.1f ms; a repaint of the window %.1f ms; sqlite3 tool %.1f ms\n",
+            k + 1, k == 0 ? " (cold)" : "", f.total, f.click, f.events, f.retrieves, f.repaint, f.sqlite);
         all.push_back(f);
     }
 

@@ -22,10 +22,10 @@
 #include "bench/SalesLedger.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "platform/runtime/Window.h"
 #include "query/w_query_purchase.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 
 namespace
 {
@@ -98,7 +98,8 @@ int run(const QString &folder)
     pb::Transaction &t = pb::sqlca();
     t.DBMS = QStringLiteral("ODBC");
     t.AutoCommit = false;
-    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD=") + connectPassword() + QStringLiteral("'");
+    t.DBParm =
+        QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD=") + connectPassword() + QStringLiteral("'");
     if (t.Connect() != 0)
         return fail("cannot connect: " + t.SQLErrText);
 
@@ -116,7 +117,8 @@ int run(const QString &folder)
     std::printf("answer with the time range: %s\n", qPrintable(withDays));
     const Timing d = applyFilter(list, withDays);
     const Timing n = applyFilter(list, without);
-    std::printf("with the time range: %ld rows pass, best %.1f ms, median %.1f ms\n", d.rows, d.best, d.median);
+    std::printf("with the time range: %ld rows pass, best %.1f ms, median %.1f ms\n", d.rows, d.best,
+                d.median);
     std::printf("without it: %ld rows pass, best %.1f ms, median %.1f ms\n", n.rows, n.best, n.median);
     if (boxes.count() > 0)
         return fail("a message box was shown: " + boxes.last().text);

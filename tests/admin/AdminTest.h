@@ -6,8 +6,8 @@
 #include "app/globals.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace tallyra::test
 {

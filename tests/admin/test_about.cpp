@@ -15,10 +15,10 @@
 
 #include "admin/m_main.h"
 #include "admin/w_about.h"
+#include "platform/runtime/ScopedModalHandler.h"
+#include "platform/runtime/ScopedRunRecorder.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
-#include "tests/support/ScopedModalHandler.h"
-#include "tests/support/ScopedRunRecorder.h"
 
 namespace
 {

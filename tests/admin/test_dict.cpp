@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "admin/w_dict.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/admin/AdminTest.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

@@ -24,13 +24,13 @@
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/TestSeams.h"
 #include "tests/admin/AdminTest.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/LockWaits.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
 
@@ -830,7 +830,7 @@ TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)
 TEST_F(MaintenanceTest, DamageIsToldOnlyWhenTheLedgerFileIsDamaged)
 {
     enum class Told { Damage, ReadError, Hold, BackupDisk, CannotOpen };
-    using tallyra::test::HeldDatabase;
+    using pb::HeldDatabase;
     using tallyra::test::SqliteFaults;
     const QString good = smallPagedBackup();
     auto restore = [&good] { return restoreFrom(good); };
@@ -1177,9 +1177,9 @@ TEST_F(MaintenanceTest, AChosenFileAnotherProgramHoldsIsToldAsHeld)
     } cases[] = {{"held from before", 0}, {"held from the integrity check on", 2}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<tallyra::test::HeldDatabase> hold;
+        std::unique_ptr<pb::HeldDatabase> hold;
         auto take = [&] {
-            hold = std::make_unique<tallyra::test::HeldDatabase>(chosen, "BEGIN EXCLUSIVE");
+            hold = std::make_unique<pb::HeldDatabase>(chosen, "BEGIN EXCLUSIVE");
             EXPECT_TRUE(hold->held());
         };
         tallyra::test::SqliteFaults faults;

@@ -12,9 +12,9 @@
 #include "admin/m_main.h"
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Message.h"
+#include "platform/runtime/ScopedRunRecorder.h"
 #include "platform/runtime/Window.h"
 #include "platform/win/SysColor.h"
-#include "tests/support/ScopedRunRecorder.h"
 
 namespace
 {
@@ -154,7 +154,8 @@ TEST(MainMenu, GreyedItemsLookGreyedBesideUsableOnes)
     std::unique_ptr<QMenuBar> qbar(bar.menuBar());
     QMenu *system = bar.m_system->menu();
     ASSERT_TRUE(system);
-    for (const QWidget *w : {static_cast<const QWidget *>(system), static_cast<const QWidget *>(qbar.get())}) {
+    for (const QWidget *w :
+         {static_cast<const QWidget *>(system), static_cast<const QWidget *>(qbar.get())}) {
         const QPalette p = w->palette();
         for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
             SCOPED_TRACE(int(role));

@@ -4,8 +4,8 @@
 
 #include "admin/w_password.h"
 #include "app/password_hash.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/admin/AdminTest.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

@@ -9,11 +9,11 @@
 #include "admin/hide_menu.h"
 #include "admin/m_main.h"
 #include "app/globals.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/HeldDatabase.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {
@@ -213,7 +213,7 @@ TEST_F(RightsTest, AGatedCommandUnderAnotherProgramsLockIsRefusedAndSaysWhy)
         int runs = 0;
         item->setCommand([&] { ++runs; });
         pb::sqlca().Rollback();
-        tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        pb::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(other.held());
         pb::ScopedMessageBoxAnswers boxes;
         EXPECT_EQ(item->Click(), -1);

@@ -11,9 +11,9 @@
 #include "admin/w_sysset.h"
 #include "app/gf_ledger_still_there.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/admin/AdminTest.h"
 #include "tests/support/LockWaits.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace
 {

@@ -4,11 +4,11 @@
 #include "admin/hide_menu.h"
 #include "admin/m_main.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "platform/runtime/Window.h"
 #include "tests/admin/AdminTest.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <sqlite3.h>
 
 #include "app/gf_checkvalue.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/HeldDatabase.h"
 
 namespace
 {
@@ -172,7 +172,7 @@ TEST_F(CheckValue, FailedInsertIsReportedNotSwallowed)
 TEST_F(CheckValue, AnIdThatCannotBeReadIsAFailureOfItsKindNeverNoSuchId)
 {
     pb::sqlca().Commit();
-    tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+    pb::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
     ASSERT_TRUE(other.held());
     // An id the dictionary holds, read while another program locks the ledger.
     CheckValueStatus status{};

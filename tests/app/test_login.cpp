@@ -9,15 +9,15 @@
 #include "app/password_hash.h"
 #include "app/tallyra.h"
 #include "app/w_login.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/win/OdbcIni.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FixedClock.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/LockWaits.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/UserInput.h"
 
 #include <QAbstractItemView>
@@ -277,7 +277,7 @@ TEST_F(Login, AnOperatorListWhoseReadFailedIsReadAgainOnTheNextTry)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         w_login w;
-        auto lock = std::make_unique<tallyra::test::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        auto lock = std::make_unique<pb::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(lock->held());
         {
             pb::ScopedMessageBoxAnswers boxes;

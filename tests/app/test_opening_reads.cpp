@@ -3,13 +3,13 @@
 // stays open to be read again.
 #include <gtest/gtest.h>
 
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "platform/runtime/Window.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/HeldDatabase.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 
 namespace
 {
@@ -38,7 +38,7 @@ TEST_F(LedgerTest, AWindowWhoseOpeningCannotReadClosesOnlyWhenItIsADialog)
             return 0L;
         });
         pb::sqlca().Rollback();
-        tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        pb::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(other.held());
         pb::ScopedMessageBoxAnswers boxes;
         pb::ScopedModalHandler modal([](pb::Window &) {});

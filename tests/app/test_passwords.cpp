@@ -4,7 +4,7 @@
 
 #include "app/gfpassexpress.h"
 #include "app/password_hash.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 
 namespace
 {

@@ -13,11 +13,11 @@
 #include "app/gf_ledger_still_there.h"
 #include "app/ledger_schema.h"
 #include "platform/datawindow/DataStore.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/HeldDatabase.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 
 using tallyra::test::LedgerTest;
@@ -121,7 +121,7 @@ TEST_F(LedgerTest, AListWhoseReadFailedIsNotSavedOverTheLedger)
     pb::sqlca().Rollback();
     {
         // The list's first read meets another program's lock.
-        tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        pb::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(other.held());
         ASSERT_EQ(list.Retrieve(products), -1);
     }
@@ -172,7 +172,7 @@ void anotherProgramSaves(const QString &ledger)
 // locked itself, with pages of its own already written into the file.
 TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
 {
-    using tallyra::test::HeldDatabase;
+    using pb::HeldDatabase;
     using tallyra::test::SqliteFaults;
     const QString ledger = shop->ledgerPath();
     const QString file = QDir::toNativeSeparators(QFileInfo(ledger).absoluteFilePath());

@@ -20,9 +20,9 @@
 #include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "app/test_seams.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
 
@@ -150,7 +150,7 @@ TEST_F(LedgerFile, ALedgerAnotherProgramHoldsIsToldAsHeld)
 {
     ASSERT_TRUE(createLedgerFile(path()));
     const QByteArray before = digest(path());
-    tallyra::test::HeldDatabase held(path(), "BEGIN EXCLUSIVE");
+    pb::HeldDatabase held(path(), "BEGIN EXCLUSIVE");
     ASSERT_TRUE(held.held());
     QString detail;
     EXPECT_EQ(checkLedgerFile(path(), &detail), LedgerFileState::Busy) << detail.toStdString();
@@ -572,7 +572,7 @@ TEST_F(LedgerFile, AWalLedgerThatAnotherProgramReadsIsNotTakenForTurnedBack)
     runSql(path(), "PRAGMA journal_mode = WAL");
     ASSERT_TRUE(isWalFile(path()));
     {
-        tallyra::test::HeldDatabase reader(path(), "BEGIN; SELECT Count(*) FROM Sale");
+        pb::HeldDatabase reader(path(), "BEGIN; SELECT Count(*) FROM Sale");
         ASSERT_TRUE(reader.held());
         // SQLite cannot take the file for itself alone while another
         // connection reads it: the ledger stays in WAL mode, and says why.

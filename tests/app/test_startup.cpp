@@ -25,15 +25,15 @@
 #include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/HeldDatabase.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
 
@@ -821,7 +821,7 @@ TEST_F(Startup, AStartWaitsForAHoldThatEndsWithinTheWait)
 {
     ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
     tallyra::test::SqliteFaults faults;
-    auto hold = std::make_unique<tallyra::test::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
+    auto hold = std::make_unique<pb::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
     ASSERT_TRUE(hold->held());
     int waits = 0;
     faults.onSleep([&] {
@@ -849,10 +849,10 @@ TEST_F(Startup, AHoldMetByTheIntegrityCheckIsToldAsAHold)
 {
     ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
     const QByteArray before = fileBytes(shop.ledgerPath());
-    std::unique_ptr<tallyra::test::HeldDatabase> hold;
+    std::unique_ptr<pb::HeldDatabase> hold;
     setStartStepHookForTesting([&](const QString &step) {
         if (step == u"file checked")
-            hold = std::make_unique<tallyra::test::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
+            hold = std::make_unique<pb::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
     });
     struct Unhook {
         ~Unhook() { setStartStepHookForTesting({}); }

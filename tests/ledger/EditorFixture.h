@@ -20,10 +20,10 @@
 #include "platform/datawindow/control/DwView.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "platform/runtime/Window.h"
 #include "tests/mainwin/MainFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
 

@@ -5,9 +5,9 @@
 #include "app/globals.h"
 #include "ledger/w_client.h"
 #include "platform/datawindow/DataWindowChild.h"
+#include "platform/db/HeldDatabase.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/ledger/EditorFixture.h"
-#include "tests/support/HeldDatabase.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::EditorTest;
 
@@ -145,7 +145,7 @@ TEST_F(ClientEditor, DigitsTypedWhileAnotherProgramLocksTheLedgerAreToldAsTheLoc
     driveClient(QStringLiteral("new"), [&](w_client &w) {
         w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value(QStringLiteral("999")));
         {
-            tallyra::test::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+            pb::HeldDatabase other(shop->ledgerPath(), "BEGIN EXCLUSIVE");
             ASSERT_TRUE(other.held());
             w.cb_save->Click();
         }

@@ -8,9 +8,9 @@
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "ledger/w_client.h"
 #include "ledger/w_purchase.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "tests/ledger/EditorFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 
 using tallyra::test::EditorTest;
 

@@ -17,12 +17,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/InZone.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/WallClock.h"
 
 using tallyra::test::readsOnTheClock;

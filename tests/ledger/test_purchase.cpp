@@ -7,9 +7,9 @@
 
 #include "ledger/w_purchase.h"
 #include "platform/datawindow/DataWindowChild.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/FixedClock.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/WallClock.h"
 
 using tallyra::test::EditorTest;

@@ -12,8 +12,8 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::LedgerTest;
 using tallyra::test::queryLedger;

@@ -6,10 +6,10 @@
 
 #include "ledger/w_staging.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/FixedClock.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/WallClock.h"
 
 using tallyra::test::EditorTest;

@@ -13,8 +13,8 @@
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/mainwin/MainFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::MainTest;
 

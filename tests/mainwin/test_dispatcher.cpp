@@ -25,10 +25,10 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Run.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedRunRecorder.h"
 #include "tests/mainwin/MainFixture.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedRunRecorder.h"
 
 using tallyra::test::MainTest;
 
@@ -454,7 +454,8 @@ TEST_F(MainTest, WiringKnowsEveryCommandDialogAndRefusesOtherNames)
     }
     for (const char *name : {"w_sales", "W_SALE ", "w_query", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(w_main::setDialogOpener(QString::fromLatin1(name), [](const QString &) { return QString(); }));
+        EXPECT_FALSE(
+            w_main::setDialogOpener(QString::fromLatin1(name), [](const QString &) { return QString(); }));
         EXPECT_FALSE(w_main::dialogOpener(QString::fromLatin1(name)));
     }
 }

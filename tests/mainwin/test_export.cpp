@@ -15,10 +15,10 @@
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/export/service/ProgressWatch.h"
 #include "tests/mainwin/MainFixture.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;
@@ -178,12 +178,13 @@ TEST_F(ExportTest, TheProgramsWiringExportsLinesOfAReport)
     // wiring: the line comes out as a red cell.
     pb::DataStore ds;
     QString error;
-    ASSERT_EQ(ds.Create(QStringLiteral("release 12.5;\ndatawindow(units=0 processing=0 )\n"
-                                       "detail(height=200 )\ntable(column=(type=long name=id dbname=\"id\" ) )\n"
-                                       "line(band=detail x1=\"0\" y1=\"100\" x2=\"1000\" y2=\"100\" name=l_1 "
-                                       "pen.style=\"0\" pen.width=\"8\" pen.color=\"255\" )\n"),
-                        &error),
-              1)
+    ASSERT_EQ(
+        ds.Create(QStringLiteral("release 12.5;\ndatawindow(units=0 processing=0 )\n"
+                                 "detail(height=200 )\ntable(column=(type=long name=id dbname=\"id\" ) )\n"
+                                 "line(band=detail x1=\"0\" y1=\"100\" x2=\"1000\" y2=\"100\" name=l_1 "
+                                 "pen.style=\"0\" pen.width=\"8\" pen.color=\"255\" )\n"),
+                  &error),
+        1)
         << error.toStdString();
     ds.InsertRow(0);
     const QString file = QDir(shop->path()).filePath("lines.xls");

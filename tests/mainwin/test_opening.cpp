@@ -5,9 +5,9 @@
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/FixedClock.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::MainTest;
 

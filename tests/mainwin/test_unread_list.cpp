@@ -9,10 +9,10 @@
 #include "app/gf_ledger_still_there.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "platform/db/HeldDatabase.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/mainwin/MainFixture.h"
-#include "tests/support/HeldDatabase.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/UnreadList.h"
 
@@ -51,7 +51,7 @@ TEST_F(MainTest, ASalesListWhoseReadFailedIsNeitherShownNorExportedNorDeletedFro
     w_main &w = open();
     expectListRead(*w.dw_sale, 2, totals);
 
-    auto lock = std::make_unique<HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+    auto lock = std::make_unique<pb::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
     ASSERT_TRUE(lock->held());
     {
         pb::ScopedMessageBoxAnswers boxes;
@@ -90,7 +90,7 @@ TEST_F(MainTest, RefreshOnTheChartReadsAPieWhoseReadFailedAgain)
     w_main &w = open();
     w.uo_listbar->of_selectbutton(5);
     ASSERT_EQ(w.ilfuncno, 5);
-    auto lock = std::make_unique<HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+    auto lock = std::make_unique<pb::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
     ASSERT_TRUE(lock->held());
     {
         pb::ScopedMessageBoxAnswers boxes;

@@ -16,11 +16,11 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Message.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "platform/runtime/Units.h"
 #include "platform/win/SysColor.h"
 #include "query/w_query_frame.h"
 #include "tests/app/AppFixture.h"
-#include "tests/support/ScopedModalHandler.h"
 
 namespace tallyra::test
 {

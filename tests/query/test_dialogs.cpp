@@ -3,12 +3,12 @@
 #include <QDate>
 
 #include "platform/datawindow/DataWindowChild.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "query/w_query_analyse.h"
 #include "query/w_query_client.h"
 #include "query/w_query_purchase.h"
 #include "query/w_query_stock.h"
 #include "tests/query/QueryFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using namespace query;
 using tallyra::test::QueryTest;

@@ -1,8 +1,8 @@
 // The condition dialogs' drop-down filler on forms of its own making.
 #include "platform/datawindow/DataWindowChild.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "query/wf_retrieve_dddw.h"
 #include "tests/query/QueryFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using tallyra::test::QueryTest;
 

@@ -9,15 +9,15 @@
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "mainwin/w_main.h"
 #include "platform/datawindow/DataStore.h"
+#include "platform/db/HeldDatabase.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "query/QueryFilter.h"
 #include "query/w_query_analyse.h"
 #include "query/w_query_client.h"
 #include "query/w_query_purchase.h"
 #include "tests/query/QueryFixture.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/LockWaits.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/UnreadList.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
@@ -235,11 +235,11 @@ TEST_F(ListsTest, AProfitRangeWhoseReadFailedIsNeitherShownNorExportedAsEmpty)
     tallyra::test::expectListRead(*window->dw_analyse, 2, totals);
 
     // Another program takes the ledger as the list is read for the query.
-    std::unique_ptr<tallyra::test::HeldDatabase> lock;
+    std::unique_ptr<pb::HeldDatabase> lock;
     bool armed = true;
     window->dw_analyse->setEvent(QStringLiteral("retrievestart"), [&](const pb::EventArgs &) {
         if (armed)
-            lock = std::make_unique<tallyra::test::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+            lock = std::make_unique<pb::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
         armed = false;
         return 0L;
     });
@@ -267,9 +267,9 @@ TEST_F(ListsTest, TheSaleQueryAndTheChartWaitForALockAsLongAsAList)
 {
     using Clock = std::chrono::steady_clock;
     using Ms = std::chrono::milliseconds;
-    std::unique_ptr<tallyra::test::HeldDatabase> lock;
+    std::unique_ptr<pb::HeldDatabase> lock;
     auto hold = [&] {
-        lock = std::make_unique<tallyra::test::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
+        lock = std::make_unique<pb::HeldDatabase>(shop->ledgerPath(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(lock->held());
     };
     auto refresh = [&](int module) {

@@ -6,9 +6,9 @@
 #include "mainwin/w_main.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/support/DrawnTexts.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace tallyra::test
 {

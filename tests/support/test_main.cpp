@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/runtime/MessageBox.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Wait.h"
 

@@ -10,7 +10,7 @@
 #include "app/main/platform_setup.h"
 #include "ledger/w_staging.h"
 #include "platform/datawindow/control/DataWindow.h"
-#include "tests/support/ScopedModalHandler.h"
+#include "platform/runtime/ScopedModalHandler.h"
 
 namespace tallyra::test
 {

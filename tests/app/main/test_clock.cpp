@@ -9,13 +9,13 @@
 #include "admin/data_maintenance.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "query/w_query_analyse.h"
 #include "query/w_query_purchase.h"
 #include "tests/mainwin/MainFixture.h"
 #include "tests/support/FixedClock.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 
 #include <ostream>
 

@@ -18,9 +18,9 @@
 #include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/main/WindowTour.h"
 #include "tests/support/OnScreen.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/UserInput.h"
 
 namespace tallyra::test

@@ -38,15 +38,15 @@
 #include "ledger/w_import_taobao.h"
 #include "ledger/w_staging.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/db/HeldDatabase.h"
 #include "platform/db/TestSeams.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "tests/mainwin/MainFixture.h"
-#include "tests/support/HeldDatabase.h"
 #include "tests/support/LockWaits.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 
 namespace tallyra::test
 {
@@ -233,7 +233,7 @@ protected:
     void applyFault();
     void liftFault();
 
-    std::unique_ptr<HeldDatabase> lock_;
+    std::unique_ptr<pb::HeldDatabase> lock_;
     QString movedAside_;
     QFileDevice::Permissions folderRights_;
 };
@@ -430,7 +430,7 @@ void LedgerRoad::applyFault()
     case Fault::LockBeforeOpen:
     case Fault::LockAfterOpen:
         // The program holds no lock of its own between the user's actions.
-        lock_ = std::make_unique<HeldDatabase>(ledgerPath(), "BEGIN EXCLUSIVE");
+        lock_ = std::make_unique<pb::HeldDatabase>(ledgerPath(), "BEGIN EXCLUSIVE");
         ASSERT_TRUE(lock_->held());
         break;
     case Fault::Replaced:
@@ -643,11 +643,11 @@ protected:
     void takeHold(Hold hold)
     {
         if (hold == Hold::Exclusive) {
-            lock_ = std::make_unique<HeldDatabase>(ledgerPath(), "BEGIN EXCLUSIVE");
+            lock_ = std::make_unique<pb::HeldDatabase>(ledgerPath(), "BEGIN EXCLUSIVE");
         } else {
             // A save so large that its changes went into the file itself,
             // its journal on disk beside it, and its owner still writing.
-            lock_ = std::make_unique<HeldDatabase>(
+            lock_ = std::make_unique<pb::HeldDatabase>(
                 ledgerPath(),
                 "PRAGMA cache_size = 2; BEGIN; UPDATE Sale SET Comments = 'changed'; "
                 "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "

@@ -20,9 +20,9 @@
 #include "platform/datawindow/DwModel.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/Units.h"
 #include "tests/app/main/WindowTour.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 namespace tallyra::test
 {

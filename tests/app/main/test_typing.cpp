@@ -33,10 +33,10 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "tests/app/main/WindowTour.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/UserInput.h"
 
 // Readable texts in the failure messages.

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "tests/mainwin/MainFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedModalHandler.h"
 
 namespace tallyra::test
 {

@@ -2,8 +2,8 @@
 
 #include "export/service/n_dwr_service.h"
 #include "platform/datawindow/DataStore.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/Window.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 #include <gtest/gtest.h>
 

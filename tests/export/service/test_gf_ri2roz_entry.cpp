@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/export/service/ProgressWatch.h"
 #include "tests/export/service/ServiceFixture.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;

@@ -8,10 +8,10 @@
 #include "export/writer/n_dwr_workbook.h"
 #include "export/writer/n_dwr_worksheet.h"
 
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/export/nested/NestedFixture.h"
 #include "tests/export/service/ServiceFixture.h"
 #include "tests/export/shapes/ShapeFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 #include <gtest/gtest.h>

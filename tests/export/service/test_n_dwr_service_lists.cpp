@@ -26,10 +26,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
 #include "tests/export/ListRetrieve.h"
 #include "tests/export/service/ServiceFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;
@@ -57,7 +57,8 @@ protected:
 
     void exec(const QString &sql, const QList<pb::Value> &args = {})
     {
-        ASSERT_EQ(pb::sqlca().Execute(sql, args), 0) << sql.toStdString() << pb::sqlca().SQLErrText.toStdString();
+        ASSERT_EQ(pb::sqlca().Execute(sql, args), 0)
+            << sql.toStdString() << pb::sqlca().SQLErrText.toStdString();
     }
 
     // 30 sales, purchases and clients: drop-down codes of products, users,
@@ -69,8 +70,9 @@ protected:
             exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (?, 'pname', ?, ?, '')",
                  {101 + i, i + 1, products[i]});
         for (int i = 1; i <= 30; ++i) {
-            exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (?, 'username', ?, ?, '')",
-                 {200 + i, i, QStringLiteral("客户%1").arg(i)});
+            exec(
+                "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (?, 'username', ?, ?, '')",
+                {200 + i, i, QStringLiteral("客户%1").arg(i)});
             exec("INSERT INTO Client (ID, ClientClass, Username, Alipay, Consignee, Address, Tel, Phone, "
                  "ClientRemark, QQ, Email) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
                  {i, QStringLiteral("%1").arg(i % 3), 200 + i, QStringLiteral("pay%1@example.com").arg(i),
@@ -89,11 +91,13 @@ protected:
                  "Supplierno, PreparedBy, Remark) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
                  {i, at, 101 + i % 3, qty * 10, price / 2, amount * 5, QStringLiteral("%1").arg(i % 2), "S",
                   "1", QStringLiteral("P%1").arg(i), "Admin", ""});
-            exec("INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Status, Comments, "
-                 "OrderTime, PayTime, Handled, isPhoneOrder, PreparedBy) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                 {i, QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0')), i, 101 + i % 3, qty, price, amount,
-                  QStringLiteral("%1").arg(74 + i % 3), i == 5 ? pb::Value() : pb::Value(QStringLiteral("说明%1").arg(i)),
-                  at, at, "1", QStringLiteral("%1").arg(i % 2), "Admin"});
+            exec(
+                "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Status, Comments, "
+                "OrderTime, PayTime, Handled, isPhoneOrder, PreparedBy) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                {i, QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0')), i, 101 + i % 3, qty, price, amount,
+                 QStringLiteral("%1").arg(74 + i % 3),
+                 i == 5 ? pb::Value() : pb::Value(QStringLiteral("说明%1").arg(i)), at, at, "1",
+                 QStringLiteral("%1").arg(i % 2), "Admin"});
         }
         ASSERT_EQ(pb::sqlca().Commit(), 0);
     }
@@ -112,9 +116,11 @@ protected:
             if (ds.Describe(name + ".band") != band || ds.Describe(name + ".visible") == "0" ||
                 ds.Describe(name + ".width") == "0")
                 continue;
-            out.append({name, type, band, ds.Describe(name + ".x").toInt(), ds.Describe(name + ".width").toInt()});
+            out.append(
+                {name, type, band, ds.Describe(name + ".x").toInt(), ds.Describe(name + ".width").toInt()});
         }
-        std::stable_sort(out.begin(), out.end(), [](const ListObject &a, const ListObject &b) { return a.x < b.x; });
+        std::stable_sort(out.begin(), out.end(),
+                         [](const ListObject &a, const ListObject &b) { return a.x < b.x; });
         return out;
     }
 
@@ -252,12 +258,14 @@ TEST_F(ServiceLists, EachListExportsAsTheListShowsIt)
                 if (item.type() == pb::Value::Type::DateTime) {
                     // A date-time is a date cell holding the same moment.
                     EXPECT_TRUE(cell.value("is_date").toBool());
-                    EXPECT_NEAR(cell.value("value").toDouble(), n_dwr_worksheet::serialOf(item.toDateTime()), 1e-6);
+                    EXPECT_NEAR(cell.value("value").toDouble(), n_dwr_worksheet::serialOf(item.toDateTime()),
+                                1e-6);
                     continue;
                 }
                 EXPECT_EQ(csv[r].value(c), shown);
                 if (shown.isEmpty()) {
-                    EXPECT_TRUE(type.isEmpty() || type == "blank" || cell.value("value").toString().isEmpty());
+                    EXPECT_TRUE(type.isEmpty() || type == "blank" ||
+                                cell.value("value").toString().isEmpty());
                 } else if (ds.Describe(o.name + ".format").contains("0")) {
                     EXPECT_EQ(type, "number");
                 }
@@ -297,10 +305,10 @@ TEST_F(ServiceLists, EachListExportsAsTheListShowsIt)
         EXPECT_GT(*lo, 0);
         EXPECT_LT(*hi / *lo, 1.1) << "widths do not follow the list";
         for (int c = 0; c < detail.size(); ++c)
-            EXPECT_EQ(cellAt(sheet, 1, c).value("font").toString(), ds.Describe(detail[c].name + ".font.face"));
+            EXPECT_EQ(cellAt(sheet, 1, c).value("font").toString(),
+                      ds.Describe(detail[c].name + ".font.face"));
     }
 }
-
 
 namespace
 {
@@ -311,10 +319,11 @@ QString groupedReport()
         return textObject(name, band, x, 4, 300, 64, t);
     };
     auto compute = [](const QString &name, const QString &band, int x, const QString &expr) {
-        return QStringLiteral("compute(band=%1 alignment=\"0\" expression=\"%2\" border=\"0\" color=\"0\" x=\"%3\" "
-                              "y=\"4\" height=\"64\" width=\"300\" format=\"[general]\" name=%4 visible=\"1\" "
-                              "font.face=\"Arial\" font.height=\"-10\" font.weight=\"400\" background.mode=\"1\" "
-                              "background.color=\"536870912\" )\n")
+        return QStringLiteral(
+                   "compute(band=%1 alignment=\"0\" expression=\"%2\" border=\"0\" color=\"0\" x=\"%3\" "
+                   "y=\"4\" height=\"64\" width=\"300\" format=\"[general]\" name=%4 visible=\"1\" "
+                   "font.face=\"Arial\" font.height=\"-10\" font.weight=\"400\" background.mode=\"1\" "
+                   "background.color=\"536870912\" )\n")
             .arg(band, expr)
             .arg(x)
             .arg(name);
@@ -331,17 +340,19 @@ QString groupedReport()
                "trailer.color=\"536870912\" )\n"
                "group(level=2 header.height=80 trailer.height=80 by=(\"city\" ) header.color=\"536870912\" "
                "trailer.color=\"536870912\" )\n") +
-           text("t_title", "header", 10, "Report") + compute("c_region", "header.1", 10, "'Region ' + region") +
+           text("t_title", "header", 10, "Report") +
+           compute("c_region", "header.1", 10, "'Region ' + region") +
            compute("c_city", "header.2", 10, "'City ' + city") +
-           QStringLiteral("column(band=detail id=3 alignment=\"1\" border=\"0\" color=\"0\" x=\"320\" y=\"4\" "
-                          "height=\"64\" width=\"300\" format=\"[general]\" name=amount visible=\"1\" "
-                          "font.face=\"Arial\" font.height=\"-10\" font.weight=\"400\" background.mode=\"1\" "
-                          "background.color=\"536870912\" )\n") +
+           QStringLiteral(
+               "column(band=detail id=3 alignment=\"1\" border=\"0\" color=\"0\" x=\"320\" y=\"4\" "
+               "height=\"64\" width=\"300\" format=\"[general]\" name=amount visible=\"1\" "
+               "font.face=\"Arial\" font.height=\"-10\" font.weight=\"400\" background.mode=\"1\" "
+               "background.color=\"536870912\" )\n") +
            text("t_city", "trailer.2", 10, "City total") +
            compute("s_city", "trailer.2", 320, "sum(amount for group 2)") +
            text("t_region", "trailer.1", 10, "Region total") +
-           compute("s_region", "trailer.1", 320, "sum(amount for group 1)") + text("t_all", "summary", 10, "Total") +
-           compute("s_all", "summary", 320, "sum(amount for all)");
+           compute("s_region", "trailer.1", 320, "sum(amount for group 1)") +
+           text("t_all", "summary", 10, "Total") + compute("s_all", "summary", 320, "sum(amount for all)");
 }
 
 } // namespace
@@ -382,6 +393,6 @@ TEST(ServiceReport, GroupHeadersAndSumsLandInTheirRows)
         lines << values.join(' ');
     }
     EXPECT_EQ(lines, (QStringList{"Report", "Region A", "City x", "1", "2", "City total 3", "City y", "3",
-                                  "City total 3", "Region total 6", "Region B", "City z", "4", "5", "City total 9",
-                                  "Region total 9", "Total 15"}));
+                                  "City total 3", "Region total 6", "Region B", "City z", "4", "5",
+                                  "City total 9", "Region total 9", "Total 15"}));
 }

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/support/XlsReader.h"
 
 namespace

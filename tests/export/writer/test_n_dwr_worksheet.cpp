@@ -2,7 +2,7 @@
 #include "export/writer/unit_coefficients.h"
 
 #include "platform/runtime/MessageBox.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 
 #include <gtest/gtest.h>
 

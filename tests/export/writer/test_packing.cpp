@@ -1,7 +1,7 @@
 #include "export/writer/n_xls_subroutines_v97.h"
 
 #include "platform/runtime/MessageBox.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 
 #include <gtest/gtest.h>
 

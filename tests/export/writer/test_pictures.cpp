@@ -2,7 +2,7 @@
 
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "platform/runtime/MessageBox.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/support/Wait.h"
 
 using namespace pb;

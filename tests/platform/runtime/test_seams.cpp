@@ -23,11 +23,11 @@
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Run.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedRunRecorder.h"
 #include "platform/runtime/Yield.h"
 #include "tests/support/FileDialogDriver.h"
-#include "tests/support/ScopedFileDialogAnswers.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
-#include "tests/support/ScopedRunRecorder.h"
 
 using namespace pb;
 using tallyra::test::driveFileDialog;

@@ -9,10 +9,10 @@
 
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Message.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
-#include "tests/support/ScopedModalHandler.h"
 #include "tests/support/Wait.h"
 
 using namespace pb;

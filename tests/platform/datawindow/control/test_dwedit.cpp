@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/platform/datawindow/control/DwControlFixture.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using namespace dwcontroltest;
 

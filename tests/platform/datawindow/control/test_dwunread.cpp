@@ -7,8 +7,8 @@
 
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/support/DrawnTexts.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 
 using pb::DataWindow;
 using tallyra::test::DrawnTexts;

@@ -20,10 +20,10 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
-#include "tests/support/ScopedMessageBoxAnswers.h"
 #include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
 

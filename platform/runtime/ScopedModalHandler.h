@@ -5,7 +5,7 @@
 #include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Window.h"
 
-// In pb::, beside the windows whose modal loop it replaces, as the tests name it.
+// Beside the windows whose modal loop it replaces; the tests and the benchmarks answer through it.
 namespace pb
 {
 

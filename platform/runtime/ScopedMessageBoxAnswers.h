@@ -7,7 +7,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/TestSeams.h"
 
-// In pb::, beside the message box whose seam it holds, as the tests name it.
+// Beside the message box whose seam it holds; the tests and the benchmarks answer through it.
 namespace pb
 {
 

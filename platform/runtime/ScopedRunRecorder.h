@@ -8,7 +8,7 @@
 #include "platform/runtime/Run.h"
 #include "platform/runtime/TestSeams.h"
 
-// In pb::, beside Run whose seam it holds, as the tests name it.
+// Beside Run whose seam it holds; the tests and the benchmarks answer through it.
 namespace pb
 {
 

@@ -7,7 +7,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/TestSeams.h"
 
-// In pb::, beside the file dialogs whose seam it holds, as the tests name it.
+// Beside the file dialogs whose seam it holds; the tests and the benchmarks answer through it.
 namespace pb
 {
 
