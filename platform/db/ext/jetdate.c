@@ -262,7 +262,7 @@ int value_date(sqlite3_value *v, jdt *t)
 
 static void result_date(sqlite3_context *ctx, const jdt *t)
 {
-    char buf[32];
+    char buf[80]; /* room for six of any int, so no optimiser sees a cut */
     snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t->y, t->mo, t->d, t->h, t->mi, t->s);
     sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
 }
