@@ -1,6 +1,10 @@
-# tallyra_add_library(<target> [DEPS <targets...>] [SOURCES <extra files...>])
+# tallyra_add_library(<target> [NOT_SHIPPED] [DEPS <targets...>] [SOURCES <extra files...>])
 # Builds every .cpp/.h of the current folder into one static library. Headers are
 # named from the repository root: #include "platform/runtime/Value.h".
+#
+# NOT_SHIPPED marks a library that only tests and benchmarks link (another
+# program's stand-in, say): a shipped program that links it, at any depth, stops
+# the configure (tallyra_check_shipped).
 #
 # A library's include interface holds its own folder's headers and nothing else:
 # links to them under <build>/include/<target>/<folder>/. A file therefore reaches
@@ -9,7 +13,7 @@
 # target by the end of the configure (tallyra_check_dependencies).
 option(TALLYRA_UNITY "Compile each library in batches of its files (unity build)" ON)
 function(tallyra_add_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "NOT_SHIPPED" "" "DEPS;SOURCES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -31,6 +35,9 @@ function(tallyra_add_library target)
     set_target_properties(${target} PROPERTIES TALLYRA_FOLDER "${folder}" TALLYRA_DEPS "${ARG_DEPS}")
     set_property(GLOBAL APPEND PROPERTY TALLYRA_LIBRARIES ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
+    if(ARG_NOT_SHIPPED)
+        set_property(GLOBAL APPEND PROPERTY TALLYRA_NOT_SHIPPED ${target})
+    endif()
 endfunction()
 
 # tallyra_add_folders(<folder...>)
@@ -320,6 +327,57 @@ function(tallyra_check_dependencies)
     if(missing)
         list(JOIN missing "\n" text)
         message(FATAL_ERROR "Libraries that no folder builds:\n${text}")
+    endif()
+endfunction()
+
+# tallyra_check_shipped(<program...>)
+# Fails the configure when a program that is shipped links, at any depth, a
+# library marked NOT_SHIPPED (tallyra_add_library). Call it once every folder
+# is added: the links are read from the targets, whichever way they were made.
+function(tallyra_check_shipped)
+    get_property(not_shipped GLOBAL PROPERTY TALLYRA_NOT_SHIPPED)
+    set(found)
+    foreach(program IN LISTS ARGN)
+        # Each target found with the chain of links it was reached by.
+        set(seen)
+        set(todo "${program}")
+        set(chain_${program} "${program}")
+        while(todo)
+            list(POP_FRONT todo t)
+            if(t IN_LIST seen)
+                continue()
+            endif()
+            list(APPEND seen ${t})
+            if(t IN_LIST not_shipped)
+                list(APPEND found "  ${chain_${t}}")
+                continue()
+            endif()
+            get_target_property(links ${t} LINK_LIBRARIES)
+            get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+            foreach(link IN LISTS links interface)
+                # A library linked whole ($<LINK_LIBRARY:WHOLE_ARCHIVE,name>) or only
+                # for its usage ($<LINK_ONLY:name>) is a link too.
+                if(link MATCHES "^\\$<(LINK_LIBRARY:[A-Za-z_]+|LINK_ONLY):([A-Za-z0-9_]+)>$")
+                    set(link ${CMAKE_MATCH_2})
+                endif()
+                # Packages (imported) never link the build's own libraries.
+                if(NOT TARGET "${link}" OR link IN_LIST seen)
+                    continue()
+                endif()
+                get_target_property(imported ${link} IMPORTED)
+                if(NOT imported AND NOT DEFINED chain_${link})
+                    set(chain_${link} "${chain_${t}} -> ${link}")
+                    list(APPEND todo ${link})
+                endif()
+            endforeach()
+        endwhile()
+        foreach(t IN LISTS seen)
+            unset(chain_${t})
+        endforeach()
+    endforeach()
+    if(found)
+        list(JOIN found "\n" text)
+        message(FATAL_ERROR "Shipped programs link libraries meant for tests and benchmarks only:\n${text}")
     endif()
 endfunction()
 

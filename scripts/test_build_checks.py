@@ -24,20 +24,22 @@ def write(path, text):
         f.write(text)
 
 
-def library(tree, folder, deps="", includes=()):
+def library(tree, folder, deps="", includes=(), options=""):
     """A folder holding one library: a header, a source including `includes`."""
     name = folder.replace("/", "_")
-    write(os.path.join(tree, folder, "CMakeLists.txt"), f"tallyra_add_library({name} DEPS {deps})\n")
+    write(os.path.join(tree, folder, "CMakeLists.txt"), f"tallyra_add_library({name} {options} DEPS {deps})\n")
     write(os.path.join(tree, folder, f"{name}.h"), "#pragma once\n")
     lines = [f'#include "{folder}/{name}.h"'] + [f'#include "{i}"' for i in includes]
     write(os.path.join(tree, folder, f"{name}.cpp"), "\n".join(lines) + "\nint " + name + "_x;\n")
 
 
-def project(tree, folders):
+def project(tree, folders, after=()):
+    """A project of the folders; `after` are more lines once they are added."""
     write(os.path.join(tree, "CMakeLists.txt"),
           "cmake_minimum_required(VERSION 3.25)\nproject(fixture LANGUAGES CXX)\n"
           f'include("{TALLYRA_CMAKE}")\n'
           f"tallyra_add_folders({' '.join(folders)})\n"
+          + "".join(line + "\n" for line in after) +
           "tallyra_check_dependencies()\ntallyra_write_library_table()\n")
 
 
@@ -118,6 +120,30 @@ def case_include_outside_dependencies(tree):
             and "b/b.cpp:2: includes loose/x.h, which is no library's public header" in out), out
 
 
+def case_shipped_program_links_test_library(tree):
+    # held is for tests and benchmarks; the shipped program reaches it through
+    # a library of its own folder (plain target_link_libraries) and one of the
+    # build's, while a benchmark that links it, and a shipped program that does
+    # not, are sound.
+    write(os.path.join(tree, "main.cpp"), "int main() { return 0; }\n")
+    library(tree, "base")
+    library(tree, "held", deps="base", options="NOT_SHIPPED")
+    library(tree, "feature", deps="held")
+    links = ["add_library(wiring STATIC main.cpp)", "target_link_libraries(wiring PUBLIC feature)",
+             "add_executable(program main.cpp)", "target_link_libraries(program PRIVATE wiring base)",
+             "add_executable(bench main.cpp)", "target_link_libraries(bench PRIVATE held)",
+             "add_executable(tool main.cpp)", "target_link_libraries(tool PRIVATE base)"]
+    project(tree, ["base", "held", "feature"], links + ["tallyra_check_shipped(tool)"])
+    rc, sound, _ = configure(tree)
+    if rc != 0:
+        return False, sound
+    shutil.rmtree(os.path.join(tree, "build"))
+    project(tree, ["base", "held", "feature"], links + ["tallyra_check_shipped(tool program)"])
+    rc, out, _ = configure(tree)
+    return (rc != 0 and "link libraries meant for tests and benchmarks only" in out
+            and "program -> wiring -> feature -> held" in out), sound + out
+
+
 def case_test_program_runs(tree):
     # Every test program runs on the fake days and in both places unless it names
     # why not; a program's own tests are found when it is built, so only its whole
@@ -171,7 +197,8 @@ def case_opt_out_without_reason(tree):
 
 
 CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
-         case_include_outside_dependencies, case_test_program_runs, case_opt_out_without_reason]
+         case_include_outside_dependencies, case_shipped_program_links_test_library, case_test_program_runs,
+         case_opt_out_without_reason]
 
 
 def main():
