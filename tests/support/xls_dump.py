@@ -149,6 +149,27 @@ def page_setup(records):
     return out
 
 
+def write_json(result, out):
+    """Writes the result as JSON, a cell at a time. json.dump's stream encoder runs
+    in Python, many times slower than json.dumps, and the whole text at once takes
+    several times the memory of the cells."""
+    def dumps(value):
+        return json.dumps(value, ensure_ascii=False)
+
+    def opening(obj, last):
+        """The object without `last` and its closing brace, ready for `last`."""
+        head = dumps({k: v for k, v in obj.items() if k != last})[:-1]
+        return head + (", " if len(head) > 1 else "") + dumps(last) + ": ["
+
+    out.write(opening(result, "sheets"))
+    for i, sheet in enumerate(result["sheets"]):
+        out.write(("," if i else "") + opening(sheet, "cells"))
+        for j, cell in enumerate(sheet["cells"]):
+            out.write(("," if j else "") + dumps(cell))
+        out.write("]}")
+    out.write("]}")
+
+
 def main():
     path = sys.argv[1]
     book = xlrd.open_workbook(path, formatting_info=True)
@@ -199,7 +220,7 @@ def main():
         if si < len(raw):
             entry.update(page_setup(raw[si]))
         result["sheets"].append(entry)
-    json.dump(result, sys.stdout, ensure_ascii=False)
+    write_json(result, sys.stdout)
 
 
 if __name__ == "__main__":
