@@ -95,7 +95,11 @@ QString pythonWithXlrd()
     return found;
 }
 
-QJsonObject dumpWorkbook(const QString &path, QString *error)
+namespace
+{
+
+// xls_dump.py's answer on the workbook at `path`, with `options` before it.
+QJsonObject runDump(const QStringList &options, const QString &path, QString *error)
 {
     const QString python = pythonWithXlrd();
     if (python.isEmpty()) {
@@ -105,7 +109,7 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
         return {};
     }
     QProcess p;
-    p.start(python, {QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT), path});
+    p.start(python, QStringList{QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT)} + options + QStringList{path});
     const ::testing::AssertionResult ended = waitForExit(p, "xlrd to read " + path.toStdString());
     if (!ended) {
         if (error)
@@ -124,6 +128,18 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
     if (pe.error != QJsonParseError::NoError && error)
         *error = pe.errorString();
     return doc.object();
+}
+
+} // namespace
+
+QJsonObject dumpWorkbook(const QString &path, QString *error)
+{
+    return runDump({}, path, error);
+}
+
+QJsonObject dumpWorkbookValues(const QString &path, QString *error)
+{
+    return runDump({QStringLiteral("--values")}, path, error);
 }
 
 QJsonObject cellAt(const QJsonObject &sheet, int row, int col)
