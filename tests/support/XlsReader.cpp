@@ -118,9 +118,13 @@ QJsonObject runDump(const QStringList &options, const QString &path, QString *er
             ADD_FAILURE() << ended.message();
         return {};
     }
-    if (p.exitCode() != 0) {
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        // The traceback of a workbook xlrd refuses, or what ended the reader.
         if (error)
-            *error = QString::fromUtf8(p.readAllStandardError());
+            *error = (p.exitStatus() == QProcess::CrashExit ? QStringLiteral("xlrd was ended by signal %1: ")
+                                                            : QStringLiteral("xlrd ended with code %1: "))
+                         .arg(p.exitCode()) +
+                     QString::fromUtf8(p.readAllStandardError());
         return {};
     }
     QJsonParseError pe;
