@@ -183,9 +183,12 @@ function(tallyra_add_test target)
 
     _tallyra_run_whole(${target} .shuffled)
     if(NOT DEFINED ARG_NOT_ON_DAYS)
-        _tallyra_faketime(clock)
+        _tallyra_faketime(clock sanitizer_options)
         foreach(day IN LISTS TALLYRA_TEST_DAYS)
             _tallyra_run_whole(${target} @${day} ${clock} "FAKETIME=@${day} 12:00:00")
+            if(sanitizer_options)
+                set_tests_properties(${target}@${day} PROPERTIES ENVIRONMENT_MODIFICATION "${sanitizer_options}")
+            endif()
         endforeach()
     endif()
     if(NOT DEFINED ARG_NOT_AS_USERS)
@@ -218,7 +221,9 @@ function(_tallyra_run_whole target suffix)
 endfunction()
 
 # Sets <out> to the environment that preloads libfaketime; FAKETIME then sets the clock.
-function(_tallyra_faketime out)
+# With the sanitizers, <options out> is what the runs under that clock add to the
+# caller's sanitizer options (an ENVIRONMENT_MODIFICATION), which they keep.
+function(_tallyra_faketime out options_out)
     find_file(TALLYRA_LIBFAKETIME libfaketime.so.1
         PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime" /usr/lib/faketime /usr/local/lib/faketime
         NO_DEFAULT_PATH)
@@ -230,11 +235,20 @@ function(_tallyra_faketime out)
     # go on from its clock instead of starting at noon again (without that, the
     # tests also run several times slower).
     set(clock LD_PRELOAD=${TALLYRA_LIBFAKETIME} FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_RESET=1)
+    set(options)
     if(TALLYRA_SANITIZE)
-        # The sanitizers' run time is no longer the first library loaded.
-        list(APPEND clock ASAN_OPTIONS=verify_asan_link_order=0)
+        # Added after the caller's options, which the runs keep, so that these
+        # two win over them: the sanitizers' run time is no longer the first
+        # library loaded; and the leak check, whose tracer has been seen to
+        # crash at the end of a run under the clock library (signal 11 while
+        # it read the stopped threads, after every test had passed), is left
+        # to the other runs of the same tests.
+        # LSAN_OPTIONS is read after ASAN_OPTIONS and could turn the check on.
+        list(APPEND options ASAN_OPTIONS=path_list_append:verify_asan_link_order=0
+             ASAN_OPTIONS=path_list_append:detect_leaks=0 LSAN_OPTIONS=path_list_append:detect_leaks=0)
     endif()
     set(${out} ${clock} PARENT_SCOPE)
+    set(${options_out} ${options} PARENT_SCOPE)
 endfunction()
 
 # _tallyra_place(<environment out> <suffix out> <zone> [<locale>])

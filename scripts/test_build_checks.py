@@ -182,6 +182,36 @@ def case_test_program_runs(tree):
     return ok, out + json.dumps({k: sorted(v) for k, v in runs.items()}, indent=1)
 
 
+def case_days_keep_callers_sanitizer_options(tree):
+    # With the sanitizers, a run on a fake day adds its own options after the
+    # caller's (which it keeps) instead of replacing them. The program prints
+    # what it got when run whole.
+    test_project(tree, ['tallyra_add_test(test_a SOURCES a.cpp)'])
+    write(os.path.join(tree, "a.cpp"),
+          "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <initializer_list>\n"
+          "int main(int argc, char **argv) {\n"
+          "    if (argc > 1 && std::strcmp(argv[1], \"--gtest_shuffle\") == 0)\n"
+          "        for (const char *name : {\"ASAN_OPTIONS\", \"LSAN_OPTIONS\"})\n"
+          "            std::printf(\"%s=[%s]\\n\", name, std::getenv(name) ? std::getenv(name) : \"\");\n"
+          "    return 0;\n}\n")
+    build = os.path.join(tree, "build")
+    r = subprocess.run(["cmake", "-S", tree, "-B", build, "-DTALLYRA_SANITIZE=ON"], capture_output=True, text=True)
+    out = r.stdout + r.stderr
+    if r.returncode != 0:
+        return False, out
+    r = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
+    out += r.stdout + r.stderr
+    if r.returncode != 0:
+        return False, out
+    env = dict(os.environ, ASAN_OPTIONS="log_path=/tmp/asan:halt_on_error=1", LSAN_OPTIONS="report_objects=1")
+    r = subprocess.run(["ctest", "-V", "-R", "test_a@2026-12-31"], cwd=build, capture_output=True, text=True,
+                       env=env)
+    out += r.stdout + r.stderr
+    return (r.returncode == 0
+            and "ASAN_OPTIONS=[log_path=/tmp/asan:halt_on_error=1:verify_asan_link_order=0:detect_leaks=0]" in out
+            and "LSAN_OPTIONS=[report_objects=1:detect_leaks=0]" in out), out
+
+
 def case_opt_out_without_reason(tree):
     # An opt-out with no reason, an empty one, a blank one, and one whose reason
     # was forgotten before the next keyword: each stops the configure.
@@ -198,7 +228,7 @@ def case_opt_out_without_reason(tree):
 
 CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
          case_include_outside_dependencies, case_shipped_program_links_test_library, case_test_program_runs,
-         case_opt_out_without_reason]
+         case_days_keep_callers_sanitizer_options, case_opt_out_without_reason]
 
 
 def main():
