@@ -230,8 +230,21 @@ void w_sale::newRow(bool opening)
         tellLedgerReadFailure(reason, QStringLiteral("无法生成订单编号，请手工填写。"));
 }
 
-void w_sale::setUnpaid(long row, const pb::Value &total)
+void w_sale::splitTotal(long row, const pb::Value &total)
 {
+    // A new sale holds its default status by name, with nothing paid yet:
+    // the rest below gives what that entry would.
+    const auto status = dictIdOf(ledger::codedText(*dw_1, row, QStringLiteral("status")));
+    if (status == kPaidInFull) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value(0));
+        dw_1->SetItem(row, QStringLiteral("paid"), total);
+        return;
+    }
+    if (status == kUnpaid) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), total);
+        dw_1->SetItem(row, QStringLiteral("paid"), pb::Value(0));
+        return;
+    }
     if (total.isNull()) {
         dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value());
         return;
@@ -258,7 +271,7 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
             dw_1->SetItem(row, QStringLiteral("price"), price);
             dw_1->SetItem(row, QStringLiteral("amount"), price);
             dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
-            setUnpaid(row, price);
+            splitTotal(row, price);
         }
         return 0;
     }
@@ -272,7 +285,7 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
             dw_1->GetItem(row, column == u"qty" ? QStringLiteral("price") : QStringLiteral("qty"));
         const pb::Value total(other.toDecimal() * typed);
         dw_1->SetItem(row, QStringLiteral("amount"), total);
-        setUnpaid(row, total);
+        splitTotal(row, total);
         return 0;
     }
     if (column == u"status") {
@@ -334,8 +347,7 @@ void w_sale::cb_save_clicked()
     const pb::Decimal dqty = number("qty");
     const pb::Decimal dprice = number("price");
     const pb::Decimal damount = number("amount");
-    const pb::Decimal dunpaid = number("unpaid");
-    const pb::Decimal dpaid = number("paid");
+    pb::Decimal dpaid = number("paid");
     QString sstatus = coded("status");
     QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
     if (!spaytime.isValid())
@@ -390,6 +402,21 @@ void w_sale::cb_save_clicked()
         sdeliverycmp = save.resolve(refresh, QStringLiteral("deliverycmp"), sdeliverycmp);
     sremark = save.resolve(refresh, QStringLiteral("remark"), sremark);
     shandled = save.resolve(refresh, QStringLiteral("handled"), shandled);
+    // The amounts are stored as the status has them, whatever the form held:
+    // a sale paid in full has nothing left to pay, and none is paid beyond
+    // its total.
+    const auto status = dictIdOf(sstatus);
+    if (status == kPaidInFull)
+        dpaid = damount;
+    else if (status == kUnpaid)
+        dpaid = pb::Decimal();
+    if (save.ok() && dpaid > damount) {
+        refuseSave(
+            save,
+            QStringLiteral("已付金额 %1 大于总金额 %2 ,请检查 !").arg(dpaid.toString(), damount.toString()));
+        return;
+    }
+    const pb::Decimal dunpaid = damount - dpaid;
 
     QString sclientid;
     if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {
