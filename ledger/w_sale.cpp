@@ -333,32 +333,27 @@ void w_sale::cb_save_clicked()
     if (row == 0)
         return;
 
-    auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
-    auto coded = [&](const char *column) {
-        return ledger::codedText(*dw_1, row, QString::fromLatin1(column));
-    };
-    auto number = [&](const char *column) {
-        const auto d = ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
-        return d.isNegative() ? pb::Decimal() : d;
-    };
-    QString spname = coded("pname");
-    const QString sorderno = text("orderno");
-    const QString susername = coded("username");
+    const ledger::SavedRow item(*dw_1, row);
+    // A number below 0 is 0.
+    auto number = [&](const char *column) { return std::max(pb::Decimal(), item.number(column)); };
+    QString spname = item.coded("pname");
+    const QString sorderno = item.text("orderno");
+    const QString susername = item.coded("username");
     const pb::Decimal dqty = number("qty");
     const pb::Decimal dprice = number("price");
     const pb::Decimal damount = number("amount");
     pb::Decimal dpaid = number("paid");
-    QString sstatus = coded("status");
+    QString sstatus = item.coded("status");
     QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
     if (!spaytime.isValid())
         spaytime = instalmentsOn() ? kNotPaid : saleDay();
     const QString spreparedby = gsopname;
-    QString sshippingmethod = coded("shippingmethod");
-    QString sdeliverycmp = coded("deliverycmp");
-    const QString sdeliveryno = text("deliveryno");
-    const QString scomments = text("comments");
-    QString sremark = coded("remark");
-    QString shandled = coded("handled");
+    QString sshippingmethod = item.coded("shippingmethod");
+    QString sdeliverycmp = item.coded("deliverycmp");
+    const QString sdeliveryno = item.text("deliveryno");
+    const QString scomments = item.text("comments");
+    QString sremark = item.coded("remark");
+    QString shandled = item.coded("handled");
 
     if (spname.isEmpty()) {
         ledger::hint(QStringLiteral("商品名称不能为空 !"));
@@ -367,7 +362,7 @@ void w_sale::cb_save_clicked()
 
     SaveTransaction save(pb::sqlca());
     for (const TextLimit &l : kTextLimits)
-        save.checkLength(QString::fromUtf16(l.label), text(l.column), l.max);
+        save.checkLength(QString::fromUtf16(l.label), item.text(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
     const DropDownRefresher refresh = savingRefresher();
     const QString typedProduct = spname;
