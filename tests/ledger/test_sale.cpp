@@ -1149,23 +1149,9 @@ TEST_F(SaleEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
             storeSale(5, "A-1", c.before, 3, 36, "76", 36);
             exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
         }
-        pb::ScopedMessageBoxAnswers boxes;
-        driveSale(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_sale &w) {
-            if (c.other)
-                ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, w.dw_1, QStringLiteral("pname"),
-                                                         QString::fromUtf8(c.other), c.away,
-                                                         QStringLiteral("茶叶"), c.how, c.nth));
-            else
-                ASSERT_NO_FATAL_FAILURE(
-                    enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
-            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
-            w.cb_save->Click();
-        });
-        EXPECT_EQ(boxes.count(), 0);
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")),
-                  QStringList{QString::fromLatin1(c.saved)});
-        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶'")),
-                  QStringLiteral("0"));
+        saveTeaEntered<w_sale>(c.before ? QStringLiteral("5") : QStringLiteral("new"),
+                               {c.how, c.nth, c.other, c.away},
+                               QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale"), c.saved);
     }
 }
 
@@ -1212,14 +1198,8 @@ TEST_F(SaleEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
     addProductsNamedByDigits();
     exec(QStringLiteral("INSERT INTO RecentItem (pID, col3, col4) VALUES (205, '0', '7'), (204, '0', '8')"));
     using How = ByHand;
-    const struct {
-        const char *typed;
-        How how;
-        double qty, price, amount; // after leaving the box
-        const char *shown;
-        const char *saved;   // PName|Qty|Price|Amount
-        const char *refused; // the save's message, "" when it saves
-    } cases[] = {
+    // Saved: PName|Qty|Price|Amount.
+    const ProductEntered cases[] = {
         {"201", How::Typed, 1, 19.5, 19.5, "乌龙", "201|1.0|19.5|19.5", ""},
         {"0201", How::Pasted, 1, 19.5, 19.5, "乌龙", "201|1.0|19.5|19.5", ""},
         {" 202 ", How::Pasted, 3, 12, 36, "红茶", "202|3.0|12.0|36.0", ""},
@@ -1231,19 +1211,7 @@ TEST_F(SaleEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
         exec(QStringLiteral("DELETE FROM Sale"));
         storeSale(5, "A-1", 206, 3, 36, "76", 36);
         exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
-        pb::ScopedMessageBoxAnswers boxes;
-        driveSale(QStringLiteral("5"), [&](w_sale &w) {
-            pb::DataWindow *dw = w.dw_1;
-            ASSERT_NO_FATAL_FAILURE(
-                enterByHand(w, dw, QStringLiteral("pname"), QString::fromUtf8(c.typed), c.how));
-            EXPECT_EQ(num(dw, "qty"), c.qty);
-            EXPECT_EQ(num(dw, "price"), c.price);
-            EXPECT_EQ(num(dw, "amount"), c.amount);
-            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QString::fromUtf8(c.shown));
-            w.cb_save->Click();
-        });
-        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")),
-                  QStringList{QString::fromLatin1(c.saved)});
+        ASSERT_NO_FATAL_FAILURE(
+            saveProductEntered<w_sale>(c, QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")));
     }
 }
