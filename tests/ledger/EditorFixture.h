@@ -329,7 +329,7 @@ protected:
             w.cb_save->Click();
         });
         ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
-        EXPECT_EQ(rows(sql), QStringList{QString::fromLatin1(c.saved)});
+        EXPECT_EQ(rows(sql), QStringList{QString::fromUtf8(c.saved)});
     }
 
     int dictionarySize() { return one(QStringLiteral("SELECT Count(*) FROM DictDetail")).toInt(); }
