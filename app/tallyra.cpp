@@ -54,10 +54,20 @@ QString journalSetAsideMessage(const QString &path, const JournalRecovery &r)
 bool prepareLedger(const QString &path)
 {
     QString detail;
-    // A link that lost its file is no missing ledger: nothing is made, set
-    // aside or removed beside it.
+    // What stands at the ledger's path is known before anything opens it or
+    // its journal. A link that lost its file (or loops) is no missing ledger:
+    // nothing is made, set aside or removed beside it.
     if (const QFileInfo at(path); at.isSymLink() && !at.exists()) {
         startupMessage(ledgerFileMessage(LedgerFileState::LinkToNothing, path));
+        return false;
+    }
+    // A pipe would hold an open until something writes into it.
+    if (const QString inTheWay = notAFileAt(path); !inTheWay.isEmpty()) {
+        startupMessage(QStringLiteral("帐本数据文件 %1 的位置上%2，不是帐本数据文件，程序不能启动。\r\n"
+                                      "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                                      "请把 %1 移到别处或改名，再把帐本数据文件放回这个位置，"
+                                      "然后重新启动程序。")
+                           .arg(QDir::toNativeSeparators(path), inTheWay));
         return false;
     }
     removeLeftoverCopies(QFileInfo(path).absolutePath());

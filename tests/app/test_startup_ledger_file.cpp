@@ -6,8 +6,17 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
@@ -22,6 +31,7 @@
 using tallyra::test::addSales;
 using tallyra::test::execOn;
 using tallyra::test::fileBytes;
+using tallyra::test::killedInTheMiddleOfASave;
 using tallyra::test::Startup;
 
 namespace
@@ -70,54 +80,205 @@ QMap<QString, QByteArray> treeOf(const QString &root)
             tree.insert(name, "link to " + entry.symLinkTarget().toUtf8());
         else if (entry.isDir())
             tree.insert(name, "folder");
+        else if (!entry.isFile())
+            tree.insert(name, "no file"); // a pipe: reading it would wait for a writer
         else
             tree.insert(name, fileBytes(entry.filePath()));
     }
     return tree;
 }
 
+// Counts the opens of the pipes at `paths` for reading, which wait until
+// something opens the pipe for writing, and lets each go at once (a writer
+// that writes nothing): a start that opens a pipe fails the test instead of
+// waiting for ever. It looks while it lives, between its looks waiting on
+// its own (no part of the test waits for it).
+class PipeOpens
+{
+public:
+    explicit PipeOpens(const QStringList &paths) : paths_(pipesAmong(paths)), thread_([this] { watch(); }) {}
+    ~PipeOpens()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    PipeOpens(const PipeOpens &) = delete;
+    PipeOpens &operator=(const PipeOpens &) = delete;
+    int count() const { return opens_; }
+
+private:
+    // Only pipes are opened: closing a descriptor of a file the process has
+    // open through SQLite would drop the locks it holds on it.
+    static bool isPipe(const QString &path)
+    {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+    static QStringList pipesAmong(const QStringList &paths)
+    {
+        QStringList pipes;
+        for (const QString &path : paths)
+            if (isPipe(path))
+                pipes << path;
+        return pipes;
+    }
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            // Opening a pipe for writing without waiting succeeds only when
+            // a reader has it open or waits in its open.
+            for (const QString &path : paths_)
+                if (const int fd = isPipe(path) ? ::open(QFile::encodeName(path).constData(),
+                                                         O_WRONLY | O_NONBLOCK | O_CLOEXEC)
+                                                : -1;
+                    fd >= 0) {
+                    ++opens_;
+                    ::close(fd);
+                }
+            wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stop_; });
+        }
+    }
+    const QStringList paths_;
+    std::atomic<int> opens_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 // What stands where the start must find the ledger, or write its journal,
-// and cannot use: a link whose file is gone, a folder where the journal goes
-// (beside a ledger, or beside no ledger at all), a folder around the ledger
-// that may not be written into. The start names it with what it found there
-// and what to do; the program does not start, and nothing is made, moved or
-// changed: no new ledger, no journal set aside.
+// and cannot use: a link whose file is gone (with a journal and what a
+// backup left beside it), a link that leads back to itself or to a link that
+// leads back to it, a pipe or a folder in the ledger's place, a folder or a
+// pipe where the journal goes (beside a ledger, or beside no ledger at all),
+// a folder around the ledger that may not be written into. The start names
+// it with what it found there and what to do, opening no pipe; the program
+// does not start, and nothing is made, moved or changed: no new ledger, no
+// journal set aside, no leftovers removed.
 TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
 {
     const QString dat = QFileInfo(shop.ledgerPath()).absolutePath();
     const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
     const QString gone = QDir(shop.path()).filePath(QStringLiteral("移走的/tallyra.wdf"));
+    const QString other = QDir(dat).filePath(QStringLiteral("other.wdf"));
+    const QString movedAway = QDir(shop.path()).filePath(QStringLiteral("别处/tallyra.wdf"));
     auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
     auto ledgerWithSales = [&] {
         ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
         ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 10));
     };
-    const QStringList journalWords = {
-        QStringLiteral("帐本数据文件 %1 的日志文件位置 %2 上是一个文件夹")
-            .arg(native(shop.ledgerPath()), native(journal)),
-        QStringLiteral("程序不能启动"),
-        QStringLiteral("请把 %1 移到别处或改名后重新启动程序").arg(native(journal))};
+    auto link = [](const QString &target, const QString &at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+    };
+    auto pipe = [](const QString &at) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0); };
+    auto journalWords = [&](const QString &what) {
+        return QStringList{QStringLiteral("帐本数据文件 %1 的日志文件位置 %2 上%3")
+                               .arg(native(shop.ledgerPath()), native(journal), what),
+                           QStringLiteral("程序不能启动"),
+                           QStringLiteral("请把 %1 移到别处或改名后重新启动程序").arg(native(journal))};
+    };
+    const QString folder = QStringLiteral("是一个文件夹");
+    const QString noFile = QStringLiteral("不是普通文件（而是设备、管道等）");
+    const QStringList linkToNothing = {QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在")
+                                           .arg(native(shop.ledgerPath()), native(gone)),
+                                       QStringLiteral("程序没有建立新帐本"),
+                                       QStringLiteral("请把帐本数据文件放回 %1").arg(native(gone))};
+    auto inTheLedgersPlace = [&](const QString &what) {
+        return QStringList{QStringLiteral("帐本数据文件 %1 的位置上%2，不是帐本数据文件，程序不能启动")
+                               .arg(native(shop.ledgerPath()), what),
+                           QStringLiteral("程序没有建立新帐本"),
+                           QStringLiteral("请把 %1 移到别处或改名").arg(native(shop.ledgerPath()))};
+    };
+    auto linksLoop = [&](const QString &chain) {
+        return QStringList{QStringLiteral("帐本数据文件 %1 是一个链接").arg(native(shop.ledgerPath())),
+                           QStringLiteral("绕成了一个圈（%1）").arg(chain),
+                           QStringLiteral("程序没有建立新帐本")};
+    };
     const struct {
         const char *name;
         std::function<void()> prepare;
         QStringList says;
+        QStringList never;
     } cases[] = {
         {"a link to a ledger that is gone",
          [&] {
              ASSERT_TRUE(QDir().mkpath(dat));
              ASSERT_TRUE(QFile::link(gone, shop.ledgerPath()));
          },
-         {QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在")
-              .arg(native(shop.ledgerPath()), native(gone)),
-          QStringLiteral("程序没有建立新帐本"), QStringLiteral("请把帐本数据文件放回 %1").arg(native(gone))}},
+         linkToNothing,
+         {}},
+        // The ledger moved away by hand after a save was cut short.
+        {"a link to a ledger that is gone, a journal and a backup's leftovers beside it",
+         [&] {
+             ledgerWithSales();
+             killedInTheMiddleOfASave(shop.ledgerPath());
+             ASSERT_TRUE(QFile::exists(journal));
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(movedAway).absolutePath()));
+             QFile::remove(movedAway);
+             ASSERT_TRUE(QFile::rename(shop.ledgerPath(), movedAway));
+             ASSERT_TRUE(QFile::link(gone, shop.ledgerPath()));
+             QFile leftover(QDir(dat).filePath(QStringLiteral(".backup-a1B2c3")));
+             ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+             leftover.write("x");
+         },
+         linkToNothing,
+         {QStringLiteral("将建立新的帐本")}},
+        {"a link to itself",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dat));
+             link(shop.ledgerPath(), shop.ledgerPath());
+         },
+         linksLoop(QStringLiteral("%1 → %1").arg(native(shop.ledgerPath()))),
+         {QStringLiteral("不存在")}},
+        {"a link to a link that leads back to it",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dat));
+             link(other, shop.ledgerPath());
+             link(shop.ledgerPath(), other);
+         },
+         linksLoop(QStringLiteral("%1 → %2 → %1").arg(native(shop.ledgerPath()), native(other))),
+         {QStringLiteral("不存在")}},
+        {"a pipe in the ledger's place",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dat));
+             pipe(shop.ledgerPath());
+         },
+         inTheLedgersPlace(noFile),
+         {}},
+        {"a folder in the ledger's place",
+         [&] { ASSERT_TRUE(QDir().mkpath(shop.ledgerPath())); },
+         inTheLedgersPlace(folder),
+         {}},
         {"a folder where the journal goes",
          [&] {
              ledgerWithSales();
              ASSERT_TRUE(QDir().mkpath(journal));
          },
-         journalWords},
-        {"a folder where the journal goes, and no ledger", [&] { ASSERT_TRUE(QDir().mkpath(journal)); },
-         journalWords},
+         journalWords(folder),
+         {}},
+        {"a folder where the journal goes, and no ledger",
+         [&] { ASSERT_TRUE(QDir().mkpath(journal)); },
+         journalWords(folder),
+         {}},
+        {"a pipe where the journal goes",
+         [&] {
+             ledgerWithSales();
+             pipe(journal);
+         },
+         journalWords(noFile),
+         {}},
+        {"a pipe where the journal goes, and no ledger",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dat));
+             pipe(journal);
+         },
+         journalWords(noFile),
+         {}},
         {"a read-only folder around a writable ledger",
          [&] {
              ledgerWithSales();
@@ -125,7 +286,8 @@ TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
          },
          {QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的")
               .arg(native(shop.ledgerPath()), native(dat)),
-          QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序")}},
+          QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序")},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +297,11 @@ TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
         ASSERT_FALSE(HasFatalFailure());
         const QMap<QString, QByteArray> before = treeOf(shop.path());
         pb::ScopedMessageBoxAnswers boxes;
-        app.open(QString());
+        {
+            const PipeOpens pipes({shop.ledgerPath(), journal});
+            app.open(QString());
+            EXPECT_EQ(pipes.count(), 0) << "the start opened a pipe, and waited for a writer";
+        }
         EXPECT_FALSE(app.startedWindow());
         EXPECT_EQ(app.exitCode(), 1);
         ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
@@ -144,6 +310,8 @@ TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
             EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
         for (const char *words : {"建立帐本数据文件失败", "disk I/O error", "损坏"})
             EXPECT_FALSE(told.contains(QString::fromUtf8(words))) << words << " in " << told.toStdString();
+        for (const QString &words : c.never)
+            EXPECT_FALSE(told.contains(words)) << words.toStdString() << " in " << told.toStdString();
         EXPECT_EQ(treeOf(shop.path()), before);
         resetHaltForTesting();
     }
