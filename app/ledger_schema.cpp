@@ -610,10 +610,26 @@ QString rememberedBackupFolder()
     return pb::RegistryGet(kBackupKey, QStringLiteral("Folder"), folder) == 1 ? folder : QString();
 }
 
+char writeBarringAttribute(const QString &path)
+{
+    struct statx sx = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BASIC_STATS, &sx) != 0)
+        return 0;
+    const auto set = sx.stx_attributes & sx.stx_attributes_mask;
+    if (set & STATX_ATTR_IMMUTABLE)
+        return 'i';
+    if (set & STATX_ATTR_APPEND)
+        return 'a';
+    return 0;
+}
+
 bool ownerMayWrite(const QString &path)
 {
     const QFileInfo info(path);
-    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable();
+    // An append-only file passes the test of permissions, yet SQLite, which
+    // writes in place, gets it for reading only.
+    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable() &&
+           writeBarringAttribute(path) == 0;
 }
 
 QString ledgerReadOnlyAt(const QString &path)
@@ -750,15 +766,23 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         break;
     case LedgerFileState::ReadOnly: {
         const QString place = ledgerReadOnlyAt(path);
-        if (!place.isEmpty() && place != QFileInfo(path).absoluteFilePath())
+        const bool folder = !place.isEmpty() && place != QFileInfo(path).absoluteFilePath();
+        if (folder)
             text = QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的，数据无法保存"
-                                  "（保存时要在这个文件夹中建立日志文件）。\r\n"
-                                  "请修改该文件夹的权限（让它可以写入）后重新启动程序。")
+                                  "（保存时要在这个文件夹中建立日志文件）。\r\n")
                        .arg(file, QDir::toNativeSeparators(place));
         else
-            text = QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存。\r\n"
-                                  "请修改该文件的权限（让它可以写入）后重新启动程序。")
-                       .arg(file);
+            text = QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存。\r\n").arg(file);
+        // Its permissions may allow writing: then they are not what to change.
+        if (const char attribute = place.isEmpty() ? 0 : writeBarringAttribute(place))
+            text += QStringLiteral("该%1带有“%2”属性，即使权限允许写入也不能改动它。"
+                                   "请去掉这个属性（例如用命令 chattr -%3 %4）后重新启动程序。")
+                        .arg(folder ? QStringLiteral("文件夹") : QStringLiteral("文件"),
+                             attribute == 'i' ? QStringLiteral("不可修改") : QStringLiteral("只允许追加"),
+                             QChar::fromLatin1(attribute), QDir::toNativeSeparators(place));
+        else
+            text += folder ? QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序。")
+                           : QStringLiteral("请修改该文件的权限（让它可以写入）后重新启动程序。");
         break;
     }
     case LedgerFileState::LinkToNothing:

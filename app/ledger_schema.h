@@ -124,8 +124,14 @@ bool ledgerFileWritable(const QString &path);
 QString ledgerReadOnlyAt(const QString &path);
 
 // Whether the owner's write bit of the file or folder at `path` is set and
-// the program may write there.
+// the program may write there, and no attribute bars it
+// (writeBarringAttribute).
 bool ownerMayWrite(const QString &path);
+
+// The attribute of the file system that keeps the file or folder at `path`
+// from being changed whatever its permissions say, by the letter chattr
+// gives it: 'i' (immutable) or 'a' (append only); 0 for none.
+char writeBarringAttribute(const QString &path);
 
 // Where the symbolic link at `path` leads when no file is at its end: the
 // links passed from `path` on (absolute paths), and what ends them: the path

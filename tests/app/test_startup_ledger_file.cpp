@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,6 +318,86 @@ TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
         resetHaltForTesting();
     }
     QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// An attribute of the file system (chattr) set on a file for the test's
+// lifetime: false from set() when the file system or the user cannot.
+class FileAttribute
+{
+public:
+    FileAttribute(const QString &path, int flag) : path_(path), flag_(flag) {}
+    ~FileAttribute() { change(false); }
+    FileAttribute(const FileAttribute &) = delete;
+    FileAttribute &operator=(const FileAttribute &) = delete;
+    bool set() { return change(true); }
+
+private:
+    bool change(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | flag_ : flags & ~flag_;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    const QString path_;
+    const int flag_;
+};
+
+// A ledger the file system keeps from being changed whatever its permissions
+// say: immutable, or append only (SQLite, which writes in place, would get it
+// for reading only, and every save would fail). The start tells it as it
+// tells a read-only ledger, naming the file, and says which attribute to take
+// off; the program does not start and the ledger is left as it is.
+TEST_F(Startup, ALedgerTheFileSystemKeepsFromChangeIsToldAsReadOnly)
+{
+    const QString file = QDir::toNativeSeparators(shop.ledgerPath());
+    const struct {
+        const char *name;
+        int flag;
+        QStringList says;
+    } cases[] = {
+        {"immutable",
+         FS_IMMUTABLE_FL,
+         {QStringLiteral("“不可修改”属性"), QStringLiteral("chattr -i %1").arg(file)}},
+        {"append only",
+         FS_APPEND_FL,
+         {QStringLiteral("“只允许追加”属性"), QStringLiteral("chattr -a %1").arg(file)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(shop.ledgerPath());
+        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
+        const QByteArray before = fileBytes(shop.ledgerPath());
+        {
+            FileAttribute attribute(shop.ledgerPath(), c.flag);
+            if (!attribute.set())
+                GTEST_SKIP() << "the file system (or the user) cannot set the attribute " << c.name;
+            pb::ScopedMessageBoxAnswers boxes;
+            app.open(QString());
+            EXPECT_FALSE(app.startedWindow());
+            EXPECT_EQ(app.exitCode(), 1);
+            ASSERT_EQ(boxes.count(), 1);
+            const QString told = boxes.last().text;
+            EXPECT_TRUE(told.contains(QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存").arg(file)))
+                << told.toStdString();
+            for (const QString &words : c.says)
+                EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+            // Its permissions allow writing: they are not what to change.
+            EXPECT_FALSE(told.contains(QStringLiteral("请修改该文件的权限"))) << told.toStdString();
+            resetHaltForTesting();
+        }
+        EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
+        EXPECT_EQ(tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("PRAGMA integrity_check")),
+                  QStringList{QStringLiteral("ok")});
+    }
 }
 
 // A ledger whose tables still read but that fails the full integrity check
