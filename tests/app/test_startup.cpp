@@ -6,6 +6,13 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <system_error>
+
 #include "app/gfpassexpress.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
@@ -18,8 +25,10 @@
 #include "tests/app/StartupFixture.h"
 #include "tests/support/Wait.h"
 
+using tallyra::test::addSales;
 using tallyra::test::execOn;
 using tallyra::test::fileBytes;
+using tallyra::test::forgetTheStartFolder;
 using tallyra::test::Startup;
 using tallyra::test::waitFor;
 using tallyra::test::waitForExit;
@@ -255,6 +264,104 @@ TEST_F(Startup, WorkingDirectoryGetsOneTrailingSeparator)
         EXPECT_EQ(gscurdir, c.expected);
     }
     EXPECT_EQ(halts, 0);
+}
+
+// The bytes of the file at `path`, a name the system takes as it stands.
+std::string bytesAt(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names in a folder, as the system holds them.
+std::set<std::string> namesIn(const std::filesystem::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().native());
+    return names;
+}
+
+// The ledger is the one in the folder the program is started in, whatever
+// the folder's name. A name whose letters are written decomposed (a letter,
+// then its accent) opens the ledger in it. A name with bytes that are no
+// UTF-8 (a folder unpacked from an archive made on a system with another
+// code page) cannot be carried in the program's paths: the start refuses,
+// naming the folder with those bytes shown, and makes no ledger and no data
+// source elsewhere; the ledger in it is left as it is.
+TEST_F(Startup, TheLedgerIsTheOneInTheFolderStartedInOrTheStartRefuses)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char *name;
+        std::string folder;
+        bool opens;
+        QString shown; // refused: the folder's name in the message
+    } cases[] = {
+        {"a byte that is no UTF-8", "小店\xFF", false, QStringLiteral("小店\\xFF")},
+        {"a name written in GBK", "\xB5\xEA", false, QStringLiteral("\\xB5\\xEA")},
+        {"letters written decomposed", "Cafe\xCC\x81", true, {}},
+    };
+    const fs::path base(QFile::encodeName(shop.path()).toStdString());
+    const std::string dsnKey = "HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\tallyra_db";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = base / c.folder;
+        // Out of the folder and rid of it, whatever the case ends in.
+        struct Leave {
+            fs::path base, folder;
+            ~Leave()
+            {
+                std::error_code ignored;
+                fs::current_path(base, ignored);
+                fs::remove_all(folder, ignored);
+            }
+        } leave{base, folder};
+        ASSERT_TRUE(fs::create_directories(folder / "dat"));
+        // A ledger of 3,000 sales, made beside and moved into the folder.
+        const QString made = QDir(shop.path()).filePath(QStringLiteral("made.wdf"));
+        ASSERT_TRUE(createLedgerFile(made));
+        ASSERT_TRUE(addSales(made, 1, 3000));
+        const fs::path ledger = folder / "dat" / "tallyra.wdf";
+        fs::rename(fs::path(QFile::encodeName(made).toStdString()), ledger);
+        const std::string before = bytesAt(ledger);
+        ASSERT_GT(before.size(), 100000u);
+        const QByteArray ini = fileBytes(pb::odbcini::userIniPath());
+        const std::set<std::string> names = namesIn(base);
+        fs::current_path(folder);
+
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        if (c.opens) {
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            EXPECT_TRUE(app.startedWindow());
+            EXPECT_TRUE(gbconnect);
+            QString database;
+            EXPECT_EQ(pb::RegistryGet(QString::fromStdString(dsnKey), QStringLiteral("DBQ"), database), 1);
+            EXPECT_EQ(QFile::encodeName(database).toStdString(), ledger.native());
+            EXPECT_EQ(pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Sale")).value(0).toLong(),
+                      3000);
+        } else {
+            EXPECT_FALSE(app.startedWindow());
+            EXPECT_EQ(app.exitCode(), 1);
+            ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
+            const QString told = boxes.last().text;
+            EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
+            for (const QString &words : {shop.path() + u'/' + c.shown, QStringLiteral("请将文件夹"),
+                                         QStringLiteral("程序没有建立新帐本")})
+                EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+            EXPECT_EQ(fileBytes(pb::odbcini::userIniPath()), ini) << "the data source was changed";
+        }
+        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
+            pb::Close(app.loginWindow());
+        app.close();
+        gbconnect = false;
+        resetHaltForTesting();
+        guextfunset.reset();
+        forgetTheStartFolder();
+        EXPECT_EQ(namesIn(base), names) << "a folder was made beside the one started in";
+        EXPECT_EQ(bytesAt(ledger), before);
+    }
 }
 
 #ifdef TALLYRA_PROGRAM
