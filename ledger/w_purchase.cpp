@@ -82,8 +82,11 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
         return 0;
     const QString column = dw_1->GetColumnName().toLower();
     if (column == u"pname") {
-        // A newly typed name is no key: nothing to recall.
-        const auto recent = ledger::recallRecent(dictIdOf(data).value_or(0), ledger::RecentPair::Purchase);
+        // An entry picked, or its id typed, recalls; a name typed (the box
+        // hands it over as typed, not as the entry it takes) recalls nothing.
+        const QString entry = dw_1->GetText();
+        const auto recent = ledger::recallRecent(data == entry ? dictIdOf(entry).value_or(0) : 0,
+                                                 ledger::RecentPair::Purchase);
         if (recent) {
             const pb::Decimal price = pb::Dec(recent->price);
             dw_1->SetItem(row, QStringLiteral("supplier"), pb::Value(recent->party));
@@ -154,14 +157,11 @@ void w_purchase::cb_save_clicked()
     save.checkLength(QStringLiteral("供应商单号"), supplierno, 30);
     save.checkLength(QStringLiteral("制单人"), preparer, 50);
     const DropDownRefresher refresh = savingRefresher();
-    CheckValueStatus productStatus{};
-    const QString typedProduct = product;
-    product = save.resolve(refresh, QStringLiteral("pname"), product, &productStatus);
-    if (save.ok() && product.isEmpty())
-        save.refuse(QStringLiteral("商品“%1”不在商品字典中。").arg(typedProduct));
-    supplier = save.resolve(refresh, QStringLiteral("supplier"), supplier);
-    handled = save.resolve(refresh, QStringLiteral("handled"), handled);
-    remark = save.resolve(refresh, QStringLiteral("remark"), remark);
+    product = resolveBox(save, refresh, QStringLiteral("pname"), product, QStringLiteral("商品"));
+    resolveBoxes(save, refresh,
+                 {{"supplier", "supplier_t", &supplier},
+                  {"handled", "handled_t", &handled},
+                  {"remark", "remark_t", &remark}});
 
     const qint64 pid = product.toLongLong();
     const QList<pb::Value> values{pb::Value(dealtime), pb::Value(pid),     pb::Value(qty),

@@ -262,8 +262,11 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
     if (column.isEmpty())
         return 0;
     if (column == u"pname") {
-        // A newly typed name is no key: nothing to recall.
-        const auto recent = ledger::recallRecent(dictIdOf(data).value_or(0), ledger::RecentPair::Sale);
+        // An entry picked, or its id typed, recalls; a name typed (the box
+        // hands it over as typed, not as the entry it takes) recalls nothing.
+        const QString entry = dw_1->GetText();
+        const auto recent =
+            ledger::recallRecent(data == entry ? dictIdOf(entry).value_or(0) : 0, ledger::RecentPair::Sale);
         if (recent) {
             // A remembered row without a price gives no price.
             const pb::Value price =
@@ -290,8 +293,9 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
     }
     if (column == u"status") {
         cb_staging->setEnabled(false);
-        // The entry the box stores, whether it was picked or its name typed.
-        const qint32 status = pb::Long(dw_1->GetText());
+        // The entry the box stores, whether it was picked or its name typed;
+        // a text that is no entry ("76.0") is no state.
+        const qint64 status = dictIdOf(dw_1->GetText()).value_or(0);
         const pb::Value total = dw_1->GetItem(row, QStringLiteral("amount"));
         if (status == kUnpaid) {
             dw_1->SetItem(row, QStringLiteral("unpaid"), total);
@@ -365,10 +369,7 @@ void w_sale::cb_save_clicked()
         save.checkLength(QString::fromUtf16(l.label), item.text(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
     const DropDownRefresher refresh = savingRefresher();
-    const QString typedProduct = spname;
-    spname = save.resolve(refresh, QStringLiteral("pname"), spname);
-    if (save.ok() && spname.isEmpty())
-        save.refuse(QStringLiteral("商品“%1”不在商品字典中。").arg(typedProduct));
+    spname = resolveBox(save, refresh, QStringLiteral("pname"), spname, QStringLiteral("商品"));
     const qint64 pid = spname.toLongLong();
 
     if (save.ok() && isNew()) {
@@ -390,13 +391,13 @@ void w_sale::cb_save_clicked()
         }
     }
 
-    sstatus = save.resolve(refresh, QStringLiteral("status"), sstatus);
-    sshippingmethod = save.resolve(refresh, QStringLiteral("shippingmethod"), sshippingmethod);
     // The counter edition shows no carrier: a sale keeps the one it was stored with.
-    if (gsversion != u"1")
-        sdeliverycmp = save.resolve(refresh, QStringLiteral("deliverycmp"), sdeliverycmp);
-    sremark = save.resolve(refresh, QStringLiteral("remark"), sremark);
-    shandled = save.resolve(refresh, QStringLiteral("handled"), shandled);
+    resolveBoxes(save, refresh,
+                 {{"status", "ispaid_t", &sstatus},
+                  {"shippingmethod", "shippingmethod_t", &sshippingmethod},
+                  {"deliverycmp", "deliverycmp_t", gsversion != u"1" ? &sdeliverycmp : nullptr},
+                  {"remark", "remark_t", &sremark},
+                  {"handled", "handled_t", &shandled}});
     // The amounts are stored as the status has them, whatever the form held:
     // a sale paid in full has nothing left to pay, and none is paid beyond
     // its total.
@@ -413,6 +414,11 @@ void w_sale::cb_save_clicked()
     }
     const pb::Decimal dunpaid = damount - dpaid;
 
+    // The buyer names a client and adds no entry: only digits (a member's id,
+    // as the box holds it) are looked up, and refused when no member has it.
+    const QString buyerBox = boxLabel(QStringLiteral("client_t"));
+    if (checkTypedName(save, buyerBox, susername) && dictIdOf(susername))
+        resolveBox(save, refresh, QStringLiteral("username"), susername, buyerBox);
     QString sclientid;
     if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {
         // Several clients may carry one member name (one buyer, two payment

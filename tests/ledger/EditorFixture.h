@@ -329,10 +329,33 @@ protected:
             w.cb_save->Click();
         });
         ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
-        EXPECT_EQ(rows(sql), QStringList{QString::fromLatin1(c.saved)});
+        EXPECT_EQ(rows(sql), QStringList{QString::fromUtf8(c.saved)});
     }
 
     int dictionarySize() { return one(QStringLiteral("SELECT Count(*) FROM DictDetail")).toInt(); }
+
+    // A change undone after a pick: the `nth` 茶叶 picked from the product's
+    // list, 乌龙 entered by `away`, Shift+Tab, 茶叶 entered by `back`.
+    static void pickAndTypeBack(pb::Window &w, pb::DataWindow *dw, int nth, ByHand away, ByHand back)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            enterByHand(w, dw, QStringLiteral("pname"), QStringLiteral("茶叶"), ByHand::Picked, nth));
+        ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, dw, QStringLiteral("pname"), QStringLiteral("乌龙"), away,
+                                                 QStringLiteral("茶叶"), back));
+    }
+
+    // What `sql` reads for a coded column of class `cls`: the id `expected`
+    // when it is digits, else the id of an entry of the class named `expected`.
+    void expectStoredEntry(const QString &sql, const char *cls, const char *expected)
+    {
+        const QString stored = one(sql);
+        if (*expected >= '0' && *expected <= '9')
+            EXPECT_EQ(stored, QString::fromLatin1(expected));
+        else
+            EXPECT_EQ(one(QStringLiteral("SELECT DName FROM DictDetail WHERE Class = '%1' AND ID = %2")
+                              .arg(QLatin1String(cls), stored)),
+                      QString::fromUtf8(expected));
+    }
 
     // After a save of a coded value: `sql` reads `expected`, or with "new"
     // the id of the entry named `name` (its short name alike) that the save
