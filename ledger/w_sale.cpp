@@ -415,10 +415,16 @@ void w_sale::cb_save_clicked()
     const pb::Decimal dunpaid = damount - dpaid;
 
     // The buyer names a client and adds no entry: only digits (a member's id,
-    // as the box holds it) are looked up, and refused when no member has it.
+    // as the box holds it) are looked up, and refused when no member has it;
+    // a name no member shows is refused too, or the sale would lose the buyer
+    // the user typed.
     const QString buyerBox = boxLabel(QStringLiteral("client_t"));
     if (checkTypedName(save, buyerBox, susername) && dictIdOf(susername))
         resolveBox(save, refresh, QStringLiteral("username"), susername, buyerBox);
+    else if (save.ok() && !susername.isEmpty())
+        save.refuse(QStringLiteral("%1“%2”不在%3中，请先新增该客户，或从列表中选择。")
+                        .arg(buyerBox, susername,
+                             gsversion == u"1" ? QStringLiteral("客户资料") : QStringLiteral("买家客户")));
     QString sclientid;
     if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {
         // Several clients may carry one member name (one buyer, two payment

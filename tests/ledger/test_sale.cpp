@@ -768,11 +768,13 @@ TEST_F(SaleEditor, AStoredSaleKeepsItsClientWhileTheBuyerStillFits)
     const struct {
         const char *buyer; // typed into the buyer field; null: left as stored
         const char *client;
+        const char *refused; // the save's message, "" when it saves
     } cases[] = {
-        {nullptr, "12"}, // only the delivery number changes
-        {"301", "12"},   // the same buyer picked again
-        {"302", "14"},   // another buyer
-        {"301.5", "0"},  // no id: a name no client carries
+        {nullptr, "12", ""}, // only the delivery number changes
+        {"301", "12", ""},   // the same buyer picked again
+        {"302", "14", ""},   // another buyer
+        // No id: a name no client carries is refused, and the sale keeps its client.
+        {"301.5", "12", "买家会员名“301.5”不在买家客户中，请先新增该客户，或从列表中选择。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.buyer ? c.buyer : "kept");
@@ -786,11 +788,13 @@ TEST_F(SaleEditor, AStoredSaleKeepsItsClientWhileTheBuyerStillFits)
             if (c.buyer)
                 w.dw_1->SetItem(1, QStringLiteral("username"), pb::Value(QString::fromLatin1(c.buyer)));
             w.cb_save->Click();
-            EXPECT_FALSE(w.isOpen());
+            EXPECT_EQ(w.isOpen(), *c.refused != '\0');
         });
-        EXPECT_EQ(boxes.count(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
         EXPECT_EQ(rows(QStringLiteral("SELECT ClientID, DeliveryNo FROM Sale")),
-                  QStringList{QStringLiteral("%1|SF200").arg(QString::fromLatin1(c.client))});
+                  QStringList{QStringLiteral("%1|%2")
+                                  .arg(QString::fromLatin1(c.client),
+                                       *c.refused ? QStringLiteral("<null>") : QStringLiteral("SF200"))});
     }
 }
 
@@ -1232,7 +1236,8 @@ TEST_F(SaleEditor, ANameMadeOfDigitsIsTheProductThatShowsIt)
 // A buyer whose member name is made of digits is the member that shows that
 // name: 13800138000 (client 4), and "302" (client 5) beside 李四, whose entry
 // is 302 (client 6). Digits that name no member are a member's id; digits no
-// member carries are refused, naming the box, and the sale keeps its buyer.
+// member carries are refused, naming the box, and the sale keeps its buyer;
+// so is a name no member shows, which the sale would otherwise lose.
 TEST_F(SaleEditor, ABuyerNamedWithDigitsIsTheMemberThatShowsIt)
 {
     exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
@@ -1255,6 +1260,8 @@ TEST_F(SaleEditor, ABuyerNamedWithDigitsIsTheMemberThatShowsIt)
         {"2", "李四", How::Typed, "李四", "6", ""},
         {"2", "999", How::Typed, "999", "9", "买家会员名“999”不在买家会员名字典中。"},
         {"1", "999", How::Typed, "999", "9", "客户“999”不在客户字典中。"},
+        {"2", "王五", How::Typed, "王五", "9", "买家会员名“王五”不在买家客户中，请先新增该客户，或从列表中选择。"},
+        {"1", "王五", How::Pasted, "王五", "9", "客户“王五”不在客户资料中，请先新增该客户，或从列表中选择。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("edition ") + c.edition + ", \"" + c.typed + "\"");
