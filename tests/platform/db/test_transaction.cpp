@@ -24,6 +24,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 #include "tests/support/InZone.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/WallClock.h"
 
 using tallyra::test::readsOnTheClock;
@@ -613,6 +614,48 @@ TEST_F(TransactionTest, AFailureAfterTheFirstRowsCarriesTheDatabaseText)
     EXPECT_EQ(t.SQLNRows, 3);
 }
 
+// A read that fails while the rest of a result is read ahead (the connection
+// is needed for something else, here the end of its transaction) is told at
+// the fetch that reaches it, and told as every other failure of the file: as
+// far as the check of the file bears it out.
+TEST_F(TransactionTest, AReadErrorMetWhileTheRestOfAResultIsReadAheadIsCheckedAgainstTheFile)
+{
+    ASSERT_EQ(t.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                        "INSERT INTO Sale (ID, PName, Comments) SELECT i, 7, printf('%0180d', i) FROM n"),
+              0)
+        << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Commit(), 0);
+    // The connection reads through the faults: it goes after them.
+    tallyra::test::SqliteFaults faults;
+    ASSERT_EQ(t.Disconnect(), 0);
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    int checks = 0;
+    t.setFileCheckOnFailure([&checks] {
+        ++checks;
+        return pb::FileCheckResult{pb::FileCheck::Whole, {}};
+    });
+    auto c = t.Declare("SELECT ID FROM Sale ORDER BY ID");
+    ASSERT_TRUE(c) << t.SQLErrText.toStdString();
+    QList<pb::Value> row;
+    ASSERT_TRUE(c->Fetch(row));
+    faults.failReads(dir.filePath("tallyra.wdf"), tallyra::test::SqliteFaults::Fault::ReadError);
+    ASSERT_EQ(t.Rollback(), 0) << t.SQLErrText.toStdString();
+    EXPECT_EQ(faults.failuresLeft(), 0) << "the rest was not read ahead";
+    int fetched = 1;
+    while (c->Fetch(row))
+        ++fetched;
+    EXPECT_LT(fetched, 400);
+    EXPECT_EQ(t.SQLCode, -1);
+    const pb::DbError failure = t.lastError();
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(failure.kind, pb::DbFailure::IoError);
+    EXPECT_EQ(failure.checked, pb::FileCheck::Whole);
+    c->Close();
+    t.setFileCheckOnFailure({});
+    // Its files were opened through the faults, which go first.
+    t.Disconnect();
+}
+
 // Rows of a query read straight from the file, past the driver.
 QStringList fileRows(const QString &path, const char *sql)
 {
@@ -674,7 +717,8 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
     using pb::FileCheck;
     const pb::DbError malformed{DbFailure::Damaged, SQLITE_CORRUPT,
                                 QStringLiteral("[SQLite]database disk image is malformed (11)")};
-    const pb::DbError ioError{DbFailure::IoError, SQLITE_IOERR_WRITE, QStringLiteral("[SQLite]disk I/O error")};
+    const pb::DbError ioError{DbFailure::IoError, SQLITE_IOERR_WRITE,
+                              QStringLiteral("[SQLite]disk I/O error")};
     const pb::DbError locked{DbFailure::Busy, SQLITE_BUSY, QStringLiteral("database is locked (5)")};
     const QString readError = QStringLiteral("读取出错（SQLite 代码 11）");
     const QString lockWords = QStringLiteral("database is locked (5)");
@@ -698,32 +742,81 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
     const pb::FileCheckResult unreadable{FileCheck::Unreadable, QStringLiteral("文件 /x 不可读。")};
     const pb::FileCheckResult inconclusive{FileCheck::Inconclusive, QStringLiteral("读取文件 /x 时出错。")};
     const Case cases[] = {
-        {"damage on a damaged file", malformed, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
-         FileCheck::Damaged, damaged.detail, true},
-        {"damage on a whole file", malformed, whole, DbFailure::IoError, SQLITE_IOERR, readError,
-         FileCheck::Whole, {}, true},
+        {"damage on a damaged file",
+         malformed,
+         damaged,
+         DbFailure::Damaged,
+         SQLITE_CORRUPT,
+         {},
+         FileCheck::Damaged,
+         damaged.detail,
+         true},
+        {"damage on a whole file",
+         malformed,
+         whole,
+         DbFailure::IoError,
+         SQLITE_IOERR,
+         readError,
+         FileCheck::Whole,
+         {},
+         true},
         {"damage on a file held through the check", malformed, held, DbFailure::Busy, SQLITE_BUSY, readError,
          FileCheck::Held, lockWords, true},
         {"damage on a file that could not be read through", malformed, inconclusive, DbFailure::IoError,
          SQLITE_IOERR, readError, FileCheck::Inconclusive, inconclusive.detail, true},
         {"damage on a file gone", malformed, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED, readError,
          FileCheck::Missing, missing.detail, true},
-        {"damage without a check", malformed, std::nullopt, DbFailure::Damaged, SQLITE_CORRUPT, {},
-         FileCheck::NotRun, {}, false},
-        {"an I/O error on a whole file", ioError, whole, DbFailure::IoError, SQLITE_IOERR_WRITE, {},
-         FileCheck::Whole, {}, true},
-        {"an I/O error on a damaged file", ioError, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
-         FileCheck::Damaged, damaged.detail, true},
+        {"damage without a check",
+         malformed,
+         std::nullopt,
+         DbFailure::Damaged,
+         SQLITE_CORRUPT,
+         {},
+         FileCheck::NotRun,
+         {},
+         false},
+        {"an I/O error on a whole file",
+         ioError,
+         whole,
+         DbFailure::IoError,
+         SQLITE_IOERR_WRITE,
+         {},
+         FileCheck::Whole,
+         {},
+         true},
+        {"an I/O error on a damaged file",
+         ioError,
+         damaged,
+         DbFailure::Damaged,
+         SQLITE_CORRUPT,
+         {},
+         FileCheck::Damaged,
+         damaged.detail,
+         true},
         {"an I/O error on a held file", ioError, held, DbFailure::Busy, SQLITE_BUSY, ioErrorWithCode,
          FileCheck::Held, lockWords, true},
-        {"an I/O error on a file not read through", ioError, inconclusive, DbFailure::IoError,
-         SQLITE_IOERR_WRITE, {}, FileCheck::Inconclusive, inconclusive.detail, true},
+        {"an I/O error on a file not read through",
+         ioError,
+         inconclusive,
+         DbFailure::IoError,
+         SQLITE_IOERR_WRITE,
+         {},
+         FileCheck::Inconclusive,
+         inconclusive.detail,
+         true},
         {"an I/O error on an unreadable file", ioError, unreadable, DbFailure::Unreadable, SQLITE_PERM,
          ioErrorWithCode, FileCheck::Unreadable, unreadable.detail, true},
         {"an I/O error on a file gone", ioError, missing, DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
          ioErrorWithCode, FileCheck::Missing, missing.detail, true},
-        {"an I/O error without a check", ioError, std::nullopt, DbFailure::IoError, SQLITE_IOERR_WRITE, {},
-         FileCheck::NotRun, {}, false},
+        {"an I/O error without a check",
+         ioError,
+         std::nullopt,
+         DbFailure::IoError,
+         SQLITE_IOERR_WRITE,
+         {},
+         FileCheck::NotRun,
+         {},
+         false},
         {"a lock", locked, whole, DbFailure::Busy, SQLITE_BUSY, {}, FileCheck::NotRun, {}, false},
     };
     for (const Case &c : cases) {
