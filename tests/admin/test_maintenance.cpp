@@ -1223,7 +1223,10 @@ TEST_F(MaintenanceTest, ARestoreTellsTheKindOfARefusalOfTheDatabase)
 
 TEST_F(MaintenanceTest, AReadOnlyFileIsTheOneTheMessageBlames)
 {
-    const QString ledgerFile = QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+    // SQLite's refusal names no file: the ledger, which may be written now,
+    // is named with what was found (a connection made while it could not).
+    const QString ledgerFile = QStringLiteral("帐本数据文件 %1 现在可以写入，但本程序与它的连接是只读的")
+                                   .arg(QDir::toNativeSeparators(ledger()));
     const QString backupFile = QStringLiteral("备份文件（或其所在文件夹）是只读的");
     // A backup writes the file the user chose; the others write the ledger.
     const struct {
