@@ -128,28 +128,22 @@ void w_purchase::cb_save_clicked()
     if (row == 0)
         return;
 
-    auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
-    auto coded = [&](const char *column) {
-        return ledger::codedText(*dw_1, row, QString::fromLatin1(column));
-    };
-    auto number = [&](const char *column) {
-        return ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
-    };
-    QString product = coded("pname");
+    const ledger::SavedRow item(*dw_1, row);
+    QString product = item.coded("pname");
     QDateTime dealtime = dw_1->GetItemDateTime(row, QStringLiteral("dealtime"));
     if (!dealtime.isValid())
         dealtime = purchaseDay();
-    QString ispay = text("ispay");
+    QString ispay = item.text("ispay");
     if (ispay.isEmpty())
         ispay = QStringLiteral("1");
-    QString supplier = coded("supplier");
-    QString handled = coded("handled");
-    const QString supplierno = text("supplierno");
-    const pb::Decimal qty = number("qty");
-    const pb::Decimal price = std::max(pb::Decimal(), number("price"));
-    const pb::Decimal amount = number("amount");
+    QString supplier = item.coded("supplier");
+    QString handled = item.coded("handled");
+    const QString supplierno = item.text("supplierno");
+    const pb::Decimal qty = item.number("qty");
+    const pb::Decimal price = std::max(pb::Decimal(), item.number("price"));
+    const pb::Decimal amount = item.number("amount");
     const QString preparer = gsopname;
-    QString remark = coded("remark");
+    QString remark = item.coded("remark");
 
     if (product.isEmpty()) {
         ledger::hint(QStringLiteral("商品名称不能为空 !"));

@@ -230,8 +230,21 @@ void w_sale::newRow(bool opening)
         tellLedgerReadFailure(reason, QStringLiteral("无法生成订单编号，请手工填写。"));
 }
 
-void w_sale::setUnpaid(long row, const pb::Value &total)
+void w_sale::splitTotal(long row, const pb::Value &total)
 {
+    // A new sale holds its default status by name, with nothing paid yet:
+    // the rest below gives what that entry would.
+    const auto status = dictIdOf(ledger::codedText(*dw_1, row, QStringLiteral("status")));
+    if (status == kPaidInFull) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value(0));
+        dw_1->SetItem(row, QStringLiteral("paid"), total);
+        return;
+    }
+    if (status == kUnpaid) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), total);
+        dw_1->SetItem(row, QStringLiteral("paid"), pb::Value(0));
+        return;
+    }
     if (total.isNull()) {
         dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value());
         return;
@@ -258,7 +271,7 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
             dw_1->SetItem(row, QStringLiteral("price"), price);
             dw_1->SetItem(row, QStringLiteral("amount"), price);
             dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
-            setUnpaid(row, price);
+            splitTotal(row, price);
         }
         return 0;
     }
@@ -272,7 +285,7 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
             dw_1->GetItem(row, column == u"qty" ? QStringLiteral("price") : QStringLiteral("qty"));
         const pb::Value total(other.toDecimal() * typed);
         dw_1->SetItem(row, QStringLiteral("amount"), total);
-        setUnpaid(row, total);
+        splitTotal(row, total);
         return 0;
     }
     if (column == u"status") {
@@ -320,33 +333,27 @@ void w_sale::cb_save_clicked()
     if (row == 0)
         return;
 
-    auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
-    auto coded = [&](const char *column) {
-        return ledger::codedText(*dw_1, row, QString::fromLatin1(column));
-    };
-    auto number = [&](const char *column) {
-        const auto d = ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
-        return d.isNegative() ? pb::Decimal() : d;
-    };
-    QString spname = coded("pname");
-    const QString sorderno = text("orderno");
-    const QString susername = coded("username");
+    const ledger::SavedRow item(*dw_1, row);
+    // A number below 0 is 0.
+    auto number = [&](const char *column) { return std::max(pb::Decimal(), item.number(column)); };
+    QString spname = item.coded("pname");
+    const QString sorderno = item.text("orderno");
+    const QString susername = item.coded("username");
     const pb::Decimal dqty = number("qty");
     const pb::Decimal dprice = number("price");
     const pb::Decimal damount = number("amount");
-    const pb::Decimal dunpaid = number("unpaid");
-    const pb::Decimal dpaid = number("paid");
-    QString sstatus = coded("status");
+    pb::Decimal dpaid = number("paid");
+    QString sstatus = item.coded("status");
     QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
     if (!spaytime.isValid())
         spaytime = instalmentsOn() ? kNotPaid : saleDay();
     const QString spreparedby = gsopname;
-    QString sshippingmethod = coded("shippingmethod");
-    QString sdeliverycmp = coded("deliverycmp");
-    const QString sdeliveryno = text("deliveryno");
-    const QString scomments = text("comments");
-    QString sremark = coded("remark");
-    QString shandled = coded("handled");
+    QString sshippingmethod = item.coded("shippingmethod");
+    QString sdeliverycmp = item.coded("deliverycmp");
+    const QString sdeliveryno = item.text("deliveryno");
+    const QString scomments = item.text("comments");
+    QString sremark = item.coded("remark");
+    QString shandled = item.coded("handled");
 
     if (spname.isEmpty()) {
         ledger::hint(QStringLiteral("商品名称不能为空 !"));
@@ -355,7 +362,7 @@ void w_sale::cb_save_clicked()
 
     SaveTransaction save(pb::sqlca());
     for (const TextLimit &l : kTextLimits)
-        save.checkLength(QString::fromUtf16(l.label), text(l.column), l.max);
+        save.checkLength(QString::fromUtf16(l.label), item.text(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
     const DropDownRefresher refresh = savingRefresher();
     const QString typedProduct = spname;
@@ -390,6 +397,21 @@ void w_sale::cb_save_clicked()
         sdeliverycmp = save.resolve(refresh, QStringLiteral("deliverycmp"), sdeliverycmp);
     sremark = save.resolve(refresh, QStringLiteral("remark"), sremark);
     shandled = save.resolve(refresh, QStringLiteral("handled"), shandled);
+    // The amounts are stored as the status has them, whatever the form held:
+    // a sale paid in full has nothing left to pay, and none is paid beyond
+    // its total.
+    const auto status = dictIdOf(sstatus);
+    if (status == kPaidInFull)
+        dpaid = damount;
+    else if (status == kUnpaid)
+        dpaid = pb::Decimal();
+    if (save.ok() && dpaid > damount) {
+        refuseSave(
+            save,
+            QStringLiteral("已付金额 %1 大于总金额 %2 ,请检查 !").arg(dpaid.toString(), damount.toString()));
+        return;
+    }
+    const pb::Decimal dunpaid = damount - dpaid;
 
     QString sclientid;
     if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {

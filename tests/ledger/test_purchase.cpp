@@ -561,23 +561,9 @@ TEST_F(PurchaseEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
                      "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
                      "VALUES (5, '2026-04-01 00:00:00', ?, 3, 12, 36, '1', '')"),
                  {pb::Value(c.before)});
-        pb::ScopedMessageBoxAnswers boxes;
-        drivePurchase(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_purchase &w) {
-            if (c.other)
-                ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, w.dw_1, QStringLiteral("pname"),
-                                                         QString::fromUtf8(c.other), c.away,
-                                                         QStringLiteral("茶叶"), c.how, c.nth));
-            else
-                ASSERT_NO_FATAL_FAILURE(
-                    enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
-            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
-            w.cb_save->Click();
-        });
-        EXPECT_EQ(boxes.count(), 0);
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase")),
-                  QStringList{QString::fromLatin1(c.saved)});
-        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶'")),
-                  QStringLiteral("0"));
+        saveTeaEntered<w_purchase>(
+            c.before ? QStringLiteral("5") : QStringLiteral("new"), {c.how, c.nth, c.other, c.away},
+            QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase"), c.saved);
     }
 }
 
@@ -625,39 +611,24 @@ TEST_F(PurchaseEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
     exec(QStringLiteral("INSERT INTO RecentItem (pID, col1, col2) VALUES (205, '8', '7'), (204, '8', '8')"));
     using How = ByHand;
     const struct {
-        const char *typed;
-        How how;
-        const char *supplier; // after leaving the box
-        double qty, price, amount;
-        const char *shown;
-        const char *saved;   // PName|Qty|Price|Amount|Supplier
-        const char *refused; // the save's message, "" when it saves
+        ProductEntered entered; // saved: PName|Qty|Price|Amount|Supplier
+        const char *supplier;   // after leaving the box
     } cases[] = {
-        {"201", How::Typed, "7", 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""},
-        {"0201", How::Pasted, "7", 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""},
-        {" 202 ", How::Pasted, "", 3, 12, 36, "红茶", "202|3.0|12.0|36.0|", ""},
-        {"2024", How::Typed, "", 3, 12, 36, "2024", "206|3.0|12.0|36.0|", "商品“2024”不在商品字典中。"},
-        {"999", How::Typed, "", 3, 12, 36, "999", "206|3.0|12.0|36.0|", "商品“999”不在商品字典中。"},
+        {{"201", How::Typed, 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""}, "7"},
+        {{"0201", How::Pasted, 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""}, "7"},
+        {{" 202 ", How::Pasted, 3, 12, 36, "红茶", "202|3.0|12.0|36.0|", ""}, ""},
+        {{"2024", How::Typed, 3, 12, 36, "2024", "206|3.0|12.0|36.0|", "商品“2024”不在商品字典中。"}, ""},
+        {{"999", How::Typed, 3, 12, 36, "999", "206|3.0|12.0|36.0|", "商品“999”不在商品字典中。"}, ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        SCOPED_TRACE(std::string("\"") + c.entered.typed + "\"");
         exec(QStringLiteral("DELETE FROM Purchase"));
         exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
                             "VALUES (5, '2026-04-01 00:00:00', 206, 3, 12, 36, '1', '')"));
-        pb::ScopedMessageBoxAnswers boxes;
-        drivePurchase(QStringLiteral("5"), [&](w_purchase &w) {
-            pb::DataWindow *dw = w.dw_1;
-            ASSERT_NO_FATAL_FAILURE(
-                enterByHand(w, dw, QStringLiteral("pname"), QString::fromUtf8(c.typed), c.how));
-            EXPECT_EQ(dw->GetItemString(1, QStringLiteral("supplier")), QString::fromUtf8(c.supplier));
-            EXPECT_EQ(num(dw, "qty"), c.qty);
-            EXPECT_EQ(num(dw, "price"), c.price);
-            EXPECT_EQ(num(dw, "amount"), c.amount);
-            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QString::fromUtf8(c.shown));
-            w.cb_save->Click();
-        });
-        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase")),
-                  QStringList{QString::fromLatin1(c.saved)});
+        ASSERT_NO_FATAL_FAILURE(saveProductEntered<w_purchase>(
+            c.entered, QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase"),
+            [&](pb::DataWindow *dw) {
+                EXPECT_EQ(dw->GetItemString(1, QStringLiteral("supplier")), QString::fromUtf8(c.supplier));
+            }));
     }
 }

@@ -299,6 +299,100 @@ TEST_F(SaleEditor, QuantityAndPriceWorkOutTotalAndUnpaidRest)
     }
 }
 
+// The paid and unpaid amounts follow the stored status through every change
+// of the total: a sale paid in full (76) pays its whole total, an unpaid one
+// (74) leaves it all to pay, one paid in instalments (75) or in any other
+// state leaves total − paid to pay, and the save refuses more paid than the
+// total, saying both. The sale is 3 × 12 = 36; 乌龙 picked again recalls 12.
+TEST_F(SaleEditor, PaidAndUnpaidFollowTheStatusWhenTheTotalChanges)
+{
+    using How = ByHand;
+    const struct {
+        const char *status;
+        double paidBefore;
+        const char *column, *text; // pname: 乌龙 picked again
+        double amount, unpaid, paid;
+        const char *refused; // "" when it saves
+    } cases[] = {
+        {"76", 36, "qty", "4", 48, 0, 48, ""},
+        {"76", 36, "price", "5", 15, 0, 15, ""},
+        {"76", 36, "pname", "乌龙", 12, 0, 12, ""},
+        {"74", 0, "qty", "4", 48, 48, 0, ""},
+        {"74", 0, "price", "5", 15, 15, 0, ""},
+        {"74", 0, "pname", "乌龙", 12, 12, 0, ""},
+        {"75", 16, "qty", "4", 48, 32, 16, ""},
+        {"75", 16, "price", "5", 15, -1, 16, "已付金额 16 大于总金额 15"},
+        {"75", 16, "pname", "乌龙", 12, -4, 16, "已付金额 16 大于总金额 12"},
+        {"405", 10, "qty", "4", 48, 38, 10, ""},
+        {"405", 10, "price", "5", 15, 5, 10, ""},
+        {"405", 10, "pname", "乌龙", 12, 2, 10, ""},
+    };
+    for (const char *payway : {"1", "0"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string("instalments ") + payway + ", status " + c.status + ", " + c.column +
+                         " " + c.text);
+            gspayway = QString::fromLatin1(payway);
+            exec(QStringLiteral("DELETE FROM Sale"));
+            // Each save remembers its price.
+            exec(QStringLiteral("UPDATE RecentItem SET col4 = '12' WHERE pID = 201"));
+            storeSale(5, "A-1", 201, 3, 36, c.status, c.paidBefore);
+            exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
+            const QStringList stored = rows(QStringLiteral("SELECT * FROM Sale"));
+            pb::ScopedMessageBoxAnswers boxes;
+            driveSale(QStringLiteral("5"), [&](w_sale &w) {
+                pb::DataWindow *dw = w.dw_1;
+                ASSERT_EQ(dw->RowCount(), 1);
+                const QString column = QString::fromLatin1(c.column);
+                ASSERT_NO_FATAL_FAILURE(enterByHand(w, dw, column, QString::fromUtf8(c.text),
+                                                    column == u"pname" ? How::Picked : How::Typed));
+                EXPECT_EQ(num(dw, "amount"), c.amount);
+                EXPECT_EQ(num(dw, "unpaid"), c.unpaid);
+                EXPECT_EQ(num(dw, "paid"), c.paid);
+                w.cb_save->Click();
+            });
+            EXPECT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
+            if (*c.refused) {
+                EXPECT_EQ(rows(QStringLiteral("SELECT * FROM Sale")), stored);
+                continue;
+            }
+            EXPECT_EQ(one(QStringLiteral("SELECT Status, Amount, Unpaid, Paid FROM Sale")),
+                      QStringLiteral("%1|%2|%3|%4")
+                          .arg(QString::fromLatin1(c.status))
+                          .arg(c.amount, 0, 'f', 1)
+                          .arg(c.unpaid, 0, 'f', 1)
+                          .arg(c.paid, 0, 'f', 1));
+        }
+    }
+}
+
+// A sale stored with amounts its status contradicts is saved with the
+// amounts of its status, whatever the form shows.
+TEST_F(SaleEditor, TheSaveStoresTheAmountsOfTheStatus)
+{
+    const struct {
+        const char *status;
+        double unpaid, paid; // stored before, on a total of 48
+        const char *saved;   // Status|Amount|Unpaid|Paid
+    } cases[] = {
+        {"76", 12, 36, "76|48.0|0.0|48.0"},
+        {"74", 40, 8, "74|48.0|48.0|0.0"},
+        {"75", 0, 36, "75|48.0|12.0|36.0"},
+        {"405", 0, 8, "405|48.0|40.0|8.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        exec(QStringLiteral("DELETE FROM Sale"));
+        storeSale(5, "A-1", 201, 4, 48, c.status);
+        exec(QStringLiteral("UPDATE Sale SET Unpaid = ?, Paid = ? WHERE ID = 5"),
+             {pb::Value(c.unpaid), pb::Value(c.paid)});
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("5"), [&](w_sale &w) { w.cb_save->Click(); });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(one(QStringLiteral("SELECT Status, Amount, Unpaid, Paid FROM Sale")),
+                  QString::fromLatin1(c.saved));
+    }
+}
+
 TEST_F(SaleEditor, ChoosingAProductRecallsItsLastSalePrice)
 {
     exec(QStringLiteral(
@@ -659,7 +753,8 @@ TEST_F(SaleEditor, ChangeIsStoredByTheSavingOperatorAndCloses)
     EXPECT_EQ(
         rows(QStringLiteral("SELECT OrderNo, ClientID, Qty, Price, Amount, Unpaid, Paid, Status, PayTime, "
                             "PreparedBy FROM Sale")),
-        QStringList{QStringLiteral("A-1|0|1.0|25.0|25.0|5.0|20.0|76|2026-04-05 10:00:00|Carol")});
+        // Paid in full: the paid amount follows the new total.
+        QStringList{QStringLiteral("A-1|0|1.0|25.0|25.0|0.0|25.0|76|2026-04-05 10:00:00|Carol")});
     EXPECT_EQ(rows(QStringLiteral("SELECT col3, col4 FROM RecentItem WHERE pID = 201")),
               QStringList{QStringLiteral("0|25")});
 }
@@ -1054,23 +1149,9 @@ TEST_F(SaleEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
             storeSale(5, "A-1", c.before, 3, 36, "76", 36);
             exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
         }
-        pb::ScopedMessageBoxAnswers boxes;
-        driveSale(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_sale &w) {
-            if (c.other)
-                ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, w.dw_1, QStringLiteral("pname"),
-                                                         QString::fromUtf8(c.other), c.away,
-                                                         QStringLiteral("茶叶"), c.how, c.nth));
-            else
-                ASSERT_NO_FATAL_FAILURE(
-                    enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
-            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
-            w.cb_save->Click();
-        });
-        EXPECT_EQ(boxes.count(), 0);
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")),
-                  QStringList{QString::fromLatin1(c.saved)});
-        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶'")),
-                  QStringLiteral("0"));
+        saveTeaEntered<w_sale>(c.before ? QStringLiteral("5") : QStringLiteral("new"),
+                               {c.how, c.nth, c.other, c.away},
+                               QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale"), c.saved);
     }
 }
 
@@ -1117,14 +1198,8 @@ TEST_F(SaleEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
     addProductsNamedByDigits();
     exec(QStringLiteral("INSERT INTO RecentItem (pID, col3, col4) VALUES (205, '0', '7'), (204, '0', '8')"));
     using How = ByHand;
-    const struct {
-        const char *typed;
-        How how;
-        double qty, price, amount; // after leaving the box
-        const char *shown;
-        const char *saved;   // PName|Qty|Price|Amount
-        const char *refused; // the save's message, "" when it saves
-    } cases[] = {
+    // Saved: PName|Qty|Price|Amount.
+    const ProductEntered cases[] = {
         {"201", How::Typed, 1, 19.5, 19.5, "乌龙", "201|1.0|19.5|19.5", ""},
         {"0201", How::Pasted, 1, 19.5, 19.5, "乌龙", "201|1.0|19.5|19.5", ""},
         {" 202 ", How::Pasted, 3, 12, 36, "红茶", "202|3.0|12.0|36.0", ""},
@@ -1136,19 +1211,7 @@ TEST_F(SaleEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
         exec(QStringLiteral("DELETE FROM Sale"));
         storeSale(5, "A-1", 206, 3, 36, "76", 36);
         exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
-        pb::ScopedMessageBoxAnswers boxes;
-        driveSale(QStringLiteral("5"), [&](w_sale &w) {
-            pb::DataWindow *dw = w.dw_1;
-            ASSERT_NO_FATAL_FAILURE(
-                enterByHand(w, dw, QStringLiteral("pname"), QString::fromUtf8(c.typed), c.how));
-            EXPECT_EQ(num(dw, "qty"), c.qty);
-            EXPECT_EQ(num(dw, "price"), c.price);
-            EXPECT_EQ(num(dw, "amount"), c.amount);
-            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QString::fromUtf8(c.shown));
-            w.cb_save->Click();
-        });
-        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")),
-                  QStringList{QString::fromLatin1(c.saved)});
+        ASSERT_NO_FATAL_FAILURE(
+            saveProductEntered<w_sale>(c, QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")));
     }
 }
