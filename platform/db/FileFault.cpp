@@ -48,37 +48,34 @@ void keep(FileOp op, const char *name, int err, sqlite3_file *real = nullptr)
     lastFault.osError = err;
 }
 
-int watchedWrite(sqlite3_file *f, const void *buf, int n, sqlite3_int64 offset)
+// Runs `work` on the file SQLite opened and keeps a failure of it as `op`,
+// with errno as the work left it.
+template <typename Work> int watched(sqlite3_file *f, FileOp op, Work work)
 {
     sqlite3_file *real = realOf(f);
     errno = 0;
-    const int rc = real->pMethods->xWrite(real, buf, n, offset);
+    const int rc = work(real);
     const int err = errno;
     if (rc != SQLITE_OK)
-        keep(FileOp::Write, reinterpret_cast<WatchedFile *>(f)->name, err, real);
+        keep(op, reinterpret_cast<WatchedFile *>(f)->name, err, real);
     return rc;
+}
+
+int watchedWrite(sqlite3_file *f, const void *buf, int n, sqlite3_int64 offset)
+{
+    return watched(f, FileOp::Write,
+                   [&](sqlite3_file *real) { return real->pMethods->xWrite(real, buf, n, offset); });
 }
 
 int watchedTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
-    sqlite3_file *real = realOf(f);
-    errno = 0;
-    const int rc = real->pMethods->xTruncate(real, size);
-    const int err = errno;
-    if (rc != SQLITE_OK)
-        keep(FileOp::Truncate, reinterpret_cast<WatchedFile *>(f)->name, err, real);
-    return rc;
+    return watched(f, FileOp::Truncate,
+                   [&](sqlite3_file *real) { return real->pMethods->xTruncate(real, size); });
 }
 
 int watchedSync(sqlite3_file *f, int flags)
 {
-    sqlite3_file *real = realOf(f);
-    errno = 0;
-    const int rc = real->pMethods->xSync(real, flags);
-    const int err = errno;
-    if (rc != SQLITE_OK)
-        keep(FileOp::Sync, reinterpret_cast<WatchedFile *>(f)->name, err, real);
-    return rc;
+    return watched(f, FileOp::Sync, [&](sqlite3_file *real) { return real->pMethods->xSync(real, flags); });
 }
 
 int watchedClose(sqlite3_file *f)
