@@ -8,9 +8,6 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -28,19 +25,16 @@
 
 WriteBlock writeBlockAt(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct statvfs fs = {};
-    if (::statvfs(name.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+    if (::statvfs(QFile::encodeName(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
         return WriteBlock::ReadOnlyDisk;
-    // The attributes are read through a descriptor that reads nothing.
-    if (const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); fd >= 0) {
-        int attributes = 0;
-        const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
-        ::close(fd);
-        if (read && (attributes & FS_IMMUTABLE_FL))
-            return WriteBlock::Immutable;
-        if (read && (attributes & FS_APPEND_FL))
-            return WriteBlock::AppendOnly;
+    switch (writeBarringAttribute(path)) {
+    case 'i':
+        return WriteBlock::Immutable;
+    case 'a':
+        return WriteBlock::AppendOnly;
+    default:
+        break;
     }
     return QFileInfo::exists(path) && !ownerMayWrite(path) ? WriteBlock::Permissions : WriteBlock::None;
 }
