@@ -6,11 +6,6 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -24,6 +19,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/FileMark.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/WriteErrors.h"
 
@@ -475,48 +471,6 @@ TEST_F(LedgerTest, AFailedWriteOfASaveNamesTheFileAndWhatTheSystemAnswered)
     tallyra::test::disconnectSqlca();
 }
 
-namespace
-{
-
-// Sets one of a file's (or folder's) attributes for as long as it lives: the
-// ones no permission lifts. Setting them takes the right to (a superuser's);
-// set() says whether it worked.
-class FileMark
-{
-public:
-    FileMark(const QString &path, int flag) : path_(path), flag_(flag) { set_ = change(true); }
-    ~FileMark()
-    {
-        if (set_)
-            change(false);
-    }
-    FileMark(const FileMark &) = delete;
-    FileMark &operator=(const FileMark &) = delete;
-    bool set() const { return set_; }
-
-private:
-    bool change(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? flags | flag_ : flags & ~flag_;
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    QString path_;
-    int flag_;
-    bool set_ = false;
-};
-
-} // namespace
-
 // A ledger (or its folder) that cannot be written because of a mark the file
 // system keeps on it, not because of its permissions: the save names what it
 // found and how the mark goes, and never sends the user to the permissions,
@@ -562,9 +516,9 @@ TEST_F(LedgerTest, ASaveNamesTheMarkThatKeepsTheLedgerFromBeingWritten)
         const QByteArray before = bytesOf(ledger);
         // Marked before the program connects, as a user would find the file.
         tallyra::test::disconnectSqlca();
-        std::unique_ptr<FileMark> mark;
+        std::unique_ptr<tallyra::test::FileMark> mark;
         if (c.flag != 0) {
-            mark = std::make_unique<FileMark>(c.marked, c.flag);
+            mark = std::make_unique<tallyra::test::FileMark>(c.marked, c.flag);
             if (!mark->set())
                 GTEST_SKIP() << "this file system or user cannot mark a file (chattr)";
         } else {

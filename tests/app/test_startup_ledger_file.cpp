@@ -15,8 +15,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +26,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/StartupFixture.h"
+#include "tests/support/FileMark.h"
 #include "tests/support/SqliteFaults.h"
 
 using tallyra::test::addSales;
@@ -320,36 +319,6 @@ TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
     QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// An attribute of the file system (chattr) set on a file for the test's
-// lifetime: false from set() when the file system or the user cannot.
-class FileAttribute
-{
-public:
-    FileAttribute(const QString &path, int flag) : path_(path), flag_(flag) {}
-    ~FileAttribute() { change(false); }
-    FileAttribute(const FileAttribute &) = delete;
-    FileAttribute &operator=(const FileAttribute &) = delete;
-    bool set() { return change(true); }
-
-private:
-    bool change(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? flags | flag_ : flags & ~flag_;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-    const QString path_;
-    const int flag_;
-};
-
 // A ledger the file system keeps from being changed whatever its permissions
 // say: immutable, or append only (SQLite, which writes in place, would get it
 // for reading only, and every save would fail). The start tells it as it
@@ -377,7 +346,7 @@ TEST_F(Startup, ALedgerTheFileSystemKeepsFromChangeIsToldAsReadOnly)
         ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
         const QByteArray before = fileBytes(shop.ledgerPath());
         {
-            FileAttribute attribute(shop.ledgerPath(), c.flag);
+            tallyra::test::FileMark attribute(shop.ledgerPath(), c.flag);
             if (!attribute.set())
                 GTEST_SKIP() << "the file system (or the user) cannot set the attribute " << c.name;
             pb::ScopedMessageBoxAnswers boxes;
