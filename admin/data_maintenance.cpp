@@ -28,6 +28,7 @@
 #include "app/password_hash.h"
 #include "app/sqlite_file.h"
 #include "app/tallyra.h"
+#include "platform/db/FileFault.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
@@ -110,7 +111,8 @@ struct Fault {
 bool refused(Fault *fault, int rc, const QString &text)
 {
     fault->reason = text.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : text;
-    fault->db = pb::DbError{pb::classifyDbFailure(rc, fault->reason), rc, fault->reason};
+    // With the file whose write failed, and what the system answered.
+    fault->db = pb::withFileFault({pb::classifyDbFailure(rc, fault->reason), rc, fault->reason});
     return false;
 }
 
@@ -169,9 +171,17 @@ bool keepRollbackJournalOn(sqlite3 *db, Fault *fault)
 // keeps a rollback journal. `counter`, when asked for, receives the change
 // counter of the source's state that was copied. `stepName` is the step
 // after each part of the copy.
-bool copyDatabase(const QString &source, const QString &target, Fault *fault, quint32 *counter = nullptr,
-                  const QString &stepName = QStringLiteral("copying"))
+bool copyDatabase(const QString &source, const QString &target, Fault *fault, const QString &targetRole,
+                  quint32 *counter = nullptr, const QString &stepName = QStringLiteral("copying"))
 {
+    pb::clearFileFault();
+    // A failure met writing the copy (or its journal) names it by its role.
+    auto failedOnCopy = [&] {
+        const QString copy = QFileInfo(target).absoluteFilePath();
+        if (fault->db.file == copy || fault->db.file == copy + QStringLiteral("-journal"))
+            fault->db.fileRole = targetRole;
+        return false;
+    };
     sqlite3 *raw = nullptr;
     int rc = openForReading(source, &raw);
     Db src(raw);
@@ -206,16 +216,35 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, qu
     if (rc != SQLITE_DONE) {
         refused(fault, rc, QString());
         // Only the copy is written.
-        if (pb::failedIo(fault->db) == pb::FailedIo::Writing)
+        if (fault->db.file.isEmpty() && pb::failedIo(fault->db) == pb::FailedIo::Writing)
             fault->db.file = QFileInfo(target).absoluteFilePath();
-        return false;
+        return failedOnCopy();
     }
     if (!keepRollbackJournalOn(dst.get(), fault))
-        return false;
+        return failedOnCopy();
     rc = sqlite3_close(dst.release());
-    if (rc != SQLITE_OK)
-        return refused(fault, rc, QString());
+    if (rc != SQLITE_OK) {
+        refused(fault, rc, QString());
+        return failedOnCopy();
+    }
     return true;
+}
+
+// Removes a copy under construction with what SQLite may have left beside it.
+void removeCopy(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// What a test answers for the creation of a file beside the ledger or a
+// backup (setCopyCreationHookForTesting).
+std::function<int(const QString &)> &scratchHook()
+{
+    static std::function<int(const QString &)> hook;
+    return hook;
 }
 
 // A new empty file in `folder` for a copy under construction, named after
@@ -224,6 +253,11 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, qu
 // for the ledger, even by a superuser.
 QString scratchFile(const QString &folder, const QString &pattern, int *err)
 {
+    if (scratchHook())
+        if (const int answer = scratchHook()(folder); answer != 0) {
+            *err = answer;
+            return QString();
+        }
     if (QFileInfo(folder).isDir() && !ownerMayWrite(folder)) {
         *err = EACCES;
         return QString();
@@ -251,7 +285,45 @@ Fault scratchFault(int err, const QString &folder, const QString &file, LedgerAc
     switch (err) {
     case EACCES:
     case EPERM:
-    case EROFS:
+    case EROFS: {
+        // What keeps the folder from being written: no permission lifts a
+        // read-only disk or a mark.
+        const WriteBlock block = err == EROFS ? WriteBlock::ReadOnlyDisk : writeBlockAt(folder);
+        switch (block) {
+        case WriteBlock::ReadOnlyDisk:
+            fault.reason =
+                backup
+                    ? toldAs(QStringLiteral("文件夹 %1 所在的磁盘是只读的，无法在其中写出备份文件 %2")
+                                 .arg(native(folder), QFileInfo(file).fileName()),
+                             action, QStringLiteral("请让该磁盘可以写入，或另选一个文件夹后再试。"), system)
+                    : toldAs(
+                          QStringLiteral("帐本数据文件所在的磁盘是只读的，无法在文件夹 %1 中建立恢复用的副本")
+                              .arg(native(folder)),
+                          action, QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它）后再试。"),
+                          system);
+            return fault;
+        case WriteBlock::Immutable:
+        case WriteBlock::AppendOnly: {
+            const bool immutable = block == WriteBlock::Immutable;
+            const QString mark = immutable ? QStringLiteral("“不可更改”标记（immutable 属性）")
+                                           : QStringLiteral("“只能追加”标记（append-only 属性）");
+            const QString lift =
+                QStringLiteral("这个标记与文件权限无关：请由系统管理员去掉它（chattr -%1 %2）")
+                    .arg(immutable ? QStringLiteral("i") : QStringLiteral("a"), native(folder));
+            fault.reason =
+                backup
+                    ? toldAs(QStringLiteral("文件夹 %1 带有%2，无法在其中写出备份文件 %3")
+                                 .arg(native(folder), mark, QFileInfo(file).fileName()),
+                             action, lift + QStringLiteral("，或另选一个文件夹后再试。"), system)
+                    : toldAs(QStringLiteral("帐本数据文件所在的文件夹 %1 带有%2，无法在其中建立恢复用的副本")
+                                 .arg(native(folder), mark),
+                             action, lift + QStringLiteral("后再试。"), system);
+            return fault;
+        }
+        case WriteBlock::None:
+        case WriteBlock::Permissions:
+            break;
+        }
         fault.reason =
             backup ? toldAs(QStringLiteral("文件夹 %1 是只读的（不允许写入），无法在其中写出备份文件 %2")
                                 .arg(native(folder), QFileInfo(file).fileName()),
@@ -263,6 +335,7 @@ Fault scratchFault(int err, const QString &folder, const QString &file, LedgerAc
                                 .arg(native(folder)),
                             action, QStringLiteral("请修改该文件夹的权限（让它可以写入）后再试。"), system);
         return fault;
+    }
     case ENOENT:
     case ENOTDIR:
         fault.reason =
@@ -279,6 +352,7 @@ Fault scratchFault(int err, const QString &folder, const QString &file, LedgerAc
     case ENOSPC:
     case EDQUOT:
         fault.db = pb::DbError{pb::DbFailure::DiskFull, SQLITE_FULL, system};
+        fault.db.osError = err;
         break;
     default:
         fault.db = pb::DbError{pb::DbFailure::IoError, SQLITE_IOERR_WRITE, system};
@@ -321,13 +395,16 @@ QString readErrorOn(const QString &path, const QString &what, const QString &ret
 }
 
 // Refuses a database file that is not a whole ledger of ours: `what` names
-// the file in the reason, `retry` says what to do after a read error. A file
-// cut short is incomplete whatever its length. A failure while reading the
+// the file in the reason, `retry` says what to do after a read error, and
+// `whenGone` what to do when the file is not there (any more): nothing was
+// done by `action` then. A file cut short is incomplete whatever its
+// length. A failure while reading the
 // file is checked once more: damage is told only when the file is damaged,
 // and a read that failed (or came back wrong) once is told as a read error
 // on the file. A file another program holds locked past the wait is refused
 // as held: nothing is known of it then.
-bool isWholeLedger(const QString &path, const QString &what, const QString &retry, QString *error)
+bool isWholeLedger(const QString &path, const QString &what, const QString &retry, QString *error,
+                   LedgerAction action, const QString &whenGone)
 {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString held = what + QStringLiteral("正被另一个程序占用（锁定），无法读出。\n"
@@ -351,7 +428,8 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     case pb::FileCheck::Held:
         return refuse(held, found.detail);
     case pb::FileCheck::Missing:
-        return refuse(what + QStringLiteral(" %1 不存在。").arg(file), {});
+        return refuse(
+            toldAs(what + QStringLiteral(" %1 不存在（已被删除或移走）").arg(file), action, whenGone), {});
     case pb::FileCheck::Unreadable:
         return refuse(what + QStringLiteral("不可读，请修改它的权限后再试。"), found.detail);
     case pb::FileCheck::Damaged:
@@ -382,6 +460,33 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     return refuse(readError, detail);
 }
 
+// What became of the ledger kept as ".bak" (see replaceLedger): whether the
+// copy was put there, and where the file it replaced still is (another name
+// of it, which the caller removes, or puts back when the replacement
+// failed), "" when there was none.
+struct KeptLedger {
+    bool placed = false;
+    QString previous;
+};
+
+// Gives the file at `path` a second name in its folder, one start-up and the
+// next backup or restore clear as a leftover: "" when there is no file, or
+// when no such name could be made (the file then stays under its own name
+// alone).
+QString secondName(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    int err = 0;
+    const QString name = scratchFile(QFileInfo(path).absolutePath(), QStringLiteral(".restore-XXXXXX"), &err);
+    if (name.isEmpty())
+        return {};
+    QFile::remove(name);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) != 0)
+        return {};
+    return name;
+}
+
 // Writes the database `from` into the ledger file `live`, in place, through
 // SQLite's backup interface on a connection to `live`: the connection takes
 // the ledger's write lock (waiting for another program as long as a save
@@ -396,9 +501,10 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
 // since the copy; else the copy is made again. `letGo` runs once before the
 // lock is first taken (the copy is made before it, so a lock that another
 // program holds for itself is met first while the program's own connection
-// still works); false from it stops the work.
+// still works); false from it stops the work. `placed` receives what became
+// of `kept`.
 bool replaceLedger(const QString &from, const QString &live, const QString &kept, Fault *fault,
-                   const std::function<bool()> &letGo = {})
+                   const std::function<bool()> &letGo = {}, KeptLedger *placed = nullptr)
 {
     sqlite3 *raw = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(live).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -435,48 +541,58 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
                 *fault = scratchFault(err, folder, live, LedgerAction::Restore);
                 return false;
             }
-            if (!copyDatabase(live, copy, fault, &copied, QStringLiteral("keeping"))) {
-                QFile::remove(copy);
+            if (!copyDatabase(live, copy, fault, QStringLiteral("帐本原来内容的副本"), &copied,
+                              QStringLiteral("keeping"))) {
+                removeCopy(copy);
                 return false;
             }
         }
         if (!letGone) {
             letGone = true;
             if (!letGo()) {
-                QFile::remove(copy);
+                removeCopy(copy);
                 return false;
             }
         }
+        pb::clearFileFault();
         sqlite3_backup *b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
         if (!b) {
-            QFile::remove(copy);
+            removeCopy(copy);
             return refused(fault, dst.get(), sqlite3_errcode(dst.get()));
         }
         // No page yet: this takes the lock.
         rc = sqlite3_backup_step(b, 0);
         if (rc != SQLITE_OK) {
             sqlite3_backup_finish(b);
-            QFile::remove(copy);
+            removeCopy(copy);
             return refused(fault, rc, QString());
         }
         if (!kept.isEmpty()) {
             if (changeCounter(dst.get()) != copied) {
                 // Another program saved between the copy and the lock.
                 sqlite3_backup_finish(b);
-                QFile::remove(copy);
+                removeCopy(copy);
                 if (attempt < 3 && clock.elapsed() < pb::Transaction::kBusyTimeoutMs)
                     continue;
                 return refused(fault, SQLITE_BUSY, QString());
             }
+            // The earlier ".bak" keeps a second name until the restore is
+            // done: a restore that fails puts it back.
+            const QString previous = secondName(kept);
             QString why;
             if (!renameOver(copy, kept, &why)) {
                 sqlite3_backup_finish(b);
-                QFile::remove(copy);
+                removeCopy(copy);
+                if (!previous.isEmpty())
+                    QFile::remove(previous);
                 fault->reason = toldAs(QStringLiteral("无法把帐本原来的内容保存为 %1").arg(native(kept)),
                                        LedgerAction::Restore,
                                        QStringLiteral("请确认帐本所在的文件夹可以写入后再试。"), why);
                 return false;
             }
+            removeCopy(copy); // what SQLite may have left beside it
+            if (placed)
+                *placed = {true, previous};
         }
         step(QStringLiteral("swapping"));
         while ((rc = sqlite3_backup_step(b, 64)) == SQLITE_OK)
@@ -541,8 +657,9 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
     const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), &err);
     if (scratch.isEmpty())
         return failed(scratchFault(err, folder, target, LedgerAction::Backup), error, failure);
-    if (copyDatabase(source, scratch, &fault) &&
-        isWholeLedger(scratch, QStringLiteral("写出的备份"), QStringLiteral("请再试一次。"), &fault.reason)) {
+    if (copyDatabase(source, scratch, &fault, QStringLiteral("备份文件")) &&
+        isWholeLedger(scratch, QStringLiteral("写出的备份"), QStringLiteral("请再试一次。"), &fault.reason,
+                      LedgerAction::Backup, QStringLiteral("请再试一次。"))) {
         QString why;
         if (renameOver(scratch, target, &why))
             return true;
@@ -550,16 +667,19 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
             toldAs(QStringLiteral("无法把备份写成文件 %1").arg(native(target)), LedgerAction::Backup,
                    QStringLiteral("请确认该文件可以覆盖、它所在的文件夹可以写入后再试。"), why);
     }
-    QFile::remove(scratch);
-    // The copy under construction becomes the file the user chose.
-    if (fault.db.file == QFileInfo(scratch).absoluteFilePath())
+    removeCopy(scratch);
+    // The copy under construction (or its journal) becomes the file the user chose.
+    if (!fault.db.fileRole.isEmpty())
         fault.db.file = QFileInfo(target).absoluteFilePath();
     return failed(fault, error, failure);
 }
 
-bool restoreLedger(const QString &backup, const QString &live, QString *error, pb::DbError *failure)
+bool restoreLedger(const QString &backup, const QString &live, QString *error, pb::DbError *failure,
+                   QString *left)
 {
     Fault fault;
+    if (left)
+        left->clear();
     // A reason of ours: no failure of the database is told with it.
     auto failWith = [&](const QString &reason) {
         fault.reason = reason;
@@ -583,7 +703,8 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     QString why;
     const QString chosen = QStringLiteral("所选文件");
     const QString retryChosen = QStringLiteral("请再试一次，或选择另一个备份文件。");
-    if (!isWholeLedger(backup, chosen, retryChosen, &why))
+    const QString pickAnother = QStringLiteral("请另选一个备份文件后再试。");
+    if (!isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother))
         return failWith(why);
 
     // The copy is made and checked beside the live file first; the ledger
@@ -596,17 +717,17 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
         return failed(scratchFault(err, folder, live, LedgerAction::Restore), error, failure);
     struct RemoveScratch {
         QString path;
-        ~RemoveScratch() { QFile::remove(path); }
+        ~RemoveScratch() { removeCopy(path); }
     } removeScratch{scratch};
     // A copy that failed as it read the chosen file, or that came out
     // damaged, may be a read that failed once: the chosen file decides, as
     // before the copy.
     auto copyFailed = [&](const QString &detail) {
-        if (isWholeLedger(backup, chosen, retryChosen, &why))
+        if (isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother))
             why = readErrorOn(backup, chosen, retryChosen) + detailLine(detail);
         return failWith(why);
     };
-    if (!copyDatabase(backup, scratch, &fault)) {
+    if (!copyDatabase(backup, scratch, &fault, QStringLiteral("恢复用的副本"))) {
         // Only a read of the chosen file is its failure.
         if (pb::failedIo(fault.db) != pb::FailedIo::Reading)
             return failed(fault, error, failure);
@@ -615,7 +736,8 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
                               ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(fault.db.code)
                               : fault.reason);
     }
-    if (!isWholeLedger(scratch, QStringLiteral("复制的帐本"), QStringLiteral("请再试一次。"), &why))
+    if (!isWholeLedger(scratch, QStringLiteral("复制的帐本"), QStringLiteral("请再试一次。"), &why,
+                       LedgerAction::Restore, QStringLiteral("请再试一次。")))
         return copyFailed(QString());
     if (upgradeScrambledPasswords(scratch, &why) < 0)
         return failWith(why);
@@ -636,10 +758,30 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     auto reconnect = [&]() { return !disconnected || (tr.Connect() == 0 && tr.SQLCode == 0); };
 
     const QString kept = live + QStringLiteral(".bak");
-    if (!replaceLedger(scratch, live, kept, &fault, letGo)) {
+    KeptLedger placed;
+    if (!replaceLedger(scratch, live, kept, &fault, letGo, &placed)) {
+        if (placed.placed) {
+            // The ledger as it was before is in ".bak" now. With nothing of
+            // the replacement left beside the ledger, the ledger is that
+            // state: the earlier ".bak" goes back. Else ".bak" stays, named.
+            if (unfinishedSaveBeside(live).isEmpty()) {
+                if (placed.previous.isEmpty())
+                    QFile::remove(kept);
+                else
+                    std::rename(QFile::encodeName(placed.previous).constData(),
+                                QFile::encodeName(kept).constData());
+            } else {
+                if (!placed.previous.isEmpty())
+                    QFile::remove(placed.previous);
+                if (left)
+                    *left = QStringLiteral("帐本在这次恢复之前的内容已另存为 %1。").arg(native(kept));
+            }
+        }
         reconnect();
         return failed(fault, error, failure);
     }
+    if (!placed.previous.isEmpty())
+        QFile::remove(placed.previous);
     QFile::setPermissions(live, kOwnerOnly);
     if (!reconnect()) {
         const QString reason = tr.SQLErrText;
@@ -659,6 +801,11 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
 void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook)
 {
     stepHook() = std::move(hook);
+}
+
+void setCopyCreationHookForTesting(std::function<int(const QString &)> hook)
+{
+    scratchHook() = std::move(hook);
 }
 
 int initData()
@@ -727,9 +874,11 @@ int restoreData()
         return -1;
     QString error;
     pb::DbError failure;
-    if (!restoreLedger(path, ledgerFilePath(), &error, &failure)) {
+    QString left;
+    if (!restoreLedger(path, ledgerFilePath(), &error, &failure, &left)) {
         pb::MessageBox(kTitle,
-                       QStringLiteral("恢复失败\n") + failureText(error, failure, LedgerAction::Restore),
+                       QStringLiteral("恢复失败\n") + failureText(error, failure, LedgerAction::Restore) +
+                           (left.isEmpty() ? QString() : QStringLiteral("\n") + left),
                        pb::Icon::StopSign);
         return -1;
     }

@@ -56,8 +56,11 @@ bool backupLedger(const QString &source, const QString &target, QString *error,
 // readable by the owner alone. sqlca is connected again; when that fails,
 // the old ledger is written back and connected again. False with the reason
 // (and `failure`, as for backupLedger), the ledger as it was, on every
-// failure.
-bool restoreLedger(const QString &backup, const QString &live, QString *error,
-                   pb::DbError *failure = nullptr);
+// failure. A failed restore leaves nothing of its own beside the ledger (an
+// earlier ".bak" is put back), unless the replacement left part of itself
+// beside the ledger (to be taken back when the ledger is next opened): then
+// ".bak" keeps the ledger as it was, and `left` says so ("" otherwise).
+bool restoreLedger(const QString &backup, const QString &live, QString *error, pb::DbError *failure = nullptr,
+                   QString *left = nullptr);
 
 } // namespace admin

@@ -16,4 +16,11 @@ namespace admin
 // part of that writing), so a test can stop the work there.
 void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook);
 
+// Called with the folder before each file a backup or a restore creates
+// beside the backup or the ledger (the copies under construction, the
+// ledger's copy kept as ".bak"): an answer other than 0 is taken as the
+// system's answer (errno) to the creation, as when a full disk has no room
+// (or no inode) for a new file.
+void setCopyCreationHookForTesting(std::function<int(const QString &)> hook);
+
 } // namespace admin

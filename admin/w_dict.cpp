@@ -4,6 +4,7 @@
 #include "app/SaveTransaction.h"
 #include "app/globals.h"
 #include "app/ledger_road.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -233,6 +234,9 @@ QString w_dict::checkRows() const
         const QString name = dw_list->GetItemString(r, "dname").trimmed();
         if (name.isEmpty())
             return QStringLiteral("第%1行：内容不能为空。").arg(r);
+        if (dw_list->GetItemStatus(r, "dname") == pb::DwItemStatus::DataModified &&
+            pb::hasControlInside(name))
+            return QStringLiteral("第%1行：内容不能含有换行符或制表符。").arg(r);
         // "全部" stands for no condition in the query forms.
         if (name == kAll && isclass.compare(QLatin1String("All"), Qt::CaseInsensitive) != 0)
             return QStringLiteral("第%1行：“全部”是保留的名称。").arg(r);
@@ -252,6 +256,16 @@ int w_dict::cb_save_clicked()
 {
     if (dw_list->AcceptText() != 1)
         return -1;
+    // A name typed is stored without the spaces around it, as the forms'
+    // boxes read names, so no look-alike of an entry is made; names stored
+    // before stay as they are.
+    for (long r = 1; r <= dw_list->RowCount(); ++r) {
+        if (dw_list->GetItemStatus(r, "dname") != pb::DwItemStatus::DataModified)
+            continue;
+        const QString name = dw_list->GetItemString(r, "dname");
+        if (name.trimmed() != name)
+            dw_list->SetItem(r, "dname", pb::Value(name.trimmed()));
+    }
     SaveTransaction st(pb::sqlca());
     if (const QString refusal = checkRows(); !refusal.isEmpty())
         st.refuse(refusal);

@@ -20,12 +20,16 @@ class Transaction;
 // (see w_purchase and w_client):
 //   1. RecordEditor::rowToSave(): the typed value goes into the form (a value
 //      the form refuses stops the save), and there must be a row;
-//   2. read and clean the values (itemText: blank is ""), complete defaults,
-//      and refuse what needs no database (an empty product, say) with a
-//      message of its own: nothing has been sent yet;
+//   2. read and clean the values (ledger::itemText for a free text: blank is
+//      "", anything else as typed; ledger::codedText for a coded value: the
+//      same without the spaces around it), complete defaults, and refuse what
+//      needs no database (an empty product, say) with a message of its own:
+//      nothing has been sent yet;
 //   3. a SaveTransaction: checkLength for what SQLite would store too long,
 //      resolve() for each coded value (a new name becomes a dictionary entry
-//      inside this transaction), refuse() for a check that fails after them,
+//      inside this transaction; RecordEditor::resolveBox refuses what the
+//      user typed that no entry can stand for, naming the box), refuse() for
+//      a check that fails after them,
 //      nextId() and exec() for the writes, rememberRecent() for RecentItem;
 //      after the first failure nothing else runs;
 //   4. commit(); when it answers false, RecordEditor::showSaveFailure()

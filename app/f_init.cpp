@@ -1,8 +1,12 @@
 #include "app/f_init.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "app/globals.h"
 #include "app/test_seams.h"
@@ -37,7 +41,39 @@ std::function<void()> &haltHandler()
     return h;
 }
 
+// The bytes of a name as text: what is UTF-8 as its letters, any other byte
+// as \xFF.
+QString shownName(const QByteArray &bytes)
+{
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar lead = uchar(bytes.at(i));
+        const qsizetype length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const QByteArrayView letter(bytes.constData() + i, std::min(length, bytes.size() - i));
+        if ((lead < 0x80 || length > 1) && letter.size() == length && letter.isValidUtf8()) {
+            shown += QString::fromUtf8(letter);
+            i += length;
+        } else {
+            shown += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return shown;
+}
+
 } // namespace
+
+QString startFolderNameUnusable()
+{
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::current_path(failed);
+    if (failed)
+        return {}; // told as a folder that cannot be read
+    const QByteArray bytes = QByteArray::fromStdString(folder.native());
+    if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+        return {};
+    return shownName(bytes);
+}
 
 void startupMessage(const QString &text)
 {

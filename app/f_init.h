@@ -12,6 +12,13 @@ class u_external_function_win32;
 // stops the program (see haltProgram).
 int f_init(const QString &papp);
 
+// The working folder, as well as it can be shown, when its name cannot be
+// carried in the program's paths: the system gives it as bytes that are no
+// UTF-8 (a folder named on a system with another code page), each of which
+// is shown as \xFF. Every path the program would form from it would name
+// another folder. "" when the name carries.
+QString startFolderNameUnusable();
+
 // A message of start-up: "提示信息" with the information icon, as every one
 // of them, the failures included.
 void startupMessage(const QString &text);

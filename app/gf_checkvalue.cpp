@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
 
 namespace
@@ -15,18 +15,38 @@ QString finish(CheckValueStatus *status, CheckValueStatus s, const QString &resu
     return result;
 }
 
+// The entries of a class as (name, id) pairs, in the order of their ids;
+// nullopt when the read failed.
+std::optional<QList<pb::dw::CodeEntry>> entriesOf(pb::Transaction &tr, const QString &pclass)
+{
+    auto cursor = tr.Declare(QStringLiteral("SELECT ID, DName FROM DictDetail WHERE Class = ? ORDER BY ID"),
+                             {pb::Value(pclass)});
+    if (!cursor)
+        return std::nullopt;
+    QList<pb::dw::CodeEntry> entries;
+    QList<pb::Value> row;
+    while (cursor->Fetch(row))
+        if (row.size() >= 2 && !row[0].isNull() && !row[1].isNull())
+            entries.append({row[1].toString(), QString::number(row[0].toLong())});
+    if (tr.lastError().failed())
+        return std::nullopt;
+    cursor->Close();
+    return entries;
+}
+
 QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                   CheckValueStatus *status, bool digitsAreIds)
+                   CheckValueStatus *status, bool digitsAreIds, QList<pb::dw::CodeEntry> *known)
 {
     if (pname.isEmpty())
         return finish(status, CheckValueStatus::Empty, {});
 
     pb::Transaction &tr = pb::sqlca();
 
-    // A whole number is taken as an id; a name made of digits alone is never
-    // looked up by name nor added. Other numbers ("301.5") are names: reading
-    // them as an id would cut them down to an entry the user never chose.
-    // A read that fails is a failure, never "no such entry".
+    // A whole number is taken as an id: what a form's box holds for an entry
+    // (its box has read a name made of digits as that entry's name already),
+    // never looked up by name nor added. Other numbers ("301.5") are names:
+    // reading them as an id would cut them down to an entry the user never
+    // chose. A read that fails is a failure, never "no such entry".
     if (const auto lid = digitsAreIds ? dictIdOf(pname) : std::nullopt) {
         const pb::RowResult row =
             tr.SelectInto(QStringLiteral("SELECT 1 FROM DictDetail WHERE Class = ? AND ID = ?"),
@@ -38,17 +58,17 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
         return finish(status, CheckValueStatus::NoSuchId, {});
     }
 
-    // A name: the first entry carrying it (several would otherwise make the
-    // look-up fail and add yet another copy).
-    {
-        const pb::RowResult row = tr.SelectInto(
-            QStringLiteral("SELECT ID FROM DictDetail WHERE Class = ? AND DName = ? ORDER BY ID"),
-            {pb::Value(pclass), pb::Value(pname)});
-        if (row.failed())
+    // A name: the entry a form's box would take for it, by the one reading of
+    // names (an exact name before a look-alike); of several, the first.
+    std::optional<QList<pb::dw::CodeEntry>> read;
+    if (!known) {
+        read = entriesOf(tr, pclass);
+        if (!read)
             return finish(status, CheckValueStatus::Failed, {});
-        if (row.hasRow() && !row.value(0).isNull())
-            return finish(status, CheckValueStatus::Found, QString::number(row.value(0).toLong()));
     }
+    const QList<pb::dw::CodeEntry> &entries = known ? *known : *read;
+    if (const QList<int> named = pb::entriesNamed(entries, pname); !named.isEmpty())
+        return finish(status, CheckValueStatus::Found, entries[named.first()].data);
 
     qint64 ldcode = 0;
     {
@@ -82,9 +102,12 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
         return finish(status, CheckValueStatus::Failed, {});
     }
 
+    const QString id = QString::number(row.value(0).toLong());
+    if (known)
+        known->append({pname, id});
     if (pdw)
         pdw(pclass);
-    return finish(status, CheckValueStatus::Added, QString::number(row.value(0).toLong()));
+    return finish(status, CheckValueStatus::Added, id);
 }
 
 } // namespace
@@ -99,11 +122,11 @@ std::optional<qint64> dictIdOf(const QString &text)
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                       CheckValueStatus *status)
 {
-    return checkValue(pdw, pclass, pname, status, true);
+    return checkValue(pdw, pclass, pname, status, true, nullptr);
 }
 
 QString gf_checkvalue_name(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                           CheckValueStatus *status)
+                           CheckValueStatus *status, QList<pb::dw::CodeEntry> *entries)
 {
-    return checkValue(pdw, pclass, pname, status, false);
+    return checkValue(pdw, pclass, pname, status, false, entries);
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+namespace pb::dw
+{
+struct CodeEntry;
+}
 
 // Retrieves again the drop-down of the form's column named `column`, so a new
 // dictionary entry shows at once. Callers with a DataWindow form pass a refresher
@@ -27,13 +33,20 @@ enum class CheckValueStatus {
 std::optional<qint64> dictIdOf(const QString &text);
 
 // Resolves the text of a coded field into the id of a DictDetail entry of class
-// `pclass`: a whole number must be an id of the class; a name is looked up, and added to
-// the dictionary when the class has no such name. Neither commits nor rolls back.
+// `pclass`: a whole number must be an id of the class (a form's box has read a
+// name made of digits as its entry's id already); a name is looked up as a
+// form's box reads it (pb::entriesNamed: exactly, else without the spaces
+// around it, else without regard to ASCII case; of several, the first by id),
+// and added to the dictionary as it is when the class has no such name.
+// Neither commits nor rolls back.
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                       CheckValueStatus *status = nullptr);
 
 // The same for values that are always names, never ids (what an order report
 // holds: a member name or an item title may be made of digits alone). The
 // value is looked up by name and added when missing, whatever its characters.
+// A caller that keeps the class's entries (ordered by id) passes them as
+// `entries`: they are searched instead of the ledger, and a new entry is
+// appended to them.
 QString gf_checkvalue_name(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                           CheckValueStatus *status = nullptr);
+                           CheckValueStatus *status = nullptr, QList<pb::dw::CodeEntry> *entries = nullptr);

@@ -63,9 +63,15 @@ QString whatIsWrongAt(const QString &path)
     const QString file = QDir::toNativeSeparators(path);
     switch (now.kind) {
     case AtPath::Nothing:
-        if (const QFileInfo link(path); link.isSymLink())
+        if (QFileInfo(path).isSymLink()) {
+            const BrokenLink link = brokenLinkAt(path);
+            if (link.loops)
+                return QStringLiteral(
+                           "帐本数据文件 %1 是一个链接，现在链接绕成了一个圈（%2），不再指向帐本数据文件。")
+                    .arg(file, link.chain());
             return QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 已不存在（被删除或移走）。")
-                .arg(file, QDir::toNativeSeparators(link.symLinkTarget()));
+                .arg(file, QDir::toNativeSeparators(link.end));
+        }
         return QStringLiteral("帐本数据文件 %1 已不存在（被删除或移走）。").arg(file);
     case AtPath::Folder:
         return QStringLiteral("帐本数据文件 %1 的位置上现在是一个文件夹，不是帐本数据文件。").arg(file);

@@ -2,10 +2,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <sqlite3.h>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
@@ -16,6 +22,22 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Window.h"
+
+WriteBlock writeBlockAt(const QString &path)
+{
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return WriteBlock::ReadOnlyDisk;
+    switch (writeBarringAttribute(path)) {
+    case 'i':
+        return WriteBlock::Immutable;
+    case 'a':
+        return WriteBlock::AppendOnly;
+    default:
+        break;
+    }
+    return QFileInfo::exists(path) && !ownerMayWrite(path) ? WriteBlock::Permissions : WriteBlock::None;
+}
 
 namespace
 {
@@ -53,6 +75,23 @@ bool isLedgerJournal(const QString &file)
                QFileInfo(ledgerDatabasePath()).absoluteFilePath() + QStringLiteral("-journal");
 }
 
+// The file a failure met, in the user's words, with its path: the ledger,
+// its journal, a file whose role the work named (or that file's journal), or
+// just a file.
+QString fileWords(const pb::DbError &error)
+{
+    const QString path = failedFile(error);
+    if (isLedger(error.file))
+        return QStringLiteral("帐本数据文件 %1").arg(path);
+    if (isLedgerJournal(error.file))
+        return QStringLiteral("帐本数据文件的日志文件 %1").arg(path);
+    if (!error.fileRole.isEmpty())
+        return error.file.endsWith(QLatin1String("-journal"))
+                   ? QStringLiteral("%1的日志文件 %2").arg(error.fileRole, path)
+                   : QStringLiteral("%1 %2").arg(error.fileRole, path);
+    return QStringLiteral("文件 %1").arg(path);
+}
+
 // Where a failure of kind ReadOnly met what may not be written: the file
 // itself (the backup's, or the ledger), or the folder it lies in, which must
 // take the file's journal. The failure's file tells; for the ledger, when the
@@ -79,6 +118,32 @@ ReadOnlyPlace readOnlyPlace(const pb::DbError &error, LedgerAction action)
     return {};
 }
 
+// What keeps the place a failure of kind ReadOnly met from being written,
+// as found now: the place (native path), whether it is a folder, and the
+// block. For the ledger, when SQLite named no file and nothing at its path
+// is known to be read-only, the file and its folder are looked at; `known`
+// is false when nothing is found there either.
+struct Blocked {
+    QString path;
+    bool folder = false;
+    WriteBlock block = WriteBlock::None;
+    bool known = false;
+};
+
+Blocked readOnlyFound(const pb::DbError &error, LedgerAction action)
+{
+    const ReadOnlyPlace place = readOnlyPlace(error, action);
+    if (place.kind != ReadOnlyPlace::NotKnown)
+        return {place.path, place.kind == ReadOnlyPlace::ItsFolder, writeBlockAt(place.path), true};
+    if (action != LedgerAction::Write && action != LedgerAction::Restore)
+        return {};
+    const QFileInfo ledger(ledgerDatabasePath());
+    for (const QString &path : {ledger.absoluteFilePath(), ledger.absolutePath()})
+        if (const WriteBlock block = writeBlockAt(path); block != WriteBlock::None)
+            return {QDir::toNativeSeparators(path), path == ledger.absolutePath(), block, true};
+    return {};
+}
+
 QString whatHappened(const pb::DbError &error, LedgerAction action)
 {
     switch (error.kind) {
@@ -86,37 +151,68 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
         return QStringLiteral("帐本数据文件正被另一个程序占用（锁定）");
     case pb::DbFailure::Replaced:
         return QStringLiteral("帐本数据文件已被移走、删除或替换");
-    case pb::DbFailure::ReadOnly:
+    case pb::DbFailure::ReadOnly: {
+        // The system refused a write as one to a read-only file system.
+        if (error.osError == EROFS)
+            return fileWords(error) + QStringLiteral(" 所在的磁盘是只读的");
         // A backup writes to a file of the user's choice, not to the ledger.
-        switch (const ReadOnlyPlace place = readOnlyPlace(error, action); place.kind) {
-        case ReadOnlyPlace::NotKnown:
-            break;
-        case ReadOnlyPlace::TheFile:
-            return action == LedgerAction::Backup
-                       ? QStringLiteral("备份文件 %1 是只读的").arg(place.path)
-                       : QStringLiteral("帐本数据文件 %1 是只读的").arg(place.path);
-        case ReadOnlyPlace::ItsFolder:
-            return action == LedgerAction::Backup
-                       ? QStringLiteral("备份要写入的文件夹 %1 是只读的").arg(place.path)
-                       : QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的")
-                             .arg(ledgerFile(), place.path);
+        const bool backup = action == LedgerAction::Backup;
+        const Blocked found = readOnlyFound(error, action);
+        if (!found.known) {
+            if (backup)
+                return QStringLiteral("备份文件（或其所在文件夹）是只读的");
+            if (action == LedgerAction::Write || action == LedgerAction::Restore)
+                return QStringLiteral("帐本数据文件 %1 现在可以写入，但本程序与它的连接是只读的"
+                                      "（连接时它不能写入）")
+                    .arg(ledgerFile());
+            return QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
         }
-        return action == LedgerAction::Backup ? QStringLiteral("备份文件（或其所在文件夹）是只读的")
-                                              : QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+        const QString name =
+            backup ? QStringLiteral("%1 %2").arg(found.folder ? QStringLiteral("备份要写入的文件夹")
+                                                              : QStringLiteral("备份文件"),
+                                                 found.path)
+            : found.folder ? QStringLiteral("帐本数据文件 %1 所在的文件夹 %2").arg(ledgerFile(), found.path)
+                           : QStringLiteral("帐本数据文件 %1").arg(found.path);
+        if (found.block == WriteBlock::ReadOnlyDisk)
+            return (backup ? name : QStringLiteral("帐本数据文件 %1").arg(ledgerFile())) +
+                   QStringLiteral(" 所在的磁盘是只读的");
+        switch (found.block) {
+        case WriteBlock::Immutable:
+            return name + (found.folder ? QStringLiteral(" 带有“不可更改”标记（immutable 属性），"
+                                                         "不能在其中建立或删除文件")
+                                        : QStringLiteral(" 带有“不可更改”标记（immutable 属性），不能写入"));
+        case WriteBlock::AppendOnly:
+            return name + (found.folder ? QStringLiteral(" 带有“只能追加”标记（append-only 属性），"
+                                                         "不能删除其中的文件")
+                                        : QStringLiteral(" 带有“只能追加”标记（append-only 属性），"
+                                                         "已有的内容不能修改"));
+        case WriteBlock::None:
+        case WriteBlock::Permissions:
+        case WriteBlock::ReadOnlyDisk:
+            break;
+        }
+        return name + QStringLiteral(" 是只读的");
+    }
     case pb::DbFailure::Unreadable:
         return QStringLiteral("帐本数据文件不可读");
     case pb::DbFailure::Damaged:
         return QStringLiteral("帐本数据文件已损坏");
-    case pb::DbFailure::DiskFull:
+    case pb::DbFailure::DiskFull: {
+        // The user's quota on that disk, not the disk, is used up.
+        const QString full = error.osError == EDQUOT
+                                 ? QStringLiteral("所在的磁盘上，当前用户的磁盘配额已用完")
+                                 : QStringLiteral("所在的磁盘空间不足");
         // A backup writes only its own file; a read writes nothing but
         // SQLite's temporary files.
         if (action == LedgerAction::Backup)
-            return error.file.isEmpty()
-                       ? QStringLiteral("备份文件所在的磁盘空间不足")
-                       : QStringLiteral("备份文件 %1 所在的磁盘空间不足").arg(failedFile(error));
+            return error.file.isEmpty() ? QStringLiteral("备份文件") + full
+                                        : QStringLiteral("备份文件 %1 %2").arg(failedFile(error), full);
         if (action == LedgerAction::Read)
-            return QStringLiteral("磁盘空间不足，读取时要用的临时文件写不下");
-        return QStringLiteral("帐本数据文件 %1 所在的磁盘空间不足").arg(ledgerFile());
+            return error.osError == EDQUOT
+                       ? QStringLiteral("当前用户的磁盘配额已用完，读取时要用的临时文件写不下")
+                       : QStringLiteral("磁盘空间不足，读取时要用的临时文件写不下");
+        return QStringLiteral("帐本数据文件 %1 %2").arg(ledgerFile(), full);
+    }
     case pb::DbFailure::CannotOpen:
         if (isLedgerJournal(error.file)) {
             const QString inTheWay = notAFileAt(error.file);
@@ -131,6 +227,10 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
         if (backupWriteFailed(error, action))
             return error.file.isEmpty() ? QStringLiteral("写出备份文件时出错")
                                         : QStringLiteral("写出备份文件 %1 时出错").arg(failedFile(error));
+        // A failed write whose file the layer under SQLite saw.
+        if (!error.file.isEmpty() && action != LedgerAction::Read && action != LedgerAction::Backup)
+            return (error.code == SQLITE_IOERR_DELETE ? QStringLiteral("删除") : QStringLiteral("写入")) +
+                   fileWords(error) + QStringLiteral(" 时出错");
         return action == LedgerAction::Read || action == LedgerAction::Backup
                    ? QStringLiteral("读取帐本数据文件时出错")
                    : QStringLiteral("读写帐本数据文件时出错");
@@ -185,19 +285,37 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
                    : QStringLiteral("请关闭正在使用帐本的其他程序后再试。");
     case pb::DbFailure::Replaced:
         return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
-    case pb::DbFailure::ReadOnly:
-        switch (readOnlyPlace(error, action).kind) {
-        case ReadOnlyPlace::NotKnown:
+    case pb::DbFailure::ReadOnly: {
+        const QString diskTodo =
+            action == LedgerAction::Backup
+                ? QStringLiteral("请让该磁盘可以写入，或把备份写到另一个磁盘后再试。")
+                : QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它）后再试。");
+        if (error.osError == EROFS)
+            return diskTodo;
+        const Blocked found = readOnlyFound(error, action);
+        if (!found.known)
+            return action == LedgerAction::Write || action == LedgerAction::Restore
+                       ? QStringLiteral("请退出程序后重新启动，再试一次。")
+                       : QStringLiteral("请修改文件权限后再试。");
+        switch (found.block) {
+        case WriteBlock::ReadOnlyDisk:
+            return diskTodo;
+        case WriteBlock::Immutable:
+        case WriteBlock::AppendOnly:
+            return QStringLiteral("这个标记与文件权限无关：请由系统管理员去掉它（chattr -%1 %2）后再试。")
+                .arg(found.block == WriteBlock::Immutable ? QStringLiteral("i") : QStringLiteral("a"),
+                     found.path);
+        case WriteBlock::None:
+        case WriteBlock::Permissions:
             break;
-        case ReadOnlyPlace::TheFile:
-            return QStringLiteral("请修改该文件的权限（让它可以写入）后再试。");
-        case ReadOnlyPlace::ItsFolder:
-            return action == LedgerAction::Backup
-                       ? QStringLiteral("请修改该文件夹的权限（让它可以写入），或另选一个文件夹后再试。")
-                       : QStringLiteral("保存时要在这个文件夹中建立日志文件：请修改它的权限（让它可以写入）"
-                                        "后再试。");
         }
-        return QStringLiteral("请修改文件权限后再试。");
+        if (!found.folder)
+            return QStringLiteral("请修改该文件的权限（让它可以写入）后再试。");
+        return action == LedgerAction::Backup
+                   ? QStringLiteral("请修改该文件夹的权限（让它可以写入），或另选一个文件夹后再试。")
+                   : QStringLiteral("保存时要在这个文件夹中建立日志文件：请修改它的权限（让它可以写入）"
+                                    "后再试。");
+    }
     case pb::DbFailure::Unreadable:
         return QStringLiteral("请修改帐本数据文件的权限（让它可以读写）后再试。");
     case pb::DbFailure::Damaged: {
@@ -208,6 +326,12 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
                          .arg(QDir::toNativeSeparators(folder));
     }
     case pb::DbFailure::DiskFull:
+        if (error.osError == EDQUOT)
+            return action == LedgerAction::Backup
+                       ? QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额，"
+                                        "或把备份写到另一个磁盘后再试。")
+                       : QStringLiteral(
+                             "请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。");
         return action == LedgerAction::Backup
                    ? QStringLiteral("请清理该磁盘、腾出空间，或把备份写到另一个磁盘后再试。")
                    : QStringLiteral("请清理该磁盘、腾出空间后再试。");

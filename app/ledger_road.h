@@ -39,6 +39,14 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption);
 // The failure of a DataWindow's last Retrieve or Update.
 pb::DbError dataWindowFailure(const pb::DwEngine &dw);
 
+// What keeps the file or folder at `path` from being written, as the system
+// shows it now: the file system it lies on is mounted read-only, it carries
+// a mark no permission lifts (its immutable or append-only attribute), its
+// permissions (ownerMayWrite), or nothing found. In that order: the first
+// found is what the user must change.
+enum class WriteBlock { None, ReadOnlyDisk, Immutable, AppendOnly, Permissions };
+WriteBlock writeBlockAt(const QString &path);
+
 // That nothing happened, in the words of `action`: what the user can rely on
 // after a failure ("本次没有写出备份。", ...).
 QString nothingDoneBy(LedgerAction action);

@@ -15,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/ledger_road.h"
 #include "app/sqlite_file.h"
 #include "platform/db/LockWait.h"
@@ -22,6 +26,27 @@
 
 namespace
 {
+
+// Opens the file at `path` for reading only when it is a regular file (or a
+// link to one), and never waits: an ordinary open of a pipe put in the
+// ledger's place would wait until something writes into it.
+bool openRegularFile(QFile &file, const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // Swapped for a pipe in between: the open does not wait, the check after it refuses.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 struct Column {
     const char *name;
@@ -379,12 +404,12 @@ bool journalBelongsToFile(const QString &journal, const QString &path, QString *
             *why = reason;
         return false;
     };
-    QFile j(journal);
-    if (!j.open(QIODevice::ReadOnly) || j.size() == 0)
+    QFile j;
+    if (!openRegularFile(j, journal) || j.size() == 0)
         return true; // nothing SQLite could play either
-    QFile file(path);
+    QFile file;
     QByteArray page1;
-    if (file.open(QIODevice::ReadOnly))
+    if (openRegularFile(file, path))
         page1 = file.read(100);
     const bool database = sqlitefile::isDatabaseHeader(page1);
     const JournalFacts facts = readJournal(j, database ? sqlitefile::headerPageSize(page1) : 0);
@@ -489,9 +514,9 @@ JournalRecovery recoverLedgerJournal(const QString &path)
 QString unfinishedSaveBeside(const QString &path)
 {
     const QString journal = path + QStringLiteral("-journal");
-    QFile j(journal);
+    QFile j;
     char first = 0;
-    if (j.open(QIODevice::ReadOnly) && j.getChar(&first) && first != 0)
+    if (openRegularFile(j, journal) && j.getChar(&first) && first != 0)
         return journal;
     const QString wal = path + QStringLiteral("-wal");
     if (isWalFile(path) && QFileInfo(wal).size() > 0)
@@ -501,8 +526,8 @@ QString unfinishedSaveBeside(const QString &path)
 
 bool isWalFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
     const QByteArray header = file.read(100);
     return sqlitefile::isDatabaseHeader(header) && (header.at(18) == 2 || header.at(19) == 2);
@@ -585,10 +610,26 @@ QString rememberedBackupFolder()
     return pb::RegistryGet(kBackupKey, QStringLiteral("Folder"), folder) == 1 ? folder : QString();
 }
 
+char writeBarringAttribute(const QString &path)
+{
+    struct statx sx = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BASIC_STATS, &sx) != 0)
+        return 0;
+    const auto set = sx.stx_attributes & sx.stx_attributes_mask;
+    if (set & STATX_ATTR_IMMUTABLE)
+        return 'i';
+    if (set & STATX_ATTR_APPEND)
+        return 'a';
+    return 0;
+}
+
 bool ownerMayWrite(const QString &path)
 {
     const QFileInfo info(path);
-    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable();
+    // An append-only file passes the test of permissions, yet SQLite, which
+    // writes in place, gets it for reading only.
+    return (info.permissions() & QFileDevice::WriteOwner) && info.isWritable() &&
+           writeBarringAttribute(path) == 0;
 }
 
 QString ledgerReadOnlyAt(const QString &path)
@@ -612,6 +653,33 @@ QString notAFileAt(const QString &path)
     if (!info.exists() || info.isFile())
         return {};
     return info.isDir() ? QStringLiteral("是一个文件夹") : QStringLiteral("不是普通文件（而是设备、管道等）");
+}
+
+BrokenLink brokenLinkAt(const QString &path)
+{
+    // The system gives up after 40 links in a row.
+    constexpr int kMostLinks = 40;
+    BrokenLink link;
+    QString at = QFileInfo(path).absoluteFilePath();
+    while (QFileInfo(at).isSymLink()) {
+        if (link.links.contains(at) || link.links.size() == kMostLinks) {
+            link.loops = true;
+            break;
+        }
+        link.links << at;
+        at = QFileInfo(at).symLinkTarget();
+    }
+    link.end = at;
+    return link;
+}
+
+QString BrokenLink::chain() const
+{
+    QStringList all = links;
+    all << end;
+    for (QString &path : all)
+        path = QDir::toNativeSeparators(path);
+    return all.join(QStringLiteral(" → "));
 }
 
 bool ledgerFileReadable(const QString &path)
@@ -698,24 +766,41 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         break;
     case LedgerFileState::ReadOnly: {
         const QString place = ledgerReadOnlyAt(path);
-        if (!place.isEmpty() && place != QFileInfo(path).absoluteFilePath())
+        const bool folder = !place.isEmpty() && place != QFileInfo(path).absoluteFilePath();
+        if (folder)
             text = QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的，数据无法保存"
-                                  "（保存时要在这个文件夹中建立日志文件）。\r\n"
-                                  "请修改该文件夹的权限（让它可以写入）后重新启动程序。")
+                                  "（保存时要在这个文件夹中建立日志文件）。\r\n")
                        .arg(file, QDir::toNativeSeparators(place));
         else
-            text = QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存。\r\n"
-                                  "请修改该文件的权限（让它可以写入）后重新启动程序。")
-                       .arg(file);
+            text = QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存。\r\n").arg(file);
+        // Its permissions may allow writing: then they are not what to change.
+        if (const char attribute = place.isEmpty() ? 0 : writeBarringAttribute(place))
+            text += QStringLiteral("该%1带有“%2”属性，即使权限允许写入也不能改动它。"
+                                   "请去掉这个属性（例如用命令 chattr -%3 %4）后重新启动程序。")
+                        .arg(folder ? QStringLiteral("文件夹") : QStringLiteral("文件"),
+                             attribute == 'i' ? QStringLiteral("不可修改") : QStringLiteral("只允许追加"),
+                             QChar::fromLatin1(attribute), QDir::toNativeSeparators(place));
+        else
+            text += folder ? QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序。")
+                           : QStringLiteral("请修改该文件的权限（让它可以写入）后重新启动程序。");
         break;
     }
     case LedgerFileState::LinkToNothing:
-        text = QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在（已被删除或移走），"
-                              "程序不能启动。\r\n"
-                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
-                              "请把帐本数据文件放回 %2（或让这个链接指向帐本数据文件现在的位置）后"
-                              "重新启动程序。")
-                   .arg(file, QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
+        // A link that leads back to a link: there is no place to put the ledger back.
+        if (const BrokenLink link = brokenLinkAt(path); link.loops)
+            text = QStringLiteral("帐本数据文件 %1 是一个链接，但链接绕成了一个圈（%2），"
+                                  "没有指向任何文件，程序不能启动。\r\n"
+                                  "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                                  "请删除这个链接，把帐本数据文件放在 %1（或让这个链接指向帐本数据文件"
+                                  "现在的位置）后重新启动程序。")
+                       .arg(file, link.chain());
+        else
+            text = QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在（已被删除或移走），"
+                                  "程序不能启动。\r\n"
+                                  "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                                  "请把帐本数据文件放回 %2（或让这个链接指向帐本数据文件现在的位置）后"
+                                  "重新启动程序。")
+                       .arg(file, QDir::toNativeSeparators(link.end));
         break;
     case LedgerFileState::Unreadable:
         text = QStringLiteral("无法打开帐本数据文件 %1 ！").arg(file);

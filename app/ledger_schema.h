@@ -30,8 +30,9 @@ enum class LedgerFileState {
     // the program cannot start on it.
     DamagedUnreadable,
     Busy, // another program holds it locked longer than a connection waits
-    // A symbolic link at that path whose file is not there: no missing
-    // ledger, which would be made anew, but one the link lost.
+    // A symbolic link at that path whose file is not there, or whose links
+    // loop (brokenLinkAt): no missing ledger, which would be made anew, but
+    // one the link lost.
     LinkToNothing
 };
 
@@ -123,8 +124,27 @@ bool ledgerFileWritable(const QString &path);
 QString ledgerReadOnlyAt(const QString &path);
 
 // Whether the owner's write bit of the file or folder at `path` is set and
-// the program may write there.
+// the program may write there, and no attribute bars it
+// (writeBarringAttribute).
 bool ownerMayWrite(const QString &path);
+
+// The attribute of the file system that keeps the file or folder at `path`
+// from being changed whatever its permissions say, by the letter chattr
+// gives it: 'i' (immutable) or 'a' (append only); 0 for none.
+char writeBarringAttribute(const QString &path);
+
+// Where the symbolic link at `path` leads when no file is at its end: the
+// links passed from `path` on (absolute paths), and what ends them: the path
+// where nothing is, or the first link met a second time (`loops`; so also for
+// more links in a row than the system follows).
+struct BrokenLink {
+    QStringList links;
+    QString end;
+    bool loops = false;
+    // The links and their end in a row: "a → b → a".
+    QString chain() const;
+};
+BrokenLink brokenLinkAt(const QString &path);
 
 // What stands at `path` when it is neither a file nor nothing, in words that
 // follow the path in a message ("是一个文件夹", or that it is no ordinary

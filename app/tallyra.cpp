@@ -54,10 +54,20 @@ QString journalSetAsideMessage(const QString &path, const JournalRecovery &r)
 bool prepareLedger(const QString &path)
 {
     QString detail;
-    // A link that lost its file is no missing ledger: nothing is made, set
-    // aside or removed beside it.
+    // What stands at the ledger's path is known before anything opens it or
+    // its journal. A link that lost its file (or loops) is no missing ledger:
+    // nothing is made, set aside or removed beside it.
     if (const QFileInfo at(path); at.isSymLink() && !at.exists()) {
         startupMessage(ledgerFileMessage(LedgerFileState::LinkToNothing, path));
+        return false;
+    }
+    // A pipe would hold an open until something writes into it.
+    if (const QString inTheWay = notAFileAt(path); !inTheWay.isEmpty()) {
+        startupMessage(QStringLiteral("帐本数据文件 %1 的位置上%2，不是帐本数据文件，程序不能启动。\r\n"
+                                      "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                                      "请把 %1 移到别处或改名，再把帐本数据文件放回这个位置，"
+                                      "然后重新启动程序。")
+                           .arg(QDir::toNativeSeparators(path), inTheWay));
         return false;
     }
     removeLeftoverCopies(QFileInfo(path).absolutePath());
@@ -215,6 +225,20 @@ void tallyra::open(const QString &)
     pb::RegistryDelete(QStringLiteral("HKEY_CLASSES_ROOT\\.ldb"), QString());
     gapp = this;
     gskind = QStringLiteral("ACS");
+    // The data source and the ledger are named by the folder's name as text:
+    // one that text cannot carry would name another folder, and an empty
+    // ledger would be made there.
+    if (const QString folder = startFolderNameUnusable(); !folder.isEmpty()) {
+        startupMessage(QStringLiteral("程序启动时所在的文件夹 %1 的名称中有无法识别的字符"
+                                      "（以 \\x 加两位十六进制数显示），程序无法使用其中的帐本数据文件，"
+                                      "不能启动。\r\n"
+                                      "程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n"
+                                      "请将文件夹改名（名称中只用汉字、字母、数字等常见字符），"
+                                      "然后在改名后的文件夹中重新启动程序。")
+                           .arg(QDir::toNativeSeparators(folder)));
+        startFailed_ = true;
+        return;
+    }
     if (gf_setodbc_access() < 0) {
         startupMessage(QStringLiteral("注册数据失败，请与软件供应商联系！"));
         startFailed_ = true;

@@ -32,6 +32,21 @@ QString codedText(pb::DwEngine &form, long row, const QString &column)
     return itemText(form, row, column).trimmed();
 }
 
+QString SavedRow::text(const char *column) const
+{
+    return itemText(form_, row_, QString::fromLatin1(column));
+}
+
+QString SavedRow::coded(const char *column) const
+{
+    return codedText(form_, row_, QString::fromLatin1(column));
+}
+
+pb::Decimal SavedRow::number(const char *column) const
+{
+    return itemDecimal(form_, row_, QString::fromLatin1(column)).value_or(pb::Decimal());
+}
+
 std::optional<pb::Decimal> typedNumber(const QString &data)
 {
     const QString t = QString(data).remove(u',').trimmed();

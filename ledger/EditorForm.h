@@ -32,6 +32,23 @@ QString itemText(pb::DwEngine &form, long row, const QString &column);
 // included, so "茶叶 " is the product 茶叶 and no new one; blank is "".
 QString codedText(pb::DwEngine &form, long row, const QString &column);
 
+// One row of a form as a save reads it, by column name.
+class SavedRow
+{
+public:
+    SavedRow(pb::DwEngine &form, long row) : form_(form), row_(row) {}
+    // The column as itemText reads it.
+    QString text(const char *column) const;
+    // The column as codedText reads it.
+    QString coded(const char *column) const;
+    // The column as an exact decimal; null is 0.
+    pb::Decimal number(const char *column) const;
+
+private:
+    pb::DwEngine &form_;
+    long row_;
+};
+
 // True for text that is empty or spaces only.
 bool isBlank(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "app/SaveTransaction.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Controls.h"
@@ -142,6 +143,47 @@ bool RecordEditor::finishSave(SaveTransaction &save, const std::function<void()>
             pb::CloseWithReturn(this, pb::Value(answer));
     }
     return true;
+}
+
+QString RecordEditor::boxLabel(const QString &labelObject) const
+{
+    QString text = dw_1->Describe(labelObject + QStringLiteral(".text"));
+    if (text == u"!" || text == u"?")
+        return {};
+    while (text.endsWith(u'：') || text.endsWith(u':') || text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+bool RecordEditor::checkTypedName(SaveTransaction &save, const QString &box, const QString &value)
+{
+    if (!save.ok() || !pb::hasControlInside(value))
+        return save.ok();
+    return save.refuse(QStringLiteral("%1不能含有换行符或制表符 !").arg(box));
+}
+
+QString RecordEditor::resolveBox(SaveTransaction &save, const DropDownRefresher &refresh,
+                                 const QString &dictClass, const QString &value, const QString &box)
+{
+    // A box the form hides holds what the record was stored with, which the
+    // user could neither see nor mend: it is resolved as it is.
+    const bool shown = !dw_1->Describe(dictClass + QStringLiteral(".visible")).startsWith(u'0');
+    if (shown && !checkTypedName(save, box, value))
+        return {};
+    CheckValueStatus status{};
+    const QString id = save.resolve(refresh, dictClass, value, &status);
+    if (shown && status == CheckValueStatus::NoSuchId)
+        save.refuse(QStringLiteral("%1“%2”不在%1字典中。").arg(box, value));
+    return id;
+}
+
+void RecordEditor::resolveBoxes(SaveTransaction &save, const DropDownRefresher &refresh,
+                                std::initializer_list<CodedBox> boxes)
+{
+    for (const CodedBox &b : boxes)
+        if (b.value)
+            *b.value = resolveBox(save, refresh, QLatin1String(b.dictClass), *b.value,
+                                  boxLabel(QLatin1String(b.label)));
 }
 
 void RecordEditor::refillRefreshedLists()

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 #include "app/gf_checkvalue.h"
 #include "platform/runtime/Window.h"
@@ -83,6 +84,32 @@ protected:
     // `answer` when it is not null.
     bool finishSave(SaveTransaction &save, const std::function<void()> &nextRecord,
                     const QString &answer = QString());
+    // The text of the form's label object `labelObject` without its colon:
+    // how a message names the box the label stands beside.
+    QString boxLabel(const QString &labelObject) const;
+    // A name typed into the box `box` with a line break or tab inside it (at
+    // its ends they go with the spaces) refuses the save, naming the box.
+    // False when the save is refused, or was already.
+    bool checkTypedName(SaveTransaction &save, const QString &box, const QString &value);
+    // The dictionary id of the coded value the form's column `dictClass`
+    // holds, resolved on `save` (a new name becomes an entry, `refresh`
+    // fills its list again). What the user typed is never dropped without a
+    // word: a name with a control character inside, and, in a box the form
+    // shows, digits that are no id of the class refuse the save, naming the
+    // box `box` and the text. "" for an empty value and after a refusal.
+    QString resolveBox(SaveTransaction &save, const DropDownRefresher &refresh, const QString &dictClass,
+                       const QString &value, const QString &box);
+    // A coded box of the form: its column (the dictionary class), the label
+    // object that names it, and the value the save resolves in its place
+    // (null: the box is left as it is).
+    struct CodedBox {
+        const char *dictClass;
+        const char *label;
+        QString *value;
+    };
+    // resolveBox for each box, in order: each value becomes its entry's id.
+    void resolveBoxes(SaveTransaction &save, const DropDownRefresher &refresh,
+                      std::initializer_list<CodedBox> boxes);
     // Fills again the lists that this save's look-ups refreshed: after a
     // refusal or failure their new entries went with the rollback.
     void refillRefreshedLists();

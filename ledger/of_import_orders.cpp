@@ -9,6 +9,7 @@
 #include "app/SaveTransaction.h"
 #include "app/gf_checkvalue.h"
 #include "platform/datawindow/DwEngine.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Value.h"
 
@@ -122,24 +123,25 @@ public:
         return ++it.value();
     }
 
-    static QString nameKey(const QString &cls, const QString &name)
-    {
-        return foldKey(cls) + QChar(u'\x1f') + foldKey(name);
-    }
-
-    // The dictionary key of a name of `cls`: found, or added on the run's
-    // transaction. Report values are names, digits included; the spaces
-    // around one (the full-width one included) are no part of it.
+    // The dictionary key of a name of `cls`: the entry a form's box would
+    // take for it (an exact name before a look-alike), or one added on the
+    // run's transaction. Report values are names, digits included; the
+    // spaces around one (the full-width one included) are no part of it, and
+    // a line break or tab inside one is read as a space.
     QString key(const QString &cls, const QString &value)
     {
-        const QString name = value.trimmed();
+        QString name = value;
+        for (QChar &c : name)
+            if (pb::isNameControl(c))
+                c = u' ';
+        name = name.trimmed();
         if (name.isEmpty() || !save.ok())
             return {};
-        const QString memo = nameKey(cls, name);
+        const QString memo = foldKey(cls) + QChar(u'\x1f') + name;
         if (const auto it = keys.constFind(memo); it != keys.constEnd())
             return it.value();
         CheckValueStatus status{};
-        const QString id = gf_checkvalue_name({}, cls, name, &status);
+        const QString id = gf_checkvalue_name({}, cls, name, &status, &entries[foldKey(cls)]);
         if (status == CheckValueStatus::Failed) {
             readFailed();
             return {};
@@ -184,11 +186,10 @@ public:
                     QStringLiteral("status"), QStringLiteral("shippingmethod"), QStringLiteral("deliverycmp"),
                     QStringLiteral("remark")},
                    [this](const QList<pb::Value> &row) {
-                       if (row.value(2).isNull() || row.value(2).toString().isEmpty())
+                       if (row.value(0).isNull() || row.value(2).isNull())
                            return;
-                       const QString k = nameKey(row.value(1).toString(), row.value(2).toString());
-                       if (!keys.contains(k))
-                           keys.insert(k, QString::number(row.value(0).toLong()));
+                       entries[foldKey(row.value(1).toString())].append(
+                           {row.value(2).toString(), QString::number(row.value(0).toLong())});
                    });
         if (!ok || !opt.placeholderPurchase)
             return ok;
@@ -200,11 +201,12 @@ public:
     const ImportOptions &opt;
     SaveTransaction &save;
     pb::Transaction &tr;
-    QHash<QString, qint64> lastIds;     // table -> largest id so far
-    QHash<QString, QString> keys;       // class and name -> dictionary key
-    QHash<QString, KnownSale> sales;    // order number -> its sale
-    QHash<QString, qint64> buyers;      // member key and Alipay -> client id
-    QSet<qint64> productsWithPurchases; // product keys that have a purchase
+    QHash<QString, qint64> lastIds;                   // table -> largest id so far
+    QHash<QString, QList<pb::dw::CodeEntry>> entries; // class -> its entries, by id
+    QHash<QString, QString> keys;                     // class and name -> dictionary key
+    QHash<QString, KnownSale> sales;                  // order number -> its sale
+    QHash<QString, qint64> buyers;                    // member key and Alipay -> client id
+    QSet<qint64> productsWithPurchases;               // product keys that have a purchase
 };
 
 // One accepted order of the list, cleaned.

@@ -82,8 +82,11 @@ long w_purchase::dw_1_itemchanged(long row, const QString &data)
         return 0;
     const QString column = dw_1->GetColumnName().toLower();
     if (column == u"pname") {
-        // A newly typed name is no key: nothing to recall.
-        const auto recent = ledger::recallRecent(dictIdOf(data).value_or(0), ledger::RecentPair::Purchase);
+        // An entry picked, or its id typed, recalls; a name typed (the box
+        // hands it over as typed, not as the entry it takes) recalls nothing.
+        const QString entry = dw_1->GetText();
+        const auto recent = ledger::recallRecent(data == entry ? dictIdOf(entry).value_or(0) : 0,
+                                                 ledger::RecentPair::Purchase);
         if (recent) {
             const pb::Decimal price = pb::Dec(recent->price);
             dw_1->SetItem(row, QStringLiteral("supplier"), pb::Value(recent->party));
@@ -128,28 +131,22 @@ void w_purchase::cb_save_clicked()
     if (row == 0)
         return;
 
-    auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
-    auto coded = [&](const char *column) {
-        return ledger::codedText(*dw_1, row, QString::fromLatin1(column));
-    };
-    auto number = [&](const char *column) {
-        return ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
-    };
-    QString product = coded("pname");
+    const ledger::SavedRow item(*dw_1, row);
+    QString product = item.coded("pname");
     QDateTime dealtime = dw_1->GetItemDateTime(row, QStringLiteral("dealtime"));
     if (!dealtime.isValid())
         dealtime = purchaseDay();
-    QString ispay = text("ispay");
+    QString ispay = item.text("ispay");
     if (ispay.isEmpty())
         ispay = QStringLiteral("1");
-    QString supplier = coded("supplier");
-    QString handled = coded("handled");
-    const QString supplierno = text("supplierno");
-    const pb::Decimal qty = number("qty");
-    const pb::Decimal price = std::max(pb::Decimal(), number("price"));
-    const pb::Decimal amount = number("amount");
+    QString supplier = item.coded("supplier");
+    QString handled = item.coded("handled");
+    const QString supplierno = item.text("supplierno");
+    const pb::Decimal qty = item.number("qty");
+    const pb::Decimal price = std::max(pb::Decimal(), item.number("price"));
+    const pb::Decimal amount = item.number("amount");
     const QString preparer = gsopname;
-    QString remark = coded("remark");
+    QString remark = item.coded("remark");
 
     if (product.isEmpty()) {
         ledger::hint(QStringLiteral("商品名称不能为空 !"));
@@ -160,14 +157,11 @@ void w_purchase::cb_save_clicked()
     save.checkLength(QStringLiteral("供应商单号"), supplierno, 30);
     save.checkLength(QStringLiteral("制单人"), preparer, 50);
     const DropDownRefresher refresh = savingRefresher();
-    CheckValueStatus productStatus{};
-    const QString typedProduct = product;
-    product = save.resolve(refresh, QStringLiteral("pname"), product, &productStatus);
-    if (save.ok() && product.isEmpty())
-        save.refuse(QStringLiteral("商品“%1”不在商品字典中。").arg(typedProduct));
-    supplier = save.resolve(refresh, QStringLiteral("supplier"), supplier);
-    handled = save.resolve(refresh, QStringLiteral("handled"), handled);
-    remark = save.resolve(refresh, QStringLiteral("remark"), remark);
+    product = resolveBox(save, refresh, QStringLiteral("pname"), product, QStringLiteral("商品"));
+    resolveBoxes(save, refresh,
+                 {{"supplier", "supplier_t", &supplier},
+                  {"handled", "handled_t", &handled},
+                  {"remark", "remark_t", &remark}});
 
     const qint64 pid = product.toLongLong();
     const QList<pb::Value> values{pb::Value(dealtime), pb::Value(pid),     pb::Value(qty),

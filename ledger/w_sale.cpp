@@ -230,8 +230,21 @@ void w_sale::newRow(bool opening)
         tellLedgerReadFailure(reason, QStringLiteral("无法生成订单编号，请手工填写。"));
 }
 
-void w_sale::setUnpaid(long row, const pb::Value &total)
+void w_sale::splitTotal(long row, const pb::Value &total)
 {
+    // A new sale holds its default status by name, with nothing paid yet:
+    // the rest below gives what that entry would.
+    const auto status = dictIdOf(ledger::codedText(*dw_1, row, QStringLiteral("status")));
+    if (status == kPaidInFull) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value(0));
+        dw_1->SetItem(row, QStringLiteral("paid"), total);
+        return;
+    }
+    if (status == kUnpaid) {
+        dw_1->SetItem(row, QStringLiteral("unpaid"), total);
+        dw_1->SetItem(row, QStringLiteral("paid"), pb::Value(0));
+        return;
+    }
     if (total.isNull()) {
         dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value());
         return;
@@ -249,8 +262,11 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
     if (column.isEmpty())
         return 0;
     if (column == u"pname") {
-        // A newly typed name is no key: nothing to recall.
-        const auto recent = ledger::recallRecent(dictIdOf(data).value_or(0), ledger::RecentPair::Sale);
+        // An entry picked, or its id typed, recalls; a name typed (the box
+        // hands it over as typed, not as the entry it takes) recalls nothing.
+        const QString entry = dw_1->GetText();
+        const auto recent =
+            ledger::recallRecent(data == entry ? dictIdOf(entry).value_or(0) : 0, ledger::RecentPair::Sale);
         if (recent) {
             // A remembered row without a price gives no price.
             const pb::Value price =
@@ -258,7 +274,7 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
             dw_1->SetItem(row, QStringLiteral("price"), price);
             dw_1->SetItem(row, QStringLiteral("amount"), price);
             dw_1->SetItem(row, QStringLiteral("qty"), pb::Value(1));
-            setUnpaid(row, price);
+            splitTotal(row, price);
         }
         return 0;
     }
@@ -272,13 +288,14 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
             dw_1->GetItem(row, column == u"qty" ? QStringLiteral("price") : QStringLiteral("qty"));
         const pb::Value total(other.toDecimal() * typed);
         dw_1->SetItem(row, QStringLiteral("amount"), total);
-        setUnpaid(row, total);
+        splitTotal(row, total);
         return 0;
     }
     if (column == u"status") {
         cb_staging->setEnabled(false);
-        // The entry the box stores, whether it was picked or its name typed.
-        const qint32 status = pb::Long(dw_1->GetText());
+        // The entry the box stores, whether it was picked or its name typed;
+        // a text that is no entry ("76.0") is no state.
+        const qint64 status = dictIdOf(dw_1->GetText()).value_or(0);
         const pb::Value total = dw_1->GetItem(row, QStringLiteral("amount"));
         if (status == kUnpaid) {
             dw_1->SetItem(row, QStringLiteral("unpaid"), total);
@@ -320,33 +337,27 @@ void w_sale::cb_save_clicked()
     if (row == 0)
         return;
 
-    auto text = [&](const char *column) { return ledger::itemText(*dw_1, row, QString::fromLatin1(column)); };
-    auto coded = [&](const char *column) {
-        return ledger::codedText(*dw_1, row, QString::fromLatin1(column));
-    };
-    auto number = [&](const char *column) {
-        const auto d = ledger::itemDecimal(*dw_1, row, QString::fromLatin1(column)).value_or(pb::Decimal());
-        return d.isNegative() ? pb::Decimal() : d;
-    };
-    QString spname = coded("pname");
-    const QString sorderno = text("orderno");
-    const QString susername = coded("username");
+    const ledger::SavedRow item(*dw_1, row);
+    // A number below 0 is 0.
+    auto number = [&](const char *column) { return std::max(pb::Decimal(), item.number(column)); };
+    QString spname = item.coded("pname");
+    const QString sorderno = item.text("orderno");
+    const QString susername = item.coded("username");
     const pb::Decimal dqty = number("qty");
     const pb::Decimal dprice = number("price");
     const pb::Decimal damount = number("amount");
-    const pb::Decimal dunpaid = number("unpaid");
-    const pb::Decimal dpaid = number("paid");
-    QString sstatus = coded("status");
+    pb::Decimal dpaid = number("paid");
+    QString sstatus = item.coded("status");
     QDateTime spaytime = dw_1->GetItemDateTime(row, QStringLiteral("paytime"));
     if (!spaytime.isValid())
         spaytime = instalmentsOn() ? kNotPaid : saleDay();
     const QString spreparedby = gsopname;
-    QString sshippingmethod = coded("shippingmethod");
-    QString sdeliverycmp = coded("deliverycmp");
-    const QString sdeliveryno = text("deliveryno");
-    const QString scomments = text("comments");
-    QString sremark = coded("remark");
-    QString shandled = coded("handled");
+    QString sshippingmethod = item.coded("shippingmethod");
+    QString sdeliverycmp = item.coded("deliverycmp");
+    const QString sdeliveryno = item.text("deliveryno");
+    const QString scomments = item.text("comments");
+    QString sremark = item.coded("remark");
+    QString shandled = item.coded("handled");
 
     if (spname.isEmpty()) {
         ledger::hint(QStringLiteral("商品名称不能为空 !"));
@@ -355,13 +366,10 @@ void w_sale::cb_save_clicked()
 
     SaveTransaction save(pb::sqlca());
     for (const TextLimit &l : kTextLimits)
-        save.checkLength(QString::fromUtf16(l.label), text(l.column), l.max);
+        save.checkLength(QString::fromUtf16(l.label), item.text(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
     const DropDownRefresher refresh = savingRefresher();
-    const QString typedProduct = spname;
-    spname = save.resolve(refresh, QStringLiteral("pname"), spname);
-    if (save.ok() && spname.isEmpty())
-        save.refuse(QStringLiteral("商品“%1”不在商品字典中。").arg(typedProduct));
+    spname = resolveBox(save, refresh, QStringLiteral("pname"), spname, QStringLiteral("商品"));
     const qint64 pid = spname.toLongLong();
 
     if (save.ok() && isNew()) {
@@ -383,14 +391,40 @@ void w_sale::cb_save_clicked()
         }
     }
 
-    sstatus = save.resolve(refresh, QStringLiteral("status"), sstatus);
-    sshippingmethod = save.resolve(refresh, QStringLiteral("shippingmethod"), sshippingmethod);
     // The counter edition shows no carrier: a sale keeps the one it was stored with.
-    if (gsversion != u"1")
-        sdeliverycmp = save.resolve(refresh, QStringLiteral("deliverycmp"), sdeliverycmp);
-    sremark = save.resolve(refresh, QStringLiteral("remark"), sremark);
-    shandled = save.resolve(refresh, QStringLiteral("handled"), shandled);
+    resolveBoxes(save, refresh,
+                 {{"status", "ispaid_t", &sstatus},
+                  {"shippingmethod", "shippingmethod_t", &sshippingmethod},
+                  {"deliverycmp", "deliverycmp_t", gsversion != u"1" ? &sdeliverycmp : nullptr},
+                  {"remark", "remark_t", &sremark},
+                  {"handled", "handled_t", &shandled}});
+    // The amounts are stored as the status has them, whatever the form held:
+    // a sale paid in full has nothing left to pay, and none is paid beyond
+    // its total.
+    const auto status = dictIdOf(sstatus);
+    if (status == kPaidInFull)
+        dpaid = damount;
+    else if (status == kUnpaid)
+        dpaid = pb::Decimal();
+    if (save.ok() && dpaid > damount) {
+        refuseSave(
+            save,
+            QStringLiteral("已付金额 %1 大于总金额 %2 ,请检查 !").arg(dpaid.toString(), damount.toString()));
+        return;
+    }
+    const pb::Decimal dunpaid = damount - dpaid;
 
+    // The buyer names a client and adds no entry: only digits (a member's id,
+    // as the box holds it) are looked up, and refused when no member has it;
+    // a name no member shows is refused too, or the sale would lose the buyer
+    // the user typed.
+    const QString buyerBox = boxLabel(QStringLiteral("client_t"));
+    if (checkTypedName(save, buyerBox, susername) && dictIdOf(susername))
+        resolveBox(save, refresh, QStringLiteral("username"), susername, buyerBox);
+    else if (save.ok() && !susername.isEmpty())
+        save.refuse(QStringLiteral("%1“%2”不在%3中，请先新增该客户，或从列表中选择。")
+                        .arg(buyerBox, susername,
+                             gsversion == u"1" ? QStringLiteral("客户资料") : QStringLiteral("买家客户")));
     QString sclientid;
     if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {
         // Several clients may carry one member name (one buyer, two payment

@@ -13,10 +13,12 @@
 // one row; product, buyer, status, shipping method, carrier, handler and
 // remark are picked from the dictionary or typed as new names, which the save
 // adds to it. Choosing a product recalls its last sale price; the total
-// follows quantity × price and the unpaid rest is always total − paid. A new
-// sale is proposed the next order number of the day and must not sell more
-// than is in stock. With instalments on, a stored sale in state "75" opens
-// the instalment window w_staging.
+// follows quantity × price, and the paid and unpaid amounts follow the
+// status: paid in full (76) pays the whole total, unpaid (74) leaves it all
+// to pay, any other leaves total − paid to pay, and no sale is saved with
+// more paid than its total. A new sale is proposed the next order number of
+// the day and must not sell more than is in stock. With instalments on, a
+// stored sale in state "75" opens the instalment window w_staging.
 //
 // Events by name: "open" (Message holds "new" or the sale's id), the form's
 // "itemchanged" and "retrieveend", cb_staging's, cb_save's and cb_quit's
@@ -63,6 +65,8 @@ private:
     // A fresh row for a new sale; `opening` also writes 0 into paid and
     // unpaid, as the opening does (the next-sale row leaves them empty).
     void newRow(bool opening);
-    // The unpaid rest of the row once `total` is its new total.
-    void setUnpaid(long row, const pb::Value &total);
+    // The paid and unpaid amounts of the row once `total` is its new total,
+    // as its status has them: paid in full pays the whole total, unpaid
+    // leaves it all to pay, any other status leaves total − paid to pay.
+    void splitTotal(long row, const pb::Value &total);
 };

@@ -2,6 +2,7 @@
 #include "platform/datawindow/DwEngine.h"
 
 #include "platform/datawindow/DataWindowChild.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/runtime/DisplayFormat.h"
 
 namespace pb
@@ -96,9 +97,15 @@ QString DwEngine::displayFor(int c, const Value &v)
             int dc = ch->dwc->model()->columnIndex(dataCol);
             int sc = ch->dwc->model()->columnIndex(dispCol);
             if (dc >= 0 && sc >= 0) {
+                // A text stands for a numbered entry in the box's one reading
+                // of digits: "76.0" is no entry's value and shows as it is.
+                const bool textForNumber =
+                    v.isString() && ch->dwc->model()->columns[dc].kind == ColKind::Number;
                 for (int p : ch->dwc->data_->buffer(DwBuffer::Primary)) {
                     Value d = ch->dwc->data_->get(p, dc);
-                    if (!d.isNull() && compareValues(d, v) == 0)
+                    if (d.isNull())
+                        continue;
+                    if (textForNumber ? textCarriesNumber(text, d.toDouble()) : compareValues(d, v) == 0)
                         return ch->dwc->data_->get(p, sc).toString();
                 }
             }

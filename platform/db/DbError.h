@@ -57,6 +57,12 @@ struct DbError {
     // The file the failure met, when the work that failed knows it (one that
     // could not be opened, one that could not be written); "" otherwise.
     QString file;
+    // What the system answered the failed work on `file` (errno: a read-only
+    // file system, a quota used up, ...), 0 when not known.
+    int osError = 0;
+    // What `file` is, in the user's words ("恢复用的副本"), when it is
+    // neither the database nor its journal; "" otherwise.
+    QString fileRole;
     FileCheck checked = FileCheck::NotRun;
     // What the check found, when it found anything but a whole file: its own
     // words, or for a file held through the check SQLite's words and code for

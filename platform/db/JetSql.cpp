@@ -193,7 +193,9 @@ QString dateLiteral(const QString &raw)
             return quoteText(t.toString(QStringLiteral("HH:mm:ss")));
         return {};
     }
-    if (!d.isValid())
+    // The years of a date in the SQL functions and the Jet engine: 100 to 9999
+    // (four digits hold no more).
+    if (!d.isValid() || d.year() < 100)
         return {};
     QTime t(0, 0, 0);
     if (!rest.trimmed().isEmpty() && !parseTime(rest, t))

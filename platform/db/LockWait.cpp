@@ -6,6 +6,7 @@
 #include <atomic>
 #include <iterator>
 
+#include "platform/db/FileFault.h"
 #include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
 
@@ -53,7 +54,9 @@ void waitForLocks(sqlite3 *db)
 
 DbError driverFailure(const QString &text, long code)
 {
-    const DbError failure{classifyDbFailure(code, text), code, text};
+    // The file whose work failed, and the system's answer, as far as the
+    // layer under the driver's connection saw them.
+    const DbError failure = withFileFault({classifyDbFailure(code, text), code, text});
     if (failure.kind == DbFailure::Busy)
         countWaitRanOut();
     return failure;

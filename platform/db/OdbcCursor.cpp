@@ -10,6 +10,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "platform/db/FileFault.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/TransactionImpl.h"
@@ -244,6 +245,7 @@ void OdbcCursor::detach()
 
 SQLRETURN OdbcCursor::fetch()
 {
+    clearFileFault();
     SQLRETURN rc = SQLFetch(st_);
     if (fetched_)
         return rc;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/db/FileFault.h"
 #include "platform/db/JetSql.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Odbc.h"
@@ -102,8 +103,13 @@ bool mayEndTransaction(const DbError &e)
     default:
         break;
     }
+    // A failed write told by what the system answered (a read-only file
+    // system, a quota) is SQLite's I/O error all the same.
+    if (e.osError != 0)
+        return true;
     const long primary = e.code > 0 ? e.code & 0xff : -1;
-    return primary == SQLITE_NOMEM || primary == SQLITE_INTERRUPT;
+    return primary == SQLITE_NOMEM || primary == SQLITE_INTERRUPT || primary == SQLITE_IOERR ||
+           primary == SQLITE_FULL;
 }
 
 void succeed(Transaction &t, long code = 0)
@@ -233,6 +239,9 @@ namespace
 const bool kSqliteTuned = [] {
     sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // Every connection, the driver's included, under the layer that keeps
+    // which file a failed write met (FileFault.h).
+    watchFileWork();
     return true;
 }();
 
@@ -328,6 +337,7 @@ int Transaction::Disconnect()
     // the connection, so none keeps its rows.
     d->streaming = nullptr;
     d->leaveReadMode();
+    clearFileFault();
     const SQLRETURN crc = SQLEndTran(SQL_HANDLE_DBC, d->dbc, SQL_COMMIT);
     DbError commitError;
     if (!ok(crc)) {
@@ -371,6 +381,7 @@ int Transaction::endTransaction(bool commit)
         }
     }
     d->leaveReadMode();
+    clearFileFault();
     if (!ok(SQLEndTran(SQL_HANDLE_DBC, d->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
         if (commit) {
             // Still open (a lock), or already rolled back by SQLite: either
@@ -476,6 +487,7 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
             SQLFreeHandle(SQL_HANDLE_STMT, st);
         return nullptr;
     };
+    clearFileFault();
     if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
         st = SQL_NULL_HSTMT;
         return failOn(SQL_HANDLE_DBC, dbc);

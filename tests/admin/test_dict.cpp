@@ -139,6 +139,38 @@ TEST_F(DictTest, EntriesAreAddedRenamedAndSaved)
     EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
 }
 
+// A name typed is stored without the spaces around it (the full-width one
+// included), as the forms' boxes read names, so no look-alike of an entry is
+// made; a name stored before is not rewritten when another column of its row
+// changes.
+TEST_F(DictTest, NamesAreStoredWithoutTheSpacesAroundThem)
+{
+    execLedger(
+        QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (103, 'pname', 4, '梨 ')"));
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    const long added = w->cb_add_clicked();
+    w->dw_list->SetItem(added, "dname", pb::Value(QStringLiteral(" 葡萄\u3000")));
+    long pear = 0;
+    for (long row = 1; row <= w->dw_list->RowCount(); ++row) {
+        const long id = long(w->dw_list->GetItemNumber(row, "id"));
+        if (id == 100)
+            w->dw_list->SetItem(row, "dname", pb::Value(QStringLiteral(" 红苹果 ")));
+        if (id == 103)
+            pear = row;
+    }
+    ASSERT_GT(pear, 0);
+    w->dw_list->SetItem(pear, "referred", pb::Value(QStringLiteral("梨")));
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT ID, '[' || DName || ']' FROM DictDetail WHERE ID IN (100, 103) OR DName "
+                            "LIKE '%葡萄%' ORDER BY DCode")),
+        (QStringList{QStringLiteral("100|[红苹果]"), QStringLiteral("103|[梨 ]"),
+                     one(QStringLiteral("SELECT ID FROM DictDetail WHERE DName LIKE '%葡萄%'")) +
+                         QStringLiteral("|[葡萄]")}));
+}
+
 TEST_F(DictTest, EmptyReservedAndOverlongValuesAreRefused)
 {
     const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
@@ -153,6 +185,8 @@ TEST_F(DictTest, EmptyReservedAndOverlongValuesAreRefused)
         {"dname", QString(201, u'长'), QStringLiteral("内容不能超过200个字符")},
         {"referred", QString(11, u'短'), QStringLiteral("简称不能超过10个字符")},
         {"dzjm", QString(21, u'z'), QStringLiteral("助记码不能超过20个字符")},
+        {"dname", QStringLiteral("西\t瓜"), QStringLiteral("内容不能含有换行符或制表符")},
+        {"dname", QStringLiteral("西瓜\n子"), QStringLiteral("内容不能含有换行符或制表符")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason.toStdString());

@@ -10,8 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -33,6 +35,7 @@
 #include "tests/support/LockWaits.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WriteErrors.h"
 
 namespace
 {
@@ -1223,7 +1226,10 @@ TEST_F(MaintenanceTest, ARestoreTellsTheKindOfARefusalOfTheDatabase)
 
 TEST_F(MaintenanceTest, AReadOnlyFileIsTheOneTheMessageBlames)
 {
-    const QString ledgerFile = QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+    // SQLite's refusal names no file: the ledger, which may be written now,
+    // is named with what was found (a connection made while it could not).
+    const QString ledgerFile = QStringLiteral("帐本数据文件 %1 现在可以写入，但本程序与它的连接是只读的")
+                                   .arg(QDir::toNativeSeparators(ledger()));
     const QString backupFile = QStringLiteral("备份文件（或其所在文件夹）是只读的");
     // A backup writes the file the user chose; the others write the ledger.
     const struct {
@@ -1450,3 +1456,253 @@ TEST_F(MaintenanceTest, ABackupNamesItsFolderBeforeItStartsSoThatStartUpCanClear
 }
 
 } // namespace
+
+namespace
+{
+
+// Picks the n-th copy a restore writes beside the ledger (1: the backup's
+// copy it restores from, 2: the ledger's copy it keeps as ".bak"), in the
+// order their first writes come.
+std::function<bool(const QString &)> nthCopyIn(const QString &folder, int n)
+{
+    return [prefix = QDir(folder).absolutePath() + QStringLiteral("/.restore-"), n,
+            seen = std::make_shared<QStringList>()](const QString &path) {
+        if (!path.startsWith(prefix) || path.endsWith(QLatin1String("-journal")))
+            return false;
+        if (!seen->contains(path))
+            seen->append(path);
+        return seen->indexOf(path) == n - 1;
+    };
+}
+
+} // namespace
+
+// A restore whose write the system refuses is told with the file that could
+// not be written (the copy of the backup it restores from, the copy of the
+// ledger it keeps, the ledger's journal) and what the system answered, each
+// with what helps; the ledger stays byte for byte as it was, nothing of the
+// restore is left beside it (an earlier ".bak" stays as it was), and the
+// same restore goes through once the writes do.
+TEST_F(MaintenanceTest, AFailedWriteOfARestoreNamesTheFileAndLeavesNothingBehind)
+{
+    const QString good = smallPagedBackup();
+    const QString goodIds = saleIdsIn(good);
+    const QString dat = QFileInfo(ledger()).absolutePath();
+    const QString ledgerPath = QFileInfo(ledger()).absoluteFilePath();
+    const QString journal = ledgerPath + QStringLiteral("-journal");
+    const QString ledgerName = QDir::toNativeSeparators(ledgerPath);
+    const QString copyName = QDir::toNativeSeparators(dat + QStringLiteral("/.restore-"));
+    const QString nothing = QStringLiteral("，本次没有恢复任何数据，帐本保持原样。\n");
+    const QString checkedWhole = QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
+    const QString remount = QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它）后再试。");
+    auto isJournal = [journal](const QString &path) { return path == journal; };
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> which;
+        int error;
+        QString starts; // the message, up to the copy's random name where there is one
+        QString ends;   // the rest
+    } cases[] = {
+        {"the copy restored from, a disk error", nthCopyIn(dat, 1), EIO,
+         QStringLiteral("恢复失败\n写入恢复用的副本 ") + copyName,
+         QStringLiteral(" 时出错") + nothing + checkedWhole},
+        {"the copy kept, a disk error", nthCopyIn(dat, 2), EIO,
+         QStringLiteral("恢复失败\n写入帐本原来内容的副本 ") + copyName,
+         QStringLiteral(" 时出错") + nothing + checkedWhole},
+        {"the ledger's journal, a disk error",
+         isJournal,
+         EIO,
+         QStringLiteral("恢复失败\n写入帐本数据文件的日志文件 %1 时出错")
+                 .arg(QDir::toNativeSeparators(journal)) +
+             nothing + checkedWhole,
+         {}},
+        {"the copy restored from, a read-only file system", nthCopyIn(dat, 1), EROFS,
+         QStringLiteral("恢复失败\n恢复用的副本 ") + copyName,
+         QStringLiteral(" 所在的磁盘是只读的") + nothing + remount},
+        {"the ledger's journal, a read-only file system",
+         isJournal,
+         EROFS,
+         QStringLiteral("恢复失败\n帐本数据文件的日志文件 %1 所在的磁盘是只读的")
+                 .arg(QDir::toNativeSeparators(journal)) +
+             nothing + remount,
+         {}},
+        {"the ledger's journal, the quota used up",
+         isJournal,
+         EDQUOT,
+         QStringLiteral("恢复失败\n帐本数据文件 %1 所在的磁盘上，当前用户的磁盘配额已用完").arg(ledgerName) +
+             nothing +
+             QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。"),
+         {}},
+        {"the ledger's journal, the disk full",
+         isJournal,
+         ENOSPC,
+         QStringLiteral("恢复失败\n帐本数据文件 %1 所在的磁盘空间不足").arg(ledgerName) + nothing +
+             QStringLiteral("请清理该磁盘、腾出空间后再试。"),
+         {}},
+    };
+    const QString kept = ledger() + QStringLiteral(".bak");
+    int sale = 5000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        addSale(++sale);
+        ASSERT_TRUE(writeBytes(kept, "the ledger before an earlier restore"));
+        const QMap<QString, QByteArray> before = folderBytes(dat);
+        const QString ids = saleIds();
+        ASSERT_NE(ids, goodIds);
+        QString told;
+        {
+            tallyra::test::WriteErrors errors;
+            ASSERT_TRUE(errors.inPlace());
+            errors.fail(c.which, c.error);
+            pb::ScopedFileDialogAnswers dialogs({{1, good}});
+            pb::ScopedMessageBoxAnswers boxes({1});
+            EXPECT_EQ(admin::restoreData(), -1);
+            EXPECT_EQ(errors.failed(), 1);
+            told = boxes.last().text;
+            EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        }
+        EXPECT_TRUE(told.startsWith(c.starts)) << told.toStdString();
+        // What the system said follows on the detail line.
+        EXPECT_TRUE(told.contains(c.ends + QStringLiteral("\r\n"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
+        // The ledger and everything beside it as they were.
+        EXPECT_EQ(folderBytes(dat), before) << filesIn(dat).join(u' ').toStdString();
+        EXPECT_TRUE(pb::sqlca().isConnected());
+        EXPECT_EQ(saleIdsThroughSqlca(), ids);
+        // Tried again, the restore goes through, the ledger as it was kept.
+        {
+            pb::ScopedFileDialogAnswers dialogs({{1, good}});
+            pb::ScopedMessageBoxAnswers boxes({1});
+            EXPECT_EQ(admin::restoreData(), 1) << texts(boxes).join(u'\n').toStdString();
+        }
+        EXPECT_EQ(saleIdsThroughSqlca(), goodIds);
+        EXPECT_EQ(saleIdsIn(kept), ids);
+        EXPECT_EQ(filesIn(dat),
+                  (QStringList{QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")}));
+    }
+}
+
+// When the ledger's own writes fail past the point where the rollback could
+// put it back, part of the restore stays beside the ledger (to be taken back
+// when it is next opened): then ".bak" keeps the ledger as it was before the
+// restore, and the message says where.
+TEST_F(MaintenanceTest, ARestoreThatLeavesPartOfItselfBesideTheLedgerNamesTheLedgerKept)
+{
+    const QString good = smallPagedBackup();
+    addSale(5001);
+    const QString ids = saleIds();
+    const QString ledgerPath = QFileInfo(ledger()).absoluteFilePath();
+    const QString kept = ledger() + QStringLiteral(".bak");
+    QString told;
+    {
+        tallyra::test::WriteErrors errors;
+        ASSERT_TRUE(errors.inPlace());
+        errors.fail([ledgerPath](const QString &path) { return path == ledgerPath; }, EIO, 1000000);
+        pb::ScopedFileDialogAnswers dialogs({{1, good}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(admin::restoreData(), -1);
+        EXPECT_GE(errors.failed(), 1);
+        told = boxes.last().text;
+    }
+    if (unfinishedSaveBeside(ledger()).isEmpty())
+        GTEST_SKIP() << "SQLite took the restore back despite the failed writes: " << told.toStdString();
+    EXPECT_TRUE(told.startsWith(
+        QStringLiteral("恢复失败\n写入帐本数据文件 %1 时出错").arg(QDir::toNativeSeparators(ledgerPath))))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(
+        QStringLiteral("\n帐本在这次恢复之前的内容已另存为 %1。").arg(QDir::toNativeSeparators(kept))))
+        << told.toStdString();
+    EXPECT_TRUE(whole(kept));
+    EXPECT_EQ(saleIdsIn(kept), ids);
+    // The next read takes the ledger back.
+    EXPECT_EQ(saleIdsThroughSqlca(), ids);
+}
+
+// A backup chosen and then deleted (or moved) before the restore reads it:
+// the message says so, that nothing was restored, and to choose another.
+TEST_F(MaintenanceTest, ABackupDeletedAfterItWasChosenIsToldWithWhatToDo)
+{
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+    addSale(2);
+    const QByteArray live = fileBytes(ledger());
+    pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+    pb::ScopedMessageBoxAnswers boxes({1});
+    const WhileAsked removed([this] { ASSERT_TRUE(QFile::remove(backupPath())); });
+    EXPECT_EQ(admin::restoreData(), -1);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral(
+                  "恢复失败\n所选文件 %1 不存在（已被删除或移走），本次没有恢复任何数据，帐本保持原样。\n"
+                  "请另选一个备份文件后再试。")
+                  .arg(QDir::toNativeSeparators(backupPath())));
+    EXPECT_EQ(fileBytes(ledger()), live);
+    EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+}
+
+// A new file the disk has no room (or no inode) for, or that would go past
+// the user's quota: the copy a backup or a restore builds cannot even be
+// created. Told as the full disk or the quota, with the file whose disk it
+// is, never as a disk error.
+TEST_F(MaintenanceTest, NoRoomForTheCopyUnderConstructionIsToldAsTheFullDisk)
+{
+    const QString good = backupPath(QStringLiteral("good.wbp"));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+    addSale(2);
+    const QString ledgerFile = QDir::toNativeSeparators(ledger());
+    const QString backupFile = QDir::toNativeSeparators(backupPath());
+    const QString full = QStringLiteral("所在的磁盘空间不足");
+    const QString quota = QStringLiteral("所在的磁盘上，当前用户的磁盘配额已用完");
+    auto backup = [this] {
+        pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+        return admin::backupData();
+    };
+    auto restore = [&good] { return restoreFrom(good); };
+    const struct {
+        const char *name;
+        int error;
+        int nth; // the copy whose creation fails
+        std::function<int()> command;
+        QString says;
+    } cases[] = {
+        {"a backup, no room", ENOSPC, 1, backup,
+         QStringLiteral("备份失败\n备份文件 %1 %2，本次没有写出备份。\n"
+                        "请清理该磁盘、腾出空间，或把备份写到另一个磁盘后再试。")
+             .arg(backupFile, full)},
+        {"a backup, the quota used up", EDQUOT, 1, backup,
+         QStringLiteral("备份失败\n备份文件 %1 %2，本次没有写出备份。\n"
+                        "请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额，"
+                        "或把备份写到另一个磁盘后再试。")
+             .arg(backupFile, quota)},
+        {"a restore, no room for the copy of the backup", ENOSPC, 1, restore,
+         QStringLiteral("恢复失败\n帐本数据文件 %1 %2，本次没有恢复任何数据，帐本保持原样。\n"
+                        "请清理该磁盘、腾出空间后再试。")
+             .arg(ledgerFile, full)},
+        {"a restore, no room for the copy of the ledger kept", ENOSPC, 2, restore,
+         QStringLiteral("恢复失败\n帐本数据文件 %1 %2，本次没有恢复任何数据，帐本保持原样。\n"
+                        "请清理该磁盘、腾出空间后再试。")
+             .arg(ledgerFile, full)},
+        {"a restore, the quota used up", EDQUOT, 1, restore,
+         QStringLiteral("恢复失败\n帐本数据文件 %1 %2，本次没有恢复任何数据，帐本保持原样。\n"
+                        "请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。")
+             .arg(ledgerFile, quota)},
+    };
+    const QString dat = QFileInfo(ledger()).absolutePath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, QByteArray> before = folderBytes(dat);
+        int created = 0;
+        admin::setCopyCreationHookForTesting(
+            [&](const QString &) { return ++created == c.nth ? c.error : 0; });
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(c.command(), -1);
+        admin::setCopyCreationHookForTesting({});
+        EXPECT_EQ(created, c.nth);
+        // The system's words follow on the detail line.
+        EXPECT_TRUE(boxes.last().text.startsWith(c.says + QStringLiteral("\r\n")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(folderBytes(dat), before);
+        EXPECT_FALSE(QFile::exists(backupPath()));
+        EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+    }
+}

@@ -132,6 +132,39 @@ TEST_F(CheckValue, DuplicateNamesResolveToTheFirstEntry)
     EXPECT_EQ(count(QStringLiteral("DName = 'Gift'")), 2);
 }
 
+// A name finds the entry a form's box would take for it: the one that shows
+// it exactly, else one that shows it with spaces around it, else one that
+// shows it in other letter case; of several, the first by id. So an exact
+// name wins over a look-alike and no look-alike is added.
+TEST_F(CheckValue, AnExactNameWinsOverALookAlike)
+{
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'remark', 1, '红茶 '), "
+         "(61, 'remark', 2, '红茶'), (62, 'remark', 3, ' Gift'), (63, 'remark', 4, 'gift'), "
+         "(64, 'remark', 5, '绿茶\u3000')");
+    const struct {
+        const char *pname;
+        const char *result;
+    } cases[] = {
+        {"红茶", "61"}, {"红茶 ", "60"}, {" 红茶", "60"}, {"gift", "63"},
+        {"Gift", "62"}, {"GIFT", "62"},  {"绿茶", "64"},  {" GIFT\u3000", "62"},
+    };
+    const long before = count(QStringLiteral("1=1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pname);
+        for (const bool namesOnly : {false, true}) {
+            CheckValueStatus status{};
+            const QString pname = QString::fromUtf8(c.pname);
+            const QString got =
+                namesOnly ? gf_checkvalue_name(refresher(), QStringLiteral("remark"), pname, &status)
+                          : gf_checkvalue(refresher(), QStringLiteral("remark"), pname, &status);
+            EXPECT_EQ(got.toStdString(), c.result);
+            EXPECT_EQ(status, CheckValueStatus::Found);
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("1=1")), before);
+    EXPECT_TRUE(refreshed.isEmpty());
+}
+
 TEST_F(CheckValue, NewEntryFollowsTheCallersUnitOfWork)
 {
     CheckValueStatus status{};

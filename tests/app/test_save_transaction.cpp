@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -18,7 +19,9 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/FileMark.h"
 #include "tests/support/SqliteFaults.h"
+#include "tests/support/WriteErrors.h"
 
 using tallyra::test::LedgerTest;
 
@@ -366,4 +369,179 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
         f.write(whole);
     }
     tallyra::test::disconnectSqlca();
+}
+
+namespace
+{
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A save whose write the system refuses is told with the file that could not
+// be written (the ledger, or its journal beside it) and what the system
+// answered: a disk error (after the check of the ledger), a file system
+// mounted read-only, a quota used up and a full disk each with what helps.
+// Nothing is saved, the ledger stays byte for byte as it was, and the same
+// save goes through once the writes do.
+TEST_F(LedgerTest, AFailedWriteOfASaveNamesTheFileAndWhatTheSystemAnswered)
+{
+    const QString ledger = QFileInfo(shop->ledgerPath()).absoluteFilePath();
+    const QString journal = ledger + QStringLiteral("-journal");
+    const QString ledgerName = QDir::toNativeSeparators(ledger);
+    const QString journalName = QDir::toNativeSeparators(journal);
+    // The program's connection goes through SQLite's file layer as it is now.
+    tallyra::test::WriteErrors errors;
+    ASSERT_TRUE(errors.inPlace());
+    tallyra::test::disconnectSqlca();
+    ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+    gf_ledger_remember();
+
+    const QString nothingSaved = QStringLiteral("，本次没有保存任何数据。\n");
+    const QString checkedWhole = QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
+    const QString remount = QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它）后再试。");
+    const QString quota =
+        QStringLiteral("帐本数据文件 %1 所在的磁盘上，当前用户的磁盘配额已用完").arg(ledgerName) +
+        nothingSaved +
+        QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。");
+    const struct {
+        const char *name;
+        QString file; // whose writes fail
+        int error;
+        int skip; // writes of it that go through first
+        QString told;
+    } cases[] = {
+        {"the journal, a disk error", journal, EIO, 0,
+         QStringLiteral("写入帐本数据文件的日志文件 %1 时出错").arg(journalName) + nothingSaved +
+             checkedWhole},
+        {"the journal, past its header", journal, EIO, 1,
+         QStringLiteral("写入帐本数据文件的日志文件 %1 时出错").arg(journalName) + nothingSaved +
+             checkedWhole},
+        {"the journal, a read-only file system", journal, EROFS, 0,
+         QStringLiteral("帐本数据文件的日志文件 %1 所在的磁盘是只读的").arg(journalName) + nothingSaved +
+             remount},
+        {"the journal, the quota used up", journal, EDQUOT, 0, quota},
+        {"the journal, the disk full", journal, ENOSPC, 0,
+         QStringLiteral("帐本数据文件 %1 所在的磁盘空间不足").arg(ledgerName) + nothingSaved +
+             QStringLiteral("请清理该磁盘、腾出空间后再试。")},
+        // The journal is whole on the disk by then: the rollback puts the
+        // ledger back from it.
+        {"the ledger, a disk error", ledger, EIO, 0,
+         QStringLiteral("写入帐本数据文件 %1 时出错").arg(ledgerName) + nothingSaved + checkedWhole},
+        {"the ledger, a read-only file system", ledger, EROFS, 0,
+         QStringLiteral("帐本数据文件 %1 所在的磁盘是只读的").arg(ledgerName) + nothingSaved + remount},
+        {"the ledger, the quota used up", ledger, EDQUOT, 0, quota},
+    };
+    long id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytesOf(ledger);
+        ++id;
+        errors.fail([&c](const QString &path) { return path == c.file; }, c.error, 1, c.skip);
+        QString told;
+        {
+            SaveTransaction save(pb::sqlca());
+            save.exec(kInsert, {pb::Value(id), pb::Value(QStringLiteral("丙"))});
+            EXPECT_FALSE(save.commit());
+            told = save.errorText();
+        }
+        EXPECT_EQ(errors.failed(), 1);
+        errors.stop();
+        // What the system said follows on the detail line.
+        EXPECT_TRUE(told.startsWith(c.told + QStringLiteral("\r\n"))) << told.toStdString();
+        // "Checked" only after a check, damage and the backups never.
+        EXPECT_EQ(told.contains(QStringLiteral("经检查")), c.error == EIO) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
+        EXPECT_EQ(clients(), 0);
+        pb::sqlca().Rollback();
+        EXPECT_EQ(bytesOf(ledger), before);
+        EXPECT_FALSE(QFile::exists(journal));
+        // Tried again, the save lands once.
+        SaveTransaction again(pb::sqlca());
+        again.exec(kInsert, {pb::Value(id), pb::Value(QStringLiteral("丙"))});
+        EXPECT_TRUE(again.commit()) << again.errorText().toStdString();
+        EXPECT_EQ(clients(), 1);
+        ASSERT_NE(pb::sqlca().Execute(QStringLiteral("DELETE FROM Client")), -1);
+        ASSERT_EQ(pb::sqlca().Commit(), 0);
+    }
+    tallyra::test::disconnectSqlca();
+}
+
+// A ledger (or its folder) that cannot be written because of a mark the file
+// system keeps on it, not because of its permissions: the save names what it
+// found and how the mark goes, and never sends the user to the permissions,
+// which allow writing. A ledger whose permissions forbid it is still told as
+// read-only, with the permissions to change.
+TEST_F(LedgerTest, ASaveNamesTheMarkThatKeepsTheLedgerFromBeingWritten)
+{
+    const QString ledger = QFileInfo(shop->ledgerPath()).absoluteFilePath();
+    const QString folder = QFileInfo(ledger).absolutePath();
+    const QString ledgerName = QDir::toNativeSeparators(ledger);
+    const QString folderName = QDir::toNativeSeparators(folder);
+    const QString nothingSaved = QStringLiteral("，本次没有保存任何数据。\n");
+    const struct {
+        const char *name;
+        QString marked;
+        int flag; // 0: the owner's write permission taken away instead
+        QString told;
+    } cases[] = {
+        {"the ledger append-only", ledger, FS_APPEND_FL,
+         QStringLiteral("帐本数据文件 %1 带有“只能追加”标记（append-only 属性），已有的内容不能修改")
+                 .arg(ledgerName) +
+             nothingSaved +
+             QStringLiteral("这个标记与文件权限无关：请由系统管理员去掉它（chattr -a %1）后再试。")
+                 .arg(ledgerName)},
+        {"the ledger immutable", ledger, FS_IMMUTABLE_FL,
+         QStringLiteral("帐本数据文件 %1 带有“不可更改”标记（immutable 属性），不能写入").arg(ledgerName) +
+             nothingSaved +
+             QStringLiteral("这个标记与文件权限无关：请由系统管理员去掉它（chattr -i %1）后再试。")
+                 .arg(ledgerName)},
+        {"its folder immutable", folder, FS_IMMUTABLE_FL,
+         QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 带有“不可更改”标记（immutable 属性），"
+                        "不能在其中建立或删除文件")
+                 .arg(ledgerName, folderName) +
+             nothingSaved +
+             QStringLiteral("这个标记与文件权限无关：请由系统管理员去掉它（chattr -i %1）后再试。")
+                 .arg(folderName)},
+        {"the ledger's permissions", ledger, 0,
+         QStringLiteral("帐本数据文件 %1 是只读的").arg(ledgerName) + nothingSaved +
+             QStringLiteral("请修改该文件的权限（让它可以写入）后再试。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytesOf(ledger);
+        // Marked before the program connects, as a user would find the file.
+        tallyra::test::disconnectSqlca();
+        std::unique_ptr<tallyra::test::FileMark> mark;
+        if (c.flag != 0) {
+            mark = std::make_unique<tallyra::test::FileMark>(c.marked, c.flag);
+            if (!mark->set())
+                GTEST_SKIP() << "this file system or user cannot mark a file (chattr)";
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(ledger, QFileDevice::ReadOwner));
+        }
+        ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+        gf_ledger_remember();
+        QString told;
+        {
+            SaveTransaction save(pb::sqlca());
+            save.exec(kInsert, {pb::Value(long(1)), pb::Value(QStringLiteral("丙"))});
+            EXPECT_FALSE(save.commit());
+            told = save.errorText();
+        }
+        EXPECT_TRUE(told.startsWith(c.told)) << told.toStdString();
+        // The permissions only where they are the cause.
+        EXPECT_EQ(told.contains(QStringLiteral("权限（")), c.flag == 0) << told.toStdString();
+        tallyra::test::disconnectSqlca();
+        mark.reset();
+        QFile::setPermissions(ledger, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(bytesOf(ledger), before);
+        ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+        gf_ledger_remember();
+        EXPECT_EQ(clients(), 0);
+    }
 }

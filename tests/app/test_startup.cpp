@@ -1,45 +1,35 @@
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileSystemWatcher>
-#include <QMap>
 #include <QProcess>
 #include <QTimer>
 
-#include <sqlite3.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <system_error>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "app/f_init.h"
 #include "app/gfpassexpress.h"
-#include "app/globals.h"
-#include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
-#include "app/tallyra.h"
-#include "app/test_seams.h"
-#include "app/u_external_function_win32.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/held/HeldDatabase.h"
-#include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
-#include "platform/runtime/Paths.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
-#include "tests/app/AppFixture.h"
-#include "tests/support/SqliteFaults.h"
+#include "tests/app/StartupFixture.h"
 #include "tests/support/Wait.h"
 
+using tallyra::test::addSales;
+using tallyra::test::execOn;
+using tallyra::test::fileBytes;
 using tallyra::test::forgetTheStartFolder;
-using tallyra::test::ShopFolder;
-using tallyra::test::TempHome;
+using tallyra::test::Startup;
 using tallyra::test::waitFor;
 using tallyra::test::waitForExit;
 using tallyra::test::waitForStart;
@@ -48,88 +38,6 @@ namespace
 {
 
 const QString kLdb = QStringLiteral("HKEY_CLASSES_ROOT\\.ldb");
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs SQL straight on a database file; false with the reason printed.
-bool execOn(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    char *msg = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK)
-        ADD_FAILURE() << (msg ? msg : sqlite3_errstr(rc));
-    sqlite3_free(msg);
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
-}
-
-// A save cut short: a child process begins a transaction on the ledger,
-// runs `sql` with a page cache of `cachePages` pages (too small to hold the
-// work, so changed pages go into the file itself) and is killed before it
-// commits, leaving its journal behind.
-void killedInTheMiddleOfASave(const QString &path, const char *sql, int cachePages = 2)
-{
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        const QByteArray cache = "PRAGMA cache_size = " + QByteArray::number(cachePages);
-        sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        std::raise(SIGKILL);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
-void killedInTheMiddleOfASave(const QString &path)
-{
-    killedInTheMiddleOfASave(
-        path, "UPDATE Sale SET Comments = 'changed';"
-              "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
-              "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%0200d', i) FROM n");
-}
-
-// Sales `from` to `to` with a comment of 80 characters each, committed.
-bool addSales(const QString &path, int from, int to)
-{
-    if (from > to)
-        return true;
-    const QByteArray sql =
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
-                       "i < %2) INSERT INTO Sale (ID, PName, Comments) "
-                       "SELECT i, 1, printf('%080d', i) FROM n")
-            .arg(from)
-            .arg(to)
-            .toUtf8();
-    return execOn(path, sql.constData());
-}
-
-// The sales of a ledger file in one line: count, smallest and largest id,
-// and how many still have their saved comment.
-QString salesOf(const QString &path)
-{
-    return tallyra::test::queryLedger(path, QStringLiteral("SELECT Count(*), Min(ID), Max(ID), "
-                                                           "Sum(Comments = printf('%080d', ID)) FROM Sale"))
-        .value(0);
-}
-
-// The files beside the ledger whose names begin with `prefix`.
-QStringList filesStartingWith(const QString &ledger, const QString &prefix)
-{
-    QDir dat(QFileInfo(ledger).absolutePath());
-    return dat.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden);
-}
 
 // A wrapper whose current directory is whatever the test says.
 class FixedDirectory : public u_external_function_win32
@@ -146,36 +54,6 @@ public:
 
 private:
     QString dir_;
-};
-
-class Startup : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        resetHaltForTesting();
-        setHaltHandler([this] { ++halts; });
-        gbconnect = false;
-        forgetTheStartFolder();
-    }
-    void TearDown() override
-    {
-        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-            pb::Close(app.loginWindow());
-        app.close();
-        gbconnect = false;
-        setExternalFunctionMaker({});
-        setHaltHandler({});
-        resetHaltForTesting();
-        guextfunset.reset();
-        gapp = nullptr;
-        forgetTheStartFolder();
-    }
-
-    TempHome home;
-    ShopFolder shop;
-    appobject::tallyra app;
-    int halts = 0;
 };
 
 TEST_F(Startup, FirstStartRegistersCreatesTheLedgerAndOpensTheLogin)
@@ -239,372 +117,6 @@ TEST_F(Startup, ExistingLedgerIsKept)
     pb::Close(again.loginWindow());
     again.close();
     EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
-}
-
-TEST_F(Startup, BadLedgerIsReportedAndLeftAlone)
-{
-    QDir().mkpath(QStringLiteral("dat"));
-    QFile f(shop.ledgerPath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("this is not a ledger at all");
-    f.close();
-    pb::ScopedMessageBoxAnswers boxes;
-    app.open(QString());
-    EXPECT_FALSE(app.startedWindow());
-    EXPECT_EQ(w_login::instance(), nullptr);
-    ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
-    EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
-    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("不是本软件的帐本数据文件")))
-        << boxes.last().text.toStdString();
-    // The message reads in Chinese; the driver's English words, when there
-    // are any, come last on a line of their own behind a Chinese label.
-    const QStringList lines = boxes.last().text.split(QStringLiteral("\r\n"));
-    for (int i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_FALSE(lines[i].contains(QStringLiteral("database"))) << lines[i].toStdString();
-    EXPECT_FALSE(boxes.last().text.endsWith(QStringLiteral(")")));
-    if (boxes.last().text.contains(QStringLiteral("database"))) {
-        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("详细信息："))) << lines.last().toStdString();
-    }
-    EXPECT_EQ(app.exitCode(), 1) << "a failed start ends the process with an error code";
-    EXPECT_EQ(fileBytes(shop.ledgerPath()), QByteArray("this is not a ledger at all"));
-}
-
-TEST_F(Startup, ASaveCutShortByACrashIsRolledBackAndTheProgramStarts)
-{
-    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-    ASSERT_TRUE(execOn(shop.ledgerPath(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                          "WHERE i < 10) INSERT INTO Sale (ID, PName, Comments) "
-                                          "SELECT i, 1, 'saved' FROM n"));
-    killedInTheMiddleOfASave(shop.ledgerPath());
-    // The unfinished save lies in the file, its journal beside it.
-    ASSERT_TRUE(QFile::exists(shop.ledgerPath() + QStringLiteral("-journal")));
-
-    pb::ScopedMessageBoxAnswers boxes;
-    app.open(QString());
-    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
-    EXPECT_TRUE(app.startedWindow());
-    EXPECT_TRUE(gbconnect);
-    // The last committed state: the ten saved sales as they were saved.
-    EXPECT_EQ(
-        tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("SELECT Count(*), Min(ID), Max(ID), "
-                                                                     "Sum(Comments = 'saved') FROM Sale")),
-        QStringList{QStringLiteral("10|1|10|10")});
-    EXPECT_EQ(tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("PRAGMA integrity_check")),
-              QStringList{QStringLiteral("ok")});
-    EXPECT_FALSE(QFile::exists(shop.ledgerPath() + QStringLiteral("-journal")));
-}
-
-// Starts a copy of the program on the shop folder and closes it again; true
-// when it came as far as its login.
-bool startedAndClosed()
-{
-    appobject::tallyra copy;
-    copy.open(QString());
-    const bool started = copy.startedWindow();
-    if (copy.loginWindow() && pb::IsValid(copy.loginWindow()))
-        pb::Close(copy.loginWindow());
-    copy.close();
-    guextfunset.reset();
-    return started;
-}
-
-// The journal of a save cut short that cannot be read (its permissions) is
-// named at start, as what holds the unfinished save that must be read before
-// the ledger can open, with what to do: make it readable, not delete it. The
-// program does not start and leaves both files as they are; once the journal
-// can be read, the next start rolls the save back.
-TEST_F(Startup, AJournalThatCannotBeReadIsNamedAndKept)
-{
-    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-    ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
-    const QString saved = salesOf(shop.ledgerPath());
-    killedInTheMiddleOfASave(shop.ledgerPath());
-    const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
-    ASSERT_FALSE(unfinishedSaveBeside(shop.ledgerPath()).isEmpty());
-    const QByteArray ledgerBefore = fileBytes(shop.ledgerPath());
-    const QByteArray journalBefore = fileBytes(journal);
-    {
-        tallyra::test::SqliteFaults faults;
-        faults.failOpens(journal);
-        pb::ScopedMessageBoxAnswers boxes;
-        EXPECT_FALSE(startedAndClosed());
-        EXPECT_GT(faults.failedOpens(), 0);
-        ASSERT_EQ(boxes.count(), 1);
-        const QString told = boxes.last().text;
-        for (const QString &words : {QDir::toNativeSeparators(journal), QStringLiteral("没有完成的保存"),
-                                     QStringLiteral("帐本才能打开"), QStringLiteral("程序不能启动"),
-                                     QStringLiteral("请修改该日志文件的权限"), QStringLiteral("不要删除它")})
-            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("无法打开帐本数据文件"))) << told.toStdString();
-    }
-    EXPECT_EQ(fileBytes(shop.ledgerPath()), ledgerBefore);
-    EXPECT_EQ(fileBytes(journal), journalBefore);
-
-    pb::ScopedMessageBoxAnswers boxes;
-    EXPECT_TRUE(startedAndClosed());
-    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
-    EXPECT_EQ(salesOf(shop.ledgerPath()), saved);
-    EXPECT_FALSE(QFile::exists(journal));
-}
-
-TEST_F(Startup, EverySaveCutShortIsRolledBackIntoItsOwnLedger)
-{
-    // Saves that change the file in different ways before they are cut
-    // short: pages added at the end, rows changed in place, pages freed,
-    // a table created.
-    const struct {
-        const char *name;
-        const char *sql;
-        int cachePages;
-    } cases[] = {
-        {"rows added",
-         "WITH RECURSIVE n(i) AS (SELECT 5000 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
-         "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%0200d', i) FROM n",
-         2},
-        {"rows changed in place", "UPDATE Sale SET PName = 7", 2},
-        {"rows changed, a larger cache", "UPDATE Sale SET Comments = hex(randomblob(40))", 5},
-        {"pages freed, then rows added",
-         "DELETE FROM Sale WHERE ID < 1500;"
-         "WITH RECURSIVE n(i) AS (SELECT 5000 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
-         "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%0200d', i) FROM n",
-         2},
-        {"a table created", "CREATE TABLE Notes (x); UPDATE Sale SET Comments = 'x' || Comments", 2},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(shop.ledgerPath());
-        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
-        const QString saved = salesOf(shop.ledgerPath());
-        killedInTheMiddleOfASave(shop.ledgerPath(), c.sql, c.cachePages);
-        const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
-        ASSERT_FALSE(unfinishedSaveBeside(shop.ledgerPath()).isEmpty());
-        QString why;
-        EXPECT_TRUE(journalBelongsToFile(journal, shop.ledgerPath(), &why)) << why.toStdString();
-
-        pb::ScopedMessageBoxAnswers boxes;
-        EXPECT_TRUE(startedAndClosed());
-        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
-        EXPECT_EQ(salesOf(shop.ledgerPath()), saved);
-        EXPECT_EQ(tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("PRAGMA integrity_check")),
-                  QStringList{QStringLiteral("ok")});
-        EXPECT_FALSE(QFile::exists(journal));
-    }
-}
-
-TEST_F(Startup, AJournalWhoseLedgerIsGoneIsSetAsideBeforeANewLedgerIsMade)
-{
-    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-    ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 10));
-    killedInTheMiddleOfASave(shop.ledgerPath());
-    const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
-    const QByteArray written = fileBytes(journal);
-    ASSERT_FALSE(written.isEmpty());
-    // The ledger is moved away; its journal stays.
-    ASSERT_TRUE(QFile::rename(shop.ledgerPath(), QDir(shop.path()).filePath(QStringLiteral("moved.wdf"))));
-
-    pb::ScopedMessageBoxAnswers boxes;
-    app.open(QString());
-    EXPECT_TRUE(app.startedWindow());
-    ASSERT_EQ(boxes.count(), 1);
-    const QString text = boxes.last().text;
-    EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("找不到帐本数据文件"))) << text.toStdString();
-    // The journal is kept whole under a new name, which the message gives.
-    EXPECT_FALSE(QFile::exists(journal));
-    const QStringList kept = filesStartingWith(shop.ledgerPath(), QStringLiteral("tallyra.wdf-journal."));
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(text.contains(kept.first())) << text.toStdString();
-    EXPECT_EQ(fileBytes(QFileInfo(journal).absolutePath() + u'/' + kept.first()), written);
-    // The new ledger is empty and whole: none of the old ledger's pages went into it.
-    EXPECT_EQ(tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("SELECT Count(*) FROM Sale")),
-              QStringList{QStringLiteral("0")});
-    EXPECT_EQ(tallyra::test::queryLedger(shop.ledgerPath(), QStringLiteral("PRAGMA integrity_check")),
-              QStringList{QStringLiteral("ok")});
-}
-
-TEST_F(Startup, AJournalBesideAnOlderCopyOfTheLedgerIsSetAsideAndTheCopyLeftAsItIs)
-{
-    const struct {
-        const char *name;
-        int salesInCopy;  // the ledger when the copy was taken
-        const char *then; // committed after the copy
-        const char *cut;  // the save cut short
-    } cases[] = {
-        // The ledger grew since the copy: the journal records a longer file
-        // (the save did not reach page 1).
-        {"sales added since", 10, "SELECT 1",
-         "UPDATE Sale SET Comments = 'changed';"
-         "WITH RECURSIVE n(i) AS (SELECT 5000 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
-         "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%0200d', i) FROM n"},
-        // The same length, changed in place since the copy; the save freed
-        // pages, so the journal holds page 1 with a later change counter.
-        {"sales changed since", 3000,
-         "UPDATE Sale SET PName = 2 WHERE ID = 5; UPDATE Sale SET PName = 3 WHERE ID = 6",
-         "DELETE FROM Sale WHERE ID < 1500;"
-         "WITH RECURSIVE n(i) AS (SELECT 5000 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
-         "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%0200d', i) FROM n"},
-    };
-    const QString older = QDir(shop.path()).filePath(QStringLiteral("older.wdf"));
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const QString &name : QDir(QFileInfo(shop.ledgerPath()).absolutePath()).entryList(QDir::Files))
-            QFile::remove(QFileInfo(shop.ledgerPath()).absolutePath() + u'/' + name);
-        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, c.salesInCopy));
-        QFile::remove(older);
-        ASSERT_TRUE(QFile::copy(shop.ledgerPath(), older));
-        ASSERT_TRUE(addSales(shop.ledgerPath(), c.salesInCopy + 1, 3000));
-        ASSERT_TRUE(execOn(shop.ledgerPath(), c.then));
-        killedInTheMiddleOfASave(shop.ledgerPath(), c.cut);
-        const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
-        ASSERT_FALSE(unfinishedSaveBeside(shop.ledgerPath()).isEmpty());
-        // The older copy is put in the ledger's place by hand.
-        ASSERT_EQ(std::rename(QFile::encodeName(older).constData(),
-                              QFile::encodeName(shop.ledgerPath()).constData()),
-                  0);
-        const QByteArray copy = fileBytes(shop.ledgerPath());
-
-        pb::ScopedMessageBoxAnswers boxes;
-        EXPECT_TRUE(startedAndClosed());
-        ASSERT_EQ(boxes.count(), 1);
-        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("不属于现在的帐本文件")))
-            << boxes.last().text.toStdString();
-        EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("已损坏")));
-        EXPECT_EQ(fileBytes(shop.ledgerPath()), copy);
-        EXPECT_FALSE(QFile::exists(journal));
-        EXPECT_EQ(filesStartingWith(shop.ledgerPath(), QStringLiteral("tallyra.wdf-journal.")).size(), 1);
-    }
-}
-
-// Everything in and under a folder, each entry with what it is: a link with
-// its target, a folder, a file with its bytes.
-QMap<QString, QByteArray> treeOf(const QString &root)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        const QString name = QDir(root).relativeFilePath(entry.filePath());
-        if (entry.isSymLink())
-            tree.insert(name, "link to " + entry.symLinkTarget().toUtf8());
-        else if (entry.isDir())
-            tree.insert(name, "folder");
-        else
-            tree.insert(name, fileBytes(entry.filePath()));
-    }
-    return tree;
-}
-
-// What stands where the start must find the ledger, or write its journal,
-// and cannot use: a link whose file is gone, a folder where the journal goes
-// (beside a ledger, or beside no ledger at all), a folder around the ledger
-// that may not be written into. The start names it with what it found there
-// and what to do; the program does not start, and nothing is made, moved or
-// changed: no new ledger, no journal set aside.
-TEST_F(Startup, WhatStandsInTheLedgersWayIsNamedAndNothingIsMade)
-{
-    const QString dat = QFileInfo(shop.ledgerPath()).absolutePath();
-    const QString journal = shop.ledgerPath() + QStringLiteral("-journal");
-    const QString gone = QDir(shop.path()).filePath(QStringLiteral("移走的/tallyra.wdf"));
-    auto native = [](const QString &path) { return QDir::toNativeSeparators(path); };
-    auto ledgerWithSales = [&] {
-        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 10));
-    };
-    const QStringList journalWords = {
-        QStringLiteral("帐本数据文件 %1 的日志文件位置 %2 上是一个文件夹")
-            .arg(native(shop.ledgerPath()), native(journal)),
-        QStringLiteral("程序不能启动"),
-        QStringLiteral("请把 %1 移到别处或改名后重新启动程序").arg(native(journal))};
-    const struct {
-        const char *name;
-        std::function<void()> prepare;
-        QStringList says;
-    } cases[] = {
-        {"a link to a ledger that is gone",
-         [&] {
-             ASSERT_TRUE(QDir().mkpath(dat));
-             ASSERT_TRUE(QFile::link(gone, shop.ledgerPath()));
-         },
-         {QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在")
-              .arg(native(shop.ledgerPath()), native(gone)),
-          QStringLiteral("程序没有建立新帐本"), QStringLiteral("请把帐本数据文件放回 %1").arg(native(gone))}},
-        {"a folder where the journal goes",
-         [&] {
-             ledgerWithSales();
-             ASSERT_TRUE(QDir().mkpath(journal));
-         },
-         journalWords},
-        {"a folder where the journal goes, and no ledger", [&] { ASSERT_TRUE(QDir().mkpath(journal)); },
-         journalWords},
-        {"a read-only folder around a writable ledger",
-         [&] {
-             ledgerWithSales();
-             ASSERT_TRUE(QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-         },
-         {QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的")
-              .arg(native(shop.ledgerPath()), native(dat)),
-          QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序")}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir(dat).removeRecursively();
-        c.prepare();
-        ASSERT_FALSE(HasFatalFailure());
-        const QMap<QString, QByteArray> before = treeOf(shop.path());
-        pb::ScopedMessageBoxAnswers boxes;
-        app.open(QString());
-        EXPECT_FALSE(app.startedWindow());
-        EXPECT_EQ(app.exitCode(), 1);
-        ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
-        const QString told = boxes.last().text;
-        for (const QString &words : c.says)
-            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
-        for (const char *words : {"建立帐本数据文件失败", "disk I/O error", "损坏"})
-            EXPECT_FALSE(told.contains(QString::fromUtf8(words))) << words << " in " << told.toStdString();
-        EXPECT_EQ(treeOf(shop.path()), before);
-        resetHaltForTesting();
-    }
-    QFile::setPermissions(dat, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-TEST_F(Startup, ALedgerLeftInWalModeGetsItsRollbackJournalBackWithEverySale)
-{
-    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-    ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 10));
-    // An earlier version's restore left the ledger in WAL mode; the last
-    // sales are still in its -wal when the program is killed.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(shop.ledgerPath()).constData(), &db, SQLITE_OPEN_READWRITE,
-                        nullptr);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-                     "WITH RECURSIVE n(i) AS (SELECT 11 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
-                     "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%080d', i) FROM n",
-                     nullptr, nullptr, nullptr);
-        std::raise(SIGKILL);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(isWalFile(shop.ledgerPath()));
-    ASSERT_GT(QFileInfo(shop.ledgerPath() + QStringLiteral("-wal")).size(), 0);
-
-    pb::ScopedMessageBoxAnswers boxes;
-    app.open(QString());
-    EXPECT_TRUE(app.startedWindow());
-    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
-    const QByteArray header = fileBytes(shop.ledgerPath()).left(20);
-    EXPECT_EQ(header.mid(18, 2), QByteArray("\x01\x01", 2));
-    EXPECT_FALSE(QFile::exists(shop.ledgerPath() + QStringLiteral("-wal")));
-    EXPECT_EQ(salesOf(shop.ledgerPath()), QStringLiteral("50|1|50|50"));
 }
 
 TEST_F(Startup, WhatABackupStoppedHalfWayLeftInItsFolderIsRemoved)
@@ -677,228 +189,6 @@ TEST_F(Startup, PasswordsInTheOldScrambledFormAreAllHashedAtOpen)
         EXPECT_EQ(verifyPassword(stored[i], clear[i]), PasswordCheck::Match);
     }
     EXPECT_EQ(stored[3], QString()); // no password stays no password
-}
-
-// A ledger whose tables still read but that fails the full integrity check
-// is told as damaged, naming the folder of the last backup when there was
-// one, and still opens so that the user can restore.
-TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
-{
-    const QString backups = QDir(shop.path()).filePath(QStringLiteral("备份"));
-    ASSERT_TRUE(QDir().mkpath(backups));
-    auto garblePages = [](const QString &path) {
-        // Pages 10 to 30 overwritten with noise.
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_GT(f.size(), 31 * 4096);
-        f.seek(9 * 4096);
-        QByteArray noise(21 * 4096, '\0');
-        for (int i = 0; i < noise.size(); ++i)
-            noise[i] = char((i * 7919 + 13) % 251);
-        f.write(noise);
-    };
-    // Every page reads, so only the full check, which compares each index
-    // with its table, finds it.
-    auto indexDisagrees = [](const QString &path) {
-        ASSERT_TRUE(execOn(path, "CREATE INDEX SaleComments ON Sale (Comments);"
-                                 "PRAGMA writable_schema = ON;"
-                                 "UPDATE sqlite_master SET sql = 'CREATE INDEX SaleComments ON Sale (PName)' "
-                                 "WHERE name = 'SaleComments'"));
-        const pb::FileCheckResult found = checkLedgerIntact(path, IntactCheck::Quick);
-        ASSERT_EQ(found.outcome, pb::FileCheck::Whole) << found.detail.toStdString();
-    };
-    const struct {
-        const char *name;
-        std::function<void(const QString &)> damage;
-        bool remembered; // a backup was written on this computer
-    } cases[] = {
-        {"pages garbled", garblePages, false},
-        {"pages garbled, a backup folder remembered", garblePages, true},
-        {"an index that disagrees with its table", indexDisagrees, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(shop.ledgerPath());
-        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
-        c.damage(shop.ledgerPath());
-        if (c.remembered)
-            rememberBackupFolder(backups);
-        ASSERT_EQ(rememberedBackupFolder().isEmpty(), !c.remembered);
-        pb::ScopedMessageBoxAnswers boxes;
-        app.open(QString());
-        ASSERT_EQ(boxes.count(), 1);
-        const QString told = boxes.last().text;
-        EXPECT_TRUE(told.contains(QStringLiteral("已损坏"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("恢复备份"))) << told.toStdString();
-        EXPECT_EQ(told.contains(QDir::toNativeSeparators(backups)), c.remembered) << told.toStdString();
-        EXPECT_TRUE(app.startedWindow());
-        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-            pb::Close(app.loginWindow());
-        app.close();
-        gbconnect = false;
-    }
-}
-
-// A read of the start's check of the ledger that fails or comes back wrong
-// once is no damage: the ledger is checked once more, and the program starts
-// without a word. A ledger the check cannot read through is told as such,
-// with its path, never as damaged, and the program starts.
-TEST_F(Startup, AReadErrorOfTheStartsCheckIsNoDamage)
-{
-    using tallyra::test::SqliteFaults;
-    const struct {
-        const char *name;
-        SqliteFaults::Fault fault;
-        int failures;
-        bool told; // the start says the ledger could not be checked
-    } cases[] = {
-        {"a read fails once", SqliteFaults::Fault::ReadError, 1, false},
-        {"a read comes back wrong once", SqliteFaults::Fault::Garbage, 1, false},
-        {"every read fails", SqliteFaults::Fault::ReadError, 1000000, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(shop.ledgerPath());
-        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 3000));
-        const QByteArray before = fileBytes(shop.ledgerPath());
-        {
-            SqliteFaults faults;
-            setStartStepHookForTesting([&](const QString &step) {
-                if (step == u"file checked")
-                    faults.failReads(shop.ledgerPath(), c.fault, c.failures);
-            });
-            struct Unhook {
-                ~Unhook() { setStartStepHookForTesting({}); }
-            } unhook;
-            pb::ScopedMessageBoxAnswers boxes;
-            app.open(QString());
-            EXPECT_LT(faults.failuresLeft(), c.failures);
-            faults.failReads(shop.ledgerPath(), c.fault, 0);
-            if (!c.told) {
-                EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
-            } else {
-                // Then the login's own read fails too, and says so.
-                ASSERT_GE(boxes.count(), 1);
-                const QString told = boxes.shown().at(0).text;
-                EXPECT_TRUE(told.contains(QStringLiteral("未能查明它是否完好"))) << told.toStdString();
-                EXPECT_TRUE(told.contains(QDir::toNativeSeparators(shop.ledgerPath()))) << told.toStdString();
-            }
-            for (const auto &box : boxes.shown())
-                for (const char *words : {"损坏", "恢复", "malformed"})
-                    EXPECT_FALSE(box.text.contains(QString::fromUtf8(words)))
-                        << words << " in " << box.text.toStdString();
-            EXPECT_TRUE(app.startedWindow());
-            // The program's connection goes before the layer under it.
-            if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-                pb::Close(app.loginWindow());
-            app.close();
-            gbconnect = false;
-        }
-        EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
-    }
-}
-
-// A start under another program's hold says so in the start's own words:
-// the program cannot start, and is started again once the other program is
-// closed.
-void expectToldHeldAtStart(const pb::MessageBoxRequest &told)
-{
-    EXPECT_EQ(told.icon, pb::Icon::Information);
-    for (const char *words :
-         {"占用（锁定）", "程序不能启动", "请关闭正在使用帐本的其他程序后重新启动本程序。"})
-        EXPECT_TRUE(told.text.contains(QString::fromUtf8(words)))
-            << words << " in " << told.text.toStdString();
-    for (const char *words : {"后再试", "本次没有保存", "损坏"})
-        EXPECT_FALSE(told.text.contains(QString::fromUtf8(words)))
-            << words << " in " << told.text.toStdString();
-}
-
-// Another program that holds the ledger for a moment is waited for: the
-// start goes on once it lets go (here as soon as the start begins to wait).
-TEST_F(Startup, AStartWaitsForAHoldThatEndsWithinTheWait)
-{
-    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-    tallyra::test::SqliteFaults faults;
-    auto hold = std::make_unique<pb::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
-    ASSERT_TRUE(hold->held());
-    int waits = 0;
-    faults.onSleep([&] {
-        ++waits;
-        hold.reset();
-    });
-    {
-        pb::ScopedMessageBoxAnswers boxes;
-        app.open(QString());
-        EXPECT_GT(waits, 0) << "the start did not wait for the hold";
-        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
-        EXPECT_TRUE(app.startedWindow());
-    }
-    // The program's connection goes before the layer under it.
-    if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-        pb::Close(app.loginWindow());
-    app.close();
-    gbconnect = false;
-}
-
-// A hold that the integrity check meets, after the file's first check went
-// through, is a hold: told as one, the program does not start, and the ledger
-// is left as it is; it is no damage.
-TEST_F(Startup, AHoldMetByTheIntegrityCheckIsToldAsAHold)
-{
-    ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-    const QByteArray before = fileBytes(shop.ledgerPath());
-    std::unique_ptr<pb::HeldDatabase> hold;
-    setStartStepHookForTesting([&](const QString &step) {
-        if (step == u"file checked")
-            hold = std::make_unique<pb::HeldDatabase>(shop.ledgerPath(), "BEGIN EXCLUSIVE");
-    });
-    struct Unhook {
-        ~Unhook() { setStartStepHookForTesting({}); }
-    } unhook;
-    pb::ScopedMessageBoxAnswers boxes;
-    app.open(QString());
-    ASSERT_TRUE(hold && hold->held());
-    EXPECT_FALSE(app.startedWindow());
-    EXPECT_EQ(app.exitCode(), 1);
-    ASSERT_EQ(boxes.count(), 1);
-    expectToldHeldAtStart(boxes.last());
-    EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
-}
-
-// A ledger cut short is the program's ledger, damaged: told so with its path
-// and the way to put the last backup in its place (naming the folder the
-// last backup went to, when there was one), never as a file that is not the
-// program's; the file is left as it is.
-TEST_F(Startup, ALedgerCutShortIsToldAsDamagedWithTheWayToTheLastBackup)
-{
-    const QString backups = QDir(shop.path()).filePath(QStringLiteral("备份"));
-    ASSERT_TRUE(QDir().mkpath(backups));
-    for (const bool remembered : {false, true}) {
-        SCOPED_TRACE(remembered ? "a backup folder remembered" : "no backup folder remembered");
-        QFile::remove(shop.ledgerPath());
-        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
-        ASSERT_TRUE(addSales(shop.ledgerPath(), 1, 5000));
-        ASSERT_TRUE(QFile::resize(shop.ledgerPath(), 300000));
-        if (remembered)
-            rememberBackupFolder(backups);
-        const QByteArray before = fileBytes(shop.ledgerPath());
-        pb::ScopedMessageBoxAnswers boxes;
-        app.open(QString());
-        ASSERT_EQ(boxes.count(), 1);
-        const QString told = boxes.last().text;
-        EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
-        EXPECT_TRUE(told.contains(QStringLiteral("已损坏"))) << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("不是本软件"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(shop.ledgerPath()))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("最近的备份文件"))) << told.toStdString();
-        EXPECT_EQ(told.contains(QDir::toNativeSeparators(backups)), remembered) << told.toStdString();
-        EXPECT_FALSE(app.startedWindow());
-        EXPECT_EQ(app.exitCode(), 1);
-        EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
-        resetHaltForTesting();
-    }
 }
 
 TEST_F(Startup, FailedStartsRunToANonZeroExitCode)
@@ -974,6 +264,104 @@ TEST_F(Startup, WorkingDirectoryGetsOneTrailingSeparator)
         EXPECT_EQ(gscurdir, c.expected);
     }
     EXPECT_EQ(halts, 0);
+}
+
+// The bytes of the file at `path`, a name the system takes as it stands.
+std::string bytesAt(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names in a folder, as the system holds them.
+std::set<std::string> namesIn(const std::filesystem::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().native());
+    return names;
+}
+
+// The ledger is the one in the folder the program is started in, whatever
+// the folder's name. A name whose letters are written decomposed (a letter,
+// then its accent) opens the ledger in it. A name with bytes that are no
+// UTF-8 (a folder unpacked from an archive made on a system with another
+// code page) cannot be carried in the program's paths: the start refuses,
+// naming the folder with those bytes shown, and makes no ledger and no data
+// source elsewhere; the ledger in it is left as it is.
+TEST_F(Startup, TheLedgerIsTheOneInTheFolderStartedInOrTheStartRefuses)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char *name;
+        std::string folder;
+        bool opens;
+        QString shown; // refused: the folder's name in the message
+    } cases[] = {
+        {"a byte that is no UTF-8", "小店\xFF", false, QStringLiteral("小店\\xFF")},
+        {"a name written in GBK", "\xB5\xEA", false, QStringLiteral("\\xB5\\xEA")},
+        {"letters written decomposed", "Cafe\xCC\x81", true, {}},
+    };
+    const fs::path base(QFile::encodeName(shop.path()).toStdString());
+    const std::string dsnKey = "HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\tallyra_db";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = base / c.folder;
+        // Out of the folder and rid of it, whatever the case ends in.
+        struct Leave {
+            fs::path base, folder;
+            ~Leave()
+            {
+                std::error_code ignored;
+                fs::current_path(base, ignored);
+                fs::remove_all(folder, ignored);
+            }
+        } leave{base, folder};
+        ASSERT_TRUE(fs::create_directories(folder / "dat"));
+        // A ledger of 3,000 sales, made beside and moved into the folder.
+        const QString made = QDir(shop.path()).filePath(QStringLiteral("made.wdf"));
+        ASSERT_TRUE(createLedgerFile(made));
+        ASSERT_TRUE(addSales(made, 1, 3000));
+        const fs::path ledger = folder / "dat" / "tallyra.wdf";
+        fs::rename(fs::path(QFile::encodeName(made).toStdString()), ledger);
+        const std::string before = bytesAt(ledger);
+        ASSERT_GT(before.size(), 100000u);
+        const QByteArray ini = fileBytes(pb::odbcini::userIniPath());
+        const std::set<std::string> names = namesIn(base);
+        fs::current_path(folder);
+
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        if (c.opens) {
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            EXPECT_TRUE(app.startedWindow());
+            EXPECT_TRUE(gbconnect);
+            QString database;
+            EXPECT_EQ(pb::RegistryGet(QString::fromStdString(dsnKey), QStringLiteral("DBQ"), database), 1);
+            EXPECT_EQ(QFile::encodeName(database).toStdString(), ledger.native());
+            EXPECT_EQ(pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Sale")).value(0).toLong(),
+                      3000);
+        } else {
+            EXPECT_FALSE(app.startedWindow());
+            EXPECT_EQ(app.exitCode(), 1);
+            ASSERT_EQ(boxes.count(), 1) << boxes.last().text.toStdString();
+            const QString told = boxes.last().text;
+            EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
+            for (const QString &words : {shop.path() + u'/' + c.shown, QStringLiteral("请将文件夹"),
+                                         QStringLiteral("程序没有建立新帐本")})
+                EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+            EXPECT_EQ(fileBytes(pb::odbcini::userIniPath()), ini) << "the data source was changed";
+        }
+        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
+            pb::Close(app.loginWindow());
+        app.close();
+        gbconnect = false;
+        resetHaltForTesting();
+        guextfunset.reset();
+        forgetTheStartFolder();
+        EXPECT_EQ(namesIn(base), names) << "a folder was made beside the one started in";
+        EXPECT_EQ(bytesAt(ledger), before);
+    }
 }
 
 #ifdef TALLYRA_PROGRAM

@@ -263,7 +263,99 @@ protected:
                             "(206, 'pname', 7, '绿茶', '绿茶')"));
     }
 
+    // How 茶叶 is entered into the product by hand: by `how` (its `nth`
+    // entry when picked), after `other` was entered by `away` and left, when
+    // one is given.
+    struct TeaEntered {
+        ByHand how;
+        int nth;
+        const char *other;
+        ByHand away;
+    };
+    // Opens Editor with `parm`, enters 茶叶 as `e` says, sees the box show it
+    // and saves: nothing is told, `sql` reads the one row `saved`, and no
+    // entry 新茶 is left in the dictionary.
+    template <class Editor>
+    void saveTeaEntered(const QString &parm, const TeaEntered &e, const QString &sql, const char *saved)
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        drive<Editor>(parm, [&](Editor &w) {
+            if (e.other)
+                ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, w.dw_1, QStringLiteral("pname"),
+                                                         QString::fromUtf8(e.other), e.away,
+                                                         QStringLiteral("茶叶"), e.how, e.nth));
+            else
+                ASSERT_NO_FATAL_FAILURE(
+                    enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), e.how, e.nth));
+            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(rows(sql), QStringList{QString::fromLatin1(saved)});
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶'")),
+                  QStringLiteral("0"));
+    }
+
+    // A product entered by hand over the stored record 5: the quantity,
+    // price and amount of the form after leaving the box, the name the box
+    // shows, the row read after the save, and the save's message ("" when it
+    // saves).
+    struct ProductEntered {
+        const char *typed;
+        ByHand how;
+        double qty, price, amount;
+        const char *shown;
+        const char *saved;
+        const char *refused;
+    };
+    // Opens Editor over record 5, enters the product as `c` says, sees the
+    // form as it says (and as `alsoShown` checks) and saves: the user is told
+    // what `c` says, and `sql` reads the one row it says.
+    template <class Editor>
+    void saveProductEntered(const ProductEntered &c, const QString &sql,
+                            const std::function<void(pb::DataWindow *)> &alsoShown = {})
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        drive<Editor>(QStringLiteral("5"), [&](Editor &w) {
+            pb::DataWindow *dw = w.dw_1;
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, dw, QStringLiteral("pname"), QString::fromUtf8(c.typed), c.how));
+            if (alsoShown)
+                alsoShown(dw);
+            EXPECT_EQ(dw->GetItemNumber(1, QStringLiteral("qty")), c.qty);
+            EXPECT_EQ(dw->GetItemNumber(1, QStringLiteral("price")), c.price);
+            EXPECT_EQ(dw->GetItemNumber(1, QStringLiteral("amount")), c.amount);
+            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QString::fromUtf8(c.shown));
+            w.cb_save->Click();
+        });
+        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
+        EXPECT_EQ(rows(sql), QStringList{QString::fromUtf8(c.saved)});
+    }
+
     int dictionarySize() { return one(QStringLiteral("SELECT Count(*) FROM DictDetail")).toInt(); }
+
+    // A change undone after a pick: the `nth` 茶叶 picked from the product's
+    // list, 乌龙 entered by `away`, Shift+Tab, 茶叶 entered by `back`.
+    static void pickAndTypeBack(pb::Window &w, pb::DataWindow *dw, int nth, ByHand away, ByHand back)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            enterByHand(w, dw, QStringLiteral("pname"), QStringLiteral("茶叶"), ByHand::Picked, nth));
+        ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, dw, QStringLiteral("pname"), QStringLiteral("乌龙"), away,
+                                                 QStringLiteral("茶叶"), back));
+    }
+
+    // What `sql` reads for a coded column of class `cls`: the id `expected`
+    // when it is digits, else the id of an entry of the class named `expected`.
+    void expectStoredEntry(const QString &sql, const char *cls, const char *expected)
+    {
+        const QString stored = one(sql);
+        if (*expected >= '0' && *expected <= '9')
+            EXPECT_EQ(stored, QString::fromLatin1(expected));
+        else
+            EXPECT_EQ(one(QStringLiteral("SELECT DName FROM DictDetail WHERE Class = '%1' AND ID = %2")
+                              .arg(QLatin1String(cls), stored)),
+                      QString::fromUtf8(expected));
+    }
 
     // After a save of a coded value: `sql` reads `expected`, or with "new"
     // the id of the entry named `name` (its short name alike) that the save

@@ -332,3 +332,49 @@ TEST_F(ClientEditor, ACommitTheDatabaseRefusesIsAFailureAndKeepsTheForm)
               QStringLiteral("ok"));
     EXPECT_EQ(one(QStringLiteral("SELECT QQ FROM Client WHERE ID = 4")), QStringLiteral("777"));
 }
+
+// A member name made of digits, typed or pasted into 买家会员名, is the member
+// that shows it: "2" (entry 310) beside 王二, whose entry is 2, and
+// 13800138000 (entry 311). Digits that name no member are a member's id;
+// digits no member carries are refused as before; a name with a tab inside is
+// refused, naming the box.
+TEST_F(ClientEditor, AMemberNameMadeOfDigitsIsTheMemberThatShowsIt)
+{
+    exec(QStringLiteral(
+        "INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+        "(2, 'username', 2, '王二'), (310, 'username', 3, '2'), (311, 'username', 4, '13800138000')"));
+    const struct {
+        const char *edition;
+        const char *typed;
+        ByHand how;
+        const char *shown;
+        const char *stored;  // Username
+        const char *refused; // "" when saved
+    } cases[] = {
+        {"2", "2", ByHand::Typed, "2", "310", ""},
+        {"1", "2", ByHand::Pasted, "2", "310", ""},
+        {"2", "13800138000", ByHand::Typed, "13800138000", "311", ""},
+        {"2", " 13800138000 ", ByHand::Pasted, "13800138000", "311", ""},
+        {"2", "02", ByHand::Pasted, "王二", "2", ""},
+        {"2", "999", ByHand::Typed, "999", "", "买家会员名不能为数字 !"},
+        {"2", "王\t五", ByHand::Pasted, "王\t五", "", "买家会员名不能含有换行符或制表符 !"},
+        {"1", "王\t五", ByHand::Pasted, "王\t五", "", "客户名称不能含有换行符或制表符 !"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("edition ") + c.edition + ", \"" + c.typed + "\"");
+        gsversion = QString::fromLatin1(c.edition);
+        exec(QStringLiteral("DELETE FROM Client"));
+        const QString entries = dictCount();
+        pb::ScopedMessageBoxAnswers boxes;
+        driveClient(QStringLiteral("new"), [&](w_client &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QStringLiteral("username"), QString::fromUtf8(c.typed), c.how));
+            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("username"), 1), QString::fromUtf8(c.shown));
+            w.cb_save->Click();
+        });
+        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
+        EXPECT_EQ(rows(QStringLiteral("SELECT Username FROM Client")),
+                  c.refused[0] ? QStringList() : QStringList{QString::fromLatin1(c.stored)});
+        EXPECT_EQ(dictCount(), entries);
+    }
+}

@@ -842,3 +842,68 @@ TEST_F(ImportTest, KnownBuyerKeepsTheirClientAndGetsTheReportsDetailsOnlyWhenTic
 }
 
 } // namespace
+
+// A name of the report stands for the entry a form's box would take for it:
+// an entry stored before names were trimmed ("红茶 ", which has purchases) is
+// found for "红茶 " and "红茶", so no look-alike and no placeholder purchase
+// is added; once an entry shows "红茶" exactly, it wins over the look-alike.
+TEST_F(ImportTest, ANameFindsItsEntryBeforeALookAlikeIsMade)
+{
+    ASSERT_EQ(
+        pb::sqlca().Execute(QStringLiteral(
+            "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (206, 'pname', 1, '红茶 ', "
+            "'红茶')")),
+        0);
+    ASSERT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES "
+                                                 "(1, '2025-01-01 00:00:00', 206, 10)")),
+              0);
+    pb::sqlca().Commit();
+    Order spaced;
+    spaced.title = QStringLiteral("红茶 ");
+    Order plain;
+    plain.no = marked(1000000002);
+    plain.title = QStringLiteral("红茶");
+    import({writeReport({spaced, plain})});
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT group_concat(PName) FROM Sale")).value(0).toString(),
+              QStringLiteral("206,206"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE Class = 'pname'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Purchase")), 1);
+
+    ASSERT_EQ(
+        pb::sqlca().Execute(QStringLiteral(
+            "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (900, 'pname', 2, '红茶', "
+            "'红茶')")),
+        0);
+    pb::sqlca().Commit();
+    Order exact;
+    exact.no = marked(1000000003);
+    exact.title = QStringLiteral("红茶");
+    import({writeReport({exact})});
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT PName FROM Sale WHERE OrderNo = '1000000003'")).value(0).toLong(),
+              900);
+}
+
+// A line break or tab inside a name of the report is read as a space, and
+// the import goes on: the entry is named with the space.
+TEST_F(ImportTest, ALineBreakOrTabInsideANameIsASpace)
+{
+    Order o;
+    o.title = QStringLiteral("白毫\t银针");
+    o.member = QStringLiteral("买家\n乙");
+    o.remark = QStringLiteral("加急\r\n");
+    const auto shown = import({writeReport({o})});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 1);
+    const auto sale = rowOf(QStringLiteral("SELECT PName, ClientID, Remark FROM Sale"));
+    ASSERT_EQ(sale.size(), 3);
+    EXPECT_EQ(dname(sale[0]), QStringLiteral("白毫 银针"));
+    EXPECT_EQ(dname(sale[2]), QStringLiteral("加急"));
+    const auto client = rowOf(QStringLiteral("SELECT Username FROM Client WHERE ID = ?"), {sale[1]});
+    ASSERT_EQ(client.size(), 1);
+    EXPECT_EQ(dname(client[0]), QStringLiteral("买家 乙"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE DName GLOB '*[' || char(9) || "
+                                   "char(10) || char(13) || ']*'")),
+              0);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().text.startsWith(QStringLiteral("已导入 1 条订单记录!")))
+        << shown.last().text.toStdString();
+}

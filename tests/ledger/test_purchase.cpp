@@ -284,9 +284,14 @@ TEST_F(PurchaseEditor, SaveCompletesMissingValuesAndRefusesAnEmptyProduct)
              dw->SetItem(1, QStringLiteral("dealtime"), pb::Value());
              for (const char *c : {"qty", "price", "amount"})
                  dw->SetItem(1, QString::fromLatin1(c), pb::Value());
-             dw->SetItem(1, QStringLiteral("supplier"), pb::Value("999")); // no supplier id: stored empty
          },
          "", "00:00:00|0.0|0.0|0.0|1|"},
+        {"a supplier's id no supplier carries",
+         [](pb::DataWindow *dw) {
+             dw->SetItem(1, QStringLiteral("pname"), pb::Value("202"));
+             dw->SetItem(1, QStringLiteral("supplier"), pb::Value("999"));
+         },
+         "保存数据失败 !\n供应商“999”不在供应商字典中。", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,23 +566,9 @@ TEST_F(PurchaseEditor, AProductNameTypedKeepsTheRestOfTheRowAndItsOwnEntry)
                      "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
                      "VALUES (5, '2026-04-01 00:00:00', ?, 3, 12, 36, '1', '')"),
                  {pb::Value(c.before)});
-        pb::ScopedMessageBoxAnswers boxes;
-        drivePurchase(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_purchase &w) {
-            if (c.other)
-                ASSERT_NO_FATAL_FAILURE(enterAndComeBack(w, w.dw_1, QStringLiteral("pname"),
-                                                         QString::fromUtf8(c.other), c.away,
-                                                         QStringLiteral("茶叶"), c.how, c.nth));
-            else
-                ASSERT_NO_FATAL_FAILURE(
-                    enterByHand(w, w.dw_1, QStringLiteral("pname"), QStringLiteral("茶叶"), c.how, c.nth));
-            EXPECT_EQ(w.dw_1->displayText(QStringLiteral("pname"), 1), QStringLiteral("茶叶"));
-            w.cb_save->Click();
-        });
-        EXPECT_EQ(boxes.count(), 0);
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase")),
-                  QStringList{QString::fromLatin1(c.saved)});
-        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '新茶'")),
-                  QStringLiteral("0"));
+        saveTeaEntered<w_purchase>(
+            c.before ? QStringLiteral("5") : QStringLiteral("new"), {c.how, c.nth, c.other, c.away},
+            QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase"), c.saved);
     }
 }
 
@@ -615,49 +606,196 @@ TEST_F(PurchaseEditor, SpacesAroundANameAreNoPartOfIt)
     }
 }
 
-// Digits typed into the product are a product's id for the recall and for
-// the save alike, never a product's name: product 205 is named "201" and 204
-// "2024". Digits that are no product's id recall nothing, show as typed, and
-// the save refuses them; the purchase stays as it was.
-TEST_F(PurchaseEditor, DigitsTypedAreAProductsIdForTheRecallAndTheSave)
+// A product whose name is made of digits is the product that shows that
+// name: product 205 is named "201" (乌龙's id) and 204 "2024"; a name typed
+// recalls nothing. Digits that name no product are the id of the product that
+// carries them, which recalls its supplier and price as a pick does. Digits
+// no product carries are refused; a number written another way shows as typed
+// and becomes a product of its own.
+TEST_F(PurchaseEditor, ANameMadeOfDigitsIsTheProductThatShowsIt)
 {
     addProductsNamedByDigits();
     exec(QStringLiteral("INSERT INTO RecentItem (pID, col1, col2) VALUES (205, '8', '7'), (204, '8', '8')"));
     using How = ByHand;
     const struct {
-        const char *typed;
-        How how;
-        const char *supplier; // after leaving the box
-        double qty, price, amount;
-        const char *shown;
-        const char *saved;   // PName|Qty|Price|Amount|Supplier
-        const char *refused; // the save's message, "" when it saves
+        ProductEntered entered; // saved: the name of the product stored, Qty|Price|Amount|Supplier
+        const char *supplier;   // after leaving the box
     } cases[] = {
-        {"201", How::Typed, "7", 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""},
-        {"0201", How::Pasted, "7", 1, 12.5, 12.5, "乌龙", "201|1.0|12.5|12.5|7", ""},
-        {" 202 ", How::Pasted, "", 3, 12, 36, "红茶", "202|3.0|12.0|36.0|", ""},
-        {"2024", How::Typed, "", 3, 12, 36, "2024", "206|3.0|12.0|36.0|", "商品“2024”不在商品字典中。"},
-        {"999", How::Typed, "", 3, 12, 36, "999", "206|3.0|12.0|36.0|", "商品“999”不在商品字典中。"},
+        {{"201", How::Typed, 3, 12, 36, "201", "201|3.0|12.0|36.0|", ""}, ""},
+        {{"201", How::Pasted, 3, 12, 36, "201", "201|3.0|12.0|36.0|", ""}, ""},
+        {{"2024", How::Typed, 3, 12, 36, "2024", "2024|3.0|12.0|36.0|", ""}, ""},
+        {{"0201", How::Pasted, 1, 12.5, 12.5, "乌龙", "乌龙|1.0|12.5|12.5|7", ""}, "7"},
+        {{" 202 ", How::Pasted, 3, 12, 36, "红茶", "红茶|3.0|12.0|36.0|", ""}, ""},
+        {{"999", How::Typed, 3, 12, 36, "999", "绿茶|3.0|12.0|36.0|", "商品“999”不在商品字典中。"}, ""},
+        {{"201.0", How::Typed, 3, 12, 36, "201.0", "201.0|3.0|12.0|36.0|", ""}, ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        SCOPED_TRACE(std::string("\"") + c.entered.typed + "\"");
         exec(QStringLiteral("DELETE FROM Purchase"));
+        exec(QStringLiteral("DELETE FROM DictDetail WHERE DName = '201.0'"));
         exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
                             "VALUES (5, '2026-04-01 00:00:00', 206, 3, 12, 36, '1', '')"));
+        ASSERT_NO_FATAL_FAILURE(saveProductEntered<w_purchase>(
+            c.entered,
+            QStringLiteral(
+                "SELECT d.DName, Qty, Price, Amount, Supplier FROM Purchase JOIN DictDetail d ON d.ID = "
+                "Purchase.PName"),
+            [&](pb::DataWindow *dw) {
+                EXPECT_EQ(dw->GetItemString(1, QStringLiteral("supplier")), QString::fromUtf8(c.supplier));
+            }));
+    }
+}
+
+// A supplier, handler or remark typed as digits is the entry that shows them
+// as its name (supplier 12 is named "7", beside 茶农's 7), else the entry
+// that carries them; digits no entry carries are refused, naming the box, and
+// the purchase stays as it was.
+TEST_F(PurchaseEditor, CodedBoxesTakeANameMadeOfDigitsAndRefuseDigitsNoEntryCarries)
+{
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                        "(12, 'supplier', 3, '7', '')"));
+    const struct {
+        const char *column;
+        const char *typed;
+        const char *stored; // Supplier|Handled|Remark
+        const char *refused;
+    } cases[] = {
+        {"supplier", "7", "12|9|10", ""},
+        {"supplier", "07", "7|9|10", ""},
+        {"supplier", "999", "8|9|10", "供应商“999”不在供应商字典中。"},
+        {"handled", "999", "8|9|10", "经手人“999”不在经手人字典中。"},
+        {"remark", "999", "8|9|10", "备注“999”不在备注字典中。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " \"" + c.typed + "\"");
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        exec(QStringLiteral(
+            "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, "
+            "Handled, Remark) VALUES (5, '2026-04-01 00:00:00', 201, 3, 12, 36, '1', '8', '9', "
+            "'10')"));
         pb::ScopedMessageBoxAnswers boxes;
         drivePurchase(QStringLiteral("5"), [&](w_purchase &w) {
-            pb::DataWindow *dw = w.dw_1;
-            ASSERT_NO_FATAL_FAILURE(
-                enterByHand(w, dw, QStringLiteral("pname"), QString::fromUtf8(c.typed), c.how));
-            EXPECT_EQ(dw->GetItemString(1, QStringLiteral("supplier")), QString::fromUtf8(c.supplier));
-            EXPECT_EQ(num(dw, "qty"), c.qty);
-            EXPECT_EQ(num(dw, "price"), c.price);
-            EXPECT_EQ(num(dw, "amount"), c.amount);
-            EXPECT_EQ(dw->displayText(QStringLiteral("pname"), 1), QString::fromUtf8(c.shown));
+            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QString::fromLatin1(c.column),
+                                                QString::fromUtf8(c.typed), ByHand::Typed));
             w.cb_save->Click();
         });
         ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
-        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Qty, Price, Amount, Supplier FROM Purchase")),
+        EXPECT_EQ(rows(QStringLiteral("SELECT Supplier, Handled, Remark FROM Purchase")),
+                  QStringList{QString::fromLatin1(c.stored)});
+    }
+}
+
+// An entry whose name is exactly what was typed wins over a look-alike that
+// shows it with spaces around it (212 "普洱 ", 213 "普洱"); a name only a
+// look-alike shows keeps the purchase's own entry; a new name typed with
+// spaces around it becomes an entry without them in every coded box.
+TEST_F(PurchaseEditor, AnExactNameWinsOverALookAlike)
+{
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                        "(212, 'pname', 8, '普洱 ', '普洱'), (213, 'pname', 9, '普洱', '普洱')"));
+    const struct {
+        const char *column;
+        int before; // the product of the stored purchase
+        const char *typed;
+        ByHand how;
+        const char *stored; // an id, or the name of the entry the save adds
+        const char *ledgerColumn;
+    } cases[] = {
+        {"pname", 212, "普洱", ByHand::Typed, "213", "PName"},
+        {"pname", 213, "普洱 ", ByHand::Pasted, "212", "PName"},
+        {"pname", 212, "普洱　", ByHand::Pasted, "212", "PName"},
+        {"supplier", 201, " 新茶厂 ", ByHand::Pasted, "新茶厂", "Supplier"},
+        {"handled", 201, "　老李", ByHand::Pasted, "老李", "Handled"},
+        {"remark", 201, "样品 ", ByHand::Typed, "样品", "Remark"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " \"" + c.typed + "\" over " + std::to_string(c.before));
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
+                            "VALUES (5, '2026-04-01 00:00:00', ?, 3, 12, 36, '1', '')"),
+             {pb::Value(c.before)});
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("5"), [&](w_purchase &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QString::fromLatin1(c.column), QString::fromUtf8(c.typed), c.how));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        expectStoredEntry(QStringLiteral("SELECT %1 FROM Purchase").arg(QLatin1String(c.ledgerColumn)),
+                          c.column, c.stored);
+        EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName LIKE '%普洱%'")),
+                  QStringLiteral("2"));
+    }
+}
+
+// A product name shared by two products, typed back after another one, is
+// the product of that name the purchase last held.
+TEST_F(PurchaseEditor, ANameTypedBackIsTheProductThePurchaseLastHeld)
+{
+    addTwoProductsNamedAlike();
+    exec(QStringLiteral("INSERT INTO RecentItem (pID, col1, col2) VALUES (210, '7', '9'), (211, '8', '12')"));
+    const struct {
+        int before; // 0: a new purchase; else the product of the stored purchase
+        int nth;    // the 茶叶 picked first
+        ByHand away, back;
+        const char *saved; // PName|Price|Supplier
+    } cases[] = {
+        {0, 1, ByHand::Typed, ByHand::Typed, "211|12.0|8"},
+        {0, 1, ByHand::Pasted, ByHand::Pasted, "211|12.0|8"},
+        {0, 0, ByHand::Typed, ByHand::Pasted, "210|9.0|7"},
+        {210, 1, ByHand::Typed, ByHand::Typed, "211|12.0|8"},
+        {211, 0, ByHand::Pasted, ByHand::Typed, "210|9.0|7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("over ") + std::to_string(c.before) + ", picked " + std::to_string(c.nth));
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        if (c.before)
+            exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
+                                "Supplier) VALUES (5, '2026-04-01 00:00:00', ?, 1, 1, 1, '1', '')"),
+                 {pb::Value(c.before)});
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(c.before ? QStringLiteral("5") : QStringLiteral("new"), [&](w_purchase &w) {
+            ASSERT_NO_FATAL_FAILURE(pickAndTypeBack(w, w.dw_1, c.nth, c.away, c.back));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Price, Supplier FROM Purchase")),
                   QStringList{QString::fromLatin1(c.saved)});
+    }
+}
+
+// A line break or tab inside a name is refused, naming the box, and nothing
+// is stored; at the ends of a name it goes with the spaces.
+TEST_F(PurchaseEditor, ANameWithAControlCharacterInsideIsRefused)
+{
+    addTwoProductsNamedAlike();
+    const struct {
+        const char *column;
+        const char *pasted;
+        const char *refused; // "" when it saves
+        const char *stored;  // PName|Supplier
+    } cases[] = {
+        {"pname", "茶	叶", "商品不能含有换行符或制表符 !", "211|8"},
+        {"pname", "茶叶	", "", "211|8"},
+        {"supplier", "茶	厂", "供应商不能含有换行符或制表符 !", "211|8"},
+        {"supplier", "	茶农", "", "211|7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " \"" + c.pasted + "\"");
+        exec(QStringLiteral("DELETE FROM Purchase"));
+        exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
+                            "VALUES (5, '2026-04-01 00:00:00', 211, 3, 12, 36, '1', '8')"));
+        const int entries = dictionarySize();
+        pb::ScopedMessageBoxAnswers boxes;
+        drivePurchase(QStringLiteral("5"), [&](w_purchase &w) {
+            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QString::fromLatin1(c.column),
+                                                QString::fromUtf8(c.pasted), ByHand::Pasted));
+            w.cb_save->Click();
+            EXPECT_EQ(w.isOpen(), c.refused[0] != 0);
+        });
+        ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
+        EXPECT_EQ(rows(QStringLiteral("SELECT PName, Supplier FROM Purchase")),
+                  QStringList{QString::fromUtf8(c.stored)});
+        EXPECT_EQ(dictionarySize(), entries);
     }
 }

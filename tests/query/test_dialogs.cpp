@@ -424,3 +424,29 @@ TEST_F(QueryTest, ClientTextsStopAtTheirColumnsWidth)
             QStringLiteral("1=1 AND %1 like '%%2%' ").arg(QString::fromLatin1(c.term), digits.left(c.width)));
     }
 }
+
+// A member name made of digits typed into 买家会员名 is the member that shows
+// it ("16", entry 17) beside Neil, whose entry is 16: the client query and the
+// sale query filter by that member. Digits that name no member are a member's
+// id, as its pick from the list is.
+TEST_F(QueryTest, AMemberNameMadeOfDigitsTypedIsThatMember)
+{
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (17, 'username', 3, '16', '')");
+    const struct {
+        const char *typed;
+        const char *member; // the entry the filter names
+    } cases[] = {{"16", "17"}, {" 16 ", "17"}, {"016", "16"}, {"Neil", "16"}, {"15", "15"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        const QString typed = QString::fromUtf8(c.typed);
+        const QString member = QString::fromLatin1(c.member);
+        EXPECT_EQ(
+            run<w_query_client>(
+                QString(), [&](w_query_client &d) { type(d.dw_1, QStringLiteral("f_username"), typed); }),
+            QStringLiteral("1=1 AND UserName = '%1' ").arg(member));
+        EXPECT_EQ(run<w_query_purchase>(
+                      QStringLiteral("b"),
+                      [&](w_query_purchase &d) { type(d.dw_1, QStringLiteral("f_username"), typed); }),
+                  QStringLiteral("1=1 and username = %1 ").arg(member));
+    }
+}

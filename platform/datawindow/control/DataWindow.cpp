@@ -102,6 +102,7 @@ void DataWindow::objectChanged()
 {
     rebuildObjects();
     selected_.clear();
+    held_.clear();
     currentColumn_ = 0;
     editRow_ = 0;
     editColumn_ = 0;
@@ -319,6 +320,7 @@ long DataWindow::Retrieve(const QList<Value> &args)
     AcceptText();
     editDirty_ = false;
     long n = DwEngine::Retrieve(args);
+    held_.clear(); // the rows are new ones
     invalidateLayout();
     updateScrollBars();
     loadEditor();
@@ -363,6 +365,7 @@ int DataWindow::Reset()
     AcceptText();
     int r = DwEngine::Reset();
     selected_.clear();
+    held_.clear();
     editDirty_ = false;
     invalidateLayout();
     updateScrollBars();
@@ -451,6 +454,7 @@ void DataWindow::rowsReplaced()
 {
     // Rows copied, moved or shared in, or a whole state set: lay them out and show them.
     reportHeights_.clear();
+    held_.clear();
     invalidateLayout();
     if (nestedView_)
         return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/datawindow/DwEngine.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MaskEdit.h"
 
@@ -29,12 +30,6 @@ namespace pb
 
 class DwView;
 class DwEventRelay;
-
-// The number a text made of digits alone stands for, a sign allowed and
-// blanks around it; nullopt for any other text ("301.5", a name). Beyond 64
-// bits it is still a number: the largest, which no entry carries. A drop-down
-// of numbered entries reads such text as an entry's value (see below).
-std::optional<qint64> wholeNumberTyped(const QString &text);
 
 // What a graph object of a DataWindow shows: categories along the axis, one
 // value per category and series.
@@ -134,19 +129,24 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 // itemchanged before it is stored. A name typed into a drop-down or a code
 // table is stored as its entry's value, while the data argument of
 // itemchanged and itemerror holds the text as typed; an entry picked from the
-// list reaches them as its value. GetText answers the value the item takes:
-// while the events run, the value being accepted (the entry's, for a name
-// typed or an entry picked); else, for the text in the edit, the value
-// leaving the box would store.
+// list, or digits read as an entry's value, reach them as that value.
+// GetText answers the value the item takes: while the events run, the value
+// being accepted (the entry's, for a name typed or an entry picked); else,
+// for the text in an edit without a mask, the value leaving the box would
+// store (a masked edit answers its text as typed, places not typed
+// included, which leaving the box checks and converts).
 //
-// Which entry a text in a drop-down or code table stands for: the spaces
-// around it (the full-width one included) are no part of a name. In a
-// drop-down DataWindow whose data column is a number, text made of digits
-// alone is an entry's value, never a shown name: the entry that carries that
-// number, or no entry. Any other text names the item's current entry when
-// that bears the name, else the entry the row was read with when that bears
-// it, else the first entry that shows it; a text that names none is stored
-// as typed (a code table on an edit without allowedit refuses it).
+// Which entry a text in a drop-down or code table stands for (entryForText):
+// first the entry that shows it as its name, exactly, else without the
+// spaces around it (the full-width one included), else without regard to the
+// case of ASCII letters; of several such entries the item's current one,
+// else the last of them the row held in this edit, else the one the row was
+// read with, else the first. A text that names no entry and is made of
+// digits alone stands, in a drop-down DataWindow whose data column is a
+// number, for the entry that carries that number. Any other text is stored
+// as typed (a code table on an edit without allowedit refuses it), and the
+// item shows it as it is: a value shows an entry's name only where it is
+// that entry's value, in the same reading.
 //
 // With rows_per_detail=N a detail line shows N consecutive rows side by side:
 // an object of the detail band written with row_in_detail=k shows the line's
@@ -194,7 +194,8 @@ public:
     int GetColumn() const { return currentColumn_; }
     QString GetColumnName() const;
     // The value the current item takes for its edit's text: an entry's value
-    // for its name (see above the class), else the text; while itemchanged or
+    // for its name or its number (see above the class), else the text (a
+    // masked item's as typed, not yet checked); while itemchanged or
     // itemerror run, the value being accepted.
     QString GetText() const;
     int SetText(const QString &text);
@@ -404,8 +405,10 @@ private:
     // numbers (ids).
     bool entriesNumbered(int column);
     // The entry a text in the box stands for, on leaving it as in the list
-    // opened over it, by the rule above the class; -1 when none.
-    int entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text);
+    // opened over it, by the rule above the class; index -1 when none.
+    EntryMatch entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text);
+    // Notes that the item took `value` from its box in this edit of the row.
+    void noteHeld(long row, int column, const Value &value);
     void pickFromDropDown(int index);
     void toggleCheckBox(long row, int column);
     void pickRadio(long row, int column, const QPoint &vp, const QRect &r);
@@ -446,6 +449,10 @@ private:
     bool editorActive_ = false; // the current item has a line edit
     bool inAccept_ = false;
     const QString *accepting_ = nullptr; // the value itemchanged or itemerror is raised for
+    // The values each item took from its box since its row was read or
+    // inserted, by physical row and column, oldest first: a name shared by
+    // several entries typed back stands for the one the row last held.
+    std::map<std::pair<int, int>, QList<Value>> held_;
     bool loadingEditor_ = false;
     bool movingFocus_ = false; // the control moves the focus between its own widgets
     QList<dw::CodeEntry> dropChoices_;

@@ -10,8 +10,27 @@
 
 #include "platform/win/SysColor.h"
 
+namespace pb::dw
+{
+struct DwObject;
+}
+
 namespace pb::dwctl
 {
+
+// How an item's box takes an entry's shown name, the one reading of the
+// drop-down and code table properties. A drop-down DataWindow, a drop-down
+// list and a code table on an edit stand for their entries by name: the box
+// shows the entry's name for the item's value and takes a name for the
+// entry. A drop-down takes typing only with allowedit; a code table on an
+// edit without it refuses text that names no entry.
+struct EntryNames {
+    bool named = false;    // the box stands for entries by their shown names
+    bool dropDown = false; // it has a list to open (a drop-down DataWindow or list)
+    bool typing = true;    // its edit takes typing
+    bool otherText = true; // text that names no entry is taken as it is
+};
+EntryNames entryNamesOf(const dw::DwObject &o);
 
 inline bool isYes(const QString &v)
 {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "platform/datawindow/DataWindowChild.h"
@@ -26,23 +25,11 @@ namespace pb
 
 using dw::DwObject;
 using dwctl::colorOf;
+using dwctl::EntryNames;
+using dwctl::entryNamesOf;
 using dwctl::isYes;
 
-namespace
-{
-
-// How an item's box takes an entry's shown name. A drop-down DataWindow, a
-// drop-down list and a code table on an edit stand for their entries by
-// name: the box shows the entry's name for the item's value and takes a name
-// for the entry. A drop-down takes typing only with allowedit; a code table
-// on an edit without it refuses text that names no entry.
-struct EntryNames {
-    bool named = false;    // the box stands for entries by their shown names
-    bool typing = true;    // its edit takes typing
-    bool otherText = true; // text that names no entry is taken as it is
-};
-
-EntryNames entryNamesOf(const DwObject &o)
+EntryNames dwctl::entryNamesOf(const DwObject &o)
 {
     const bool dddw = o.props.has(QStringLiteral("dddw.name"));
     const bool ddlb =
@@ -52,26 +39,10 @@ EntryNames entryNamesOf(const DwObject &o)
                            isYes(o.props.get(QStringLiteral("ddlb.allowedit")));
     EntryNames n;
     n.named = dddw || ddlb || codeTable;
-    n.typing = !(dddw || ddlb) || allowEdit;
+    n.dropDown = dddw || ddlb;
+    n.typing = !n.dropDown || allowEdit;
     n.otherText = !codeTable || allowEdit;
     return n;
-}
-
-} // namespace
-
-std::optional<qint64> wholeNumberTyped(const QString &text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
-    if (i == t.size())
-        return std::nullopt;
-    for (; i < t.size(); ++i)
-        if (t.at(i) < u'0' || t.at(i) > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    // Beyond 64 bits it is still a number, but no entry carries it.
-    return ok ? n : std::numeric_limits<qint64>::max();
 }
 
 // ------------------------------------------------------------------ columns and editing
@@ -232,43 +203,38 @@ bool DataWindow::entriesNumbered(int column)
     return data >= 0 && child->model()->columns[data].kind == dw::ColKind::Number;
 }
 
-int DataWindow::entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text)
+EntryMatch DataWindow::entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column,
+                                    const QString &text)
 {
-    // Spaces around a name, the full-width one of a Chinese input method
-    // included, are no part of it.
-    const QString name = text.trimmed();
-    // Digits stand for the entry that carries them as its value, never for
-    // one that shows them as its name: the item's handlers and the save read
-    // them as that value too.
-    if (entriesNumbered(column)) {
-        if (const auto number = wholeNumberTyped(name)) {
-            for (int i = 0; i < choices.size(); ++i)
-                if (wholeNumberTyped(choices[i].data) == number)
-                    return i;
-            return -1;
-        }
-    }
-    const auto bearsName = [&](int i) { return i >= 0 && choices[i].display.trimmed() == name; };
-    // Nothing on screen tells two entries of one name apart: the name the box
-    // shows keeps the item's own entry, and the name it was read with (typed
-    // back after another one) its entry of then.
+    // Nothing on screen tells two entries of one name apart: the name keeps
+    // the item's own entry, else the last of that name the row held in this
+    // edit (typed back after another one), else its entry as read.
+    QList<int> preferred;
     if (row >= 1 && row <= RowCount()) {
-        for (const bool original : {false, true}) {
-            const Value value = GetItem(row, column, DwBuffer::Primary, original);
+        const auto prefer = [&](const Value &value) {
             const QString valueText = value.toString();
             for (int i = 0; !value.isNull() && i < choices.size(); ++i)
                 if (choices[i].data == valueText ||
                     (value.isNumber() && compareValues(Value(choices[i].data), value) == 0)) {
-                    if (bearsName(i))
-                        return i;
-                    break;
+                    if (!preferred.contains(i))
+                        preferred << i;
+                    return;
                 }
-        }
+        };
+        prefer(GetItem(row, column));
+        const auto held = held_.find({rowsOf(DwBuffer::Primary)[size_t(row - 1)], column});
+        if (held != held_.end())
+            for (auto v = held->second.crbegin(); v != held->second.crend(); ++v)
+                prefer(*v);
+        prefer(GetItem(row, column, DwBuffer::Primary, true));
     }
-    for (int i = 0; i < choices.size(); ++i)
-        if (bearsName(i))
-            return i;
-    return -1;
+    return entryForText(choices, text, entriesNumbered(column), preferred);
+}
+
+void DataWindow::noteHeld(long row, int column, const Value &value)
+{
+    if (row >= 1 && row <= RowCount() && !value.isNull())
+        held_[{rowsOf(DwBuffer::Primary)[size_t(row - 1)], column}].append(value);
 }
 
 QString DataWindow::editTextFor(long row, int column)
@@ -440,7 +406,7 @@ QString DataWindow::GetText() const
     const DwObject *o = self->columnObject(editColumn_);
     if (o && entryNamesOf(*o).named) {
         const QList<dw::CodeEntry> choices = self->choicesOf(editColumn_);
-        if (const int i = self->entryTypedAs(choices, editRow_, editColumn_, text); i >= 0)
+        if (const int i = self->entryTypedAs(choices, editRow_, editColumn_, text).index; i >= 0)
             return choices[i].data;
     }
     return text;
@@ -524,15 +490,17 @@ int DataWindow::AcceptText()
                 data = v.toString();
             }
         } else if (names.named) {
-            // The item stores the entry; its handlers read what was typed, so
-            // a name typed is no pick from the list.
+            // The item stores the entry. Its handlers read a name as it was
+            // typed, so a name typed is no pick from the list; digits read as
+            // an entry's value reach them as that value, as a pick does.
             const QList<dw::CodeEntry> choices = choicesOf(editColumn_);
-            const int named = entryTypedAs(choices, editRow_, editColumn_, data);
-            if (named >= 0) {
-                typed = data;
-                data = choices[named].data;
+            const EntryMatch entry = entryTypedAs(choices, editRow_, editColumn_, data);
+            if (entry.index >= 0) {
+                if (entry.byName)
+                    typed = data;
+                data = choices[entry.index].data;
             }
-            if (named < 0 && !data.isEmpty() && !names.otherText)
+            if (entry.index < 0 && !data.isEmpty() && !names.otherText)
                 ok = false;
         }
     }
@@ -563,6 +531,7 @@ bool DataWindow::acceptData(const QString &data, bool convertible, const QString
     auto store = [&](const Value &v) {
         editDirty_ = false;
         DwEngine::SetItem(row, col, v);
+        noteHeld(row, col, v);
         if (!uniform_)
             invalidateLayout();
         repaint();

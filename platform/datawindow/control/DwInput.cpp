@@ -104,8 +104,7 @@ void DataWindow::mousePress(QMouseEvent *e)
             editor_->selectAll();
         editor_->setFocus();
         // A drop-down without typing opens its list on the click.
-        if (onButton || (editor_->isReadOnly() && (o.props.has(QStringLiteral("dddw.name")) ||
-                                                   o.props.has(QStringLiteral("ddlb.limit")))))
+        if (onButton || (editor_->isReadOnly() && dwctl::entryNamesOf(o).dropDown))
             openDropDown();
     }
 }

@@ -523,7 +523,13 @@ void fn_dateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     jdt t;
     double n;
-    if (any_null(argc, argv) || !value_date(argv[2], &t) || !value_number(argv[1], &n)) {
+    if (any_null(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!number_arg(ctx, "DateAdd", argv[1], &n))
+        return;
+    if (!value_date(argv[2], &t)) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -576,9 +582,11 @@ void fn_dateserial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    long long arg[3];
+    sqlite3_int64 arg[3];
+    for (int i = 0; i < 3; ++i)
+        if (!count_arg(ctx, "DateSerial", argv[i], &arg[i]))
+            return;
     for (int i = 0; i < 3; ++i) {
-        arg[i] = sqlite3_value_int64(argv[i]);
         if (arg[i] < INT32_MIN || arg[i] > INT32_MAX) {
             sqlite3_result_null(ctx);
             return;

@@ -114,9 +114,22 @@ JET_FN(fn_space);
 
 /* ---- numbers (jetnumber.c) ------------------------------------------------ */
 
-/* A number from an SQL value, text read as a whole in the "C" locale; 0 when
- * it is NULL or no number. */
+/* Every number a function takes is read by these. Text is a number when it
+ * writes one decimal number as a whole, blanks around it allowed ("12",
+ * " -3.5 ", "1e3"), in ASCII whatever the locale; text of a number beyond the
+ * doubles is none either: a value is always finite. */
+
+/* A number from an SQL value; 0 when it is NULL, a blob or no number. */
 int value_number(sqlite3_value *v, double *out);
+/* The same for an argument of function `fn` ("CDbl"): when it is no number,
+ * 0 with the function's error as the Jet engine words it ("CDbl: type
+ * mismatch", or "CDbl: overflow" for text of a number beyond the doubles).
+ * NULL is no number here: the caller answers it first. */
+int number_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, double *out);
+/* A count or position for function `fn`: the number cut toward zero and held
+ * within 64 bits, as SQLite converts a REAL; whole numbers in text are read
+ * exactly. The function's error when it is no number, as number_arg. */
+int count_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out);
 
 JET_FN(fn_cstr);
 JET_FN(fn_clng);

@@ -210,17 +210,24 @@ static void format_date(sbuf *b, const jdt *t, const char *f)
     }
 }
 
-/* The magnitude of d with `decimals` decimals, at least `minInt` whole digits
- * (a lone 0 dropped when none is asked for) and, when `group`, a comma between
- * thousands; `signed_` puts a minus before a value that does not round to 0.
- * Only digits are taken from the C library's text, so nothing it writes can
- * lead the reading astray; a value beyond the doubles is written "inf". */
-static void format_digits(sbuf *b, double d, int signed_, int decimals, int minInt, int group)
+/* The magnitude of d × 10^shift with `decimals` decimals, at least `minInt`
+ * whole digits (a lone 0 dropped when none is asked for) and, when `group`, a
+ * comma between thousands; `signed_` puts a minus before a value that does not
+ * round to 0. Only digits are taken from the C library's text, so nothing it
+ * writes can lead the reading astray; a value beyond the doubles is written
+ * "inf". */
+static void format_digits(sbuf *b, double d, int shift, int signed_, int decimals, int minInt, int group)
 {
     /* The largest double has 309 whole digits; a format section has at most
-       255 decimals. */
+       255 decimals, and a shift moves 2 of them before the point. */
     char digits[640];
-    c_snprintf(digits, sizeof digits, "%.*f", decimals, fabs(d));
+    c_snprintf(digits, sizeof digits, "%.*f", decimals + shift, fabs(d));
+    char *point = strchr(digits, '.');
+    if (point && shift > 0) {
+        /* the point moved right by `shift` digits, all of them written */
+        memmove(point, point + 1, (size_t)shift);
+        point[shift] = '.';
+    }
     const size_t intLen = strspn(digits, "0123456789");
     const char *frac = digits + intLen;
     if (*frac == '.')
@@ -311,7 +318,12 @@ static void format_number(sbuf *b, double d, const char *fmt)
             percent = 1;
         }
     }
-    if (percent)
+    /* A percent is d × 100; when that lies beyond the doubles, d's own digits
+       are shifted instead. */
+    int shift = 0;
+    if (percent && isfinite(d) && !isfinite(d * 100.0))
+        shift = 2;
+    else if (percent)
         d *= 100.0;
     if (!first) {
         /* No placeholders: the format is literal text. */
@@ -322,7 +334,7 @@ static void format_number(sbuf *b, double d, const char *fmt)
     for (const char *p = sec; p < first; ++p)
         if (*p != '"')
             sb_add(b, p, 1);
-    format_digits(b, d, d < 0 && !ownNegative, decimals, minInt, group);
+    format_digits(b, d, shift, d < 0 && !ownNegative, decimals, minInt, group);
     for (const char *p = last + 1; *p; ++p)
         if (*p != '"')
             sb_add(b, p, 1);

@@ -6,45 +6,201 @@
 #include "jetext.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 
 /* ---- numbers in text ---------------------------------------------------- */
 
-/* Numbers in text ("12", " 3.5 "): 1 when the whole text is one number. */
-static int text_number(const char *s, double *out)
+/* What a value reads as. */
+typedef enum { NUM_OK, NUM_NONE, NUM_OVERFLOW } num_read;
+
+/* Where a fraction lies against one half: what rounding to a whole number
+ * needs of it. */
+enum { FRAC_ZERO, FRAC_BELOW_HALF, FRAC_HALF, FRAC_ABOVE_HALF };
+
+/* The decimal number at the start of a text, as read so far: its sign, and,
+ * when it has no exponent, its whole part and where its fraction lies, exact
+ * however many digits it has. */
+typedef struct {
+    int neg;
+    int plain;            /* no exponent, and the whole part below 2^64 */
+    sqlite3_uint64 whole; /* the whole part's magnitude, when plain */
+    int frac;             /* FRAC_..., when plain */
+} scanned;
+
+/* The blanks Val skips wherever they stand. */
+static int val_blank(char c)
 {
-    char *end;
-    if (!s)
-        return 0;
-    while (c_isspace((unsigned char)*s))
-        ++s;
-    if (!*s)
-        return 0;
-    *out = c_strtod(s, &end);
-    /* "nan" is no number (no SQL value is one) */
-    if (end == s || isnan(*out))
-        return 0;
-    while (c_isspace((unsigned char)*end))
-        ++end;
-    return *end == '\0';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-int value_number(sqlite3_value *v, double *out)
+static const char *skip_val_blanks(const char *p, int val)
+{
+    while (val && val_blank(*p))
+        ++p;
+    return p;
+}
+
+/* Reads a decimal number at the start of s: [sign] digits [. digits] or
+ * [sign] . digits, then [E [sign] digits], digits in ASCII whatever the
+ * locale. With Val's rules (`val`) blanks are skipped wherever they stand and D
+ * starts an exponent as E does. Nothing else is a number: no "inf", "nan" or
+ * hexadecimal, which strtod would take. Answers the end of what it read, s
+ * itself when it found no number. */
+static const char *scan_number(const char *s, int val, scanned *n)
+{
+    const char *p = skip_val_blanks(s, val);
+    int digits = 0;
+    memset(n, 0, sizeof *n);
+    n->plain = 1;
+    if (*p == '+' || *p == '-') {
+        n->neg = *p == '-';
+        p = skip_val_blanks(p + 1, val);
+    }
+    for (; c_isdigit((unsigned char)*p); p = skip_val_blanks(p + 1, val), ++digits) {
+        const unsigned d = (unsigned)(*p - '0');
+        if (n->whole > (UINT64_MAX - d) / 10)
+            n->plain = 0;
+        else
+            n->whole = n->whole * 10 + d;
+    }
+    if (*p == '.') {
+        p = skip_val_blanks(p + 1, val);
+        for (int first = 1; c_isdigit((unsigned char)*p); p = skip_val_blanks(p + 1, val), ++digits) {
+            const int d = *p - '0';
+            if (first)
+                n->frac = d == 0 ? FRAC_ZERO : d < 5 ? FRAC_BELOW_HALF : d == 5 ? FRAC_HALF : FRAC_ABOVE_HALF;
+            else if (d && n->frac == FRAC_ZERO)
+                n->frac = FRAC_BELOW_HALF;
+            else if (d && n->frac == FRAC_HALF)
+                n->frac = FRAC_ABOVE_HALF;
+            first = 0;
+        }
+    }
+    if (!digits)
+        return s;
+    if (*p == 'e' || *p == 'E' || (val && (*p == 'd' || *p == 'D'))) {
+        const char *q = skip_val_blanks(p + 1, val);
+        if (*q == '+' || *q == '-')
+            q = skip_val_blanks(q + 1, val);
+        if (c_isdigit((unsigned char)*q)) {
+            while (c_isdigit((unsigned char)*q))
+                q = skip_val_blanks(q + 1, val);
+            p = q;
+            n->plain = 0;
+        }
+    }
+    return p;
+}
+
+/* The double nearest to what strtod read: NUM_OVERFLOW beyond the doubles. */
+static num_read finite_or_overflow(double d, double *out)
+{
+    if (isinf(d))
+        return NUM_OVERFLOW;
+    *out = d;
+    return NUM_OK;
+}
+
+/* A text that is one number as a whole, blanks around it allowed: "12",
+ * " -3.5 ", "1e3". */
+static num_read text_number(const char *s, scanned *n, double *out)
+{
+    if (!s)
+        return NUM_NONE;
+    while (c_isspace((unsigned char)*s))
+        ++s;
+    const char *end = scan_number(s, 0, n);
+    if (end == s)
+        return NUM_NONE;
+    while (c_isspace((unsigned char)*end))
+        ++end;
+    if (*end)
+        return NUM_NONE;
+    /* strtod reads just what scan_number did: the whole text is a decimal number. */
+    return finite_or_overflow(c_strtod(s, NULL), out);
+}
+
+/* An SQL value as a number: NULL, a blob and text that is no number are none. */
+static num_read value_read(sqlite3_value *v, scanned *n, double *out)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
+        n->plain = 0; /* no digits of text to look at */
         *out = sqlite3_value_double(v);
-        return 1;
+        return NUM_OK;
     case SQLITE_TEXT:
-        return text_number((const char *)sqlite3_value_text(v), out);
+        return text_number((const char *)sqlite3_value_text(v), n, out);
     default:
+        return NUM_NONE;
+    }
+}
+
+int value_number(sqlite3_value *v, double *out)
+{
+    scanned n;
+    return value_read(v, &n, out) == NUM_OK;
+}
+
+/* The error of function `fn` for an argument that is no number, or one beyond
+ * the doubles, in the words of the Jet engine. */
+static void number_error(sqlite3_context *ctx, const char *fn, num_read r)
+{
+    char msg[64];
+    snprintf(msg, sizeof msg, "%s: %s", fn, r == NUM_OVERFLOW ? "overflow" : "type mismatch");
+    sqlite3_result_error(ctx, msg, -1);
+}
+
+int number_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, double *out)
+{
+    scanned n;
+    const num_read r = value_read(v, &n, out);
+    if (r != NUM_OK)
+        number_error(ctx, fn, r);
+    return r == NUM_OK;
+}
+
+/* A magnitude with its sign, 0 when it lies beyond 64 bits. */
+static int signed_magnitude(int neg, sqlite3_uint64 u, sqlite3_int64 *out)
+{
+    const sqlite3_uint64 limit = (sqlite3_uint64)INT64_MAX + (neg ? 1 : 0);
+    if (u > limit)
+        return 0;
+    *out = neg ? (sqlite3_int64)(0 - u) : (sqlite3_int64)u;
+    return 1;
+}
+
+int count_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out)
+{
+    scanned n;
+    double d;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: /* cut toward zero, and held within 64 bits, as SQLite does */
+        *out = sqlite3_value_int64(v);
+        return 1;
+    }
+    const num_read r = value_read(v, &n, &d);
+    if (r != NUM_OK) {
+        number_error(ctx, fn, r);
         return 0;
     }
+    /* Cut toward zero too: exactly when the text writes the whole part alone,
+       else from the double, held within 64 bits. */
+    if (!(n.plain && signed_magnitude(n.neg, n.whole, out)))
+        *out = d <= -0x1p63 ? INT64_MIN : d >= 0x1p63 ? INT64_MAX : (sqlite3_int64)d;
+    return 1;
+}
+
+static double no_negative_zero(double d)
+{
+    return d == 0 ? 0.0 : d;
 }
 
 static void number_text(double d, char *buf, size_t n)
 {
+    d = no_negative_zero(d);
     if (d == floor(d) && fabs(d) < 1e15)
         c_snprintf(buf, n, "%.0f", d);
     else
@@ -79,6 +235,7 @@ void fn_cstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 void fn_clng(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
+    scanned n;
     double d;
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL:
@@ -88,17 +245,30 @@ void fn_clng(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
         return;
     }
-    if (!value_number(argv[0], &d)) {
-        sqlite3_result_error(ctx, "CLng: type mismatch", -1);
+    const num_read r = value_read(argv[0], &n, &d);
+    if (r != NUM_OK) {
+        number_error(ctx, "CLng", r);
         return;
     }
-    const double r = nearbyint(d);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && n.plain) {
+        /* Text without an exponent is rounded in its own digits: a double holds
+           whole numbers exactly only up to 2^53. */
+        sqlite3_int64 whole;
+        const int up = n.frac == FRAC_ABOVE_HALF || (n.frac == FRAC_HALF && n.whole % 2);
+        if (n.whole == UINT64_MAX || !signed_magnitude(n.neg, n.whole + (up ? 1 : 0), &whole)) {
+            sqlite3_result_error(ctx, "CLng: overflow", -1);
+            return;
+        }
+        sqlite3_result_int64(ctx, whole);
+        return;
+    }
+    const double rounded = nearbyint(d);
     /* -2^63 is the least 64-bit integer, 2^63 one past the greatest. */
-    if (!(r >= -0x1p63 && r < 0x1p63)) {
+    if (!(rounded >= -0x1p63 && rounded < 0x1p63)) {
         sqlite3_result_error(ctx, "CLng: overflow", -1);
         return;
     }
-    sqlite3_result_int64(ctx, (sqlite3_int64)r);
+    sqlite3_result_int64(ctx, (sqlite3_int64)rounded);
 }
 
 void fn_cdbl(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -109,11 +279,8 @@ void fn_cdbl(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (!value_number(argv[0], &d)) {
-        sqlite3_result_error(ctx, "CDbl: type mismatch", -1);
-        return;
-    }
-    sqlite3_result_double(ctx, d);
+    if (number_arg(ctx, "CDbl", argv[0], &d))
+        sqlite3_result_double(ctx, d);
 }
 
 /* Val(text): the number at the start of the text, blanks ignored; 0 when none. */
@@ -129,30 +296,35 @@ void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const char *s = (const char *)sqlite3_value_text(argv[0]);
-    char buf[128];
-    size_t n = 0;
-    int seenDot = 0, seenExp = 0, digits = 0;
-    for (; *s && n + 1 < sizeof buf; ++s) {
-        const char c = *s;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            continue;
-        if (c_isdigit((unsigned char)c)) {
-            buf[n++] = c;
-            ++digits;
-        } else if ((c == '+' || c == '-') && (n == 0 || buf[n - 1] == 'e')) {
-            buf[n++] = c;
-        } else if (c == '.' && !seenDot && !seenExp) {
-            buf[n++] = c;
-            seenDot = 1;
-        } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && digits && !seenExp) {
-            buf[n++] = 'e';
-            seenExp = 1;
-        } else {
-            break;
-        }
+    scanned n;
+    const char *end = scan_number(s, 1, &n);
+    if (end == s) {
+        sqlite3_result_double(ctx, 0.0);
+        return;
     }
-    buf[n] = '\0';
-    sqlite3_result_double(ctx, digits ? c_strtod(buf, NULL) : 0.0);
+    /* What was read, without its blanks and with E for D, for strtod; on the
+       heap only when it is long. */
+    char local[128];
+    const size_t len = (size_t)(end - s);
+    char *buf = len < sizeof local ? local : sqlite3_malloc64(len + 1);
+    if (!buf) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    size_t k = 0;
+    for (const char *p = s; p < end; ++p)
+        if (!val_blank(*p))
+            buf[k++] = *p == 'd' || *p == 'D' ? 'e' : *p;
+    buf[k] = '\0';
+    double d;
+    const num_read r = finite_or_overflow(c_strtod(buf, NULL), &d);
+    if (buf != local)
+        sqlite3_free(buf);
+    if (r != NUM_OK) {
+        number_error(ctx, "Val", r);
+        return;
+    }
+    sqlite3_result_double(ctx, d);
 }
 
 /* Str(number): the number with a leading blank when it is not negative. */
@@ -165,54 +337,97 @@ void fn_str(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (!value_number(argv[0], &d)) {
-        sqlite3_result_error(ctx, "Str: type mismatch", -1);
+    if (!number_arg(ctx, "Str", argv[0], &d))
         return;
-    }
     buf[0] = d < 0 ? '\0' : ' ';
     number_text(d, buf + (d < 0 ? 0 : 1), sizeof buf - 1);
     sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
+}
+
+/* x rounded to `places` decimals, halves to the even neighbour, in the digits
+ * of the shortest decimal text that reads back as x: so 2.675 rounds as
+ * written, not as the 2.67499999... the double holds, and 99999999999999.99
+ * keeps the 16 digits it has. A value with no digits past `places` is x
+ * itself, however large. */
+static double round_decimal(double x, int places)
+{
+    if (!isfinite(x))
+        return x;
+    /* d.ddde±x with 15 to 17 digits */
+    char text[40];
+    for (int digits = 15;; ++digits) {
+        c_snprintf(text, sizeof text, "%.*e", digits - 1, fabs(x));
+        if (digits == 17 || c_strtod(text, NULL) == fabs(x))
+            break;
+    }
+    char mantissa[24];
+    size_t len = 0;
+    const char *p = text;
+    for (; *p && *p != 'e'; ++p)
+        if (c_isdigit((unsigned char)*p))
+            mantissa[len++] = *p;
+    while (len > 1 && mantissa[len - 1] == '0')
+        --len;
+    /* x = 0.mantissa × 10^(exponent + 1) */
+    int exponent = 0;
+    const int negExponent = p[1] == '-';
+    for (p += 2; c_isdigit((unsigned char)*p); ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negExponent)
+        exponent = -exponent;
+    /* How many digits of the mantissa stand before the place rounded to. */
+    const long kept = (long)exponent + 1 + places;
+    if ((long)len <= kept)
+        return no_negative_zero(x);
+    if (kept < 0)
+        return 0.0;
+    sqlite3_uint64 whole = 0; /* x × 10^places, cut: at most 16 digits */
+    for (long i = 0; i < kept; ++i)
+        whole = whole * 10 + (sqlite3_uint64)(mantissa[i] - '0');
+    const int next = mantissa[kept] - '0';
+    /* Trailing zeros are gone: a 5 with digits after it is past the half. */
+    if (next > 5 || (next == 5 && ((long)len > kept + 1 || whole % 2)))
+        ++whole;
+    if (whole == 0)
+        return 0.0;
+    c_snprintf(text, sizeof text, "%s%llue-%d", x < 0 ? "-" : "", (unsigned long long)whole, places);
+    return c_strtod(text, NULL);
 }
 
 /* Round(number[, decimals]): halves go to the even neighbour. */
 void fn_round(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     double d;
+    sqlite3_int64 places = 0;
     if (any_null(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (!value_number(argv[0], &d)) {
-        sqlite3_result_error(ctx, "Round: type mismatch", -1);
+    if (!number_arg(ctx, "Round", argv[0], &d) || (argc > 1 && !count_arg(ctx, "Round", argv[1], &places)))
         return;
-    }
-    const long long places = argc > 1 ? sqlite3_value_int64(argv[1]) : 0;
     if (places < 0 || places > 15) {
         sqlite3_result_error(ctx, "Round: invalid argument", -1);
         return;
     }
-    const double scale = pow(10.0, (double)places);
-    /* Take the decimal text of the scaled value so that 2.675 reads as written. */
-    char buf[64];
-    c_snprintf(buf, sizeof buf, "%.15g", d * scale);
-    sqlite3_result_double(ctx, nearbyint(c_strtod(buf, NULL)) / scale);
+    sqlite3_result_double(ctx, round_decimal(d, (int)places));
 }
 
-/* The first argument as a number; a null or non-numeric one makes the result null. */
-static int number_arg_or_null(sqlite3_context *ctx, sqlite3_value *v, double *out)
+/* The first argument as a number: NULL for NULL, the function's error for
+ * anything else that is no number. */
+static int number_arg_or_null(sqlite3_context *ctx, const char *fn, sqlite3_value *v, double *out)
 {
-    if (sqlite3_value_type(v) == SQLITE_NULL || !value_number(v, out)) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return 0;
     }
-    return 1;
+    return number_arg(ctx, fn, v, out);
 }
 
 void fn_int(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     double d;
-    if (!number_arg_or_null(ctx, argv[0], &d))
+    if (!number_arg_or_null(ctx, "Int", argv[0], &d))
         return;
     sqlite3_result_double(ctx, floor(d));
 }
@@ -221,16 +436,16 @@ void fn_fix(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     double d;
-    if (!number_arg_or_null(ctx, argv[0], &d))
+    if (!number_arg_or_null(ctx, "Fix", argv[0], &d))
         return;
-    sqlite3_result_double(ctx, trunc(d));
+    sqlite3_result_double(ctx, no_negative_zero(trunc(d)));
 }
 
 void fn_sgn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     double d;
-    if (!number_arg_or_null(ctx, argv[0], &d))
+    if (!number_arg_or_null(ctx, "Sgn", argv[0], &d))
         return;
     sqlite3_result_int(ctx, d > 0 ? 1 : d < 0 ? -1 : 0);
 }

@@ -59,12 +59,14 @@ void fn_mid(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const long long start = sqlite3_value_int64(argv[1]);
-    if (start < 1 || (argc > 2 && sqlite3_value_int64(argv[2]) < 0)) {
+    sqlite3_int64 start, length = -1;
+    if (!count_arg(ctx, "Mid", argv[1], &start) || (argc > 2 && !count_arg(ctx, "Mid", argv[2], &length)))
+        return;
+    if (start < 1 || (argc > 2 && length < 0)) {
         sqlite3_result_error(ctx, "Mid: invalid argument", -1);
         return;
     }
-    substring(ctx, argv[0], start - 1, argc > 2 ? sqlite3_value_int64(argv[2]) : -1);
+    substring(ctx, argv[0], start - 1, length);
 }
 
 void fn_left(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -73,7 +75,9 @@ void fn_left(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const long long n = sqlite3_value_int64(argv[1]);
+    sqlite3_int64 n;
+    if (!count_arg(ctx, "Left", argv[1], &n))
+        return;
     if (n < 0) {
         sqlite3_result_error(ctx, "Left: invalid argument", -1);
         return;
@@ -87,7 +91,9 @@ void fn_right(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const long long n = sqlite3_value_int64(argv[1]);
+    sqlite3_int64 n;
+    if (!count_arg(ctx, "Right", argv[1], &n))
+        return;
     if (n < 0) {
         sqlite3_result_error(ctx, "Right: invalid argument", -1);
         return;
@@ -112,17 +118,22 @@ static int ascii_ieq(const unsigned char *a, const unsigned char *b, int n)
 void fn_instr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     int first = 0;
-    long long start = 1;
+    sqlite3_int64 start = 1;
     int textual = 1;
     if (argc >= 3) {
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
             sqlite3_result_null(ctx);
             return;
         }
-        start = sqlite3_value_int64(argv[0]);
+        if (!count_arg(ctx, "InStr", argv[0], &start))
+            return;
         first = 1;
-        if (argc == 4)
-            textual = sqlite3_value_int64(argv[3]) != 0;
+        if (argc == 4) {
+            sqlite3_int64 compare = 0; /* a NULL one compares binary, as 0 */
+            if (sqlite3_value_type(argv[3]) != SQLITE_NULL && !count_arg(ctx, "InStr", argv[3], &compare))
+                return;
+            textual = compare != 0;
+        }
     }
     if (sqlite3_value_type(argv[first]) == SQLITE_NULL ||
         sqlite3_value_type(argv[first + 1]) == SQLITE_NULL) {
@@ -164,7 +175,9 @@ void fn_space(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const long long n = sqlite3_value_int64(argv[0]);
+    sqlite3_int64 n;
+    if (!count_arg(ctx, "Space", argv[0], &n))
+        return;
     if (n < 0 || n > 1000000) {
         sqlite3_result_error(ctx, "Space: invalid argument", -1);
         return;

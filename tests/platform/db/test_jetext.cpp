@@ -140,6 +140,13 @@ protected:
         }
     }
 
+    // The cases answered alike in "C" and in each of the languages above.
+    void checkInEveryLanguage(std::initializer_list<Case> cases)
+    {
+        check(cases);
+        checkInOtherLanguages(cases);
+    }
+
     sqlite3 *db = nullptr;
 };
 
@@ -385,7 +392,7 @@ TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
         {"jet_dateadd('s',9223372036854775807,'2024-03-01')", "NULL"},
         {"jet_dateadd('yyyy',1e18,'2024-03-01')", "NULL"},
         {"jet_dateadd('m',-9e999,'2024-03-01')", "NULL"},
-        {"jet_dateadd('d','nan','2024-03-01')", "NULL"},
+        {"jet_dateadd('d','nan','2024-03-01')", "ERROR: DateAdd: type mismatch"}, // no number
         {"jet_dateserial(9999,12,32)", "NULL"},
         {"jet_dateserial(2026,1,300000000000000)", "NULL"},
         {"jet_dateserial(2026,-9223372036854775808,1)", "NULL"},
@@ -400,6 +407,153 @@ TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
         {"jet_mid('abc',2,9223372036854775807)", "bc"},
         {"jet_round(2.675,4294967298)", "ERROR: Round: invalid argument"}, // not 2 decimals
         {"jet_instr(1,'abcABC','C',4294967296)", "3"},                     // not 0, binary
+    });
+}
+
+// Text is a number when it writes one finite decimal number: what else a C
+// library reads as one (infinities, NaN, hexadecimal) is a type mismatch, and
+// text of a number beyond the doubles an overflow, as the Jet engine words
+// them. A number is never infinite, whatever language the process runs in.
+TEST_P(JetExt, TextThatIsNoFiniteNumberIsRefused)
+{
+    checkInEveryLanguage({
+        {"jet_cdbl('inf')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl(' -Infinity ')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('0x10')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('1e400')", "ERROR: CDbl: overflow"},
+        {"jet_cdbl('-1e400')", "ERROR: CDbl: overflow"},
+        {"jet_cdbl('1e-400')", "0.0"}, // below the least double: 0, as for any number
+        {"jet_cdbl(' 1.5E2 ')", "150.0"},
+        {"jet_int('infinity')", "ERROR: Int: type mismatch"},
+        {"jet_int('abc')", "ERROR: Int: type mismatch"},
+        {"jet_int('1e400')", "ERROR: Int: overflow"},
+        {"jet_fix('-inf')", "ERROR: Fix: type mismatch"},
+        {"jet_sgn('inf')", "ERROR: Sgn: type mismatch"},
+        {"jet_sgn(NULL)", "NULL"},
+        {"jet_val('1d400')", "ERROR: Val: overflow"},
+        {"jet_val(' - 1 d 3 ')", "-1000.0"},
+        {"jet_val('inf')", "0.0"},                                  // no digits at its start
+        {"jet_val('0x10')", "0.0"},                                 // a 0, then no more number
+        {"jet_val('1' || printf('%.400d', 0) || 'e-400x')", "1.0"}, // every digit read
+        {"jet_str('1e400')", "ERROR: Str: overflow"},
+        {"jet_str('inf')", "ERROR: Str: type mismatch"},
+        {"jet_clng('inf')", "ERROR: CLng: type mismatch"},
+        {"jet_clng('-Infinity')", "ERROR: CLng: type mismatch"},
+        {"jet_clng('1e400')", "ERROR: CLng: overflow"},
+        {"jet_round('inf')", "ERROR: Round: type mismatch"},
+        {"jet_round('-1e400',2)", "ERROR: Round: overflow"},
+        {"jet_dateadd('d','inf','2024-03-01')", "ERROR: DateAdd: type mismatch"},
+        {"jet_dateadd('d','x','2024-03-01')", "ERROR: DateAdd: type mismatch"},
+        // Format shows what it cannot format as CStr writes it
+        {"jet_format('1e400','0.00')", "1e400"},
+        {"jet_format('inf','Standard')", "inf"},
+    });
+}
+
+// A count or position given as text is read as a number, and text that is no
+// number is a type mismatch, never a count of 0.
+TEST_P(JetExt, CountsInTextAreNumbers)
+{
+    checkInEveryLanguage({
+        {"jet_dateserial(2026,'x',1)", "ERROR: DateSerial: type mismatch"},
+        {"jet_dateserial('2024',' 2 ','29')", "2024-02-29 00:00:00"},
+        {"jet_dateserial(2026,'inf',1)", "ERROR: DateSerial: type mismatch"},
+        {"jet_dateserial(2026,'1e400',1)", "ERROR: DateSerial: overflow"},
+        {"jet_left('abc','x')", "ERROR: Left: type mismatch"},
+        {"jet_left('abc','2x')", "ERROR: Left: type mismatch"},
+        {"jet_left('abcdef','1e1')", "abcdef"},
+        {"jet_left('abcdef',' 2.9 ')", "ab"}, // cut toward zero, as a REAL count is
+        {"jet_left('abc','1e400')", "ERROR: Left: overflow"},
+        {"jet_right('abc','x')", "ERROR: Right: type mismatch"},
+        {"jet_right('abc','2')", "bc"},
+        {"jet_mid('abc','x')", "ERROR: Mid: type mismatch"},
+        {"jet_mid('abc',1,'nan')", "ERROR: Mid: type mismatch"},
+        {"jet_mid('abcdef','2','3')", "bcd"},
+        {"jet_mid('abc',2,'9223372036854775807')", "bc"},
+        {"jet_instr('x','abc','b')", "ERROR: InStr: type mismatch"},
+        {"jet_instr('2','abcABC','c')", "3"},
+        {"jet_instr(1,'abcABC','C','x')", "ERROR: InStr: type mismatch"},
+        {"jet_instr(1,'abcABC','C','0')", "6"},
+        {"jet_instr(1,'abcABC','C',NULL)", "6"}, // binary, as before
+        {"jet_space('x')", "ERROR: Space: type mismatch"},
+        {"jet_space('2') || 'x'", "  x"},
+        {"jet_round(2.675,'x')", "ERROR: Round: type mismatch"},
+        {"jet_round(2.675,'2')", "2.68"},
+    });
+}
+
+// Round answers the decimal rounding of its number, halves to the even
+// neighbour, in the digits the number is written with: never beyond the
+// doubles, and never with fewer digits than it has.
+TEST_P(JetExt, RoundKeepsEveryDigit)
+{
+    checkInEveryLanguage({
+        {"jet_round(1e300,9)", "1.0e+300"},
+        {"jet_round(-1.7976931348623157e308,15)", "-1.79769313486232e+308"},
+        {"jet_round(9e999,2)", "Inf"},
+        {"jet_round(99999999999999.99,2) = 99999999999999.99", "1"},
+        {"jet_round(99999999999999.99,1) = 100000000000000", "1"},
+        {"jet_round(1234567890123.4567,3) = 1234567890123.457", "1"},
+        {"jet_round(-1234567890123.4565,3) = -1234567890123.456", "1"},
+        {"jet_round(0.1 + 0.2,15) = 0.3", "1"},
+        {"jet_round(0.0006,3)", "0.001"},
+        {"jet_round(0.0005,3)", "0.0"},
+        {"jet_round(0.0015,3)", "0.002"},
+        {"jet_round(0.125,2)", "0.12"},
+        {"jet_round(-2.5)", "-2.0"},
+        {"jet_round(0.5)", "0.0"},
+        {"jet_round(1.5)", "2.0"},
+        {"jet_round(1e-20,15)", "0.0"},
+        {"jet_round(123456.785,2)", "123456.78"},
+    });
+}
+
+// CLng reads whole numbers in text exactly, beyond the 53 bits of a double.
+TEST_P(JetExt, CLngReadsWholeTextExactly)
+{
+    checkInEveryLanguage({
+        {"jet_clng('9223372036854775807')", "9223372036854775807"},
+        {"jet_clng(' -9223372036854775808 ')", "-9223372036854775808"},
+        {"jet_clng('9007199254740993')", "9007199254740993"},
+        {"jet_clng('9007199254740993.5')", "9007199254740994"},
+        {"jet_clng('9007199254740994.5')", "9007199254740994"},
+        {"jet_clng('-9007199254740993.50001')", "-9007199254740994"},
+        {"jet_clng('9223372036854775806.5')", "9223372036854775806"},
+        {"jet_clng('9223372036854775807.5')", "ERROR: CLng: overflow"},
+        {"jet_clng('9223372036854775808')", "ERROR: CLng: overflow"},
+        {"jet_clng('-9223372036854775809')", "ERROR: CLng: overflow"},
+        {"jet_clng('18446744073709551616')", "ERROR: CLng: overflow"},
+        {"jet_clng('-0.5')", "0"},
+        {"jet_clng('-1.5')", "-2"},
+        {"jet_clng('1e3')", "1000"},
+    });
+}
+
+// Zero is written 0, also when a calculation leaves it negative.
+TEST_P(JetExt, ZeroHasNoSign)
+{
+    checkInEveryLanguage({
+        {"jet_cstr(jet_round(-0.4))", "0"},
+        {"jet_cstr(jet_round(-0.004,2))", "0"},
+        {"jet_str(jet_round(-0.4))", " 0"},
+        {"jet_cstr(jet_fix(-0.4))", "0"},
+        {"jet_cstr(-0.0)", "0"},
+        {"jet_str(-0.0)", " 0"},
+        {"jet_format(-0.0)", "0"},
+        {"jet_cstr(-0.5)", "-0.5"},
+    });
+}
+
+// A percent multiplies by 100 even where the product lies beyond the doubles.
+TEST_P(JetExt, PercentOfTheLargestNumbers)
+{
+    checkInEveryLanguage({
+        {"jet_format(1e308,'0%') = jet_format(1e308,'0') || '00%'", "1"},
+        {"jet_format(-1.7976931348623157e308,'0.0%') = jet_format(-1.7976931348623157e308,'0') || '00.0%'",
+         "1"},
+        {"substr(jet_format(1e308,'#,##0%'),1,8)", "10,000,0"},
+        {"length(jet_format(1e306,'0%'))", "310"}, // 309 digits, multiplied as ever
+        {"jet_format(0.256,'0.0%')", "25.6%"},
     });
 }
 

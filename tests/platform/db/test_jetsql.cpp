@@ -37,6 +37,12 @@ TEST(JetSql, DateLiterals)
         {"WHERE t = #10:30:00#", "WHERE t = '10:30:00'"},
         {"WHERE d = #2024-02-30#", "WHERE d = #2024-02-30#"}, // no such day: left for the database to refuse
         {"WHERE x = '#2024-01-01#'", "WHERE x = '#2024-01-01#'"},
+        // the years of a date: 100 to 9999, as the SQL functions take them
+        {"WHERE d = #0100-01-01#", "WHERE d = '0100-01-01 00:00:00'"},
+        {"WHERE d = #0050-01-01#", "WHERE d = #0050-01-01#"},
+        {"WHERE d = #0099-12-31 23:59:59#", "WHERE d = #0099-12-31 23:59:59#"},
+        {"WHERE d = #12/31/0099#", "WHERE d = #12/31/0099#"},
+        {"WHERE d = #9999-12-31#", "WHERE d = '9999-12-31 00:00:00'"},
     };
     check(std::begin(cases), std::end(cases));
 }

@@ -24,6 +24,7 @@
 #include "platform/db/held/HeldDatabase.h"
 #include "platform/win/Registry.h"
 #include "tests/support/InZone.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/WallClock.h"
 
 using tallyra::test::readsOnTheClock;
@@ -611,6 +612,48 @@ TEST_F(TransactionTest, AFailureAfterTheFirstRowsCarriesTheDatabaseText)
 
     EXPECT_EQ(t.Execute("UPDATE Sale SET Qty = 2 WHERE ID <= 3"), 0) << t.SQLErrText.toStdString();
     EXPECT_EQ(t.SQLNRows, 3);
+}
+
+// A read that fails while the rest of a result is read ahead (the connection
+// is needed for something else, here the end of its transaction) is told at
+// the fetch that reaches it, and told as every other failure of the file: as
+// far as the check of the file bears it out.
+TEST_F(TransactionTest, AReadErrorMetWhileTheRestOfAResultIsReadAheadIsCheckedAgainstTheFile)
+{
+    ASSERT_EQ(t.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                        "INSERT INTO Sale (ID, PName, Comments) SELECT i, 7, printf('%0180d', i) FROM n"),
+              0)
+        << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Commit(), 0);
+    // The connection reads through the faults: it goes after them.
+    tallyra::test::SqliteFaults faults;
+    ASSERT_EQ(t.Disconnect(), 0);
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    int checks = 0;
+    t.setFileCheckOnFailure([&checks] {
+        ++checks;
+        return pb::FileCheckResult{pb::FileCheck::Whole, {}};
+    });
+    auto c = t.Declare("SELECT ID FROM Sale ORDER BY ID");
+    ASSERT_TRUE(c) << t.SQLErrText.toStdString();
+    QList<pb::Value> row;
+    ASSERT_TRUE(c->Fetch(row));
+    faults.failReads(dir.filePath("tallyra.wdf"), tallyra::test::SqliteFaults::Fault::ReadError);
+    ASSERT_EQ(t.Rollback(), 0) << t.SQLErrText.toStdString();
+    EXPECT_EQ(faults.failuresLeft(), 0) << "the rest was not read ahead";
+    int fetched = 1;
+    while (c->Fetch(row))
+        ++fetched;
+    EXPECT_LT(fetched, 400);
+    EXPECT_EQ(t.SQLCode, -1);
+    const pb::DbError failure = t.lastError();
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(failure.kind, pb::DbFailure::IoError);
+    EXPECT_EQ(failure.checked, pb::FileCheck::Whole);
+    c->Close();
+    t.setFileCheckOnFailure({});
+    // Its files were opened through the faults, which go first.
+    t.Disconnect();
 }
 
 // Rows of a query read straight from the file, past the driver.

@@ -122,6 +122,17 @@ protected:
         ASSERT_EQ(dw().editor()->text().toStdString(), text);
     }
     QString stored() { return dw().GetItemString(1, QStringLiteral("buyer")); }
+    // `typed` over the box, then Tab: the value GetText answers before the box
+    // is left, the value the item holds after, and what it shows.
+    void expectTypedStandsFor(const char *typed, const char *value, const char *shown)
+    {
+        SCOPED_TRACE(std::string("\"") + typed + "\"");
+        ASSERT_NO_FATAL_FAILURE(typeOverBuyer(typed));
+        EXPECT_EQ(dw().GetText().toStdString(), value);
+        press(w->widget(), Qt::Key_Tab);
+        EXPECT_EQ(stored().toStdString(), value);
+        EXPECT_EQ(dw().displayText(QStringLiteral("buyer"), 1).toStdString(), shown);
+    }
     bool listShown() { return dw().dropDownList() && dw().dropDownList()->isVisible(); }
 
     std::unique_ptr<FormWindow> w;
@@ -211,26 +222,22 @@ TEST_F(DwDropDownTyping, SpacesAroundANameAreNoPartOfIt)
         {"张三 ", "16", "张三"},           {"  张三", "16", "张三"}, {"张三\u3000", "16", "张三"},
         {"\u3000O'Neil ", "15", "O'Neil"}, {" 张 ", " 张 ", " 张 "}, // no entry's name: as typed
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
-        ASSERT_NO_FATAL_FAILURE(typeOverBuyer(c.typed));
-        EXPECT_EQ(dw().GetText().toStdString(), c.stored);
-        press(w->widget(), Qt::Key_Tab);
-        EXPECT_EQ(stored().toStdString(), c.stored);
-        EXPECT_EQ(dw().displayText(QStringLiteral("buyer"), 1).toStdString(), c.shown);
-    }
+    for (const Case &c : cases)
+        ASSERT_NO_FATAL_FAILURE(expectTypedStandsFor(c.typed, c.stored, c.shown));
     EXPECT_EQ(boxes.count(), 0);
 }
 
-// In a drop-down whose entries' values are numbers, text made of digits alone
-// is an entry's value, never a shown name: the entry that carries the number,
-// or, when none does, the digits as typed, though an entry shows them as its
-// name (17 is named "2024"). The list opened over them marks that entry.
-TEST_F(DwDropDownTyping, DigitsAloneAreAnEntrysValueNeverItsName)
+// In a drop-down whose entries' values are numbers, a text stands first for
+// the entry that shows it as its name, digits included (17 is named "2024",
+// 18 "16" beside 张三's 16); text made of digits that names no entry stands
+// for the entry that carries that number; any other text, digits no entry
+// carries or a number written otherwise ("16.0") included, is stored and
+// shown as typed. The list opened over a text marks the entry it stands for.
+TEST_F(DwDropDownTyping, ANameMadeOfDigitsIsItsEntrysNameBeforeAnyValue)
 {
     DataWindowChild *child = nullptr;
     ASSERT_EQ(dw().GetChild(QStringLiteral("buyer"), &child), 1);
-    child->ImportString(QStringLiteral("17\t2024\n"));
+    child->ImportString(QStringLiteral("17\t2024\n18\t16\n"));
     struct Case {
         const char *typed;
         const char *stored;
@@ -238,9 +245,9 @@ TEST_F(DwDropDownTyping, DigitsAloneAreAnEntrysValueNeverItsName)
         int listed; // the entry the list marks
     };
     const Case cases[] = {
-        {"16", "16", "张三", 2},     {" 15 ", "15", "O'Neil", 1}, {"016", "16", "张三", 2},
-        {"17", "17", "2024", 3},     {"2024", "2024", "2024", 0}, {"99", "99", "99", 0},
-        {"16.5", "16.5", "16.5", 0}, // no whole number: a name, which no entry has
+        {"2024", "17", "2024", 3}, {" 2024 ", "17", "2024", 3}, {"16", "18", "16", 4},
+        {"016", "16", "张三", 2},  {" 15 ", "15", "O'Neil", 1}, {"17", "17", "2024", 3},
+        {"99", "99", "99", 0},     {"16.0", "16.0", "16.0", 0}, {"16.5", "16.5", "16.5", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("\"") + c.typed + "\"");
@@ -256,5 +263,30 @@ TEST_F(DwDropDownTyping, DigitsAloneAreAnEntrysValueNeverItsName)
         EXPECT_EQ(stored().toStdString(), c.stored);
         EXPECT_EQ(dw().displayText(QStringLiteral("buyer"), 1).toStdString(), c.shown);
     }
+    EXPECT_EQ(boxes.count(), 0);
+}
+
+// A name exactly as an entry shows it stands for that entry before one that
+// shows it with spaces around it, or with other letter case; a name that only
+// a look-alike shows stands for the look-alike (the item's own one first).
+TEST_F(DwDropDownTyping, AnExactNameWinsOverALookAlike)
+{
+    DataWindowChild *child = nullptr;
+    ASSERT_EQ(dw().GetChild(QStringLiteral("buyer"), &child), 1);
+    child->ImportString(QString::fromUtf8("20\t红茶 \n21\t红茶\n22\t Kim\n23\tkim\n24\tLee\n"));
+    struct Case {
+        const char *typed;
+        const char *stored;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"红茶", "21", "红茶"},        {"红茶 ", "20", "红茶 "},
+        {"红茶\u3000", "20", "红茶 "}, // none exact: the first
+        {" Kim", "22", " Kim"},        {"kim", "23", "kim"},
+        {"Kim", "22", " Kim"},         {"KIM", "22", " Kim"},
+        {"lee", "24", "Lee"},          {"o'neil", "15", "O'Neil"},
+    };
+    for (const Case &c : cases)
+        ASSERT_NO_FATAL_FAILURE(expectTypedStandsFor(c.typed, c.stored, c.shown));
     EXPECT_EQ(boxes.count(), 0);
 }

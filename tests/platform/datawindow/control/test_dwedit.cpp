@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -407,6 +408,124 @@ TEST_F(DwControl, NameSharedByTwoEntriesIsTheItemsOwnOrTheOneReadOrTheFirst)
         }
         EXPECT_EQ(dw.GetItemString(1, column).toStdString(), c.stored);
         EXPECT_EQ(events.join(QStringLiteral(" / ")).toStdString(), c.event);
+    }
+    EXPECT_EQ(boxes, 0);
+}
+
+namespace
+{
+
+// The form of the tests below, its drop-down filled, its row read with `read`
+// in `column`.
+std::unique_ptr<DataWindow> sameNamesForm(const QString &column, const char *read)
+{
+    auto dw = std::make_unique<DataWindow>(nullptr, QStringLiteral("dw_same"));
+    EXPECT_EQ(dw->Create(QString::fromUtf8(kSameNames)), 1);
+    dw->view()->resize(400, 400);
+    pb::DataWindowChild *child = nullptr;
+    EXPECT_EQ(dw->GetChild(QStringLiteral("kind"), &child), 1);
+    if (child)
+        child->ImportString(QStringLiteral("K1\tRetail\nK2\tTrade\nK3\tTrade\n"));
+    dw->ImportString(QStringLiteral("HZ\tHZ\tHZ\tK1\n"));
+    dw->SetItem(1, column, Value(QString::fromUtf8(read)));
+    dw->ResetUpdate(); // as read from the database
+    return dw;
+}
+
+// In the open list of the current item, the arrow keys move to the entry
+// whose value is `value` and Enter takes it.
+void takeFromList(DataWindow &dw, const QString &value)
+{
+    ASSERT_NE(dw.dropDownList(), nullptr);
+    ASSERT_TRUE(dw.dropDownList()->isVisible());
+    QList<QString> values;
+    if (dw.GetColumnName() == u"kind")
+        values = {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")};
+    else
+        values = {QStringLiteral("HZ"), QStringLiteral("SH1"), QStringLiteral("SH2")};
+    const int target = int(values.indexOf(value));
+    ASSERT_GE(target, 0);
+    QListWidget *list = dw.dropDownList();
+    const auto press = [list](Qt::Key k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &e);
+    };
+    for (int i = 0; i < list->count() && list->currentRow() != target; ++i)
+        press(list->currentRow() < target ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(list->currentRow(), target);
+    press(Qt::Key_Return);
+}
+
+} // namespace
+
+// Of two entries that show one name, the other one taken from the list is
+// what the item's events read, as their data and from GetText, while the
+// box shows no more than the name both bear.
+TEST_F(DwControl, TheOtherOfTwoEntriesOfOneNameTakenFromTheListIsWhatTheEventsRead)
+{
+    const struct {
+        const char *column;
+        const char *before;
+        const char *taken;
+    } cases[] = {
+        {"kind", "K2", "K3"},   {"kind", "K3", "K2"},   {"kind", "K1", "K3"},
+        {"town", "SH1", "SH2"}, {"town", "SH2", "SH1"}, {"city", "SH1", "SH2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.before + " to " + c.taken);
+        const QString column = QString::fromUtf8(c.column);
+        auto dw = sameNamesForm(column, c.before);
+        QStringList events;
+        dw->setEvent("itemchanged", [&](const pb::EventArgs &a) {
+            events << a.value(2).toString() + u' ' + dw->GetText();
+            return 0L;
+        });
+        ASSERT_EQ(dw->SetColumn(column), 1);
+        key(dw->editor(), Qt::Key_F4);
+        ASSERT_NO_FATAL_FAILURE(takeFromList(*dw, QString::fromUtf8(c.taken)));
+        EXPECT_EQ(dw->GetItemString(1, column).toStdString(), c.taken);
+        EXPECT_EQ(events.join(QStringLiteral(" / ")).toStdString(), std::string(c.taken) + " " + c.taken);
+    }
+    EXPECT_EQ(boxes, 0);
+}
+
+// A name shared by two entries, typed back after another name, stands for
+// the entry of that name the row last held in this edit, before the one it
+// was read with and before the first of the name.
+TEST_F(DwControl, ANameTypedBackIsTheEntryOfThatNameTheRowLastHeld)
+{
+    const struct {
+        const char *column;
+        const char *read;
+        const char *steps; // "=X" takes the entry of value X from the list, else a name typed
+        const char *stored;
+    } cases[] = {
+        {"kind", "K1", "=K3 Retail Trade", "K3"},
+        {"kind", "K1", "=K3 =K2 Retail Trade", "K2"},
+        {"kind", "K2", "=K3 Retail Trade", "K3"},
+        {"kind", "K3", "=K2 Retail Trade", "K2"},
+        {"kind", "K3", "Retail Trade", "K3"}, // nothing else held: as read
+        {"kind", "K1", "Retail Trade", "K2"}, // never held one: the first
+        {"town", "HZ", "=SH2 Hangzhou Shanghai", "SH2"},
+        {"town", "SH2", "=SH1 Hangzhou Shanghai", "SH1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " read " + c.read + ": " + c.steps);
+        const QString column = QString::fromUtf8(c.column);
+        auto dw = sameNamesForm(column, c.read);
+        ASSERT_EQ(dw->SetColumn(column), 1);
+        for (const QString &step : QString::fromUtf8(c.steps).split(u' ')) {
+            if (step.startsWith(u'=')) {
+                key(dw->editor(), Qt::Key_F4);
+                ASSERT_NO_FATAL_FAILURE(takeFromList(*dw, step.mid(1)));
+                ASSERT_EQ(dw->GetItemString(1, column), step.mid(1));
+            } else {
+                dw->editor()->selectAll();
+                type(dw->editor(), step);
+                ASSERT_EQ(dw->AcceptText(), 1);
+            }
+        }
+        EXPECT_EQ(dw->GetItemString(1, column).toStdString(), c.stored);
     }
     EXPECT_EQ(boxes, 0);
 }

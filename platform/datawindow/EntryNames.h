@@ -1,0 +1,55 @@
+#pragma once
+
+// Which entry of a list shown by names a text stands for: the one reading of
+// a form's drop-down, of its display, and of a caller that looks a name up in
+// the same entries (a dictionary look-up, an import).
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "platform/datawindow/DwModel.h"
+
+namespace pb
+{
+
+// The number a text made of digits alone stands for, a sign allowed and
+// blanks around it; nullopt for any other text ("301.5", "76.0", a name).
+// Beyond 64 bits it is still a number: the largest, which no entry carries.
+std::optional<qint64> wholeNumberTyped(const QString &text);
+
+// Whether `text` is the number `value` in the one way a list of numbered
+// entries reads a text for a value: digits alone (see wholeNumberTyped).
+bool textCarriesNumber(const QString &text, double value);
+
+// The entries whose shown name is `text`, in list order: those that show it
+// exactly; else those whose name without the spaces around it (the
+// full-width one of a Chinese input method included) is the text without
+// them; else the same without regard to the case of ASCII letters, as the
+// ledger compares texts. An exact name thus wins over a look-alike. Empty
+// when the text names no entry (or is blank).
+QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text);
+
+struct EntryMatch {
+    int index = -1;      // the entry, -1 for none
+    bool byName = false; // the text is the entry's name (else its value)
+};
+
+// The entry a text stands for. First by name (entriesNamed): of several,
+// the first of `preferred` (entry indexes, in the order they count) that is
+// among them, else the first. A text that names no entry and is made of
+// digits stands, where the entries' values are numbers (`numbered`), for the
+// entry that carries that number. Any other text stands for no entry: a new
+// name, or digits no entry carries.
+EntryMatch entryForText(const QList<dw::CodeEntry> &entries, const QString &text, bool numbered,
+                        const QList<int> &preferred = {});
+
+// A line break, tab or other control character: no character of a name.
+bool isNameControl(QChar c);
+
+// Whether a name holds one inside (not at its ends, where it goes with the
+// spaces): a text no entry can be named by.
+bool hasControlInside(const QString &name);
+
+} // namespace pb

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/f_init.h"
+#include "app/globals.h"
+#include "app/tallyra.h"
+#include "app/test_seams.h"
+#include "app/u_external_function_win32.h"
+#include "app/w_login.h"
+#include "platform/runtime/Controls.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/TempHome.h"
+
+// The start of the program on a shop folder of the test's own: the fixture
+// and what the tests of the start do to a ledger file beforehand.
+namespace tallyra::test
+{
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs SQL straight on a database file; false with the reason printed.
+inline bool execOn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    char *msg = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK)
+        ADD_FAILURE() << (msg ? msg : sqlite3_errstr(rc));
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// A save cut short: a child process begins a transaction on the ledger,
+// runs `sql` with a page cache of `cachePages` pages (too small to hold the
+// work, so changed pages go into the file itself) and is killed before it
+// commits, leaving its journal behind.
+inline void killedInTheMiddleOfASave(const QString &path, const char *sql, int cachePages = 2)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const QByteArray cache = "PRAGMA cache_size = " + QByteArray::number(cachePages);
+        sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        std::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+inline void killedInTheMiddleOfASave(const QString &path)
+{
+    killedInTheMiddleOfASave(
+        path, "UPDATE Sale SET Comments = 'changed';"
+              "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+              "INSERT INTO Sale (ID, PName, Comments) SELECT i, 1, printf('%0200d', i) FROM n");
+}
+
+// Sales `from` to `to` with a comment of 80 characters each, committed.
+inline bool addSales(const QString &path, int from, int to)
+{
+    if (from > to)
+        return true;
+    const QByteArray sql =
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE "
+                       "i < %2) INSERT INTO Sale (ID, PName, Comments) "
+                       "SELECT i, 1, printf('%080d', i) FROM n")
+            .arg(from)
+            .arg(to)
+            .toUtf8();
+    return execOn(path, sql.constData());
+}
+
+// The sales of a ledger file in one line: count, smallest and largest id,
+// and how many still have their saved comment.
+inline QString salesOf(const QString &path)
+{
+    return queryLedger(path, QStringLiteral("SELECT Count(*), Min(ID), Max(ID), "
+                                            "Sum(Comments = printf('%080d', ID)) FROM Sale"))
+        .value(0);
+}
+
+// The files beside the ledger whose names begin with `prefix`.
+inline QStringList filesStartingWith(const QString &ledger, const QString &prefix)
+{
+    QDir dat(QFileInfo(ledger).absolutePath());
+    return dat.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden);
+}
+
+// The application object on a private HOME and a shop folder of its own,
+// made the current folder; a stop of the program at once is counted, not made.
+class Startup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetHaltForTesting();
+        setHaltHandler([this] { ++halts; });
+        gbconnect = false;
+        forgetTheStartFolder();
+    }
+    void TearDown() override
+    {
+        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
+            pb::Close(app.loginWindow());
+        app.close();
+        gbconnect = false;
+        setExternalFunctionMaker({});
+        setHaltHandler({});
+        resetHaltForTesting();
+        guextfunset.reset();
+        gapp = nullptr;
+        forgetTheStartFolder();
+    }
+
+    TempHome home;
+    ShopFolder shop;
+    appobject::tallyra app;
+    int halts = 0;
+};
+
+// Starts a copy of the program on the shop folder and closes it again; true
+// when it came as far as its login.
+inline bool startedAndClosed()
+{
+    appobject::tallyra copy;
+    copy.open(QString());
+    const bool started = copy.startedWindow();
+    if (copy.loginWindow() && pb::IsValid(copy.loginWindow()))
+        pb::Close(copy.loginWindow());
+    copy.close();
+    guextfunset.reset();
+    return started;
+}
+
+} // namespace tallyra::test
