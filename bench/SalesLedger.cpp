@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -189,6 +191,18 @@ long rssMb()
 long peakMb()
 {
     return statusMb("VmHWM:");
+}
+
+long heapInUseMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / (1024 * 1024));
+}
+
+long heapKeptFreeMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return long(m.fordblks / (1024 * 1024));
 }
 
 void usePrivateHome(const QString &dir)

@@ -26,6 +26,13 @@ QString saleObject();
 // Resident and peak memory of this process, in MB (-1 when unknown).
 long rssMb();
 long peakMb();
+// The allocator's memory now, in MB: what the process holds in blocks it
+// allocated, and what was freed but is kept by the allocator (resident once
+// touched). How much is kept depends on the order and sizes of every
+// allocation before, down to the length of the folder a benchmark runs in:
+// a peak that moves by a few MB while the memory held stays the same is that.
+long heapInUseMb();
+long heapKeptFreeMb();
 
 // Points HOME, the XDG configuration and runtime folders and the user's
 // odbc.ini into `dir`, so a benchmark never touches the real user's settings.

@@ -153,13 +153,18 @@ int main(int argc, char **argv)
 
     const double ratio = bestCli > 0 ? double(bestRetrieve) / double(bestCli) : 0.0;
     const long mb = bench::peakMb();
-    std::printf("peak memory: %ld MB\n", mb);
+    const long heapMb = bench::heapInUseMb();
+    std::printf(
+        "peak memory: %ld MB; at the end, %ld MB held in allocated blocks, %ld MB freed and kept by the "
+        "allocator\n",
+        mb, heapMb, bench::heapKeptFreeMb());
     bench::Result()
         .add("retrieve_ratio", ratio, 2)
         .add("filter_ms", filterMs)
         .add("sort_ms", sortMs)
         .add("sum_ms", sumMs)
         .add("peak_mb", mb)
+        .add("heap_mb", heapMb)
         .add("filter_timerange_ms", rangeMs)
         .add("retrieve_cpu_ratio", cpuRatio, 2)
         .print();

@@ -21,9 +21,9 @@
 
 #include "bench/Result.h"
 #include "bench/SalesLedger.h"
-#include "platform/db/HeldDatabase.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/held/HeldDatabase.h"
 
 namespace
 {

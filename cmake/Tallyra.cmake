@@ -1,6 +1,10 @@
-# tallyra_add_library(<target> [DEPS <targets...>] [SOURCES <extra files...>])
+# tallyra_add_library(<target> [NOT_SHIPPED] [DEPS <targets...>] [SOURCES <extra files...>])
 # Builds every .cpp/.h of the current folder into one static library. Headers are
 # named from the repository root: #include "platform/runtime/Value.h".
+#
+# NOT_SHIPPED marks a library that only tests and benchmarks link (another
+# program's stand-in, say): a shipped program that links it, at any depth, stops
+# the configure (tallyra_check_shipped).
 #
 # A library's include interface holds its own folder's headers and nothing else:
 # links to them under <build>/include/<target>/<folder>/. A file therefore reaches
@@ -9,7 +13,7 @@
 # target by the end of the configure (tallyra_check_dependencies).
 option(TALLYRA_UNITY "Compile each library in batches of its files (unity build)" ON)
 function(tallyra_add_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "NOT_SHIPPED" "" "DEPS;SOURCES" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -31,6 +35,9 @@ function(tallyra_add_library target)
     set_target_properties(${target} PROPERTIES TALLYRA_FOLDER "${folder}" TALLYRA_DEPS "${ARG_DEPS}")
     set_property(GLOBAL APPEND PROPERTY TALLYRA_LIBRARIES ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
+    if(ARG_NOT_SHIPPED)
+        set_property(GLOBAL APPEND PROPERTY TALLYRA_NOT_SHIPPED ${target})
+    endif()
 endfunction()
 
 # tallyra_add_folders(<folder...>)
@@ -176,9 +183,12 @@ function(tallyra_add_test target)
 
     _tallyra_run_whole(${target} .shuffled)
     if(NOT DEFINED ARG_NOT_ON_DAYS)
-        _tallyra_faketime(clock)
+        _tallyra_faketime(clock sanitizer_options)
         foreach(day IN LISTS TALLYRA_TEST_DAYS)
             _tallyra_run_whole(${target} @${day} ${clock} "FAKETIME=@${day} 12:00:00")
+            if(sanitizer_options)
+                set_tests_properties(${target}@${day} PROPERTIES ENVIRONMENT_MODIFICATION "${sanitizer_options}")
+            endif()
         endforeach()
     endif()
     if(NOT DEFINED ARG_NOT_AS_USERS)
@@ -211,7 +221,9 @@ function(_tallyra_run_whole target suffix)
 endfunction()
 
 # Sets <out> to the environment that preloads libfaketime; FAKETIME then sets the clock.
-function(_tallyra_faketime out)
+# With the sanitizers, <options out> is what the runs under that clock add to the
+# caller's sanitizer options (an ENVIRONMENT_MODIFICATION), which they keep.
+function(_tallyra_faketime out options_out)
     find_file(TALLYRA_LIBFAKETIME libfaketime.so.1
         PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime" /usr/lib/faketime /usr/local/lib/faketime
         NO_DEFAULT_PATH)
@@ -223,11 +235,20 @@ function(_tallyra_faketime out)
     # go on from its clock instead of starting at noon again (without that, the
     # tests also run several times slower).
     set(clock LD_PRELOAD=${TALLYRA_LIBFAKETIME} FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_RESET=1)
+    set(options)
     if(TALLYRA_SANITIZE)
-        # The sanitizers' run time is no longer the first library loaded.
-        list(APPEND clock ASAN_OPTIONS=verify_asan_link_order=0)
+        # Added after the caller's options, which the runs keep, so that these
+        # two win over them: the sanitizers' run time is no longer the first
+        # library loaded; and the leak check, whose tracer has been seen to
+        # crash at the end of a run under the clock library (signal 11 while
+        # it read the stopped threads, after every test had passed), is left
+        # to the other runs of the same tests.
+        # LSAN_OPTIONS is read after ASAN_OPTIONS and could turn the check on.
+        list(APPEND options ASAN_OPTIONS=path_list_append:verify_asan_link_order=0
+             ASAN_OPTIONS=path_list_append:detect_leaks=0 LSAN_OPTIONS=path_list_append:detect_leaks=0)
     endif()
     set(${out} ${clock} PARENT_SCOPE)
+    set(${options_out} ${options} PARENT_SCOPE)
 endfunction()
 
 # _tallyra_place(<environment out> <suffix out> <zone> [<locale>])
@@ -320,6 +341,57 @@ function(tallyra_check_dependencies)
     if(missing)
         list(JOIN missing "\n" text)
         message(FATAL_ERROR "Libraries that no folder builds:\n${text}")
+    endif()
+endfunction()
+
+# tallyra_check_shipped(<program...>)
+# Fails the configure when a program that is shipped links, at any depth, a
+# library marked NOT_SHIPPED (tallyra_add_library). Call it once every folder
+# is added: the links are read from the targets, whichever way they were made.
+function(tallyra_check_shipped)
+    get_property(not_shipped GLOBAL PROPERTY TALLYRA_NOT_SHIPPED)
+    set(found)
+    foreach(program IN LISTS ARGN)
+        # Each target found with the chain of links it was reached by.
+        set(seen)
+        set(todo "${program}")
+        set(chain_${program} "${program}")
+        while(todo)
+            list(POP_FRONT todo t)
+            if(t IN_LIST seen)
+                continue()
+            endif()
+            list(APPEND seen ${t})
+            if(t IN_LIST not_shipped)
+                list(APPEND found "  ${chain_${t}}")
+                continue()
+            endif()
+            get_target_property(links ${t} LINK_LIBRARIES)
+            get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+            foreach(link IN LISTS links interface)
+                # A library linked whole ($<LINK_LIBRARY:WHOLE_ARCHIVE,name>) or only
+                # for its usage ($<LINK_ONLY:name>) is a link too.
+                if(link MATCHES "^\\$<(LINK_LIBRARY:[A-Za-z_]+|LINK_ONLY):([A-Za-z0-9_]+)>$")
+                    set(link ${CMAKE_MATCH_2})
+                endif()
+                # Packages (imported) never link the build's own libraries.
+                if(NOT TARGET "${link}" OR link IN_LIST seen)
+                    continue()
+                endif()
+                get_target_property(imported ${link} IMPORTED)
+                if(NOT imported AND NOT DEFINED chain_${link})
+                    set(chain_${link} "${chain_${t}} -> ${link}")
+                    list(APPEND todo ${link})
+                endif()
+            endforeach()
+        endwhile()
+        foreach(t IN LISTS seen)
+            unset(chain_${t})
+        endforeach()
+    endforeach()
+    if(found)
+        list(JOIN found "\n" text)
+        message(FATAL_ERROR "Shipped programs link libraries meant for tests and benchmarks only:\n${text}")
     endif()
 endfunction()
 

@@ -24,20 +24,22 @@ def write(path, text):
         f.write(text)
 
 
-def library(tree, folder, deps="", includes=()):
+def library(tree, folder, deps="", includes=(), options=""):
     """A folder holding one library: a header, a source including `includes`."""
     name = folder.replace("/", "_")
-    write(os.path.join(tree, folder, "CMakeLists.txt"), f"tallyra_add_library({name} DEPS {deps})\n")
+    write(os.path.join(tree, folder, "CMakeLists.txt"), f"tallyra_add_library({name} {options} DEPS {deps})\n")
     write(os.path.join(tree, folder, f"{name}.h"), "#pragma once\n")
     lines = [f'#include "{folder}/{name}.h"'] + [f'#include "{i}"' for i in includes]
     write(os.path.join(tree, folder, f"{name}.cpp"), "\n".join(lines) + "\nint " + name + "_x;\n")
 
 
-def project(tree, folders):
+def project(tree, folders, after=()):
+    """A project of the folders; `after` are more lines once they are added."""
     write(os.path.join(tree, "CMakeLists.txt"),
           "cmake_minimum_required(VERSION 3.25)\nproject(fixture LANGUAGES CXX)\n"
           f'include("{TALLYRA_CMAKE}")\n'
           f"tallyra_add_folders({' '.join(folders)})\n"
+          + "".join(line + "\n" for line in after) +
           "tallyra_check_dependencies()\ntallyra_write_library_table()\n")
 
 
@@ -118,6 +120,30 @@ def case_include_outside_dependencies(tree):
             and "b/b.cpp:2: includes loose/x.h, which is no library's public header" in out), out
 
 
+def case_shipped_program_links_test_library(tree):
+    # held is for tests and benchmarks; the shipped program reaches it through
+    # a library of its own folder (plain target_link_libraries) and one of the
+    # build's, while a benchmark that links it, and a shipped program that does
+    # not, are sound.
+    write(os.path.join(tree, "main.cpp"), "int main() { return 0; }\n")
+    library(tree, "base")
+    library(tree, "held", deps="base", options="NOT_SHIPPED")
+    library(tree, "feature", deps="held")
+    links = ["add_library(wiring STATIC main.cpp)", "target_link_libraries(wiring PUBLIC feature)",
+             "add_executable(program main.cpp)", "target_link_libraries(program PRIVATE wiring base)",
+             "add_executable(bench main.cpp)", "target_link_libraries(bench PRIVATE held)",
+             "add_executable(tool main.cpp)", "target_link_libraries(tool PRIVATE base)"]
+    project(tree, ["base", "held", "feature"], links + ["tallyra_check_shipped(tool)"])
+    rc, sound, _ = configure(tree)
+    if rc != 0:
+        return False, sound
+    shutil.rmtree(os.path.join(tree, "build"))
+    project(tree, ["base", "held", "feature"], links + ["tallyra_check_shipped(tool program)"])
+    rc, out, _ = configure(tree)
+    return (rc != 0 and "link libraries meant for tests and benchmarks only" in out
+            and "program -> wiring -> feature -> held" in out), sound + out
+
+
 def case_test_program_runs(tree):
     # Every test program runs on the fake days and in both places unless it names
     # why not; a program's own tests are found when it is built, so only its whole
@@ -156,6 +182,36 @@ def case_test_program_runs(tree):
     return ok, out + json.dumps({k: sorted(v) for k, v in runs.items()}, indent=1)
 
 
+def case_days_keep_callers_sanitizer_options(tree):
+    # With the sanitizers, a run on a fake day adds its own options after the
+    # caller's (which it keeps) instead of replacing them. The program prints
+    # what it got when run whole.
+    test_project(tree, ['tallyra_add_test(test_a SOURCES a.cpp)'])
+    write(os.path.join(tree, "a.cpp"),
+          "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <initializer_list>\n"
+          "int main(int argc, char **argv) {\n"
+          "    if (argc > 1 && std::strcmp(argv[1], \"--gtest_shuffle\") == 0)\n"
+          "        for (const char *name : {\"ASAN_OPTIONS\", \"LSAN_OPTIONS\"})\n"
+          "            std::printf(\"%s=[%s]\\n\", name, std::getenv(name) ? std::getenv(name) : \"\");\n"
+          "    return 0;\n}\n")
+    build = os.path.join(tree, "build")
+    r = subprocess.run(["cmake", "-S", tree, "-B", build, "-DTALLYRA_SANITIZE=ON"], capture_output=True, text=True)
+    out = r.stdout + r.stderr
+    if r.returncode != 0:
+        return False, out
+    r = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
+    out += r.stdout + r.stderr
+    if r.returncode != 0:
+        return False, out
+    env = dict(os.environ, ASAN_OPTIONS="log_path=/tmp/asan:halt_on_error=1", LSAN_OPTIONS="report_objects=1")
+    r = subprocess.run(["ctest", "-V", "-R", "test_a@2026-12-31"], cwd=build, capture_output=True, text=True,
+                       env=env)
+    out += r.stdout + r.stderr
+    return (r.returncode == 0
+            and "ASAN_OPTIONS=[log_path=/tmp/asan:halt_on_error=1:verify_asan_link_order=0:detect_leaks=0]" in out
+            and "LSAN_OPTIONS=[report_objects=1:detect_leaks=0]" in out), out
+
+
 def case_opt_out_without_reason(tree):
     # An opt-out with no reason, an empty one, a blank one, and one whose reason
     # was forgotten before the next keyword: each stops the configure.
@@ -171,7 +227,8 @@ def case_opt_out_without_reason(tree):
 
 
 CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
-         case_include_outside_dependencies, case_test_program_runs, case_opt_out_without_reason]
+         case_include_outside_dependencies, case_shipped_program_links_test_library, case_test_program_runs,
+         case_days_keep_callers_sanitizer_options, case_opt_out_without_reason]
 
 
 def main():

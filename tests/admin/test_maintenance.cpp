@@ -26,7 +26,7 @@
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
-#include "platform/db/HeldDatabase.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/ScopedFileDialogAnswers.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"

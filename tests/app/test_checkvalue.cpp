@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include "app/gf_checkvalue.h"
-#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "tests/app/AppFixture.h"
 
 namespace

@@ -3,8 +3,8 @@
 // stays open to be read again.
 #include <gtest/gtest.h>
 
-#include "platform/db/HeldDatabase.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/ScopedModalHandler.h"

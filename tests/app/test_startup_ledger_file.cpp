@@ -22,7 +22,7 @@
 #include "app/ledger_schema.h"
 #include "app/test_seams.h"
 #include "app/w_login.h"
-#include "platform/db/HeldDatabase.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/StartupFixture.h"

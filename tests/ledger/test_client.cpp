@@ -5,7 +5,7 @@
 #include "app/globals.h"
 #include "ledger/w_client.h"
 #include "platform/datawindow/DataWindowChild.h"
-#include "platform/db/HeldDatabase.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/ledger/EditorFixture.h"
 

@@ -9,7 +9,7 @@
 #include "app/gf_ledger_still_there.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
-#include "platform/db/HeldDatabase.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/ScopedFileDialogAnswers.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/mainwin/MainFixture.h"

@@ -9,7 +9,7 @@
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "mainwin/w_main.h"
 #include "platform/datawindow/DataStore.h"
-#include "platform/db/HeldDatabase.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/ScopedModalHandler.h"
 #include "query/QueryFilter.h"

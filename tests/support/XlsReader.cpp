@@ -95,7 +95,11 @@ QString pythonWithXlrd()
     return found;
 }
 
-QJsonObject dumpWorkbook(const QString &path, QString *error)
+namespace
+{
+
+// xls_dump.py's answer on the workbook at `path`, with `options` before it.
+QJsonObject runDump(const QStringList &options, const QString &path, QString *error)
 {
     const QString python = pythonWithXlrd();
     if (python.isEmpty()) {
@@ -105,7 +109,7 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
         return {};
     }
     QProcess p;
-    p.start(python, {QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT), path});
+    p.start(python, QStringList{QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT)} + options + QStringList{path});
     const ::testing::AssertionResult ended = waitForExit(p, "xlrd to read " + path.toStdString());
     if (!ended) {
         if (error)
@@ -114,9 +118,13 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
             ADD_FAILURE() << ended.message();
         return {};
     }
-    if (p.exitCode() != 0) {
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        // The traceback of a workbook xlrd refuses, or what ended the reader.
         if (error)
-            *error = QString::fromUtf8(p.readAllStandardError());
+            *error = (p.exitStatus() == QProcess::CrashExit ? QStringLiteral("xlrd was ended by signal %1: ")
+                                                            : QStringLiteral("xlrd ended with code %1: "))
+                         .arg(p.exitCode()) +
+                     QString::fromUtf8(p.readAllStandardError());
         return {};
     }
     QJsonParseError pe;
@@ -124,6 +132,18 @@ QJsonObject dumpWorkbook(const QString &path, QString *error)
     if (pe.error != QJsonParseError::NoError && error)
         *error = pe.errorString();
     return doc.object();
+}
+
+} // namespace
+
+QJsonObject dumpWorkbook(const QString &path, QString *error)
+{
+    return runDump({}, path, error);
+}
+
+QJsonObject dumpWorkbookValues(const QString &path, QString *error)
+{
+    return runDump({QStringLiteral("--values")}, path, error);
 }
 
 QJsonObject cellAt(const QJsonObject &sheet, int row, int col)

@@ -18,6 +18,10 @@ QString pythonWithXlrd();
 // The reader's view of the workbook (see xls_dump.py); an empty object and `error`
 // set when the file does not open or the reader is missing.
 QJsonObject dumpWorkbook(const QString &path, QString *error = nullptr);
+// The same for the cells' values alone: each sheet's name and size, its cells'
+// places, kinds and values, and `sst_headers_apart`, for a small part of the
+// reader's work (a workbook of many thousand texts).
+QJsonObject dumpWorkbookValues(const QString &path, QString *error = nullptr);
 
 // The cell of a dumped sheet at (row, col), an empty object when there is none.
 QJsonObject cellAt(const QJsonObject &sheet, int row, int col);

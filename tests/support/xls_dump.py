@@ -6,6 +6,10 @@ setup records that xlrd does not interpret (orientation, margins, header, footer
 line printing) are read from the raw records of the workbook stream, and so is the
 layout of the shared strings across their records, which readers forgive but the
 format rules.
+
+Usage: xls_dump.py [--values] <workbook>. With --values, only each sheet's name and
+size and its cells' places, kinds and values, and the shared strings' layout: what a
+test of texts or numbers reads, at a small part of the work.
 """
 import itertools
 import json
@@ -149,9 +153,45 @@ def page_setup(records):
     return out
 
 
+def cell_type(cell):
+    return {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_BLANK: "blank",
+            xlrd.XL_CELL_DATE: "date"}.get(cell.ctype, str(cell.ctype))
+
+
+def write_json(result, out):
+    """Writes the result as JSON, a cell at a time. json.dump's stream encoder runs
+    in Python, many times slower than json.dumps, and the whole text at once takes
+    several times the memory of the cells."""
+    def dumps(value):
+        return json.dumps(value, ensure_ascii=False)
+
+    def opening(obj, last):
+        """The object without `last` and its closing brace, ready for `last`."""
+        head = dumps({k: v for k, v in obj.items() if k != last})[:-1]
+        return head + (", " if len(head) > 1 else "") + dumps(last) + ": ["
+
+    out.write(opening(result, "sheets"))
+    for i, sheet in enumerate(result["sheets"]):
+        out.write(("," if i else "") + opening(sheet, "cells"))
+        for j, cell in enumerate(sheet["cells"]):
+            out.write(("," if j else "") + dumps(cell))
+        out.write("]}")
+    out.write("]}")
+
+
 def main():
-    path = sys.argv[1]
+    values_only = sys.argv[1] == "--values"
+    path = sys.argv[-1]
     book = xlrd.open_workbook(path, formatting_info=True)
+    if values_only:
+        result = {"sheets": [], "sst_headers_apart": shared_strings_apart(path)}
+        for sh in book.sheets():
+            cells = [{"r": r, "c": c, "type": cell_type(cell), "value": cell.value}
+                     for r in range(sh.nrows) for c in range(sh.ncols)
+                     for cell in (sh.cell(r, c),) if cell.ctype != xlrd.XL_CELL_EMPTY]
+            result["sheets"].append({"name": sh.name, "nrows": sh.nrows, "ncols": sh.ncols, "cells": cells})
+        write_json(result, sys.stdout)
+        return
     raw = raw_sheet_records(path)
     result = {"sheets": [], "xf_count": len(book.xf_list), "font_count": len(book.font_list),
               "sst_headers_apart": shared_strings_apart(path)}
@@ -167,8 +207,7 @@ def main():
                 fmt = book.format_map.get(xf.format_key)
                 cells.append({
                     "r": r, "c": c,
-                    "type": {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number",
-                             xlrd.XL_CELL_BLANK: "blank", xlrd.XL_CELL_DATE: "date"}.get(cell.ctype, str(cell.ctype)),
+                    "type": cell_type(cell),
                     "value": cell.value,
                     "xf": cell.xf_index,
                     "font": font.name, "size": font.height / 20.0, "bold": font.bold,
@@ -199,7 +238,7 @@ def main():
         if si < len(raw):
             entry.update(page_setup(raw[si]))
         result["sheets"].append(entry)
-    json.dump(result, sys.stdout, ensure_ascii=False)
+    write_json(result, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "platform/db/HeldDatabase.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "tests/support/SqliteFaults.h"
 
 namespace

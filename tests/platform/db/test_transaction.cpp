@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/db/HeldDatabase.h"
 #include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/held/HeldDatabase.h"
 #include "platform/win/Registry.h"
 #include "tests/support/InZone.h"
 #include "tests/support/SqliteFaults.h"

@@ -16,6 +16,7 @@
 using namespace wbl;
 using tallyra::test::cellAt;
 using tallyra::test::dumpWorkbook;
+using tallyra::test::dumpWorkbookValues;
 
 namespace
 {
@@ -59,7 +60,7 @@ QHash<QPair<int, int>, QString> writeAndRead(const QStringList &texts, int perCo
     QHash<QPair<int, int>, QString> found;
     if (!writeBook(path, texts, perColumn, error))
         return found;
-    const QJsonObject book = dumpWorkbook(path, error);
+    const QJsonObject book = dumpWorkbookValues(path, error);
     EXPECT_EQ(book.value(QStringLiteral("sst_headers_apart")).toArray(), QJsonArray())
         << "shared strings whose header ends a record";
     const QJsonObject sheet = book.value(QStringLiteral("sheets")).toArray().at(0).toObject();
@@ -213,8 +214,8 @@ TEST(ManyTexts, MixedChineseAndEmojiReadBackEqual)
 {
     // Chinese characters, emoji from two blocks, a few Latin letters, of lengths
     // that put the records' ends everywhere; more texts than 16 bits count, so
-    // that their numbers in the shared strings pass 65,535. The reader takes a
-    // minute or more on a loaded machine: it is waited for as long as the test
+    // that their numbers in the shared strings pass 65,535. The reader reads
+    // the values alone, a few seconds' work, waited for as long as the test
     // may run.
     QRandomGenerator random(20240301);
     const char32_t emoji[] = {0x1F600, 0x1F60D, 0x1F389, 0x1F4E6, 0x1F69A, 0x1F9E7, 0x1FA77, 0x2764};

@@ -1,4 +1,4 @@
-#include "platform/db/HeldDatabase.h"
+#include "platform/db/held/HeldDatabase.h"
 
 #include <QFile>
 

@@ -10,7 +10,8 @@ namespace pb
 // Another program's hold on a database file for as long as it lives: its own
 // SQLite connection runs `hold` ("BEGIN EXCLUSIVE", or a transaction that has
 // read) and rolls back at the end. The tests and the benchmarks play another
-// program with it; the program itself never holds a file this way.
+// program with it; the program itself never holds a file this way, and its
+// library (pb_db_held) is one the program never links.
 class HeldDatabase
 {
 public:
