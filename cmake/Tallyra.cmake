@@ -158,8 +158,11 @@ set(TALLYRA_TEST_DAYS 2026-12-31 2028-02-29)
 #
 # Every case has CTest's TIMEOUT of 300 s, above each test's own bound (240 s,
 # tests/support/Wait.h) and the watchdog that stops a test held past it (250 s),
-# so that the test program says what the test waited for; a whole-program run
-# has 900 s.
+# so that the test program says what the test waited for. A whole-program run
+# takes as long as all its tests together, many times longer on a loaded
+# machine: the program's watchdog bounds each of its tests and each stretch
+# between them on its own, and the run's TIMEOUT (6 h) only stands in for a
+# watchdog that could not fire.
 function(tallyra_add_test target)
     set(opt_outs NOT_ON_DAYS NOT_AS_USERS NOT_IN_NEW_YORK)
     cmake_parse_arguments(ARG "" "${opt_outs}" "SOURCES;DEPS;OFFICE_TESTS" ${ARGN})
@@ -217,7 +220,7 @@ function(_tallyra_run_whole target suffix)
     else()
         list(APPEND environment TALLYRA_OFFICE_LOCK=none)
     endif()
-    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 21600)
 endfunction()
 
 # Sets <out> to the environment that preloads libfaketime; FAKETIME then sets the clock.

@@ -34,7 +34,11 @@ int unexpectedMessageBox(const pb::MessageBoxRequest &r)
 // event loop (where the bound's own timer cannot fire): a process waited for
 // without a bound, a lock, a read that never returns. It names the test and
 // what the test said it was waiting for, so that the test runner's time-out
-// is never the only word.
+// is never the only word. The stretches around the tests (the program's
+// start, a suite's set-up and tear-down between two tests, the program's end)
+// have the same bound: every part of a run of the whole program is bounded on
+// its own, however many tests it runs and however slowly a loaded machine
+// runs them.
 class Watchdog
 {
 public:
@@ -54,13 +58,6 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         test_ = std::move(test);
         due_ = std::chrono::steady_clock::now() + kAfter;
-        ++round_;
-        changed_.notify_all();
-    }
-    void disarm()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        test_.clear();
         ++round_;
         changed_.notify_all();
     }
@@ -115,6 +112,10 @@ private:
 // the longest test and below the test runner's own time-out.
 class EachTestOnItsOwn : public ::testing::EmptyTestEventListener
 {
+    void OnTestProgramStart(const ::testing::UnitTest &) override
+    {
+        watchdog_.arm("The test program's start, before its first test,");
+    }
     void OnTestSuiteStart(const ::testing::TestSuite &) override
     {
         pb::setMessageBoxHandler(unexpectedMessageBox);
@@ -127,12 +128,17 @@ class EachTestOnItsOwn : public ::testing::EmptyTestEventListener
         bound_ = std::make_unique<tallyra::test::Deadline>(tallyra::test::kTestBoundMs, "the test to end");
         watchdog_.arm(std::string(test.test_suite_name()) + "." + test.name());
     }
-    void OnTestEnd(const ::testing::TestInfo &) override
+    void OnTestEnd(const ::testing::TestInfo &test) override
     {
-        watchdog_.disarm();
+        watchdog_.arm(std::string("The stretch after ") + test.test_suite_name() + "." + test.name());
         bound_.reset();
         tallyra::test::endTestBound();
         home_.reset();
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override
+    {
+        // The program's tear-down runs after the last of these events.
+        watchdog_.arm("The test program's end, after its last test,");
     }
 
     std::unique_ptr<tallyra::test::TempHome> home_;
