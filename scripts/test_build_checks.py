@@ -203,12 +203,12 @@ def case_days_keep_callers_sanitizer_options(tree):
     out += r.stdout + r.stderr
     if r.returncode != 0:
         return False, out
-    env = dict(os.environ, ASAN_OPTIONS="log_path=/tmp/asan:halt_on_error=1", LSAN_OPTIONS="report_objects=1")
+    env = dict(os.environ, ASAN_OPTIONS="log_path=asan.log:halt_on_error=1", LSAN_OPTIONS="report_objects=1")
     r = subprocess.run(["ctest", "-V", "-R", "test_a@2026-12-31"], cwd=build, capture_output=True, text=True,
                        env=env)
     out += r.stdout + r.stderr
     return (r.returncode == 0
-            and "ASAN_OPTIONS=[log_path=/tmp/asan:halt_on_error=1:verify_asan_link_order=0:detect_leaks=0]" in out
+            and "ASAN_OPTIONS=[log_path=asan.log:halt_on_error=1:verify_asan_link_order=0:detect_leaks=0]" in out
             and "LSAN_OPTIONS=[report_objects=1:detect_leaks=0]" in out), out
 
 
