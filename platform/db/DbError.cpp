@@ -153,6 +153,13 @@ DbError failureAsFileFound(const DbError &error, const std::function<FileCheckRe
         told.kind = DbFailure::IoError;
         break;
     case FileCheck::Held:
+        // A write the system refused is no lock: it stays the write error,
+        // and the check, kept from reading the file, learnt nothing of it.
+        if (failedIo(error) == FailedIo::Writing) {
+            told.checked = FileCheck::Inconclusive;
+            told.checkDetail = QStringLiteral("它正被另一个程序占用（锁定），读不出来。");
+            break;
+        }
         told.kind = DbFailure::Busy;
         keepCode();
         told.code = SQLITE_BUSY;

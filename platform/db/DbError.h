@@ -100,6 +100,8 @@ FailedIo failedIo(const DbError &error);
 //   the code the driver gave, never damage;
 // - held by another program through the check: kind Busy (SQLite's code for
 //   a lock), SQLite's words and code for a lock kept as the check's words;
+//   a failed write (FailedIo::Writing) stays as it is, checked as not read
+//   through, with words saying the file was held;
 // - missing: kind Replaced; unreadable: kind Unreadable (the check's words,
 //   naming the file, kept);
 // - not read through: kind IoError, the check's words kept; nothing is known

@@ -12,6 +12,7 @@
 
 #include "app/SaveTransaction.h"
 #include "app/gf_ledger_still_there.h"
+#include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "platform/datawindow/DataStore.h"
 #include "platform/db/Transaction.h"
@@ -468,6 +469,53 @@ TEST_F(LedgerTest, AFailedWriteOfASaveNamesTheFileAndWhatTheSystemAnswered)
         ASSERT_NE(pb::sqlca().Execute(QStringLiteral("DELETE FROM Client")), -1);
         ASSERT_EQ(pb::sqlca().Commit(), 0);
     }
+    tallyra::test::disconnectSqlca();
+}
+
+// A write the system refused, with another program taking the ledger before
+// the check of it: the failed write is told with its file, and the check as
+// not done; the lock did not keep the save from its file, so the user is not
+// sent to close other programs. Nothing is saved.
+TEST_F(LedgerTest, AFailedWriteIsToldAsSuchWhenTheLedgerIsHeldAsItIsChecked)
+{
+    const QString ledger = QFileInfo(shop->ledgerPath()).absoluteFilePath();
+    const QString journal = ledger + QStringLiteral("-journal");
+    tallyra::test::WriteErrors errors;
+    ASSERT_TRUE(errors.inPlace());
+    tallyra::test::disconnectSqlca();
+    ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+    gf_ledger_remember();
+    std::unique_ptr<pb::HeldDatabase> hold;
+    pb::sqlca().setFileCheckOnFailure([&] {
+        hold = std::make_unique<pb::HeldDatabase>(ledger, "BEGIN EXCLUSIVE");
+        EXPECT_TRUE(hold->held());
+        return checkLedgerIntact(ledger, IntactCheck::Quick);
+    });
+    const QByteArray before = bytesOf(ledger);
+    errors.fail([&journal](const QString &path) { return path == journal; }, EIO);
+    QString told;
+    {
+        SaveTransaction save(pb::sqlca());
+        save.exec(kInsert, {pb::Value(long(1)), pb::Value(QStringLiteral("丙"))});
+        EXPECT_FALSE(save.commit());
+        told = save.errorText();
+    }
+    errors.stop();
+    EXPECT_TRUE(hold != nullptr);
+    hold.reset();
+    gf_ledger_remember();
+
+    EXPECT_TRUE(told.startsWith(
+        QStringLiteral("写入帐本数据文件的日志文件 %1 时出错，本次没有保存任何数据。\n"
+                       "未能检查帐本数据文件是否完好：它正被另一个程序占用（锁定），读不出来。\n")
+            .arg(QDir::toNativeSeparators(journal))))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("请关闭正在使用帐本的其他程序"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("经检查"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
+    EXPECT_EQ(clients(), 0);
+    pb::sqlca().Rollback();
+    EXPECT_EQ(bytesOf(ledger), before);
     tallyra::test::disconnectSqlca();
 }
 

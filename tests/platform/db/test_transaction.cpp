@@ -708,9 +708,10 @@ TEST(DbFailureKinds, FromSqlitesCodeOrItsWords)
 // A failure SQLite tells as damage or as an I/O error is told as far as a
 // check of the file bears it out: damage only on a damaged file, "found
 // whole" only after a check that found it whole, a hold with the words of a
-// hold, and a file that was not read through as not checked. The failure's
-// own words stay beside what the check found; damage is never told in the
-// driver's words for it unless the file is damaged.
+// hold (a failed write stays a failed write, its file not checked), and a
+// file that was not read through as not checked. The failure's own words
+// stay beside what the check found; damage is never told in the driver's
+// words for it unless the file is damaged.
 TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
 {
     using pb::DbFailure;
@@ -721,8 +722,13 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
     const pb::DbError locked{DbFailure::Busy, SQLITE_BUSY, QStringLiteral("database is locked (5)")};
     const QString readError = QStringLiteral("读取出错（SQLite 代码 11）");
     const QString lockWords = QStringLiteral("database is locked (5)");
+    const pb::DbError readIo{DbFailure::IoError, SQLITE_IOERR_READ, ioError.text};
     // Told under another kind's code, the I/O error keeps its own in its words.
     const QString ioErrorWithCode = ioError.text + QStringLiteral("（SQLite 代码 778）");
+    const QString readIoWithCode = ioError.text + QStringLiteral("（SQLite 代码 266）");
+    // A write the system refused is no lock: it stays the write error, and
+    // the check, kept from reading the file, learnt nothing of it.
+    const QString heldWords = QStringLiteral("它正被另一个程序占用（锁定），读不出来。");
     struct Case {
         const char *name;
         pb::DbError error;
@@ -757,7 +763,9 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
          FileCheck::Whole, {}, true},
         {"an I/O error on a damaged file", ioError, damaged, DbFailure::Damaged, SQLITE_CORRUPT, {},
          FileCheck::Damaged, damaged.detail, true},
-        {"an I/O error on a held file", ioError, held, DbFailure::Busy, SQLITE_BUSY, ioErrorWithCode,
+        {"a failed write on a held file", ioError, held, DbFailure::IoError, SQLITE_IOERR_WRITE, {},
+         FileCheck::Inconclusive, heldWords, true},
+        {"a failed read on a held file", readIo, held, DbFailure::Busy, SQLITE_BUSY, readIoWithCode,
          FileCheck::Held, lockWords, true},
         {"an I/O error on a file not read through", ioError, inconclusive, DbFailure::IoError,
          SQLITE_IOERR_WRITE, {}, FileCheck::Inconclusive, inconclusive.detail, true},
@@ -798,7 +806,8 @@ TEST(DbFailureKinds, AFailureOfTheFileIsToldAsFarAsTheCheckOfTheFileBearsItOut)
 // it, also when its digits stand in them as something else.
 TEST(DbFailureKinds, AFailureToldUnderAnotherCodeKeepsItsOwnInItsWords)
 {
-    const pb::FileCheckResult held{pb::FileCheck::Held, QStringLiteral("database is locked")};
+    // A file found unreadable is told under SQLite's code for a refused access.
+    const pb::FileCheckResult unreadable{pb::FileCheck::Unreadable, QStringLiteral("文件 /x 不可读。")};
     const QString io = QStringLiteral("[SQLite]disk I/O error");
     const struct {
         const char *name;
@@ -821,8 +830,8 @@ TEST(DbFailureKinds, AFailureToldUnderAnotherCodeKeepsItsOwnInItsWords)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const pb::DbError told =
-            pb::failureAsFileFound({pb::DbFailure::IoError, c.code, c.text}, [&] { return held; });
-        EXPECT_EQ(told.code, SQLITE_BUSY);
+            pb::failureAsFileFound({pb::DbFailure::IoError, c.code, c.text}, [&] { return unreadable; });
+        EXPECT_EQ(told.code, SQLITE_PERM);
         EXPECT_EQ(told.text.toStdString(), c.told.toStdString());
     }
 }
