@@ -211,7 +211,9 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
             return error.osError == EDQUOT
                        ? QStringLiteral("当前用户的磁盘配额已用完，读取时要用的临时文件写不下")
                        : QStringLiteral("磁盘空间不足，读取时要用的临时文件写不下");
-        return QStringLiteral("帐本数据文件 %1 %2").arg(ledgerFile(), full);
+        // The disk of the file whose write failed: the ledger, its journal,
+        // or a copy the work makes beside it.
+        return fileWords(error) + QLatin1Char(' ') + full;
     }
     case pb::DbFailure::CannotOpen:
         if (isLedgerJournal(error.file)) {

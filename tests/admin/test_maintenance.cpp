@@ -1490,11 +1490,13 @@ TEST_F(MaintenanceTest, AFailedWriteOfARestoreNamesTheFileAndLeavesNothingBehind
     const QString dat = QFileInfo(ledger()).absolutePath();
     const QString ledgerPath = QFileInfo(ledger()).absoluteFilePath();
     const QString journal = ledgerPath + QStringLiteral("-journal");
-    const QString ledgerName = QDir::toNativeSeparators(ledgerPath);
     const QString copyName = QDir::toNativeSeparators(dat + QStringLiteral("/.restore-"));
     const QString nothing = QStringLiteral("，本次没有恢复任何数据，帐本保持原样。\n");
     const QString checkedWhole = QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
     const QString remount = QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它）后再试。");
+    const QString fullTodo = QStringLiteral("请清理该磁盘、腾出空间后再试。");
+    const QString quotaTodo =
+        QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。");
     auto isJournal = [journal](const QString &path) { return path == journal; };
     const struct {
         const char *name;
@@ -1529,16 +1531,23 @@ TEST_F(MaintenanceTest, AFailedWriteOfARestoreNamesTheFileAndLeavesNothingBehind
         {"the ledger's journal, the quota used up",
          isJournal,
          EDQUOT,
-         QStringLiteral("恢复失败\n帐本数据文件 %1 所在的磁盘上，当前用户的磁盘配额已用完").arg(ledgerName) +
-             nothing +
-             QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。"),
+         QStringLiteral("恢复失败\n帐本数据文件的日志文件 %1 所在的磁盘上，当前用户的磁盘配额已用完")
+                 .arg(QDir::toNativeSeparators(journal)) +
+             nothing + quotaTodo,
          {}},
         {"the ledger's journal, the disk full",
          isJournal,
          ENOSPC,
-         QStringLiteral("恢复失败\n帐本数据文件 %1 所在的磁盘空间不足").arg(ledgerName) + nothing +
-             QStringLiteral("请清理该磁盘、腾出空间后再试。"),
+         QStringLiteral("恢复失败\n帐本数据文件的日志文件 %1 所在的磁盘空间不足")
+                 .arg(QDir::toNativeSeparators(journal)) +
+             nothing + fullTodo,
          {}},
+        {"the copy restored from, the disk full", nthCopyIn(dat, 1), ENOSPC,
+         QStringLiteral("恢复失败\n恢复用的副本 ") + copyName,
+         QStringLiteral(" 所在的磁盘空间不足") + nothing + fullTodo},
+        {"the copy kept, the quota used up", nthCopyIn(dat, 2), EDQUOT,
+         QStringLiteral("恢复失败\n帐本原来内容的副本 ") + copyName,
+         QStringLiteral(" 所在的磁盘上，当前用户的磁盘配额已用完") + nothing + quotaTodo},
     };
     const QString kept = ledger() + QStringLiteral(".bak");
     int sale = 5000;

@@ -405,10 +405,13 @@ TEST_F(LedgerTest, AFailedWriteOfASaveNamesTheFileAndWhatTheSystemAnswered)
     const QString nothingSaved = QStringLiteral("，本次没有保存任何数据。\n");
     const QString checkedWhole = QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
     const QString remount = QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它）后再试。");
-    const QString quota =
-        QStringLiteral("帐本数据文件 %1 所在的磁盘上，当前用户的磁盘配额已用完").arg(ledgerName) +
-        nothingSaved +
-        QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。");
+    // The disk of the file whose write failed.
+    auto quota = [&nothingSaved](const QString &file) {
+        return file + QStringLiteral(" 所在的磁盘上，当前用户的磁盘配额已用完") + nothingSaved +
+               QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。");
+    };
+    const QString ledgerWords = QStringLiteral("帐本数据文件 %1").arg(ledgerName);
+    const QString journalWords = QStringLiteral("帐本数据文件的日志文件 %1").arg(journalName);
     const struct {
         const char *name;
         QString file; // whose writes fail
@@ -425,9 +428,9 @@ TEST_F(LedgerTest, AFailedWriteOfASaveNamesTheFileAndWhatTheSystemAnswered)
         {"the journal, a read-only file system", journal, EROFS, 0,
          QStringLiteral("帐本数据文件的日志文件 %1 所在的磁盘是只读的").arg(journalName) + nothingSaved +
              remount},
-        {"the journal, the quota used up", journal, EDQUOT, 0, quota},
+        {"the journal, the quota used up", journal, EDQUOT, 0, quota(journalWords)},
         {"the journal, the disk full", journal, ENOSPC, 0,
-         QStringLiteral("帐本数据文件 %1 所在的磁盘空间不足").arg(ledgerName) + nothingSaved +
+         journalWords + QStringLiteral(" 所在的磁盘空间不足") + nothingSaved +
              QStringLiteral("请清理该磁盘、腾出空间后再试。")},
         // The journal is whole on the disk by then: the rollback puts the
         // ledger back from it.
@@ -435,7 +438,7 @@ TEST_F(LedgerTest, AFailedWriteOfASaveNamesTheFileAndWhatTheSystemAnswered)
          QStringLiteral("写入帐本数据文件 %1 时出错").arg(ledgerName) + nothingSaved + checkedWhole},
         {"the ledger, a read-only file system", ledger, EROFS, 0,
          QStringLiteral("帐本数据文件 %1 所在的磁盘是只读的").arg(ledgerName) + nothingSaved + remount},
-        {"the ledger, the quota used up", ledger, EDQUOT, 0, quota},
+        {"the ledger, the quota used up", ledger, EDQUOT, 0, quota(ledgerWords)},
     };
     long id = 0;
     for (const auto &c : cases) {
