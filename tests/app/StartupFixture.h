@@ -123,16 +123,22 @@ protected:
     }
     void TearDown() override
     {
-        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-            pb::Close(app.loginWindow());
-        app.close();
-        gbconnect = false;
+        closeApp();
         setExternalFunctionMaker({});
         setHaltHandler({});
         resetHaltForTesting();
         guextfunset.reset();
         gapp = nullptr;
         forgetTheStartFolder();
+    }
+
+    // Closes the login and the program's connection, as the end of a test does.
+    void closeApp()
+    {
+        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
+            pb::Close(app.loginWindow());
+        app.close();
+        gbconnect = false;
     }
 
     TempHome home;

@@ -352,10 +352,7 @@ TEST_F(Startup, TheLedgerIsTheOneInTheFolderStartedInOrTheStartRefuses)
                 EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
             EXPECT_EQ(fileBytes(pb::odbcini::userIniPath()), ini) << "the data source was changed";
         }
-        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-            pb::Close(app.loginWindow());
-        app.close();
-        gbconnect = false;
+        closeApp();
         resetHaltForTesting();
         guextfunset.reset();
         forgetTheStartFolder();

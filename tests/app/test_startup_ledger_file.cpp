@@ -423,10 +423,7 @@ TEST_F(Startup, ADamagedLedgerIsReportedAndStillOpensForTheRestore)
         EXPECT_TRUE(told.contains(QStringLiteral("恢复备份"))) << told.toStdString();
         EXPECT_EQ(told.contains(QDir::toNativeSeparators(backups)), c.remembered) << told.toStdString();
         EXPECT_TRUE(app.startedWindow());
-        if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-            pb::Close(app.loginWindow());
-        app.close();
-        gbconnect = false;
+        closeApp();
     }
 }
 
@@ -481,10 +478,7 @@ TEST_F(Startup, AReadErrorOfTheStartsCheckIsNoDamage)
                         << words << " in " << box.text.toStdString();
             EXPECT_TRUE(app.startedWindow());
             // The program's connection goes before the layer under it.
-            if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-                pb::Close(app.loginWindow());
-            app.close();
-            gbconnect = false;
+            closeApp();
         }
         EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
     }
@@ -526,10 +520,7 @@ TEST_F(Startup, AStartWaitsForAHoldThatEndsWithinTheWait)
         EXPECT_TRUE(app.startedWindow());
     }
     // The program's connection goes before the layer under it.
-    if (app.loginWindow() && pb::IsValid(app.loginWindow()))
-        pb::Close(app.loginWindow());
-    app.close();
-    gbconnect = false;
+    closeApp();
 }
 
 // A hold that the integrity check meets, after the file's first check went
