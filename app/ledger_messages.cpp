@@ -388,6 +388,12 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         folder.isEmpty()
             ? QString()
             : QStringLiteral("最近一次备份写在文件夹 %1 中").arg(QDir::toNativeSeparators(folder));
+    // The way to a backup while the program cannot start: by hand.
+    auto putBackupInPlace = [&] {
+        return QStringLiteral("请用最近的备份恢复：先把该文件改名保留，再把最近的备份文件（扩展名 .wbp%1）"
+                              "复制到原处并改名为 %2，然后重新启动程序。")
+            .arg(backups.isEmpty() ? QString() : QStringLiteral("；") + backups, QFileInfo(path).fileName());
+    };
     QString text;
     switch (state) {
     case LedgerFileState::Ok:
@@ -396,9 +402,11 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         text = QStringLiteral("找不到帐本数据文件 %1 ！").arg(file);
         break;
     case LedgerFileState::NotLedger:
-        text = QStringLiteral("文件 %1 不是本软件的帐本数据文件，程序不能使用它。\r\n"
-                              "请从备份恢复该文件，或将它移走后重新启动程序以建立新帐本。")
-                   .arg(file);
+        // The restore is a command of the program, which does not start on it.
+        text = QStringLiteral("文件 %1 不是本软件的帐本数据文件，程序不能使用它，不能启动。\r\n"
+                              "如果它是一个损坏了的帐本，%2\r\n"
+                              "如果不需要其中的数据，也可以把它移走，然后重新启动程序以建立新帐本。")
+                   .arg(file, putBackupInPlace());
         break;
     case LedgerFileState::ReadOnly: {
         const QString place = ledgerReadOnlyAt(path);
@@ -448,11 +456,9 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
         break;
     case LedgerFileState::DamagedUnreadable:
         text = QStringLiteral("帐本数据文件 %1 已损坏（文件不完整或内容错乱），其中的数据读不出，"
-                              "程序不能启动。\r\n"
-                              "请用最近的备份恢复：先把该文件改名保留，再把最近的备份文件（扩展名 .wbp%2）"
-                              "复制到原处并改名为 %3，然后重新启动程序。")
-                   .arg(file, backups.isEmpty() ? QString() : QStringLiteral("；") + backups,
-                        QFileInfo(path).fileName());
+                              "程序不能启动。\r\n")
+                   .arg(file) +
+               putBackupInPlace();
         break;
     case LedgerFileState::Busy:
         return ledgerFailureMessage({pb::DbFailure::Busy, SQLITE_BUSY, detail}, LedgerAction::Start);
