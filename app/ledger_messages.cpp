@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "app/gf_setodbc_access.h"
+#include "platform/db/FileSystem.h"
 
 // A backup writes only into the backup file (and its journal beside it): a
 // failed write, or a disk found full, is the backup's.
@@ -114,6 +115,31 @@ Blocked readOnlyFound(const pb::DbError &error, LedgerAction action)
     return {};
 }
 
+// A file SQLite could not make (the journal of a save or a restore), as the
+// work that failed: backups and reads tell their files in words of their own.
+bool notMade(const pb::DbError &error, LedgerAction action)
+{
+    return error.fileNotMade && !error.file.isEmpty() && action != LedgerAction::Backup &&
+           action != LedgerAction::Read;
+}
+
+// The disk a file could not be made on, as found now.
+pb::FileSystemState diskOf(const pb::DbError &error)
+{
+    return pb::fileSystemAt(error.file);
+}
+
+// That the file of `error` could not be made, and what is wrong with the disk
+// it was to be made on (`state`), that disk named by where it is mounted.
+QString notMadeOn(const pb::DbError &error, const QString &state)
+{
+    const QString mountPoint = diskOf(error).mountPoint;
+    const QString where = mountPoint.isEmpty()
+                              ? QString()
+                              : QStringLiteral("（挂载在 %1）").arg(QDir::toNativeSeparators(mountPoint));
+    return QStringLiteral("无法建立%1，它所在的磁盘%2%3").arg(fileWords(error), where, state);
+}
+
 QString whatHappened(const pb::DbError &error, LedgerAction action)
 {
     switch (error.kind) {
@@ -124,7 +150,8 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
     case pb::DbFailure::ReadOnly: {
         // The system refused a write as one to a read-only file system.
         if (error.osError == EROFS)
-            return fileWords(error) + QStringLiteral(" 所在的磁盘是只读的");
+            return notMade(error, action) ? notMadeOn(error, QStringLiteral("是只读的"))
+                                          : fileWords(error) + QStringLiteral(" 所在的磁盘是只读的");
         // A backup writes to a file of the user's choice, not to the ledger.
         const bool backup = action == LedgerAction::Backup;
         const Blocked found = readOnlyFound(error, action);
@@ -168,6 +195,14 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
     case pb::DbFailure::Damaged:
         return QStringLiteral("帐本数据文件已损坏");
     case pb::DbFailure::DiskFull: {
+        // A new file takes one of the files a disk can hold, which may run
+        // out while there is room on it.
+        if (notMade(error, action))
+            return notMadeOn(error, error.osError == EDQUOT ? QStringLiteral("上，当前用户的磁盘配额已用完")
+                                    : diskOf(error).noInodeLeft
+                                        ? QStringLiteral("上的文件个数已达上限，不能再建立新文件"
+                                                         "（磁盘空间可能还有剩余）")
+                                        : QStringLiteral("空间不足"));
         // The user's quota on that disk, not the disk, is used up.
         const QString full = error.osError == EDQUOT
                                  ? QStringLiteral("所在的磁盘上，当前用户的磁盘配额已用完")
@@ -298,6 +333,8 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
                          .arg(QDir::toNativeSeparators(folder));
     }
     case pb::DbFailure::DiskFull:
+        if (notMade(error, action) && error.osError != EDQUOT && diskOf(error).noInodeLeft)
+            return QStringLiteral("请删除该磁盘上不再需要的文件（每删除一个文件，就能再建立一个）后再试。");
         if (error.osError == EDQUOT)
             return action == LedgerAction::Backup
                        ? QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额，"
@@ -409,6 +446,13 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
                    .arg(file, putBackupInPlace());
         break;
     case LedgerFileState::ReadOnly: {
+        // No permission or attribute lifts a disk mounted read-only.
+        if (writeBlockAt(path) == WriteBlock::ReadOnlyDisk) {
+            text = QStringLiteral("帐本数据文件 %1 所在的磁盘是只读的，数据无法保存。\r\n"
+                                  "请让该磁盘可以写入（例如以可写方式重新挂载它）后重新启动程序。")
+                       .arg(file);
+            break;
+        }
         const QString place = ledgerReadOnlyAt(path);
         const bool folder = !place.isEmpty() && place != QFileInfo(path).absoluteFilePath();
         if (folder)

@@ -17,10 +17,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "app/sqlite_file.h"
+#include "platform/db/FileSystem.h"
 #include "platform/db/LockWait.h"
 #include "platform/win/Registry.h"
 
@@ -625,8 +625,7 @@ char writeBarringAttribute(const QString &path)
 
 WriteBlock writeBlockAt(const QString &path)
 {
-    struct statvfs fs = {};
-    if (::statvfs(QFile::encodeName(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+    if (pb::fileSystemAt(path).readOnly)
         return WriteBlock::ReadOnlyDisk;
     switch (writeBarringAttribute(path)) {
     case 'i':
