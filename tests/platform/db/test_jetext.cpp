@@ -424,6 +424,17 @@ TEST_P(JetExt, TextThatIsNoFiniteNumberIsRefused)
         {"jet_cdbl('-1e400')", "ERROR: CDbl: overflow"},
         {"jet_cdbl('1e-400')", "0.0"}, // below the least double: 0, as for any number
         {"jet_cdbl(' 1.5E2 ')", "150.0"},
+        // a sign or a point without a digit writes no number
+        {"jet_cdbl('-')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('.')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl(' + ')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('-.')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('.e5')", "ERROR: CDbl: type mismatch"},
+        {"jet_clng('-')", "ERROR: CLng: type mismatch"},
+        {"jet_int('.')", "ERROR: Int: type mismatch"},
+        {"jet_left('abc','+')", "ERROR: Left: type mismatch"},
+        {"jet_val('-')", "0.0"},
+        {"jet_val('.x')", "0.0"},
         {"jet_int('infinity')", "ERROR: Int: type mismatch"},
         {"jet_int('abc')", "ERROR: Int: type mismatch"},
         {"jet_int('1e400')", "ERROR: Int: overflow"},
@@ -525,6 +536,10 @@ TEST_P(JetExt, CLngReadsWholeTextExactly)
         {"jet_clng('18446744073709551616')", "ERROR: CLng: overflow"},
         {"jet_clng('-0.5')", "0"},
         {"jet_clng('-1.5')", "-2"},
+        // past the half by a digit after the 5: up, whatever the whole part
+        {"jet_clng('2.51')", "3"},
+        {"jet_clng('-4.500001')", "-5"},
+        {"jet_clng('9007199254740994.50000000000000000001')", "9007199254740995"},
         {"jet_clng('1e3')", "1000"},
     });
 }
