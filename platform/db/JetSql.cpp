@@ -248,6 +248,10 @@ const QHash<QString, QString> &functionMap()
         {QStringLiteral("chrw"), QStringLiteral("char")},
         {QStringLiteral("asc"), QStringLiteral("unicode")},
         {QStringLiteral("ascw"), QStringLiteral("unicode")},
+        // SQLite's log() is to the base 10; Jet's Log is the natural one.
+        {QStringLiteral("log"), QStringLiteral("ln")},
+        {QStringLiteral("sqr"), QStringLiteral("sqrt")},
+        {QStringLiteral("atn"), QStringLiteral("atan")},
     };
     return m;
 }

@@ -235,16 +235,27 @@ static int parse_text(const char *p, jdt *t)
     return *q == '\0';
 }
 
-/* The date of a serial number (days from 1899-12-30, the time as the
- * fraction); 0 when it is outside the years of a date. */
+/* The date of a serial number; 0 when it is outside the years of a date. The
+ * whole part counts days from 1899-12-30 and the fraction is the time of that
+ * day on either side of it, as the Jet engine reads a serial: -1.25 is
+ * 1899-12-29 06:00, a quarter into the day before day zero, not three
+ * quarters (18:00 on the 28th, as one signed number would give). */
 static int jdt_from_serial(double serial, jdt *t)
 {
-    const double secs = serial * 86400.0;
     /* llround has no answer beyond 64 bits (nor for NaN); the years of a date
        lie far within 2^53 seconds, where it is exact. */
-    if (!(fabs(secs) < 0x1p53))
+    if (!(fabs(serial) * 86400.0 < 0x1p53))
         return 0;
-    return jdt_from_seconds(llround(secs) + days_from_civil(1899, 12, 30) * 86400LL, t);
+    const double day = trunc(serial);
+    const long long secs = (long long)day * 86400LL + llround(fabs(serial - day) * 86400.0);
+    return jdt_from_seconds(secs + days_from_civil(1899, 12, 30) * 86400LL, t);
+}
+
+double jdt_serial(const jdt *t)
+{
+    const long long days = jdt_days(t) - days_from_civil(1899, 12, 30);
+    const double time = (t->h * 3600 + t->mi * 60 + t->s) / 86400.0;
+    return days < 0 ? (double)days - time : (double)days + time;
 }
 
 int value_date(sqlite3_value *v, jdt *t)

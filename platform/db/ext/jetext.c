@@ -16,6 +16,7 @@
 #include "jetext.h"
 SQLITE_EXTENSION_INIT1
 
+#include <math.h>
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -65,15 +66,18 @@ int any_null(int argc, sqlite3_value **argv)
     return 0;
 }
 
-/* Nz(value[, instead]): `instead` (0 when not given) for NULL. */
+/* Nz(value[, instead]): `instead` (0 when not given) for NULL. What it
+ * answers is a value as any other function takes it: an infinity is an
+ * overflow. */
 void fn_nz(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) != SQLITE_NULL)
-        sqlite3_result_value(ctx, argv[0]);
-    else if (argc > 1)
-        sqlite3_result_value(ctx, argv[1]);
-    else
+    sqlite3_value *v = sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[0] : argc > 1 ? argv[1] : NULL;
+    if (!v)
         sqlite3_result_int(ctx, 0);
+    else if (sqlite3_value_type(v) == SQLITE_FLOAT && !isfinite(sqlite3_value_double(v)))
+        sqlite3_result_error(ctx, "Nz: overflow", -1);
+    else
+        sqlite3_result_value(ctx, v);
 }
 
 /* ---- registration ------------------------------------------------------- */

@@ -86,6 +86,9 @@ int week_of_year(const jdt *t);
 /* A date from an SQL value; 0 when it is NULL, no date or outside the years
  * 100 to 9999. */
 int value_date(sqlite3_value *v, jdt *t);
+/* The serial number of a date: days from 1899-12-30 and the time of day as
+ * the fraction, on the side away from day zero (1899-12-29 06:00 is -1.25). */
+double jdt_serial(const jdt *t);
 
 JET_FN(fn_cdate);
 JET_FN(fn_datevalue);
@@ -117,9 +120,14 @@ JET_FN(fn_space);
 /* Every number a function takes is read by these. Text is a number when it
  * writes one decimal number as a whole, blanks around it allowed ("12",
  * " -3.5 ", "1e3"), in ASCII whatever the locale; text of a number beyond the
- * doubles is none either: a value is always finite. */
+ * doubles is none either: a value is always finite. An SQL REAL that is not
+ * (an infinity, as 1e308*10 makes) is an overflow to every function. */
 
-/* A number from an SQL value; 0 when it is NULL, a blob or no number. */
+/* What a value reads as. */
+typedef enum { NUM_OK, NUM_NONE, NUM_OVERFLOW } num_read;
+
+/* A number from an SQL value; 0 when it is NULL, a blob, no number or no
+ * finite one. */
 int value_number(sqlite3_value *v, double *out);
 /* The same for an argument of function `fn` ("CDbl"): when it is no number,
  * 0 with the function's error as the Jet engine words it ("CDbl: type
@@ -130,6 +138,25 @@ int number_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, double *o
  * within 64 bits, as SQLite converts a REAL; whole numbers in text are read
  * exactly. The function's error when it is no number, as number_arg. */
 int count_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out);
+
+/* A decimal number: 0.DIGITS x 10^point, with its sign apart. DIGITS ('0' to
+ * '9') has no zero at either end, and none at all for 0; a double has at most
+ * 17 of them, a whole number in text at most 20. */
+typedef struct {
+    int neg;
+    int len;
+    int point;
+    char digits[24];
+} jdec;
+
+/* The shortest decimal digits that read back as the finite double x: 2.675 is
+ * 2675 with the point after the first, not the 2.67499999... the double holds. */
+void jdec_of_double(double x, jdec *out);
+/* An SQL value as a decimal: an INTEGER exactly, a REAL in its shortest
+ * digits, text of a whole number below 2^64 exactly, other text of a number in
+ * the shortest digits of its double. NUM_OVERFLOW for an infinity or text of
+ * a number beyond the doubles, NUM_NONE for NULL, a blob or no number. */
+num_read value_decimal(sqlite3_value *v, jdec *out);
 
 JET_FN(fn_cstr);
 JET_FN(fn_clng);

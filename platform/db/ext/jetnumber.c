@@ -8,11 +8,9 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 /* ---- numbers in text ---------------------------------------------------- */
-
-/* What a value reads as. */
-typedef enum { NUM_OK, NUM_NONE, NUM_OVERFLOW } num_read;
 
 /* Where a fraction lies against one half: what rounding to a whole number
  * needs of it. */
@@ -121,7 +119,9 @@ static num_read text_number(const char *s, scanned *n, double *out)
     return finite_or_overflow(c_strtod(s, NULL), out);
 }
 
-/* An SQL value as a number: NULL, a blob and text that is no number are none. */
+/* An SQL value as a number: NULL, a blob and text that is no number are none;
+ * a REAL that is no finite number (an infinity that arithmetic overflowed
+ * into; SQLite keeps no NaN, but one would be refused alike) is an overflow. */
 static num_read value_read(sqlite3_value *v, scanned *n, double *out)
 {
     switch (sqlite3_value_type(v)) {
@@ -129,7 +129,7 @@ static num_read value_read(sqlite3_value *v, scanned *n, double *out)
     case SQLITE_FLOAT:
         n->plain = 0; /* no digits of text to look at */
         *out = sqlite3_value_double(v);
-        return NUM_OK;
+        return isfinite(*out) ? NUM_OK : NUM_OVERFLOW;
     case SQLITE_TEXT:
         return text_number((const char *)sqlite3_value_text(v), n, out);
     default:
@@ -175,13 +175,12 @@ int count_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_in
 {
     scanned n;
     double d;
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: /* cut toward zero, and held within 64 bits, as SQLite does */
+    const num_read r = value_read(v, &n, &d);
+    if (r == NUM_OK && sqlite3_value_type(v) != SQLITE_TEXT) {
+        /* cut toward zero, and held within 64 bits, as SQLite does */
         *out = sqlite3_value_int64(v);
         return 1;
     }
-    const num_read r = value_read(v, &n, &d);
     if (r != NUM_OK) {
         number_error(ctx, fn, r);
         return 0;
@@ -196,6 +195,72 @@ int count_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_in
 static double no_negative_zero(double d)
 {
     return d == 0 ? 0.0 : d;
+}
+
+/* ---- decimal digits ---------------------------------------------------- */
+
+void jdec_of_double(double x, jdec *out)
+{
+    memset(out, 0, sizeof *out);
+    if (x == 0)
+        return;
+    out->neg = x < 0;
+    /* d.ddde±x with 15 to 17 digits: 15 read back for most doubles, and
+       whatever shorter text reads back is those digits with zeros after. */
+    char text[40];
+    const locale_t old = uselocale(c_locale());
+    for (int digits = 15;; ++digits) {
+        snprintf(text, sizeof text, "%.*e", digits - 1, fabs(x));
+        if (digits == 17 || strtod(text, NULL) == fabs(x))
+            break;
+    }
+    uselocale(old);
+    const char *p = text;
+    for (; *p && *p != 'e'; ++p)
+        if (c_isdigit((unsigned char)*p))
+            out->digits[out->len++] = *p;
+    while (out->len > 0 && out->digits[out->len - 1] == '0')
+        --out->len;
+    int exponent = 0;
+    const int negExponent = p[1] == '-';
+    for (p += 2; c_isdigit((unsigned char)*p); ++p)
+        exponent = exponent * 10 + (*p - '0');
+    out->point = (negExponent ? -exponent : exponent) + 1;
+}
+
+/* The whole number u with its sign, exactly. */
+static void jdec_of_whole(int neg, sqlite3_uint64 u, jdec *out)
+{
+    char text[24];
+    memset(out, 0, sizeof *out);
+    if (u == 0)
+        return;
+    c_snprintf(text, sizeof text, "%llu", (unsigned long long)u);
+    out->neg = neg;
+    out->point = (int)strlen(text);
+    out->len = out->point;
+    memcpy(out->digits, text, (size_t)out->len);
+    while (out->digits[out->len - 1] == '0')
+        --out->len;
+}
+
+num_read value_decimal(sqlite3_value *v, jdec *out)
+{
+    scanned n;
+    double d;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        jdec_of_whole(i < 0, i < 0 ? 0 - (sqlite3_uint64)i : (sqlite3_uint64)i, out);
+        return NUM_OK;
+    }
+    const num_read r = value_read(v, &n, &d);
+    if (r != NUM_OK)
+        return r;
+    if (sqlite3_value_type(v) == SQLITE_TEXT && n.plain && n.frac == FRAC_ZERO)
+        jdec_of_whole(n.neg, n.whole, out);
+    else
+        jdec_of_double(d, out);
+    return NUM_OK;
 }
 
 static void number_text(double d, char *buf, size_t n)
@@ -222,6 +287,10 @@ void fn_cstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
         return;
     case SQLITE_FLOAT:
+        if (!isfinite(sqlite3_value_double(argv[0]))) {
+            number_error(ctx, "CStr", NUM_OVERFLOW);
+            return;
+        }
         number_text(sqlite3_value_double(argv[0]), buf, sizeof buf);
         sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
         return;
@@ -292,7 +361,9 @@ void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+        double d;
+        if (number_arg(ctx, "Val", argv[0], &d))
+            sqlite3_result_double(ctx, d);
         return;
     }
     const char *s = (const char *)sqlite3_value_text(argv[0]);
@@ -351,45 +422,24 @@ void fn_str(sqlite3_context *ctx, int argc, sqlite3_value **argv)
  * itself, however large. */
 static double round_decimal(double x, int places)
 {
-    if (!isfinite(x))
-        return x;
-    /* d.ddde±x with 15 to 17 digits */
-    char text[40];
-    for (int digits = 15;; ++digits) {
-        c_snprintf(text, sizeof text, "%.*e", digits - 1, fabs(x));
-        if (digits == 17 || c_strtod(text, NULL) == fabs(x))
-            break;
-    }
-    char mantissa[24];
-    size_t len = 0;
-    const char *p = text;
-    for (; *p && *p != 'e'; ++p)
-        if (c_isdigit((unsigned char)*p))
-            mantissa[len++] = *p;
-    while (len > 1 && mantissa[len - 1] == '0')
-        --len;
-    /* x = 0.mantissa × 10^(exponent + 1) */
-    int exponent = 0;
-    const int negExponent = p[1] == '-';
-    for (p += 2; c_isdigit((unsigned char)*p); ++p)
-        exponent = exponent * 10 + (*p - '0');
-    if (negExponent)
-        exponent = -exponent;
-    /* How many digits of the mantissa stand before the place rounded to. */
-    const long kept = (long)exponent + 1 + places;
-    if ((long)len <= kept)
+    jdec m;
+    jdec_of_double(x, &m);
+    /* How many digits stand before the place rounded to. */
+    const long kept = (long)m.point + places;
+    if ((long)m.len <= kept)
         return no_negative_zero(x);
     if (kept < 0)
         return 0.0;
     sqlite3_uint64 whole = 0; /* x × 10^places, cut: at most 16 digits */
     for (long i = 0; i < kept; ++i)
-        whole = whole * 10 + (sqlite3_uint64)(mantissa[i] - '0');
-    const int next = mantissa[kept] - '0';
+        whole = whole * 10 + (sqlite3_uint64)(m.digits[i] - '0');
+    const int next = m.digits[kept] - '0';
     /* Trailing zeros are gone: a 5 with digits after it is past the half. */
-    if (next > 5 || (next == 5 && ((long)len > kept + 1 || whole % 2)))
+    if (next > 5 || (next == 5 && ((long)m.len > kept + 1 || whole % 2)))
         ++whole;
     if (whole == 0)
         return 0.0;
+    char text[48];
     c_snprintf(text, sizeof text, "%s%llue-%d", x < 0 ? "-" : "", (unsigned long long)whole, places);
     return c_strtod(text, NULL);
 }

@@ -152,7 +152,7 @@ protected:
 
 TEST_P(JetExt, FormatDates)
 {
-    check({
+    checkInEveryLanguage({
         {"jet_format('2024-03-01 10:05:07','yyyy年mm月')", "2024年03月"},
         {"jet_format('2024-03-01 10:05:07','yyyy-mm-dd')", "2024-03-01"},
         {"jet_format('2024-3-1','yyyy-mm')", "2024-03"},
@@ -175,7 +175,7 @@ TEST_P(JetExt, FormatDates)
 
 TEST_P(JetExt, FormatNumbers)
 {
-    check({
+    checkInEveryLanguage({
         {"jet_format(1234567.891,'#,##0.00')", "1,234,567.89"},
         {"jet_format(-1234.5,'#,##0.00')", "-1,234.50"},
         {"jet_format(0.5,'0%')", "50%"},
@@ -186,10 +186,10 @@ TEST_P(JetExt, FormatNumbers)
         {"jet_format(0.256,'Percent')", "25.60%"},
         {"jet_format(12.5)", "12.5"},
         {"jet_format(12.0,'')", "12"},
-        // beyond the doubles: no digits to place
-        {"jet_format(9e999,'#,##0.00')", "inf"},
-        {"jet_format(-9e999,'0.00')", "-inf"},
-        {"jet_format(-9e999,'0.00;(0.00)')", "(inf)"},
+        // beyond the doubles: no digits to place, and never a text for them
+        {"jet_format(9e999,'#,##0.00')", "ERROR: Format: overflow"},
+        {"jet_format(-9e999,'0.00')", "ERROR: Format: overflow"},
+        {"jet_format(-9e999,'0.00;(0.00)')", "ERROR: Format: overflow"},
         // all 301 whole digits (and 100 commas between them) and 200 decimals of 1e300
         {"length(jet_format(1e300,'0.' || printf('%.200d', 0)))", "502"},
         {"length(jet_format(1e300,'#,##0.' || printf('%.200d', 0)))", "602"},
@@ -391,12 +391,14 @@ TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
         {"jet_dateadd('ww',1e17,'2024-03-01')", "NULL"},
         {"jet_dateadd('s',9223372036854775807,'2024-03-01')", "NULL"},
         {"jet_dateadd('yyyy',1e18,'2024-03-01')", "NULL"},
-        {"jet_dateadd('m',-9e999,'2024-03-01')", "NULL"},
+        {"jet_dateadd('m',-9e999,'2024-03-01')", "ERROR: DateAdd: overflow"},     // no finite number
         {"jet_dateadd('d','nan','2024-03-01')", "ERROR: DateAdd: type mismatch"}, // no number
         {"jet_dateserial(9999,12,32)", "NULL"},
         {"jet_dateserial(2026,1,300000000000000)", "NULL"},
         {"jet_dateserial(2026,-9223372036854775808,1)", "NULL"},
         {"jet_dateserial(4294969322,1,1)", "NULL"}, // 2^32 years after 2026, not 2026
+        {"jet_dateserial(99,12,31)", "NULL"},       // a year before 100 is no date
+        {"jet_dateserial(0,1,1)", "NULL"},
         // whole numbers beyond 64 bits
         {"jet_clng(1e300)", "ERROR: CLng: overflow"},
         {"jet_clng(-9e999)", "ERROR: CLng: overflow"},
@@ -424,6 +426,17 @@ TEST_P(JetExt, TextThatIsNoFiniteNumberIsRefused)
         {"jet_cdbl('-1e400')", "ERROR: CDbl: overflow"},
         {"jet_cdbl('1e-400')", "0.0"}, // below the least double: 0, as for any number
         {"jet_cdbl(' 1.5E2 ')", "150.0"},
+        // a sign or a point without a digit writes no number
+        {"jet_cdbl('-')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('.')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl(' + ')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('-.')", "ERROR: CDbl: type mismatch"},
+        {"jet_cdbl('.e5')", "ERROR: CDbl: type mismatch"},
+        {"jet_clng('-')", "ERROR: CLng: type mismatch"},
+        {"jet_int('.')", "ERROR: Int: type mismatch"},
+        {"jet_left('abc','+')", "ERROR: Left: type mismatch"},
+        {"jet_val('-')", "0.0"},
+        {"jet_val('.x')", "0.0"},
         {"jet_int('infinity')", "ERROR: Int: type mismatch"},
         {"jet_int('abc')", "ERROR: Int: type mismatch"},
         {"jet_int('1e400')", "ERROR: Int: overflow"},
@@ -490,7 +503,7 @@ TEST_P(JetExt, RoundKeepsEveryDigit)
     checkInEveryLanguage({
         {"jet_round(1e300,9)", "1.0e+300"},
         {"jet_round(-1.7976931348623157e308,15)", "-1.79769313486232e+308"},
-        {"jet_round(9e999,2)", "Inf"},
+        {"jet_round(9e999,2)", "ERROR: Round: overflow"},
         {"jet_round(99999999999999.99,2) = 99999999999999.99", "1"},
         {"jet_round(99999999999999.99,1) = 100000000000000", "1"},
         {"jet_round(1234567890123.4567,3) = 1234567890123.457", "1"},
@@ -525,6 +538,10 @@ TEST_P(JetExt, CLngReadsWholeTextExactly)
         {"jet_clng('18446744073709551616')", "ERROR: CLng: overflow"},
         {"jet_clng('-0.5')", "0"},
         {"jet_clng('-1.5')", "-2"},
+        // past the half by a digit after the 5: up, whatever the whole part
+        {"jet_clng('2.51')", "3"},
+        {"jet_clng('-4.500001')", "-5"},
+        {"jet_clng('9007199254740994.50000000000000000001')", "9007199254740995"},
         {"jet_clng('1e3')", "1000"},
     });
 }
@@ -554,6 +571,264 @@ TEST_P(JetExt, PercentOfTheLargestNumbers)
         {"substr(jet_format(1e308,'#,##0%'),1,8)", "10,000,0"},
         {"length(jet_format(1e306,'0%'))", "310"}, // 309 digits, multiplied as ever
         {"jet_format(0.256,'0.0%')", "25.6%"},
+    });
+}
+
+// Format rounds a number as it is written, in the shortest decimal text that
+// reads back as it, and a half away from zero, as the program's display
+// formats do: not the binary double (2.675 is stored as 2.67499999...), and
+// not a half to the even neighbour, which is Round's rule.
+TEST_P(JetExt, FormatRoundsTheDecimalHalfAwayFromZero)
+{
+    checkInEveryLanguage({
+        {"jet_format(2.675,'0.00')", "2.68"},
+        {"jet_format(0.125,'0.00')", "0.13"},
+        {"jet_format(2.5,'0')", "3"},
+        {"jet_format(-2.5,'0')", "-3"},
+        {"jet_format(1.005,'0.00')", "1.01"},
+        {"jet_format(1234.5,'#,##0')", "1,235"},
+        {"jet_format(1.115,'Fixed')", "1.12"},
+        {"jet_format(0.125,'Standard')", "0.13"},
+        {"jet_format(0.000125,'Percent')", "0.01%"},
+        {"jet_format(0.0125,'0.0%')", "1.3%"},
+        {"jet_format(1.125,'0.00E+00')", "1.13E+00"},
+        {"jet_format(-0.5,'0;(0)')", "(1)"},
+        {"jet_format('2.675','0.00')", "2.68"},
+        {"jet_format(99.995,'0.00')", "100.00"},
+        {"jet_format(0.5,'#')", "1"},
+        {"jet_format(0.4,'#')", ""},
+        // Round itself keeps the even neighbour
+        {"jet_round(2.5)", "2.0"},
+        {"jet_round(0.125,2)", "0.12"},
+    });
+}
+
+// Each number pattern gives the text the Jet engine writes: digits fill the
+// placeholders from the right with literals between them, the first
+// placeholder taking any more; a 0 writes a digit where # writes none.
+TEST_P(JetExt, FormatWritesEveryNumberPattern)
+{
+    checkInEveryLanguage({
+        // digits and literals mixed
+        {"jet_format(1234567890,'(000) 000-0000')", "(123) 456-7890"},
+        {"jet_format(4567890,'(###) ###-####')", "() 456-7890"},
+        {"jet_format(4567890,'(000) 000-0000')", "(000) 456-7890"},
+        {"jet_format(987654321,'0-0')", "98765432-1"},
+        {"jet_format(20240301,'0000/00/00')", "2024/03/01"},
+        {"jet_format(1234,'00:00')", "12:34"},
+        {"jet_format(5,'0##')", "005"},
+        // quoted texts and sections, a ';' inside quotes being no section's end
+        {"jet_format(0,'0;-0;\"zero\"')", "zero"},
+        {"jet_format(-3,'0;-0;\"zero\"')", "-3"},
+        {"jet_format(12,'\"a;b\"0')", "a;b12"},
+        {"jet_format(-12,'0;\"a;b\"0')", "a;b12"},
+        {"jet_format(-5,'0;;\"z\"')", "-5"}, // an empty section is the first one
+        {"jet_format(0,'0;;\"z\"')", "z"},
+        {"jet_format(-5,'0;')", "-5"},
+        {"jet_format(-0.001,'0.00;(0.00)')", "(0.00)"},
+        {"jet_format(NULL,'0;-0;0;\"none\"')", "none"}, // the fourth section is NULL's
+        {"jet_format(NULL,'0;-0;0')", "NULL"},
+        // a backslash shows the character after it
+        {"jet_format(5,'0\\%')", "5%"},
+        {"jet_format(5,'\\$0.00')", "$5.00"},
+        {"jet_format(5,'0\\\\')", "5\\"},
+        {"jet_format(5,'0\\元')", "5元"},
+        {"jet_format(-5,'$0.00')", "-$5.00"}, // the sign before everything
+        {"jet_format(-12,'\"¥\"#,##0.00\" 元\"')", "-¥12.00 元"},
+        // optional digits
+        {"jet_format(0.5,'#.##')", ".5"},
+        {"jet_format(3,'0.##')", "3."},
+        {"jet_format(1.25,'0.0#')", "1.25"},
+        {"jet_format(1,'0.0#')", "1.0"},
+        {"jet_format(0,'#')", ""},
+        {"jet_format(0,'#,##0')", "0"},
+        {"jet_format(12.5,'.00')", "12.50"},
+        // scientific
+        {"jet_format(7,'0.00E+00')", "7.00E+00"},
+        {"jet_format(12345,'0.00E+00')", "1.23E+04"},
+        {"jet_format(12345,'00.00E+00')", "12.35E+03"},
+        {"jet_format(99999,'0.00E+00')", "1.00E+05"},
+        {"jet_format(0.5,'0.00E-00')", "5.00E-01"},
+        {"jet_format(5,'0.00E-00')", "5.00E00"},
+        {"jet_format(-5,'0.00e+00')", "-5.00e+00"},
+        {"jet_format(0,'0.00E+00')", "0.00E+00"},
+        {"jet_format(86000,'0.###E+0')", "8.6E+4"},
+        {"jet_format(1e300,'0.0E+000')", "1.0E+300"},
+        {"jet_format(1234.5,'Scientific')", "1.23E+03"},
+        // commas after the last integer digit divide by a thousand each
+        {"jet_format(100000000,'##0,,')", "100"},
+        {"jet_format(1234567890,'#,##0,,')", "1,235"},
+        {"jet_format(499,'0,')", "0"},
+        {"jet_format(500,'0,')", "1"},
+        // exact integers past 2^53, as CStr writes them
+        {"jet_format(9223372036854775807,'0')", "9223372036854775807"},
+        {"jet_format(-9223372036854775808,'#,##0')", "-9,223,372,036,854,775,808"},
+        {"jet_format(9007199254740993,'0.00')", "9007199254740993.00"},
+        {"jet_format('18446744073709551615','0')", "18446744073709551615"},
+        {"jet_format(123456789012345678,'0%')", "12345678901234567800%"},
+        {"jet_format(9223372036854775807,'0,')", "9223372036854776"},
+        // a date is its serial number
+        {"jet_format('2024-03-01 12:00:00','0.00')", "45352.50"},
+        {"jet_format('1899-12-29 06:00:00','0.00')", "-1.25"},
+        // the named words
+        {"jet_format(0,'Yes/No')", "No"},
+        {"jet_format(-2,'yes/no')", "Yes"},
+        {"jet_format(0.0,'True/False')", "False"},
+        {"jet_format(0.5,'On/Off')", "On"},
+        {"jet_format('x','Yes/No')", "x"},
+        // literals alone
+        {"jet_format(5,'\"x\"')", "x"},
+        {"jet_format(5,'-')", "-"},
+    });
+}
+
+// The 12-hour markers set the clock and are written in the case the pattern
+// writes them, the one before noon as its first half, the one from noon on as
+// its second; the markers are found as they are written: in any case, never
+// inside a literal.
+TEST_P(JetExt, FormatWritesTheTwelveHourMarkersAsThePatternDoes)
+{
+    checkInEveryLanguage({
+        {"jet_format('2026-01-01 15:00:00','h:nn Am/Pm')", "3:00 Pm"},
+        {"jet_format('2026-01-01 09:00:00','h:nn Am/Pm')", "9:00 Am"},
+        {"jet_format('2026-01-01 15:00:00','h:nn AM/PM')", "3:00 PM"},
+        {"jet_format('2026-01-01 00:30:00','hh:nn am/pm')", "12:30 am"},
+        {"jet_format('2026-01-01 12:30:00','h:nn aM/pM')", "12:30 pM"},
+        {"jet_format('2026-01-01 15:00:00','h A/p')", "3 p"},
+        {"jet_format('2026-01-01 03:00:00','h A/p')", "3 A"},
+        {"jet_format('2026-01-01 15:00:00','h a/P')", "3 P"},
+        {"jet_format('2026-01-01 12:00:00','h A/P')", "12 P"},
+        {"jet_format('2026-01-01 15:00:00','h AMPM')", "3 PM"},
+        {"jet_format('2026-01-01 15:00:00','h AmPm')", "3 PM"},
+        {"jet_format('2026-01-01 03:00:00','h ampm')", "3 AM"},
+        // a marker inside a literal is text, and sets no 12-hour clock
+        {"jet_format('2026-01-01 15:00:00','\"AM/PM\" h')", "AM/PM 15"},
+        {"jet_format('2026-01-01 15:00:00','\\A\\M/\\P\\M h')", "AM/PM 15"},
+        {"jet_format('2026-01-01 15:04:05','MEDIUM TIME')", "03:04 PM"},
+        // the program's own month
+        {"jet_format('2026-01-01 15:00:00','yyyy年mm月')", "2026年01月"},
+        {"jet_format('1900-01-01 00:00:01','yyyy年mm月')", "1900年01月"},
+        // the other date codes, each the longest it can be
+        {"jet_format('2024-03-01 15:04:05','yyy')", "2461"}, // yy, then the day of the year
+        {"jet_format('2024-03-01','ddddddd')", "2024年3月1日1"},
+        {"jet_format('2024-03-01','ddddd')", "2024-03-01"},
+        {"jet_format('2024-03-01','aaaa oooo')", "星期五 三月"},
+        {"jet_format('2024-03-01 15:04:05','ttttt')", "15:04:05"},
+        {"jet_format('2024-03-01 15:04:05','c')", "2024-03-01 15:04:05"},
+        {"jet_format('2024-03-01','c')", "2024-03-01"},
+        {"jet_format(0.25,'General Date')", "06:00:00"}, // day zero: the time alone
+        {"jet_format('2024-03-01 10:05:07','mm:ss')", "05:07"},
+        {"jet_format('2024-03-01 10:05:07','h \"h\" m')", "10 h 5"},
+        {"jet_format('2024-03-01','mmmm d, yyyy')", "March 1, 2024"},
+        {"jet_format('2024-03-01','yyyy.mm.dd')", "2024.03.01"},
+        {"jet_format('2024-03-01','Mmm-YY')", "Mar-24"},
+    });
+}
+
+// A pattern the Jet engine reads otherwise than as the text it shows is
+// refused, never answered with another text: a letter of a code where it makes
+// none, the text patterns, a point, exponent or comma out of place, an open
+// quote or escape, more than four sections, and a pattern past 255
+// characters, which is not cut short.
+TEST_P(JetExt, FormatRefusesAPatternItCannotWriteAsTheEngineWould)
+{
+    checkInEveryLanguage({
+        {"jet_format(5,'0 pcs')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'0 kg')", "5 kg"},
+        {"jet_format(5,'0E0')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'0.0.0')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,',0')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'0.0,0')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'.')", "ERROR: Format: invalid pattern"}, // a point, but no digit
+        {"jet_format(0.5,'%')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'#0.0E+00')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'0.0E+')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'0;1;2;3;4')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,';0')", "ERROR: Format: invalid pattern"},
+        {"jet_format(NULL,'0;-0;0;0')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'\"abc')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'0\\')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5,'@@@')", "ERROR: Format: invalid pattern"},
+        {"jet_format('abc','>')", "ERROR: Format: invalid pattern"},
+        {"jet_format('2024-03-01','t')", "ERROR: Format: invalid pattern"},
+        {"jet_format('2024-03-01','yyyy-mm-ddThh:nn')", "ERROR: Format: invalid pattern"},
+        {"jet_format('2024-03-01','yyyy-mm-dd\"T\"hh:nn')", "2024-03-01T00:00"},
+        {"jet_format('2024-03-01','p')", "ERROR: Format: invalid pattern"},
+        {"jet_format('2024-03-01','a')", "ERROR: Format: invalid pattern"},
+        {"jet_format('2024-03-01','yyyy%')", "ERROR: Format: invalid pattern"},
+        {"jet_format(NULL,'t')", "ERROR: Format: invalid pattern"},
+        {"jet_format(5, printf('%.255d', 0)) = printf('%.255d', 5)", "1"},
+        {"jet_format(5, printf('%.256d', 0))", "ERROR: Format: pattern longer than 255 characters"},
+        {"jet_format('2024-03-01', 'yyyy' || printf('%250s', '') || '年') = '2024' || printf('%250s', '') || "
+         "'年'",
+         "1"}, // 255 characters, more bytes
+        {"jet_format('2024-03-01', 'yyyy' || printf('%251s', '') || '年')",
+         "ERROR: Format: pattern longer than 255 characters"},
+        // what no pattern can show is written as CStr writes it
+        {"jet_format('abc','0.00')", "abc"},
+        {"jet_format('abc','\"x\"')", "abc"},
+    });
+}
+
+// An infinity, as a REAL overflow makes it, is no number any function
+// answers for: an overflow, never passed on and never written "inf". A date
+// of it is none, as of any number beyond the dates.
+TEST_P(JetExt, AnInfinityIsAnOverflowToEveryFunction)
+{
+    checkInEveryLanguage({
+        {"typeof(1e308*10)", "real"},
+        {"jet_cdbl(1e308*10)", "ERROR: CDbl: overflow"},
+        {"jet_cdbl(-1e308*10)", "ERROR: CDbl: overflow"},
+        {"jet_int(1e308*10)", "ERROR: Int: overflow"},
+        {"jet_fix(-1e308*10)", "ERROR: Fix: overflow"},
+        {"jet_round(1e308*10,2)", "ERROR: Round: overflow"},
+        {"jet_round(1,1e308*10)", "ERROR: Round: overflow"},
+        {"jet_nz(1e308*10)", "ERROR: Nz: overflow"},
+        {"jet_nz(NULL,1e308*10)", "ERROR: Nz: overflow"},
+        {"jet_nz(1e308,0)", "1.0e+308"},
+        {"jet_cstr(1e308*10)", "ERROR: CStr: overflow"},
+        {"jet_str(1e308*10)", "ERROR: Str: overflow"},
+        {"jet_format(1e308*10)", "ERROR: Format: overflow"},
+        {"jet_format(1e308*10,'0.00')", "ERROR: Format: overflow"},
+        {"jet_format(-1e308*10,'Standard')", "ERROR: Format: overflow"},
+        {"jet_format(1e308*10,'yyyy')", "ERROR: Format: overflow"},
+        {"jet_format(1e308*10,'General Number')", "ERROR: Format: overflow"},
+        {"jet_clng(1e308*10)", "ERROR: CLng: overflow"},
+        {"jet_val(1e308*10)", "ERROR: Val: overflow"},
+        {"jet_sgn(-1e308*10)", "ERROR: Sgn: overflow"},
+        {"jet_left('abc',1e308*10)", "ERROR: Left: overflow"},
+        {"jet_dateadd('d',1e308*10,'2024-03-01')", "ERROR: DateAdd: overflow"},
+        {"jet_dateserial(2024,1e308*10,1)", "ERROR: DateSerial: overflow"},
+        {"jet_cdate(1e308*10)", "NULL"},
+        {"jet_year(-1e308*10)", "NULL"},
+    });
+}
+
+// A negative serial number is a day before 1899-12-30 and, apart, the time of
+// that day: its whole part cut toward zero is the day, the fraction's size the
+// time, wherever a number is read as a date; and a date before day zero is
+// written back as that serial.
+TEST_P(JetExt, NegativeSerialsKeepTheTimeOfDayApart)
+{
+    checkInEveryLanguage({
+        {"jet_cdate(-0.5)", "1899-12-30 12:00:00"},
+        {"jet_cdate(-1.25)", "1899-12-29 06:00:00"},
+        {"jet_cdate(-1)", "1899-12-29 00:00:00"},
+        {"jet_cdate(-2.75)", "1899-12-28 18:00:00"},
+        {"jet_cdate(-657434.5)", "0100-01-01 12:00:00"},
+        {"jet_cdate(0.5)", "1899-12-30 12:00:00"},
+        {"jet_cdate(1.25)", "1899-12-31 06:00:00"},
+        {"jet_datevalue(-1.25)", "1899-12-29 00:00:00"},
+        {"jet_year(-1.25) || '-' || jet_month(-1.25) || '-' || jet_day(-1.25)", "1899-12-29"},
+        {"jet_hour(-1.25)", "6"},
+        {"jet_minute(-0.0104166666666667)", "15"},
+        {"jet_weekday(-1.25)", "6"},
+        {"jet_datepart('h',-1.75)", "18"},
+        {"jet_datediff('h',-1.25,0)", "18"},
+        {"jet_dateadd('h',1,-1.25)", "1899-12-29 07:00:00"},
+        {"jet_format(-0.5,'yyyy-mm-dd hh:nn')", "1899-12-30 12:00"},
+        {"jet_format(-1.25,'General Date')", "1899-12-29 06:00:00"},
+        {"jet_format('1899-12-28 18:00:00','0.00')", "-2.75"},
     });
 }
 
