@@ -775,10 +775,10 @@ TEST_F(PurchaseEditor, ANameWithAControlCharacterInsideIsRefused)
         const char *refused; // "" when it saves
         const char *stored;  // PName|Supplier
     } cases[] = {
-        {"pname", "茶	叶", "商品不能含有换行符或制表符 !", "211|8"},
-        {"pname", "茶叶	", "", "211|8"},
-        {"supplier", "茶	厂", "供应商不能含有换行符或制表符 !", "211|8"},
-        {"supplier", "	茶农", "", "211|7"},
+        {"pname", "茶\t叶", "商品不能含有换行符或制表符 !", "211|8"},
+        {"pname", "茶叶\t", "", "211|8"},
+        {"supplier", "茶\t厂", "供应商不能含有换行符或制表符 !", "211|8"},
+        {"supplier", "\t茶农", "", "211|7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.column) + " \"" + c.pasted + "\"");
