@@ -75,9 +75,10 @@ TEST_F(SaleEditor, QuantityAndPriceWorkOutTotalAndUnpaidRest)
 
 // The paid and unpaid amounts follow the stored status through every change
 // of the total: a sale paid in full (76) pays its whole total, an unpaid one
-// (74) leaves it all to pay, one paid in instalments (75) or in any other
-// state leaves total − paid to pay, and the save refuses more paid than the
-// total, saying both. The sale is 3 × 12 = 36; 乌龙 picked again recalls 12.
+// (74) leaves it all to pay, whatever it was stored with, one paid in
+// instalments (75) or in any other state leaves total − paid to pay, and the
+// save refuses more paid than the total, saying both. The sale is 3 × 12 =
+// 36; 乌龙 picked again recalls 12.
 TEST_F(SaleEditor, PaidAndUnpaidFollowTheStatusWhenTheTotalChanges)
 {
     using How = ByHand;
@@ -94,6 +95,10 @@ TEST_F(SaleEditor, PaidAndUnpaidFollowTheStatusWhenTheTotalChanges)
         {"74", 0, "qty", "4", 48, 48, 0, ""},
         {"74", 0, "price", "5", 15, 15, 0, ""},
         {"74", 0, "pname", "乌龙", 12, 12, 0, ""},
+        // Unpaid, though the sale was stored with something paid: nothing is paid.
+        {"74", 10, "qty", "4", 48, 48, 0, ""},
+        {"74", 10, "price", "5", 15, 15, 0, ""},
+        {"74", 10, "pname", "乌龙", 12, 12, 0, ""},
         {"75", 16, "qty", "4", 48, 32, 16, ""},
         {"75", 16, "price", "5", 15, -1, 16, "已付金额 16 大于总金额 15"},
         {"75", 16, "pname", "乌龙", 12, -4, 16, "已付金额 16 大于总金额 12"},
