@@ -173,7 +173,7 @@ QString RecordEditor::resolveBox(SaveTransaction &save, const DropDownRefresher 
     CheckValueStatus status{};
     const QString id = save.resolve(refresh, dictClass, value, &status);
     if (shown && status == CheckValueStatus::NoSuchId)
-        save.refuse(QStringLiteral("%1“%2”不在%1字典中。").arg(box, value));
+        save.refuse(QStringLiteral("%1“%2”不在%1字典中。").arg(box, pb::trimmedName(value)));
     return id;
 }
 

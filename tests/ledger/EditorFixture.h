@@ -334,6 +334,67 @@ protected:
 
     int dictionarySize() { return one(QStringLiteral("SELECT Count(*) FROM DictDetail")).toInt(); }
 
+    // A coded box beside a look-alike stored before names were trimmed: the
+    // box's column (its class), the name of an entry of the class and its id,
+    // and the ids its look-alike (the name and a space) takes when listed
+    // before every entry of the class, by id and by position, and after them.
+    struct LookAlikeBox {
+        const char *column;
+        const char *name;
+        int exact;
+        int before, after;
+    };
+    // A name as a user enters it with stray spaces around it: typed with
+    // spaces, pasted with a full-width space, a tab or a line break.
+    static std::vector<std::pair<QString, ByHand>> strayForms(const QString &name)
+    {
+        return {{QStringLiteral(" ") + name, ByHand::Typed},
+                {name + QStringLiteral("  "), ByHand::Typed},
+                {QStringLiteral("\u3000") + name, ByHand::Pasted},
+                {name + QStringLiteral("\t"), ByHand::Pasted},
+                {name + QStringLiteral("\n"), ByHand::Pasted}};
+    }
+    // Over the record `storeRecord` stores (as id 5) and Editor opens, each
+    // stray form of the box's name, then the look-alike's own name, entered
+    // and saved, with the look-alike listed before the entry and after it:
+    // nothing is told, nothing is added to the dictionary, and `sql` reads
+    // what `storedFor` answers for the entry of exactly that name (the
+    // look-alike for its own name); `storedFor` gives an entry's id as it is
+    // when empty.
+    template <class Editor>
+    void expectStrayFormsFindTheExactEntry(const LookAlikeBox &b, const QString &sql,
+                                           const std::function<void()> &storeRecord,
+                                           const std::function<QString(int)> &storedFor = {})
+    {
+        const QString name = QString::fromUtf8(b.name);
+        auto stored = [&](int entry) { return storedFor ? storedFor(entry) : QString::number(entry); };
+        for (const bool listedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(b.column) + (listedFirst ? ", look-alike first" : ", look-alike after"));
+            const int alike = listedFirst ? b.before : b.after;
+            exec(QStringLiteral("DELETE FROM DictDetail WHERE ID IN (?, ?)"),
+                 {pb::Value(b.before), pb::Value(b.after)});
+            exec(QStringLiteral(
+                     "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (?, ?, ?, ?, '')"),
+                 {pb::Value(alike), pb::Value(QString::fromLatin1(b.column)), pb::Value(listedFirst ? 0 : 99),
+                  pb::Value(name + u' ')});
+            auto entered = strayForms(name);
+            entered.emplace_back(name + u' ', ByHand::Pasted);
+            for (const auto &[text, how] : entered) {
+                SCOPED_TRACE(("\"" + text + "\"").toStdString());
+                storeRecord();
+                const int entries = dictionarySize();
+                pb::ScopedMessageBoxAnswers boxes;
+                drive<Editor>(QStringLiteral("5"), [&](Editor &w) {
+                    ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QString::fromLatin1(b.column), text, how));
+                    w.cb_save->Click();
+                });
+                EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+                EXPECT_EQ(one(sql), stored(text == name + u' ' ? alike : b.exact));
+                EXPECT_EQ(dictionarySize(), entries);
+            }
+        }
+    }
+
     // A change undone after a pick: the `nth` 茶叶 picked from the product's
     // list, 乌龙 entered by `away`, Shift+Tab, 茶叶 entered by `back`.
     static void pickAndTypeBack(pb::Window &w, pb::DataWindow *dw, int nth, ByHand away, ByHand back)

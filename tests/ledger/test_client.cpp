@@ -378,3 +378,30 @@ TEST_F(ClientEditor, AMemberNameMadeOfDigitsIsTheMemberThatShowsIt)
         EXPECT_EQ(dictCount(), entries);
     }
 }
+
+// A buyer or consignee entered with stray spaces, a tab or a line break
+// around it is the entry of exactly that name, in both editions, whether a
+// look-alike stored before names were trimmed ("张三 ") is listed before it
+// or after it; the look-alike's own name keeps the look-alike.
+TEST_F(ClientEditor, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
+{
+    const LookAlikeBox boxes[] = {
+        {"username", "张三", 301, 300, 306},
+        {"consignee", "李四", 302, 299, 307},
+    };
+    // The client holds other entries, so the box's own entry decides nothing.
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+                        "(308, 'username', 2, '王五'), (309, 'consignee', 2, '赵六')"));
+    for (const char *edition : {"1", "2"}) {
+        for (const LookAlikeBox &b : boxes) {
+            SCOPED_TRACE(std::string("edition ") + edition);
+            gsversion = QString::fromLatin1(edition);
+            expectStrayFormsFindTheExactEntry<w_client>(
+                b, QStringLiteral("SELECT %1 FROM Client").arg(QLatin1String(b.column)), [&] {
+                    exec(QStringLiteral("DELETE FROM Client"));
+                    exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Address) "
+                                        "VALUES (5, '1', 308, '309', '杭州')"));
+                });
+        }
+    }
+}

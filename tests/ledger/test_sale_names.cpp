@@ -172,7 +172,8 @@ TEST_F(SaleEditor, ABuyerNamedWithDigitsIsTheMemberThatShowsIt)
         {"2", "李四", How::Typed, "李四", "6", ""},
         {"2", "999", How::Typed, "999", "9", "买家会员名“999”不在买家会员名字典中。"},
         {"1", "999", How::Typed, "999", "9", "客户“999”不在客户字典中。"},
-        {"2", "王五", How::Typed, "王五", "9", "买家会员名“王五”不在买家客户中，请先新增该客户，或从列表中选择。"},
+        {"2", "王五", How::Typed, "王五", "9",
+         "买家会员名“王五”不在买家客户中，请先新增该客户，或从列表中选择。"},
         {"1", "王五", How::Pasted, "王五", "9", "客户“王五”不在客户资料中，请先新增该客户，或从列表中选择。"},
     };
     for (const auto &c : cases) {
@@ -255,9 +256,9 @@ TEST_F(SaleEditor, ATextThatIsNoEntryShowsAndIsStoredAsItIs)
 
 // An entry whose name is exactly what was typed wins over a look-alike that
 // shows it with spaces around it: 212 is "普洱 ", stored before names were
-// trimmed, 213 "普洱". A name only a look-alike shows keeps the sale's own
-// entry. A new name typed with spaces around it becomes an entry without them
-// in every coded box.
+// trimmed, 213 "普洱"; so does the name typed with stray spaces, whatever the
+// sale held. A new name typed with spaces around it becomes an entry without
+// them in every coded box.
 TEST_F(SaleEditor, AnExactNameWinsOverALookAlike)
 {
     exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
@@ -274,7 +275,7 @@ TEST_F(SaleEditor, AnExactNameWinsOverALookAlike)
         {"2", "pname", 212, "普洱", ByHand::Typed, "213", "PName"},
         {"1", "pname", 212, "普洱", ByHand::Pasted, "213", "PName"},
         {"2", "pname", 213, "普洱 ", ByHand::Pasted, "212", "PName"},
-        {"2", "pname", 212, "普洱  ", ByHand::Pasted, "212", "PName"},
+        {"2", "pname", 212, "普洱  ", ByHand::Pasted, "213", "PName"},
         {"2", "pname", 213, "\u3000普洱", ByHand::Pasted, "213", "PName"},
         {"2", "status", 201, " 已发货 ", ByHand::Pasted, "已发货", "Status"},
         {"2", "deliverycmp", 201, "\u3000中通 ", ByHand::Pasted, "中通", "DeliveryCmp"},
@@ -377,6 +378,63 @@ TEST_F(SaleEditor, ANameWithAControlCharacterInsideIsRefused)
         ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
         EXPECT_EQ(rows(QStringLiteral("SELECT PName, Remark FROM Sale")),
                   QStringList{QString::fromUtf8(c.stored)});
+        EXPECT_EQ(dictionarySize(), entries);
+    }
+}
+
+// A name entered with stray spaces, a tab or a line break around it is the
+// entry of exactly that name in every coded box of the sale, in both
+// editions, whether a look-alike stored before names were trimmed ("红茶 ")
+// is listed before that entry or after it; the look-alike's own name keeps the
+// look-alike. Full-width digits typed beside the product "2024" are that
+// product, and no new one is made.
+TEST_F(SaleEditor, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
+{
+    // The clients of the look-alikes of 张三.
+    exec(QStringLiteral("INSERT INTO Client (ID, Username) VALUES (20, 300), (21, 306)"));
+    const auto clientOf = [](int member) {
+        return QString::number(member == 301 ? 9 : member == 300 ? 20 : 21);
+    };
+    const struct {
+        const char *edition;
+        LookAlikeBox box;
+        const char *ledgerColumn;
+    } cases[] = {
+        {"2", {"pname", "红茶", 202, 200, 209}, "PName"},
+        {"1", {"pname", "红茶", 202, 200, 209}, "PName"},
+        {"2", {"username", "张三", 301, 300, 306}, "ClientID"},
+        {"1", {"username", "张三", 301, 300, 306}, "ClientID"},
+        {"2", {"status", "交易成功", 405, 390, 505}, "Status"},
+        {"2", {"deliverycmp", "顺丰", 403, 391, 503}, "DeliveryCmp"},
+        {"2", {"shippingmethod", "快递", 401, 392, 501}, "ShippingMethod"},
+        {"1", {"shippingmethod", "快递", 401, 392, 501}, "ShippingMethod"},
+        {"2", {"remark", "加急", 404, 393, 504}, "Remark"},
+        {"1", {"handled", "小王", 402, 394, 502}, "Handled"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("edition ") + c.edition);
+        gsversion = QString::fromLatin1(c.edition);
+        const bool buyer = std::string_view(c.box.column) == "username";
+        expectStrayFormsFindTheExactEntry<w_sale>(
+            c.box, QStringLiteral("SELECT %1 FROM Sale").arg(QLatin1String(c.ledgerColumn)),
+            [&] {
+                exec(QStringLiteral("DELETE FROM Sale"));
+                storeSale(5, "A-1", 201, 1, 20, "76", 20);
+            },
+            buyer ? std::function<QString(int)>(clientOf) : std::function<QString(int)>());
+    }
+
+    addProductsNamedByDigits();
+    for (const char *edition : {"1", "2"}) {
+        SCOPED_TRACE(std::string("edition ") + edition);
+        gsversion = QString::fromLatin1(edition);
+        exec(QStringLiteral("DELETE FROM Sale"));
+        storeSale(5, "A-1", 201, 3, 36, "76", 36);
+        exec(QStringLiteral("UPDATE Sale SET Price = 12 WHERE ID = 5"));
+        const int entries = dictionarySize();
+        ASSERT_NO_FATAL_FAILURE(saveProductEntered<w_sale>(
+            {"２０２４", ByHand::Typed, 3, 12, 36, "2024", "204|3.0|12.0|36.0", ""},
+            QStringLiteral("SELECT PName, Qty, Price, Amount FROM Sale")));
         EXPECT_EQ(dictionarySize(), entries);
     }
 }
