@@ -101,9 +101,9 @@ QString SaveTransaction::resolve(const DropDownRefresher &refresh, const QString
         return {};
     // A new entry is stored trimmed: that is what must fit.
     if (pb::trimmedName(value).size() > kDictNameMax) {
-        refuse(QStringLiteral("名称不能超过%1个字符：%2…")
+        refuse(QStringLiteral("名称不能超过%1个字符：%2")
                    .arg(kDictNameMax)
-                   .arg(pb::trimmedName(value).left(20)));
+                   .arg(pb::quotedInMessage(pb::trimmedName(value))));
         return {};
     }
     const QString id = gf_checkvalue(refresh, dictClass, value, &s);

@@ -84,6 +84,9 @@ const TextLimit kTextLimits[] = {
 w_sale::w_sale() : RecordEditor(QStringLiteral("w_sale"), QStringLiteral("卖出记录"))
 {
     Resize(kSaleWidth, kSaleHeight);
+    // The buyer's and the status's labels are not named after their columns.
+    labelObjects = {{QStringLiteral("username"), QStringLiteral("client_t")},
+                    {QStringLiteral("status"), QStringLiteral("ispaid_t")}};
     cb_staging = new pb::CommandButton(this, QStringLiteral("cb_staging"), QStringLiteral("分期(&F)"));
     cb_staging->setGeometry(kStagingX, kSaleButtonsY, kSaleButtonWidth, kSaleButtonHeight);
     cb_staging->setFont(QStringLiteral("微软雅黑"), 10);
@@ -381,7 +384,7 @@ void w_sale::cb_save_clicked()
         save.checkLength(QString::fromUtf16(l.label), item.text(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
     const DropDownRefresher refresh = savingRefresher();
-    spname = resolveBox(save, refresh, QStringLiteral("pname"), spname, QStringLiteral("商品"));
+    spname = resolveBox(save, refresh, QStringLiteral("pname"), spname);
     const qint64 pid = spname.toLongLong();
 
     if (save.ok() && isNew()) {
@@ -405,11 +408,11 @@ void w_sale::cb_save_clicked()
 
     // The counter edition shows no carrier: a sale keeps the one it was stored with.
     resolveBoxes(save, refresh,
-                 {{"status", "ispaid_t", &sstatus},
-                  {"shippingmethod", "shippingmethod_t", &sshippingmethod},
-                  {"deliverycmp", "deliverycmp_t", gsversion != u"1" ? &sdeliverycmp : nullptr},
-                  {"remark", "remark_t", &sremark},
-                  {"handled", "handled_t", &shandled}});
+                 {{"status", &sstatus},
+                  {"shippingmethod", &sshippingmethod},
+                  {"deliverycmp", gsversion != u"1" ? &sdeliverycmp : nullptr},
+                  {"remark", &sremark},
+                  {"handled", &shandled}});
     // The amounts are stored as the status has them, whatever the form held:
     // a sale paid in full has nothing left to pay, and none is paid beyond
     // its total.
@@ -427,9 +430,9 @@ void w_sale::cb_save_clicked()
     // as the box holds it) are looked up, and refused when no member has it;
     // a name no member shows is refused too, or the sale would lose the buyer
     // the user typed.
-    const QString buyerBox = boxLabel(QStringLiteral("client_t"));
+    const QString buyerBox = boxName(QStringLiteral("username"));
     if (checkTypedName(save, buyerBox, susername) && dictIdOf(susername))
-        resolveBox(save, refresh, QStringLiteral("username"), susername, buyerBox);
+        resolveBox(save, refresh, QStringLiteral("username"), susername);
     else if (save.ok() && !susername.isEmpty())
         save.refuse(QStringLiteral("%1“%2”不在%3中，请先新增该客户，或从列表中选择。")
                         .arg(buyerBox, pb::trimmedName(susername),

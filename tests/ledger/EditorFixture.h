@@ -109,19 +109,63 @@ protected:
     static void enterByHand(pb::Window &w, pb::DataWindow *dw, const QString &column, const QString &name,
                             ByHand how, int nth = 0)
     {
+        ASSERT_NO_FATAL_FAILURE(clickIntoBox(w, dw, column));
+        ASSERT_NO_FATAL_FAILURE(enterInCurrentBox(w, dw, name, how, nth));
+    }
+
+    // A click into the box of `column` in the form's current row of the open
+    // editor `w`, on the text, left of a drop-down's button: the caret is there.
+    static void clickIntoBox(pb::Window &w, pb::DataWindow *dw, const QString &column)
+    {
         ASSERT_TRUE(
             waitFor([&] { return QApplication::activeWindow() == w.widget(); }, "the editor to be active"));
         QWidget *vp = dw->view()->viewport();
         const QRect box = dw->itemRect(dw->GetRow(), column);
         ASSERT_FALSE(box.isNull());
-        // On the text, left of a drop-down's button.
         const QPoint at(box.left() + 12, box.center().y());
         QWidget *target = vp->childAt(at) ? vp->childAt(at) : vp;
         click(target, target->mapFrom(vp, at));
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dw->editor(); },
                             "the caret in the box clicked"));
         ASSERT_EQ(dw->GetColumnName(), column);
-        ASSERT_NO_FATAL_FAILURE(enterInCurrentBox(w, dw, name, how, nth));
+    }
+
+    // A text longer than the box of `column` takes, pasted over it in a new
+    // record of Editor and the box left by Tab, then the save clicked: each
+    // time one message, "提示信息" with `told` (on one line: the box, its
+    // limit and the text cut short); the caret stays in the box with the
+    // text, and nothing is stored.
+    template <class Editor>
+    void expectTooLongTold(const char *column, const QString &text, const QString &told)
+    {
+        SCOPED_TRACE(column);
+        const auto stored = [&] {
+            return rows(QStringLiteral("SELECT (SELECT Count(*) FROM Sale), (SELECT Count(*) FROM Purchase), "
+                                       "(SELECT Count(*) FROM Client), (SELECT Count(*) FROM DictDetail)"));
+        };
+        const QStringList before = stored();
+        pb::ScopedMessageBoxAnswers boxes;
+        drive<Editor>(QStringLiteral("new"), [&](Editor &w) {
+            pb::DataWindow *dw = w.dw_1;
+            const QString name = QString::fromLatin1(column);
+            ASSERT_NO_FATAL_FAILURE(clickIntoBox(w, dw, name));
+            press(w.widget(), Qt::Key_A, Qt::ControlModifier);
+            QApplication::clipboard()->setText(text);
+            press(w.widget(), Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(dw->editor()->text(), text);
+            press(w.widget(), Qt::Key_Tab);
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+            EXPECT_EQ(boxes.last().text, told);
+            EXPECT_EQ(QApplication::focusWidget(), dw->editor());
+            EXPECT_EQ(dw->GetColumnName(), name);
+            EXPECT_EQ(dw->editor()->text(), text);
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_EQ(boxes.last().text, told);
+        });
+        EXPECT_EQ(stored(), before);
     }
 
     // Enters `other` into `column` as enterByHand does, comes back by

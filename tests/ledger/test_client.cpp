@@ -405,3 +405,30 @@ TEST_F(ClientEditor, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
         }
     }
 }
+
+// A text longer than a box of the client takes, pasted into it, is refused
+// with the box and its limit named in the editors' words, the box as each
+// edition shows it, and the text quoted short on one line; nothing is stored.
+TEST_F(ClientEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
+{
+    const struct {
+        const char *edition, *column;
+        QString text;
+        QString told;
+    } cases[] = {
+        {"2", "username", QString(256, u'张'),
+         QStringLiteral("买家会员名不能超过255个字符：") + QString(20, u'张') + u'…'},
+        {"1", "username", QString(256, u'张'),
+         QStringLiteral("客户名称不能超过255个字符：") + QString(20, u'张') + u'…'},
+        {"2", "consignee", QStringLiteral("李四\r\n") + QString(300, u'四'),
+         QStringLiteral("收货人不能超过255个字符：李四  ") + QString(16, u'四') + u'…'},
+        {"1", "qq", QString(31, u'8'), QStringLiteral("QQ不能超过30个字符：") + QString(20, u'8') + u'…'},
+        {"2", "email", QString(51, u'm'),
+         QStringLiteral("Email不能超过50个字符：") + QString(20, u'm') + u'…'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("edition ") + c.edition);
+        gsversion = QString::fromLatin1(c.edition);
+        ASSERT_NO_FATAL_FAILURE(expectTooLongTold<w_client>(c.column, c.text, c.told));
+    }
+}

@@ -409,7 +409,8 @@ TEST_F(PurchaseEditor, ValuesTheLedgerCannotHoldAreRefusedWithAMessage)
         const char *message;
     };
     const Case cases[] = {
-        {"300-character product typed", "pname", QString(300, u'茶'), true, "没有通过有效性检查"},
+        {"300-character product typed", "pname", QString(300, u'茶'), true,
+         "商品不能超过255个字符：茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶…"},
         {"300-character product in the row", "pname", QString(300, u'茶'), false, "名称不能超过255个字符"},
         {"long supplier document number", "supplierno", QString(31, u'9'), false,
          "供应商单号不能超过30个字符"},
@@ -836,4 +837,24 @@ TEST_F(PurchaseEditor, ANameWithAControlCharacterInsideIsRefused)
                   QStringList{QString::fromUtf8(c.stored)});
         EXPECT_EQ(dictionarySize(), entries);
     }
+}
+
+// A text longer than a box of the purchase takes, pasted into it, is refused
+// with the box and its limit named in the editors' words and the text quoted
+// short on one line; nothing is stored.
+TEST_F(PurchaseEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
+{
+    const struct {
+        const char *column;
+        QString text;
+        QString told;
+    } cases[] = {
+        {"pname", QString(300, u'茶'), QStringLiteral("商品不能超过255个字符：") + QString(20, u'茶') + u'…'},
+        {"supplier", QStringLiteral("茶厂\t") + QString(260, u'厂'),
+         QStringLiteral("供应商不能超过255个字符：茶厂 ") + QString(17, u'厂') + u'…'},
+        {"remark", QString(256, u'样'),
+         QStringLiteral("备注不能超过255个字符：") + QString(20, u'样') + u'…'},
+    };
+    for (const auto &c : cases)
+        ASSERT_NO_FATAL_FAILURE(expectTooLongTold<w_purchase>(c.column, c.text, c.told));
 }

@@ -319,9 +319,9 @@ TEST_F(SaleEditor, AStoredSaleKeepsItsClientWhileTheBuyerStillFits)
         });
         ASSERT_NO_FATAL_FAILURE(expectToldOnly(boxes, c.refused));
         EXPECT_EQ(rows(QStringLiteral("SELECT ClientID, DeliveryNo FROM Sale")),
-                  QStringList{QStringLiteral("%1|%2")
-                                  .arg(QString::fromLatin1(c.client),
-                                       *c.refused ? QStringLiteral("<null>") : QStringLiteral("SF200"))});
+                  QStringList{QStringLiteral("%1|%2").arg(QString::fromLatin1(c.client),
+                                                          *c.refused ? QStringLiteral("<null>")
+                                                                     : QStringLiteral("SF200"))});
     }
 }
 
@@ -397,4 +397,37 @@ TEST_F(SaleEditor, AValueStillBeingTypedIsCheckedBeforeTheSave)
         EXPECT_EQ(num(w.dw_1, "qty"), 0);
     });
     EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Sale")), QStringLiteral("0"));
+}
+
+// A text longer than a box of the sale takes, pasted into it, is refused with
+// the box and its limit named in the editors' words, the box as each edition
+// shows it, and the text quoted short on one line; nothing is stored.
+TEST_F(SaleEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
+{
+    const QString tea(300, u'茶');
+    const QString lines = QStringLiteral("第一行\n第二行") + QString(250, u'好');
+    const struct {
+        const char *edition, *payway, *column;
+        QString text;
+        QString told;
+    } cases[] = {
+        {"2", "0", "pname", tea, QStringLiteral("商品不能超过255个字符：") + QString(20, u'茶') + u'…'},
+        {"1", "1", "pname", tea, QStringLiteral("商品不能超过255个字符：") + QString(20, u'茶') + u'…'},
+        {"2", "0", "username", QString(256, u'a'),
+         QStringLiteral("买家会员名不能超过255个字符：") + QString(20, u'a') + u'…'},
+        {"1", "0", "username", QString(256, u'a'),
+         QStringLiteral("客户不能超过255个字符：") + QString(20, u'a') + u'…'},
+        {"2", "1", "status", QString(256, u'付'),
+         QStringLiteral("订单状态不能超过255个字符：") + QString(20, u'付') + u'…'},
+        {"2", "0", "remark", lines,
+         QStringLiteral("订单备注不能超过255个字符：第一行 第二行") + QString(13, u'好') + u'…'},
+        {"1", "0", "handled", QString(256, u'王'),
+         QStringLiteral("经手人不能超过255个字符：") + QString(20, u'王') + u'…'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("edition ") + c.edition + ", instalments " + c.payway);
+        gsversion = QString::fromLatin1(c.edition);
+        gspayway = QString::fromLatin1(c.payway);
+        ASSERT_NO_FATAL_FAILURE(expectTooLongTold<w_sale>(c.column, c.text, c.told));
+    }
 }
