@@ -32,7 +32,7 @@ int MessageBox(const QString &title, const QString &text, Icon icon = Icon::Info
 // control character shows as a space) and, when longer than `keep`
 // characters, cut short to its first ones and "…", so that a long text
 // typed never breaks a message box over lines.
-QString quotedInMessage(const QString &text, int keep = 20);
+QString quotedInMessage(const QString &text, int keep = 10);
 
 // How many buttons a kind of box has (1..3).
 int buttonCount(Buttons buttons);

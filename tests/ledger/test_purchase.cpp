@@ -410,7 +410,7 @@ TEST_F(PurchaseEditor, ValuesTheLedgerCannotHoldAreRefusedWithAMessage)
     };
     const Case cases[] = {
         {"300-character product typed", "pname", QString(300, u'茶'), true,
-         "商品不能超过255个字符：茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶茶…"},
+         "商品不能超过255个字符：茶茶茶茶茶茶茶茶茶茶…"},
         {"300-character product in the row", "pname", QString(300, u'茶'), false, "名称不能超过255个字符"},
         {"long supplier document number", "supplierno", QString(31, u'9'), false,
          "供应商单号不能超过30个字符"},
@@ -849,11 +849,11 @@ TEST_F(PurchaseEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
         QString text;
         QString told;
     } cases[] = {
-        {"pname", QString(300, u'茶'), QStringLiteral("商品不能超过255个字符：") + QString(20, u'茶') + u'…'},
+        {"pname", QString(300, u'茶'), QStringLiteral("商品不能超过255个字符：") + QString(10, u'茶') + u'…'},
         {"supplier", QStringLiteral("茶厂\t") + QString(260, u'厂'),
-         QStringLiteral("供应商不能超过255个字符：茶厂 ") + QString(17, u'厂') + u'…'},
+         QStringLiteral("供应商不能超过255个字符：茶厂 ") + QString(7, u'厂') + u'…'},
         {"remark", QString(256, u'样'),
-         QStringLiteral("备注不能超过255个字符：") + QString(20, u'样') + u'…'},
+         QStringLiteral("备注不能超过255个字符：") + QString(10, u'样') + u'…'},
     };
     for (const auto &c : cases)
         ASSERT_NO_FATAL_FAILURE(expectTooLongTold<w_purchase>(c.column, c.text, c.told));

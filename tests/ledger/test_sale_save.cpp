@@ -411,18 +411,18 @@ TEST_F(SaleEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
         QString text;
         QString told;
     } cases[] = {
-        {"2", "0", "pname", tea, QStringLiteral("商品不能超过255个字符：") + QString(20, u'茶') + u'…'},
-        {"1", "1", "pname", tea, QStringLiteral("商品不能超过255个字符：") + QString(20, u'茶') + u'…'},
+        {"2", "0", "pname", tea, QStringLiteral("商品不能超过255个字符：") + QString(10, u'茶') + u'…'},
+        {"1", "1", "pname", tea, QStringLiteral("商品不能超过255个字符：") + QString(10, u'茶') + u'…'},
         {"2", "0", "username", QString(256, u'a'),
-         QStringLiteral("买家会员名不能超过255个字符：") + QString(20, u'a') + u'…'},
+         QStringLiteral("买家会员名不能超过255个字符：") + QString(10, u'a') + u'…'},
         {"1", "0", "username", QString(256, u'a'),
-         QStringLiteral("客户不能超过255个字符：") + QString(20, u'a') + u'…'},
+         QStringLiteral("客户不能超过255个字符：") + QString(10, u'a') + u'…'},
         {"2", "1", "status", QString(256, u'付'),
-         QStringLiteral("订单状态不能超过255个字符：") + QString(20, u'付') + u'…'},
+         QStringLiteral("订单状态不能超过255个字符：") + QString(10, u'付') + u'…'},
         {"2", "0", "remark", lines,
-         QStringLiteral("订单备注不能超过255个字符：第一行 第二行") + QString(13, u'好') + u'…'},
+         QStringLiteral("订单备注不能超过255个字符：第一行 第二行") + QString(3, u'好') + u'…'},
         {"1", "0", "handled", QString(256, u'王'),
-         QStringLiteral("经手人不能超过255个字符：") + QString(20, u'王') + u'…'},
+         QStringLiteral("经手人不能超过255个字符：") + QString(10, u'王') + u'…'},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("edition ") + c.edition + ", instalments " + c.payway);
