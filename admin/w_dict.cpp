@@ -227,6 +227,10 @@ int w_dict::cb_del_clicked()
 
 QString w_dict::checkRows() const
 {
+    // The names of the list's rows, row by row, for the one reading of names.
+    QList<pb::dw::CodeEntry> names;
+    for (long r = 1; r <= dw_list->RowCount(); ++r)
+        names.append({dw_list->GetItemString(r, "dname"), QString::number(r)});
     for (long r = 1; r <= dw_list->RowCount(); ++r) {
         const pb::DwItemStatus status = dw_list->GetItemStatus(r, 0);
         if (status == pb::DwItemStatus::NotModified || status == pb::DwItemStatus::New)
@@ -247,6 +251,22 @@ QString w_dict::checkRows() const
                     .arg(r)
                     .arg(QString::fromUtf8(w.caption))
                     .arg(w.width);
+        }
+        // A second entry of one name would make that name stand for either
+        // in every box: a new or renamed entry must not be read as another
+        // one. Entries that share a name already stay as they are.
+        const bool renamed = status == pb::DwItemStatus::NewModified ||
+                             dw_list->GetItem(r, "dname", pb::DwBuffer::Primary, true).toString() !=
+                                 dw_list->GetItemString(r, "dname");
+        if (renamed) {
+            QList<pb::dw::CodeEntry> others = names;
+            others[r - 1].display.clear();
+            if (const QList<int> same = pb::entriesNamed(others, name); !same.isEmpty())
+                return QStringLiteral("第%1行：内容“%2”与第%3行的“%4”重名。")
+                    .arg(r)
+                    .arg(name)
+                    .arg(same.first() + 1)
+                    .arg(others[same.first()].display);
         }
     }
     return QString();

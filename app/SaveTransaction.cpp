@@ -4,6 +4,7 @@
 
 #include "app/ledger_road.h"
 #include "platform/datawindow/DwEngine.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -98,18 +99,23 @@ QString SaveTransaction::resolve(const DropDownRefresher &refresh, const QString
         *status = s;
     if (!ok() || ended_)
         return {};
-    if (value.size() > kDictNameMax) {
-        refuse(QStringLiteral("名称不能超过%1个字符：%2…").arg(kDictNameMax).arg(value.left(20)));
+    // A new entry is stored trimmed: that is what must fit.
+    if (pb::trimmedName(value).size() > kDictNameMax) {
+        refuse(QStringLiteral("名称不能超过%1个字符：%2")
+                   .arg(kDictNameMax)
+                   .arg(pb::quotedInMessage(pb::trimmedName(value))));
         return {};
     }
     const QString id = gf_checkvalue(refresh, dictClass, value, &s);
     if (status)
         *status = s;
     if (s == CheckValueStatus::Failed) {
-        failWithDatabaseText(QStringLiteral("无法新增字典条目“%1”。").arg(value));
+        failWithDatabaseText(QStringLiteral("无法新增字典条目“%1”。").arg(pb::trimmedName(value)));
         return {};
     }
-    return id;
+    // Digits come back as they were given: the id is stored without the
+    // spaces around them.
+    return pb::trimmedName(id);
 }
 
 bool SaveTransaction::update(pb::DwEngine &dw)

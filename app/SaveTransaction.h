@@ -21,10 +21,10 @@ class Transaction;
 //   1. RecordEditor::rowToSave(): the typed value goes into the form (a value
 //      the form refuses stops the save), and there must be a row;
 //   2. read and clean the values (ledger::itemText for a free text: blank is
-//      "", anything else as typed; ledger::codedText for a coded value: the
-//      same without the spaces around it), complete defaults, and refuse what
-//      needs no database (an empty product, say) with a message of its own:
-//      nothing has been sent yet;
+//      "", anything else as typed; ledger::codedText for a coded value, the
+//      same, which resolve() reads as the box does), complete defaults, and
+//      refuse what needs no database (an empty product, say) with a message
+//      of its own: nothing has been sent yet;
 //   3. a SaveTransaction: checkLength for what SQLite would store too long,
 //      resolve() for each coded value (a new name becomes a dictionary entry
 //      inside this transaction; RecordEditor::resolveBox refuses what the
@@ -72,7 +72,8 @@ public:
     // failed, and the save has failed with it.
     qint64 nextId(const QString &table);
     // Resolves a coded value (a dictionary id picked from a drop-down, or a
-    // name the user typed) to the id of a DictDetail entry of `dictClass`,
+    // name the user typed, as the box holds it) to the id of a DictDetail
+    // entry of `dictClass`, by gf_checkvalue's reading of names,
     // inside this transaction, adding the entry for a new name; `refresh`
     // fills the form's drop-down again after an addition. Answers "" for an
     // empty value and for digits that are no id of the class (`status` tells

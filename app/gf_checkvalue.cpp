@@ -37,7 +37,10 @@ std::optional<QList<pb::dw::CodeEntry>> entriesOf(pb::Transaction &tr, const QSt
 QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                    CheckValueStatus *status, bool digitsAreIds, QList<pb::dw::CodeEntry> *known)
 {
-    if (pname.isEmpty())
+    // What a new entry is named: the text without the spaces, tabs and line
+    // breaks around it, as every box reads a name.
+    const QString name = pb::trimmedName(pname);
+    if (name.isEmpty())
         return finish(status, CheckValueStatus::Empty, {});
 
     pb::Transaction &tr = pb::sqlca();
@@ -59,7 +62,8 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     }
 
     // A name: the entry a form's box would take for it, by the one reading of
-    // names (an exact name before a look-alike); of several, the first.
+    // names (the name as typed, then trimmed, then a look-alike); of several,
+    // the first.
     std::optional<QList<pb::dw::CodeEntry>> read;
     if (!known) {
         read = entriesOf(tr, pclass);
@@ -81,9 +85,9 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     }
     ldcode += 1;
 
-    const QString sreferred = pclass == QLatin1String("pname") ? pname.right(5) : QString();
+    const QString sreferred = pclass == QLatin1String("pname") ? name.right(5) : QString();
     tr.Execute(QStringLiteral("INSERT INTO DictDetail (Class, DCode, DName, Referred) VALUES (?, ?, ?, ?)"),
-               {pb::Value(pclass), pb::Value(ldcode), pb::Value(pname), pb::Value(sreferred)});
+               {pb::Value(pclass), pb::Value(ldcode), pb::Value(name), pb::Value(sreferred)});
     if (tr.SQLCode == -1)
         return finish(status, CheckValueStatus::Failed, {});
 
@@ -92,7 +96,7 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     const pb::RowResult row = tr.SelectInto(
         QStringLiteral(
             "SELECT ID FROM DictDetail WHERE Class = ? AND DCode = ? AND DName = ? ORDER BY ID DESC"),
-        {pb::Value(pclass), pb::Value(ldcode), pb::Value(pname)});
+        {pb::Value(pclass), pb::Value(ldcode), pb::Value(name)});
     if (row.failed())
         return finish(status, CheckValueStatus::Failed, {});
     if (!row.hasRow() || row.value(0).isNull()) {
@@ -104,7 +108,7 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
 
     const QString id = QString::number(row.value(0).toLong());
     if (known)
-        known->append({pname, id});
+        known->append({name, id});
     if (pdw)
         pdw(pclass);
     return finish(status, CheckValueStatus::Added, id);

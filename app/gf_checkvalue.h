@@ -35,10 +35,11 @@ std::optional<qint64> dictIdOf(const QString &text);
 // Resolves the text of a coded field into the id of a DictDetail entry of class
 // `pclass`: a whole number must be an id of the class (a form's box has read a
 // name made of digits as its entry's id already); a name is looked up as a
-// form's box reads it (pb::entriesNamed: exactly, else without the spaces
-// around it, else without regard to ASCII case; of several, the first by id),
-// and added to the dictionary as it is when the class has no such name.
-// Neither commits nor rolls back.
+// form's box reads it (pb::entriesNamed: as typed, else trimmed, else a
+// look-alike; of several, the first by id), and added to the dictionary
+// without the spaces, tabs and line breaks around it when the class has no
+// such name. A text blank once trimmed is empty. Neither commits nor rolls
+// back.
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                       CheckValueStatus *status = nullptr);
 

@@ -29,7 +29,7 @@ QString itemText(pb::DwEngine &form, long row, const QString &column)
 
 QString codedText(pb::DwEngine &form, long row, const QString &column)
 {
-    return itemText(form, row, column).trimmed();
+    return itemText(form, row, column);
 }
 
 QString SavedRow::text(const char *column) const

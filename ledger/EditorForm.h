@@ -28,8 +28,9 @@ bool acceptTyped(pb::DataWindow &form);
 QString itemText(pb::DwEngine &form, long row, const QString &column);
 
 // A coded item (an entry's id, or a name typed) as the saves resolve it:
-// without the spaces around it, the full-width one of a Chinese input method
-// included, so "茶叶 " is the product 茶叶 and no new one; blank is "".
+// blank is "", anything else as the box holds it, so that the save reads a
+// name as the box does (gf_checkvalue: "红茶 " is the entry of exactly that
+// name before one named 红茶; a new name is stored trimmed).
 QString codedText(pb::DwEngine &form, long row, const QString &column);
 
 // One row of a form as a save reads it, by column name.

@@ -1,5 +1,7 @@
 #include "ledger/RecordEditor.h"
 
+#include <QRegularExpression>
+
 #include "app/SaveTransaction.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
@@ -41,6 +43,26 @@ void RecordEditor::createForm(const QString &dataObject, const QRect &place)
     dw_1->setBorder(false);
     dw_1->SetDataObject(dataObject);
     dw_1->setTabOrder(10);
+    // A text longer than its box takes is told in the editors' words, naming
+    // the box and its limit, instead of the form's own message.
+    dw_1->setEvent(QStringLiteral("itemerror"), [this](const pb::EventArgs &args) {
+        return tellTooLong(args.value(1).toString(), args.value(2).toString()) ? 1L : 0L;
+    });
+}
+
+bool RecordEditor::tellTooLong(const QString &column, const QString &text)
+{
+    static const QRegularExpression width(QStringLiteral("^char\\((\\d+)\\)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = width.match(dw_1->Describe(column + QStringLiteral(".coltype")));
+    const int limit = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (limit <= 0 || text.size() <= limit)
+        return false;
+    hint(QStringLiteral("%1不能超过%2个字符：%3")
+             .arg(boxName(column))
+             .arg(limit)
+             .arg(pb::quotedInMessage(text)));
+    return true;
 }
 
 void RecordEditor::createSave(const QRect &place)
@@ -145,9 +167,12 @@ bool RecordEditor::finishSave(SaveTransaction &save, const std::function<void()>
     return true;
 }
 
-QString RecordEditor::boxLabel(const QString &labelObject) const
+QString RecordEditor::boxName(const QString &column) const
 {
-    QString text = dw_1->Describe(labelObject + QStringLiteral(".text"));
+    if (column == u"pname")
+        return QStringLiteral("商品");
+    QString text =
+        dw_1->Describe(labelObjects.value(column, column + QStringLiteral("_t")) + QStringLiteral(".text"));
     if (text == u"!" || text == u"?")
         return {};
     while (text.endsWith(u'：') || text.endsWith(u':') || text.endsWith(u' '))
@@ -163,8 +188,9 @@ bool RecordEditor::checkTypedName(SaveTransaction &save, const QString &box, con
 }
 
 QString RecordEditor::resolveBox(SaveTransaction &save, const DropDownRefresher &refresh,
-                                 const QString &dictClass, const QString &value, const QString &box)
+                                 const QString &dictClass, const QString &value)
 {
+    const QString box = boxName(dictClass);
     // A box the form hides holds what the record was stored with, which the
     // user could neither see nor mend: it is resolved as it is.
     const bool shown = !dw_1->Describe(dictClass + QStringLiteral(".visible")).startsWith(u'0');
@@ -173,7 +199,7 @@ QString RecordEditor::resolveBox(SaveTransaction &save, const DropDownRefresher 
     CheckValueStatus status{};
     const QString id = save.resolve(refresh, dictClass, value, &status);
     if (shown && status == CheckValueStatus::NoSuchId)
-        save.refuse(QStringLiteral("%1“%2”不在%1字典中。").arg(box, value));
+        save.refuse(QStringLiteral("%1“%2”不在%1字典中。").arg(box, pb::trimmedName(value)));
     return id;
 }
 
@@ -182,8 +208,7 @@ void RecordEditor::resolveBoxes(SaveTransaction &save, const DropDownRefresher &
 {
     for (const CodedBox &b : boxes)
         if (b.value)
-            *b.value = resolveBox(save, refresh, QLatin1String(b.dictClass), *b.value,
-                                  boxLabel(QLatin1String(b.label)));
+            *b.value = resolveBox(save, refresh, QLatin1String(b.dictClass), *b.value);
 }
 
 void RecordEditor::refillRefreshedLists()

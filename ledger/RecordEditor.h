@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -84,9 +85,13 @@ protected:
     // `answer` when it is not null.
     bool finishSave(SaveTransaction &save, const std::function<void()> &nextRecord,
                     const QString &answer = QString());
-    // The text of the form's label object `labelObject` without its colon:
-    // how a message names the box the label stands beside.
-    QString boxLabel(const QString &labelObject) const;
+    // How a message names the box of the form's column `column`: the text
+    // of the label beside it without its colon ("商品" for the product,
+    // whose label reads 商品名称). The label is the text object named after
+    // the column and "_t", unless labelObjects names another.
+    QString boxName(const QString &column) const;
+    // The label objects of the columns whose label is named otherwise.
+    QHash<QString, QString> labelObjects;
     // A name typed into the box `box` with a line break or tab inside it (at
     // its ends they go with the spaces) refuses the save, naming the box.
     // False when the save is refused, or was already.
@@ -96,15 +101,13 @@ protected:
     // fills its list again). What the user typed is never dropped without a
     // word: a name with a control character inside, and, in a box the form
     // shows, digits that are no id of the class refuse the save, naming the
-    // box `box` and the text. "" for an empty value and after a refusal.
+    // box and the text. "" for an empty value and after a refusal.
     QString resolveBox(SaveTransaction &save, const DropDownRefresher &refresh, const QString &dictClass,
-                       const QString &value, const QString &box);
-    // A coded box of the form: its column (the dictionary class), the label
-    // object that names it, and the value the save resolves in its place
-    // (null: the box is left as it is).
+                       const QString &value);
+    // A coded box of the form: its column (the dictionary class) and the
+    // value the save resolves in its place (null: the box is left as it is).
     struct CodedBox {
         const char *dictClass;
-        const char *label;
         QString *value;
     };
     // resolveBox for each box, in order: each value becomes its entry's id.
@@ -125,6 +128,10 @@ protected:
     virtual void cb_save_clicked() = 0;
 
 private:
+    // A text longer than the column `column` holds, typed into its box, is
+    // told naming the box and the limit; true when it was.
+    bool tellTooLong(const QString &column, const QString &text);
+
     QStringList refreshed_;
 };
 

@@ -38,17 +38,6 @@ pb::Decimal numberOf(pb::DwEngine &rows, long row, const char *column)
     return d.isNegative() ? pb::Decimal() : d;
 }
 
-// Order numbers compare as the ledger's text columns do: without regard to the
-// case of ASCII letters.
-QString foldKey(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out)
-        if (c.unicode() < 128)
-            c = c.toLower();
-    return out;
-}
-
 struct KnownSale {
     qint64 id = 0;
     qint64 clientId = 0;
@@ -124,24 +113,24 @@ public:
     }
 
     // The dictionary key of a name of `cls`: the entry a form's box would
-    // take for it (an exact name before a look-alike), or one added on the
-    // run's transaction. Report values are names, digits included; the
-    // spaces around one (the full-width one included) are no part of it, and
-    // a line break or tab inside one is read as a space.
+    // take for it (the name as loaded, then trimmed, then a look-alike), or
+    // one added on the run's transaction, trimmed. Report values are names,
+    // digits included; a line break or tab inside one is read as a space.
     QString key(const QString &cls, const QString &value)
     {
-        QString name = value;
-        for (QChar &c : name)
-            if (pb::isNameControl(c))
-                c = u' ';
-        name = name.trimmed();
-        if (name.isEmpty() || !save.ok())
+        const QStringView inside = QStringView(value).trimmed();
+        if (inside.isEmpty() || !save.ok())
             return {};
-        const QString memo = foldKey(cls) + QChar(u'\x1f') + name;
+        QString name = value;
+        const qsizetype from = inside.data() - value.constData();
+        for (qsizetype i = from; i < from + inside.size(); ++i)
+            if (pb::isNameControl(name[i]))
+                name[i] = u' ';
+        const QString memo = pb::asciiLowered(cls) + QChar(u'\x1f') + name;
         if (const auto it = keys.constFind(memo); it != keys.constEnd())
             return it.value();
         CheckValueStatus status{};
-        const QString id = gf_checkvalue_name({}, cls, name, &status, &entries[foldKey(cls)]);
+        const QString id = gf_checkvalue_name({}, cls, name, &status, &entries[pb::asciiLowered(cls)]);
         if (status == CheckValueStatus::Failed) {
             readFailed();
             return {};
@@ -152,7 +141,7 @@ public:
 
     static QString buyerKey(const QString &memberKey, const QString &alipay)
     {
-        return memberKey + QChar(u'\x1f') + foldKey(alipay);
+        return memberKey + QChar(u'\x1f') + pb::asciiLowered(alipay);
     }
 
     // What the ledger holds of the list: its sales by order number, the
@@ -165,7 +154,7 @@ public:
                    orderNos,
                    [this](const QList<pb::Value> &row) {
                        // Several sales of one number (left by older imports): the first is the order's.
-                       const QString k = foldKey(row.value(1).toString());
+                       const QString k = pb::asciiLowered(row.value(1).toString());
                        if (!sales.contains(k))
                            sales.insert(k, KnownSale{row.value(0).toLong(),
                                                      row.value(2).isNull() ? 0 : row.value(2).toLong()});
@@ -188,7 +177,7 @@ public:
                    [this](const QList<pb::Value> &row) {
                        if (row.value(0).isNull() || row.value(2).isNull())
                            return;
-                       entries[foldKey(row.value(1).toString())].append(
+                       entries[pb::asciiLowered(row.value(1).toString())].append(
                            {row.value(2).toString(), QString::number(row.value(0).toLong())});
                    });
         if (!ok || !opt.placeholderPurchase)
@@ -397,7 +386,7 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         if (const QString why = readOrder(rows, r, options, o); !why.isEmpty())
             return save.refuse(why);
 
-        const QString orderKey = foldKey(o.orderNo);
+        const QString orderKey = pb::asciiLowered(o.orderNo);
         const auto knownIt = run.sales.constFind(orderKey);
         const KnownSale *known = knownIt != run.sales.constEnd() ? &knownIt.value() : nullptr;
         if (known && !options.overwrite) {

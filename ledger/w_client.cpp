@@ -95,8 +95,8 @@ void w_client::cb_save_clicked()
     for (qsizetype i = 0; i < texts.size(); ++i)
         save.checkLength(QString::fromUtf16(kTextFields[i].label), texts[i].toString(), kTextFields[i].max);
     const DropDownRefresher refresh = savingRefresher();
-    checkTypedName(save, boxLabel(QStringLiteral("username_t")), susername);
-    checkTypedName(save, boxLabel(QStringLiteral("consignee_t")), sconsignee);
+    checkTypedName(save, boxName(QStringLiteral("username")), susername);
+    checkTypedName(save, boxName(QStringLiteral("consignee")), sconsignee);
     const QString susernamenew = save.resolve(refresh, QStringLiteral("username"), susername);
     const QString sconsigneenew = save.resolve(refresh, QStringLiteral("consignee"), sconsignee);
     if (!save.ok()) {

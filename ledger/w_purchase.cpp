@@ -157,11 +157,8 @@ void w_purchase::cb_save_clicked()
     save.checkLength(QStringLiteral("供应商单号"), supplierno, 30);
     save.checkLength(QStringLiteral("制单人"), preparer, 50);
     const DropDownRefresher refresh = savingRefresher();
-    product = resolveBox(save, refresh, QStringLiteral("pname"), product, QStringLiteral("商品"));
-    resolveBoxes(save, refresh,
-                 {{"supplier", "supplier_t", &supplier},
-                  {"handled", "handled_t", &handled},
-                  {"remark", "remark_t", &remark}});
+    product = resolveBox(save, refresh, QStringLiteral("pname"), product);
+    resolveBoxes(save, refresh, {{"supplier", &supplier}, {"handled", &handled}, {"remark", &remark}});
 
     const qint64 pid = product.toLongLong();
     const QList<pb::Value> values{pb::Value(dealtime), pb::Value(pid),     pb::Value(qty),

@@ -49,6 +49,23 @@ bool instalmentsOn()
     return gspayway == u"1";
 }
 
+// What the status of a sale decides of its amounts, the one rule for the
+// form and the save: paid in full has paid its whole total and leaves
+// nothing to pay, unpaid has paid nothing and leaves it all to pay. nullopt
+// for the other states (in instalments, what the instalment window wrote),
+// whose paid amount stays what was paid.
+struct StatusAmounts {
+    pb::Value unpaid, paid;
+};
+std::optional<StatusAmounts> amountsOfStatus(std::optional<qint64> status, const pb::Value &total)
+{
+    if (status == kPaidInFull)
+        return StatusAmounts{pb::Value(0), total};
+    if (status == kUnpaid)
+        return StatusAmounts{total, pb::Value(0)};
+    return std::nullopt;
+}
+
 // The free texts the save writes as typed, with what the ledger's column
 // holds at most and the name the user knows them by.
 struct TextLimit {
@@ -67,6 +84,9 @@ const TextLimit kTextLimits[] = {
 w_sale::w_sale() : RecordEditor(QStringLiteral("w_sale"), QStringLiteral("卖出记录"))
 {
     Resize(kSaleWidth, kSaleHeight);
+    // The buyer's and the status's labels are not named after their columns.
+    labelObjects = {{QStringLiteral("username"), QStringLiteral("client_t")},
+                    {QStringLiteral("status"), QStringLiteral("ispaid_t")}};
     cb_staging = new pb::CommandButton(this, QStringLiteral("cb_staging"), QStringLiteral("分期(&F)"));
     cb_staging->setGeometry(kStagingX, kSaleButtonsY, kSaleButtonWidth, kSaleButtonHeight);
     cb_staging->setFont(QStringLiteral("微软雅黑"), 10);
@@ -230,21 +250,22 @@ void w_sale::newRow(bool opening)
         tellLedgerReadFailure(reason, QStringLiteral("无法生成订单编号，请手工填写。"));
 }
 
+bool w_sale::setAmountsOfStatus(long row, std::optional<qint64> status, const pb::Value &total)
+{
+    const auto amounts = amountsOfStatus(status, total);
+    if (!amounts)
+        return false;
+    dw_1->SetItem(row, QStringLiteral("unpaid"), amounts->unpaid);
+    dw_1->SetItem(row, QStringLiteral("paid"), amounts->paid);
+    return true;
+}
+
 void w_sale::splitTotal(long row, const pb::Value &total)
 {
     // A new sale holds its default status by name, with nothing paid yet:
     // the rest below gives what that entry would.
-    const auto status = dictIdOf(ledger::codedText(*dw_1, row, QStringLiteral("status")));
-    if (status == kPaidInFull) {
-        dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value(0));
-        dw_1->SetItem(row, QStringLiteral("paid"), total);
+    if (setAmountsOfStatus(row, dictIdOf(ledger::codedText(*dw_1, row, QStringLiteral("status"))), total))
         return;
-    }
-    if (status == kUnpaid) {
-        dw_1->SetItem(row, QStringLiteral("unpaid"), total);
-        dw_1->SetItem(row, QStringLiteral("paid"), pb::Value(0));
-        return;
-    }
     if (total.isNull()) {
         dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value());
         return;
@@ -295,17 +316,11 @@ long w_sale::dw_1_itemchanged(long row, const QString &data)
         cb_staging->setEnabled(false);
         // The entry the box stores, whether it was picked or its name typed;
         // a text that is no entry ("76.0") is no state.
-        const qint64 status = dictIdOf(dw_1->GetText()).value_or(0);
-        const pb::Value total = dw_1->GetItem(row, QStringLiteral("amount"));
-        if (status == kUnpaid) {
-            dw_1->SetItem(row, QStringLiteral("unpaid"), total);
-            dw_1->SetItem(row, QStringLiteral("paid"), pb::Value(0));
-        } else if (status == kInstalments) {
+        const auto status = dictIdOf(dw_1->GetText());
+        if (status == kInstalments)
             cb_staging->setEnabled(true);
-        } else if (status == kPaidInFull) {
-            dw_1->SetItem(row, QStringLiteral("unpaid"), pb::Value(0));
-            dw_1->SetItem(row, QStringLiteral("paid"), total);
-        }
+        else
+            setAmountsOfStatus(row, status, dw_1->GetItem(row, QStringLiteral("amount")));
         return 0;
     }
     return 0;
@@ -369,7 +384,7 @@ void w_sale::cb_save_clicked()
         save.checkLength(QString::fromUtf16(l.label), item.text(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
     const DropDownRefresher refresh = savingRefresher();
-    spname = resolveBox(save, refresh, QStringLiteral("pname"), spname, QStringLiteral("商品"));
+    spname = resolveBox(save, refresh, QStringLiteral("pname"), spname);
     const qint64 pid = spname.toLongLong();
 
     if (save.ok() && isNew()) {
@@ -393,19 +408,16 @@ void w_sale::cb_save_clicked()
 
     // The counter edition shows no carrier: a sale keeps the one it was stored with.
     resolveBoxes(save, refresh,
-                 {{"status", "ispaid_t", &sstatus},
-                  {"shippingmethod", "shippingmethod_t", &sshippingmethod},
-                  {"deliverycmp", "deliverycmp_t", gsversion != u"1" ? &sdeliverycmp : nullptr},
-                  {"remark", "remark_t", &sremark},
-                  {"handled", "handled_t", &shandled}});
+                 {{"status", &sstatus},
+                  {"shippingmethod", &sshippingmethod},
+                  {"deliverycmp", gsversion != u"1" ? &sdeliverycmp : nullptr},
+                  {"remark", &sremark},
+                  {"handled", &shandled}});
     // The amounts are stored as the status has them, whatever the form held:
     // a sale paid in full has nothing left to pay, and none is paid beyond
     // its total.
-    const auto status = dictIdOf(sstatus);
-    if (status == kPaidInFull)
-        dpaid = damount;
-    else if (status == kUnpaid)
-        dpaid = pb::Decimal();
+    if (const auto amounts = amountsOfStatus(dictIdOf(sstatus), pb::Value(damount)))
+        dpaid = amounts->paid.toDecimal().value_or(pb::Decimal());
     if (save.ok() && dpaid > damount) {
         refuseSave(
             save,
@@ -418,12 +430,12 @@ void w_sale::cb_save_clicked()
     // as the box holds it) are looked up, and refused when no member has it;
     // a name no member shows is refused too, or the sale would lose the buyer
     // the user typed.
-    const QString buyerBox = boxLabel(QStringLiteral("client_t"));
+    const QString buyerBox = boxName(QStringLiteral("username"));
     if (checkTypedName(save, buyerBox, susername) && dictIdOf(susername))
-        resolveBox(save, refresh, QStringLiteral("username"), susername, buyerBox);
+        resolveBox(save, refresh, QStringLiteral("username"), susername);
     else if (save.ok() && !susername.isEmpty())
         save.refuse(QStringLiteral("%1“%2”不在%3中，请先新增该客户，或从列表中选择。")
-                        .arg(buyerBox, susername,
+                        .arg(buyerBox, pb::trimmedName(susername),
                              gsversion == u"1" ? QStringLiteral("客户资料") : QStringLiteral("买家客户")));
     QString sclientid;
     if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {

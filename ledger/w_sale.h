@@ -69,4 +69,7 @@ private:
     // as its status has them: paid in full pays the whole total, unpaid
     // leaves it all to pay, any other status leaves total − paid to pay.
     void splitTotal(long row, const pb::Value &total);
+    // Writes the paid and unpaid amounts of `total` into the row where
+    // `status` decides them (paid in full, unpaid); false for any other.
+    bool setAmountsOfStatus(long row, std::optional<qint64> status, const pb::Value &total);
 };

@@ -1,6 +1,7 @@
 #include "query/QueryFilter.h"
 
 #include "app/day_range.h"
+#include "platform/datawindow/EntryNames.h"
 
 namespace query
 {
@@ -62,11 +63,9 @@ void QueryFilter::codedKey(const QString &prefix, const std::optional<QString> &
 {
     if (isAll(value))
         return;
-    bool digits = !value->isEmpty();
-    for (const QChar c : *value)
-        digits = digits && c >= u'0' && c <= u'9';
-    if (digits)
-        text_ += prefix + *value + suffix;
+    // An entry's id as its box reads digits; any other text is a name.
+    if (const auto id = pb::wholeNumberTyped(*value))
+        text_ += prefix + QString::number(*id) + suffix;
     else
         text_ += prefix + u'\'' + escapeFilterText(*value) + u'\'' + suffix;
 }

@@ -45,9 +45,10 @@ public:
     // quoted string and the suffix closes it.
     void coded(const QString &prefix, const std::optional<QString> &value, const QString &suffix);
     // A coded criterion compared with a number column (a dictionary id
-    // written without quotes): only a value of digits is written that way;
-    // anything else is written quoted and escaped, so it matches nothing
-    // instead of becoming part of the expression.
+    // written without quotes): only digits, as a box reads them for an
+    // entry's id (pb::wholeNumberTyped), are written that way, as the plain
+    // number; anything else is written quoted and escaped, so it matches
+    // nothing instead of becoming part of the expression.
     void codedKey(const QString &prefix, const std::optional<QString> &value, const QString &suffix);
     // A "contains" criterion: nothing for no value or blanks only; otherwise
     // `prefix` (which ends with "'%"), the value escaped and "%' ". The

@@ -1,6 +1,7 @@
 #include "platform/datawindow/EntryNames.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace pb
@@ -9,28 +10,59 @@ namespace pb
 namespace
 {
 
-bool sameWithoutAsciiCase(QStringView a, QStringView b)
+// How far a look-alike is read: as it is, with the full-width letters,
+// digits and space of a Chinese input method's full-width mode as their
+// ASCII forms, and also with ASCII capitals as small letters.
+enum class Reading { AsIs, AsciiWidth, AnyCase };
+
+char16_t readAs(char16_t c, Reading r)
+{
+    if (r == Reading::AsIs)
+        return c;
+    if (c == u'\u3000')
+        c = u' ';
+    else if ((c >= u'０' && c <= u'９') || (c >= u'Ａ' && c <= u'Ｚ') || (c >= u'ａ' && c <= u'ｚ'))
+        c = char16_t(c - (u'０' - u'0'));
+    if (r == Reading::AnyCase && c >= u'A' && c <= u'Z')
+        c = char16_t(c - u'A' + u'a');
+    return c;
+}
+
+// What trimmedName keeps of a text, as a view.
+QStringView core(QStringView text)
+{
+    return text.trimmed();
+}
+
+bool sameRead(QStringView a, QStringView b, Reading r)
 {
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x < 128 && x >= u'A' && x <= u'Z')
-            x = char16_t(x - u'A' + u'a');
-        if (y < 128 && y >= u'A' && y <= u'Z')
-            y = char16_t(y - u'A' + u'a');
-        if (x != y)
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (readAs(a[i].unicode(), r) != readAs(b[i].unicode(), r))
             return false;
-    }
     return true;
 }
 
 } // namespace
 
+QString trimmedName(const QString &name)
+{
+    return core(name).toString();
+}
+
+QString asciiLowered(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() - u'A' + u'a');
+    return out;
+}
+
 std::optional<qint64> wholeNumberTyped(const QString &text)
 {
-    const QStringView t = QStringView(text).trimmed();
+    const QStringView t = core(text);
     qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
     if (i == t.size())
         return std::nullopt;
@@ -51,23 +83,26 @@ bool textCarriesNumber(const QString &text, double value)
 
 QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text)
 {
+    const QStringView typed = core(text);
+    if (typed.isEmpty())
+        return {};
     QList<int> found;
-    const QStringView core = QStringView(text).trimmed();
-    if (core.isEmpty())
+    auto take = [&](const std::function<bool(const QString &)> &names) {
+        for (int i = 0; i < entries.size(); ++i)
+            if (names(entries[i].display))
+                found << i;
+        return !found.isEmpty();
+    };
+    // The first reading that names any entry decides: the name as typed;
+    // then the text trimmed, read as it is, in ASCII width and in any case,
+    // each against the names as they are before the names trimmed, so that
+    // the entry of exactly that name wins over a look-alike at every step.
+    if (take([&](const QString &name) { return name == text; }))
         return found;
-    for (int i = 0; i < entries.size(); ++i)
-        if (entries[i].display == text)
-            found << i;
-    if (!found.isEmpty())
-        return found;
-    for (int i = 0; i < entries.size(); ++i)
-        if (QStringView(entries[i].display).trimmed() == core)
-            found << i;
-    if (!found.isEmpty())
-        return found;
-    for (int i = 0; i < entries.size(); ++i)
-        if (sameWithoutAsciiCase(QStringView(entries[i].display).trimmed(), core))
-            found << i;
+    for (const Reading r : {Reading::AsIs, Reading::AsciiWidth, Reading::AnyCase})
+        for (const bool trimNames : {false, true})
+            if (take([&](const QString &name) { return sameRead(trimNames ? core(name) : name, typed, r); }))
+                return found;
     return found;
 }
 
@@ -98,8 +133,8 @@ bool isNameControl(QChar c)
 
 bool hasControlInside(const QString &name)
 {
-    const QStringView core = QStringView(name).trimmed();
-    return std::any_of(core.begin(), core.end(), isNameControl);
+    const QStringView inside = core(name);
+    return std::any_of(inside.begin(), inside.end(), isNameControl);
 }
 
 } // namespace pb

@@ -23,12 +23,27 @@ std::optional<qint64> wholeNumberTyped(const QString &text);
 // entries reads a text for a value: digits alone (see wholeNumberTyped).
 bool textCarriesNumber(const QString &text, double value);
 
-// The entries whose shown name is `text`, in list order: those that show it
-// exactly; else those whose name without the spaces around it (the
-// full-width one of a Chinese input method included) is the text without
-// them; else the same without regard to the case of ASCII letters, as the
-// ledger compares texts. An exact name thus wins over a look-alike. Empty
-// when the text names no entry (or is blank).
+// A name without what stands around it: spaces (the full-width one of a
+// Chinese input method included), tabs and line breaks at its ends, such as
+// a line break pasted with it. New names are stored so.
+QString trimmedName(const QString &name);
+
+// A text with ASCII letters in lower case: how the ledger compares texts
+// (its text columns ignore the case of ASCII letters, and no other).
+QString asciiLowered(const QString &text);
+
+// The entries whose shown name is `text`, in list order, by the first of
+// these readings that names any entry:
+//   1. the name exactly as typed;
+//   2. the text trimmed (trimmedName) against the names exactly;
+//   3. a look-alike: the trimmed text against the trimmed names; then the
+//      trimmed text with the full-width letters, digits and space of a
+//      Chinese input method's full-width mode ("２０２４") read as their
+//      ASCII forms, against the names so read, as they are and then
+//      trimmed; then the same without regard to the case of ASCII letters.
+// An exact name thus wins over a look-alike stored before names were
+// trimmed, wherever either stands in the list. Empty when the text names no
+// entry (or is blank).
 QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text);
 
 struct EntryMatch {

@@ -107,6 +107,26 @@ int showDialog(const MessageBoxRequest &r)
 }
 } // namespace
 
+QString quotedInMessage(const QString &text, int keep)
+{
+    qsizetype size = text.size();
+    if (size > keep) {
+        size = std::max(keep, 0);
+        // A character outside the basic plane is not cut in two.
+        if (size > 0 && text.at(size - 1).isHighSurrogate())
+            --size;
+    }
+    QString out = text.left(size);
+    for (QChar &c : out) {
+        const QChar::Category k = c.category();
+        if (k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    if (size < text.size())
+        out += u'…';
+    return out;
+}
+
 int buttonCount(Buttons buttons)
 {
     return int(buttonTexts(buttons).size());

@@ -28,6 +28,12 @@ struct MessageBoxRequest {
 int MessageBox(const QString &title, const QString &text, Icon icon = Icon::Information,
                Buttons buttons = Buttons::OK, int defaultButton = 1);
 
+// A text as a message quotes it: on one line (a line break, tab or other
+// control character shows as a space) and, when longer than `keep`
+// characters, cut short to its first ones and "…", so that a long text
+// typed never breaks a message box over lines.
+QString quotedInMessage(const QString &text, int keep = 10);
+
 // How many buttons a kind of box has (1..3).
 int buttonCount(Buttons buttons);
 

@@ -171,6 +171,78 @@ TEST_F(DictTest, NamesAreStoredWithoutTheSpacesAroundThem)
                          QStringLiteral("|[葡萄]")}));
 }
 
+// A new or renamed entry whose name, without the spaces around it, is
+// already the name of another entry of its class (as a form's box reads
+// names: a look-alike included) is refused, naming the row and the name of
+// that entry, and nothing is saved. Entries that share a name already (梨 and
+// "梨 ", made by an older version) stay as they are: a save that does not
+// rename them passes, and so does one that renames one apart.
+TEST_F(DictTest, ASecondEntryOfOneNameIsRefusedNamingTheEntryThatHasIt)
+{
+    execLedger(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (103, 'pname', 4, '梨 "
+                              "'), (104, 'pname', 5, '梨')"));
+    // Rows 1 to 5: 苹果, 香蕉, 橙子, "梨 ", 梨; a new entry is row 6.
+    const struct {
+        const char *name;
+        long row;            // the row named: 0 a new row
+        const char *refusal; // "" when it saves
+    } cases[] = {
+        {" 苹果 ", 0, "第6行：内容“苹果”与第1行的“苹果”重名。"},
+        {"香蕉\u3000", 0, "第6行：内容“香蕉”与第2行的“香蕉”重名。"},
+        {"梨", 0, "第6行：内容“梨”与第5行的“梨”重名。"},
+        {"梨\n", 0, "第6行：内容“梨”与第5行的“梨”重名。"},
+        {"苹果", 2, "第2行：内容“苹果”与第1行的“苹果”重名。"},
+        {"梨", 4, "第4行：内容“梨”与第5行的“梨”重名。"},
+        {"苹果汁", 0, ""},
+        {"鸭梨", 4, ""},
+        {"香蕉", 2, ""}, // its own name
+        {"梨\t", 5, ""}, // its own name, a look-alike beside it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
+        pb::ScopedMessageBoxAnswers boxes;
+        auto w = open();
+        ASSERT_EQ(w->dw_list->RowCount(), 5);
+        const long row = c.row ? c.row : w->cb_add_clicked();
+        w->dw_list->SetItem(row, "dname", pb::Value(QString::fromUtf8(c.name)));
+        if (!*c.refusal) {
+            EXPECT_EQ(w->cb_save_clicked(), 1);
+            EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+            EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName = '%1'")
+                              .arg(QString::fromUtf8(c.name).trimmed())),
+                      QStringLiteral("1"));
+            execLedger(QStringLiteral("DELETE FROM DictDetail WHERE ID > 104"));
+            execLedger(QStringLiteral("UPDATE DictDetail SET DName = CASE ID WHEN 101 THEN '香蕉' WHEN 103 "
+                                      "THEN '梨 ' ELSE DName END"));
+            continue;
+        }
+        EXPECT_EQ(w->cb_save_clicked(), -1);
+        EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存失败!\n") + QString::fromUtf8(c.refusal)});
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
+    }
+
+    // Two new rows of one name; the pair 梨 and "梨 " untouched while
+    // another column of one of them changes; a supplier of a product's name.
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    w->dw_list->SetItem(w->cb_add_clicked(), "dname", pb::Value(QStringLiteral("葡萄")));
+    w->dw_list->SetItem(w->cb_add_clicked(), "dname", pb::Value(QStringLiteral("葡萄 ")));
+    EXPECT_EQ(w->cb_save_clicked(), -1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存失败!\n第6行：内容“葡萄”与第7行的“葡萄”重名。")});
+    boxes.clear();
+    auto w2 = open();
+    w2->dw_list->SetItem(4, "referred", pb::Value(QStringLiteral("梨")));
+    EXPECT_EQ(w2->cb_save_clicked(), 1);
+    choose(*w2, QStringLiteral("供应商"));
+    w2->dw_list->SetItem(w2->cb_add_clicked(), "dname", pb::Value(QStringLiteral("苹果")));
+    EXPECT_EQ(w2->cb_save_clicked(), 1);
+    EXPECT_EQ(texts(boxes), (QStringList{QStringLiteral("保存成功!"), QStringLiteral("保存成功!")}));
+    EXPECT_EQ(rows(QStringLiteral(
+                  "SELECT ID, '[' || DName || ']', Referred FROM DictDetail WHERE ID IN (103, 104)")),
+              (QStringList{QStringLiteral("103|[梨 ]|梨"), QStringLiteral("104|[梨]|<null>")}));
+}
+
 TEST_F(DictTest, EmptyReservedAndOverlongValuesAreRefused)
 {
     const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');

@@ -133,9 +133,11 @@ TEST_F(CheckValue, DuplicateNamesResolveToTheFirstEntry)
 }
 
 // A name finds the entry a form's box would take for it: the one that shows
+// it exactly as given, else the one that shows it without the spaces around
 // it exactly, else one that shows it with spaces around it, else one that
-// shows it in other letter case; of several, the first by id. So an exact
-// name wins over a look-alike and no look-alike is added.
+// shows it in other letter case (as it is before with spaces around it); of
+// several, the first by id. So an exact name wins over a look-alike and no
+// look-alike is added.
 TEST_F(CheckValue, AnExactNameWinsOverALookAlike)
 {
     exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'remark', 1, '红茶 '), "
@@ -145,8 +147,8 @@ TEST_F(CheckValue, AnExactNameWinsOverALookAlike)
         const char *pname;
         const char *result;
     } cases[] = {
-        {"红茶", "61"}, {"红茶 ", "60"}, {" 红茶", "60"}, {"gift", "63"},
-        {"Gift", "62"}, {"GIFT", "62"},  {"绿茶", "64"},  {" GIFT\u3000", "62"},
+        {"红茶", "61"}, {"红茶 ", "60"}, {" 红茶", "61"}, {"gift", "63"},
+        {"Gift", "62"}, {"GIFT", "63"},  {"绿茶", "64"},  {" GIFT\u3000", "63"},
     };
     const long before = count(QStringLiteral("1=1"));
     for (const auto &c : cases) {
@@ -163,6 +165,53 @@ TEST_F(CheckValue, AnExactNameWinsOverALookAlike)
     }
     EXPECT_EQ(count(QStringLiteral("1=1")), before);
     EXPECT_TRUE(refreshed.isEmpty());
+}
+
+// A name with stray spaces, a tab or a line break around it is the entry of
+// exactly that name, whether a look-alike stored before names were trimmed
+// ("红茶 ") has the lower id or the higher; full-width digits are the product
+// that shows them in ASCII ("2024"). A new name is added without what stands
+// around it, and found again by its plain name.
+TEST_F(CheckValue, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
+{
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'remark', 1, '红茶 '), "
+         "(61, 'remark', 2, '红茶'), (62, 'remark', 3, '绿茶'), (63, 'remark', 4, '绿茶 '), "
+         "(64, 'pname', 8, '2024')");
+    const struct {
+        const char *pclass, *pname, *result;
+    } cases[] = {
+        {"remark", " 红茶", "61"},   {"remark", "红茶  ", "61"},     {"remark", "\u3000红茶", "61"},
+        {"remark", "红茶\t", "61"},  {"remark", "红茶\n", "61"},     {"remark", "红茶 ", "60"},
+        {"remark", " 绿茶", "62"},   {"remark", "绿茶\r\n", "62"},   {"remark", "绿茶 ", "63"},
+        {"pname", "２０２４", "64"}, {"pname", " ２０２４\n", "64"},
+    };
+    const long before = count(QStringLiteral("1=1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pname);
+        for (const bool namesOnly : {false, true}) {
+            CheckValueStatus status{};
+            const QString pclass = QString::fromLatin1(c.pclass);
+            const QString pname = QString::fromUtf8(c.pname);
+            const QString got = namesOnly ? gf_checkvalue_name(refresher(), pclass, pname, &status)
+                                          : gf_checkvalue(refresher(), pclass, pname, &status);
+            EXPECT_EQ(got.toStdString(), c.result);
+            EXPECT_EQ(status, CheckValueStatus::Found);
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("1=1")), before);
+
+    CheckValueStatus status{};
+    const QString id =
+        gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("\u3000白毫银针\r\n"), &status);
+    ASSERT_EQ(status, CheckValueStatus::Added);
+    EXPECT_EQ(count(QStringLiteral("ID = ? AND DName = '白毫银针' AND Referred = '白毫银针'"),
+                    {pb::Value(id.toInt())}),
+              1);
+    EXPECT_EQ(gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral("白毫银针"), &status), id);
+    EXPECT_EQ(status, CheckValueStatus::Found);
+    EXPECT_EQ(gf_checkvalue(refresher(), QStringLiteral("pname"), QStringLiteral(" \t "), &status),
+              QString());
+    EXPECT_EQ(status, CheckValueStatus::Empty);
 }
 
 TEST_F(CheckValue, NewEntryFollowsTheCallersUnitOfWork)

@@ -109,19 +109,63 @@ protected:
     static void enterByHand(pb::Window &w, pb::DataWindow *dw, const QString &column, const QString &name,
                             ByHand how, int nth = 0)
     {
+        ASSERT_NO_FATAL_FAILURE(clickIntoBox(w, dw, column));
+        ASSERT_NO_FATAL_FAILURE(enterInCurrentBox(w, dw, name, how, nth));
+    }
+
+    // A click into the box of `column` in the form's current row of the open
+    // editor `w`, on the text, left of a drop-down's button: the caret is there.
+    static void clickIntoBox(pb::Window &w, pb::DataWindow *dw, const QString &column)
+    {
         ASSERT_TRUE(
             waitFor([&] { return QApplication::activeWindow() == w.widget(); }, "the editor to be active"));
         QWidget *vp = dw->view()->viewport();
         const QRect box = dw->itemRect(dw->GetRow(), column);
         ASSERT_FALSE(box.isNull());
-        // On the text, left of a drop-down's button.
         const QPoint at(box.left() + 12, box.center().y());
         QWidget *target = vp->childAt(at) ? vp->childAt(at) : vp;
         click(target, target->mapFrom(vp, at));
         ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == dw->editor(); },
                             "the caret in the box clicked"));
         ASSERT_EQ(dw->GetColumnName(), column);
-        ASSERT_NO_FATAL_FAILURE(enterInCurrentBox(w, dw, name, how, nth));
+    }
+
+    // A text longer than the box of `column` takes, pasted over it in a new
+    // record of Editor and the box left by Tab, then the save clicked: each
+    // time one message, "提示信息" with `told` (on one line: the box, its
+    // limit and the text cut short); the caret stays in the box with the
+    // text, and nothing is stored.
+    template <class Editor>
+    void expectTooLongTold(const char *column, const QString &text, const QString &told)
+    {
+        SCOPED_TRACE(column);
+        const auto stored = [&] {
+            return rows(QStringLiteral("SELECT (SELECT Count(*) FROM Sale), (SELECT Count(*) FROM Purchase), "
+                                       "(SELECT Count(*) FROM Client), (SELECT Count(*) FROM DictDetail)"));
+        };
+        const QStringList before = stored();
+        pb::ScopedMessageBoxAnswers boxes;
+        drive<Editor>(QStringLiteral("new"), [&](Editor &w) {
+            pb::DataWindow *dw = w.dw_1;
+            const QString name = QString::fromLatin1(column);
+            ASSERT_NO_FATAL_FAILURE(clickIntoBox(w, dw, name));
+            press(w.widget(), Qt::Key_A, Qt::ControlModifier);
+            QApplication::clipboard()->setText(text);
+            press(w.widget(), Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(dw->editor()->text(), text);
+            press(w.widget(), Qt::Key_Tab);
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+            EXPECT_EQ(boxes.last().text, told);
+            EXPECT_EQ(QApplication::focusWidget(), dw->editor());
+            EXPECT_EQ(dw->GetColumnName(), name);
+            EXPECT_EQ(dw->editor()->text(), text);
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+            ASSERT_EQ(boxes.count(), 2);
+            EXPECT_EQ(boxes.last().text, told);
+        });
+        EXPECT_EQ(stored(), before);
     }
 
     // Enters `other` into `column` as enterByHand does, comes back by
@@ -333,6 +377,67 @@ protected:
     }
 
     int dictionarySize() { return one(QStringLiteral("SELECT Count(*) FROM DictDetail")).toInt(); }
+
+    // A coded box beside a look-alike stored before names were trimmed: the
+    // box's column (its class), the name of an entry of the class and its id,
+    // and the ids its look-alike (the name and a space) takes when listed
+    // before every entry of the class, by id and by position, and after them.
+    struct LookAlikeBox {
+        const char *column;
+        const char *name;
+        int exact;
+        int before, after;
+    };
+    // A name as a user enters it with stray spaces around it: typed with
+    // spaces, pasted with a full-width space, a tab or a line break.
+    static std::vector<std::pair<QString, ByHand>> strayForms(const QString &name)
+    {
+        return {{QStringLiteral(" ") + name, ByHand::Typed},
+                {name + QStringLiteral("  "), ByHand::Typed},
+                {QStringLiteral("\u3000") + name, ByHand::Pasted},
+                {name + QStringLiteral("\t"), ByHand::Pasted},
+                {name + QStringLiteral("\n"), ByHand::Pasted}};
+    }
+    // Over the record `storeRecord` stores (as id 5) and Editor opens, each
+    // stray form of the box's name, then the look-alike's own name, entered
+    // and saved, with the look-alike listed before the entry and after it:
+    // nothing is told, nothing is added to the dictionary, and `sql` reads
+    // what `storedFor` answers for the entry of exactly that name (the
+    // look-alike for its own name); `storedFor` gives an entry's id as it is
+    // when empty.
+    template <class Editor>
+    void expectStrayFormsFindTheExactEntry(const LookAlikeBox &b, const QString &sql,
+                                           const std::function<void()> &storeRecord,
+                                           const std::function<QString(int)> &storedFor = {})
+    {
+        const QString name = QString::fromUtf8(b.name);
+        auto stored = [&](int entry) { return storedFor ? storedFor(entry) : QString::number(entry); };
+        for (const bool listedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(b.column) + (listedFirst ? ", look-alike first" : ", look-alike after"));
+            const int alike = listedFirst ? b.before : b.after;
+            exec(QStringLiteral("DELETE FROM DictDetail WHERE ID IN (?, ?)"),
+                 {pb::Value(b.before), pb::Value(b.after)});
+            exec(QStringLiteral(
+                     "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (?, ?, ?, ?, '')"),
+                 {pb::Value(alike), pb::Value(QString::fromLatin1(b.column)), pb::Value(listedFirst ? 0 : 99),
+                  pb::Value(name + u' ')});
+            auto entered = strayForms(name);
+            entered.emplace_back(name + u' ', ByHand::Pasted);
+            for (const auto &[text, how] : entered) {
+                SCOPED_TRACE(("\"" + text + "\"").toStdString());
+                storeRecord();
+                const int entries = dictionarySize();
+                pb::ScopedMessageBoxAnswers boxes;
+                drive<Editor>(QStringLiteral("5"), [&](Editor &w) {
+                    ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QString::fromLatin1(b.column), text, how));
+                    w.cb_save->Click();
+                });
+                EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+                EXPECT_EQ(one(sql), stored(text == name + u' ' ? alike : b.exact));
+                EXPECT_EQ(dictionarySize(), entries);
+            }
+        }
+    }
 
     // A change undone after a pick: the `nth` 茶叶 picked from the product's
     // list, 乌龙 entered by `away`, Shift+Tab, 茶叶 entered by `back`.

@@ -378,3 +378,57 @@ TEST_F(ClientEditor, AMemberNameMadeOfDigitsIsTheMemberThatShowsIt)
         EXPECT_EQ(dictCount(), entries);
     }
 }
+
+// A buyer or consignee entered with stray spaces, a tab or a line break
+// around it is the entry of exactly that name, in both editions, whether a
+// look-alike stored before names were trimmed ("张三 ") is listed before it
+// or after it; the look-alike's own name keeps the look-alike.
+TEST_F(ClientEditor, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
+{
+    const LookAlikeBox boxes[] = {
+        {"username", "张三", 301, 300, 306},
+        {"consignee", "李四", 302, 299, 307},
+    };
+    // The client holds other entries, so the box's own entry decides nothing.
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+                        "(308, 'username', 2, '王五'), (309, 'consignee', 2, '赵六')"));
+    for (const char *edition : {"1", "2"}) {
+        for (const LookAlikeBox &b : boxes) {
+            SCOPED_TRACE(std::string("edition ") + edition);
+            gsversion = QString::fromLatin1(edition);
+            expectStrayFormsFindTheExactEntry<w_client>(
+                b, QStringLiteral("SELECT %1 FROM Client").arg(QLatin1String(b.column)), [&] {
+                    exec(QStringLiteral("DELETE FROM Client"));
+                    exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Address) "
+                                        "VALUES (5, '1', 308, '309', '杭州')"));
+                });
+        }
+    }
+}
+
+// A text longer than a box of the client takes, pasted into it, is refused
+// with the box and its limit named in the editors' words, the box as each
+// edition shows it, and the text quoted short on one line; nothing is stored.
+TEST_F(ClientEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
+{
+    const struct {
+        const char *edition, *column;
+        QString text;
+        QString told;
+    } cases[] = {
+        {"2", "username", QString(256, u'张'),
+         QStringLiteral("买家会员名不能超过255个字符：") + QString(10, u'张') + u'…'},
+        {"1", "username", QString(256, u'张'),
+         QStringLiteral("客户名称不能超过255个字符：") + QString(10, u'张') + u'…'},
+        {"2", "consignee", QStringLiteral("李四\r\n") + QString(300, u'四'),
+         QStringLiteral("收货人不能超过255个字符：李四  ") + QString(6, u'四') + u'…'},
+        {"1", "qq", QString(31, u'8'), QStringLiteral("QQ不能超过30个字符：") + QString(10, u'8') + u'…'},
+        {"2", "email", QString(51, u'm'),
+         QStringLiteral("Email不能超过50个字符：") + QString(10, u'm') + u'…'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("edition ") + c.edition);
+        gsversion = QString::fromLatin1(c.edition);
+        ASSERT_NO_FATAL_FAILURE(expectTooLongTold<w_client>(c.column, c.text, c.told));
+    }
+}

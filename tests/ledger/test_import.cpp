@@ -907,3 +907,104 @@ TEST_F(ImportTest, ALineBreakOrTabInsideANameIsASpace)
     EXPECT_TRUE(shown.last().text.startsWith(QStringLiteral("已导入 1 条订单记录!")))
         << shown.last().text.toStdString();
 }
+
+// A name of the report with stray spaces, a tab or a line break around it is
+// the entry of exactly that name, as a form's box reads it, whether a
+// look-alike stored before names were trimmed ("红茶 ") is listed before that
+// entry or after it; the look-alike's own name is the look-alike, and a
+// full-width "２０２４" beside the product "2024" is that product. No entry,
+// client or placeholder purchase is added.
+TEST_F(ImportTest, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
+{
+    struct Name {
+        const char *cls, *name;
+        QString Order::*field;
+        const char *saleColumn; // null: the client's
+    };
+    const Name names[] = {
+        {"pname", "红茶", &Order::title, "PName"},
+        {"username", "张三", &Order::member, nullptr},
+        {"consignee", "李四", &Order::consignee, nullptr},
+        {"shippingmethod", "快递", &Order::shipping, "ShippingMethod"},
+        {"deliverycmp", "顺丰速运", &Order::carrier, "DeliveryCmp"},
+        {"remark", "加急", &Order::remark, "Remark"},
+    };
+    auto exec = [](const QString &sql, const QList<pb::Value> &params = {}) {
+        ASSERT_NE(pb::sqlca().Execute(sql, params), -1) << pb::sqlca().SQLErrText.toStdString();
+    };
+    for (const bool listedFirst : {true, false}) {
+        SCOPED_TRACE(listedFirst ? "look-alikes first" : "look-alikes after");
+        for (const char *table : {"Sale", "Client", "Purchase"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        exec(QStringLiteral("DELETE FROM DictDetail WHERE ID >= 200"));
+        // Entry 300 + 10k is the name, 301 + 10k its look-alike, or the other
+        // way round; 299 is the product "2024".
+        for (int k = 0; k < int(std::size(names)); ++k) {
+            const QString name = QString::fromUtf8(names[k].name);
+            for (const bool alike : {false, true})
+                exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) "
+                                    "VALUES (?, ?, ?, ?, '')"),
+                     {pb::Value(300 + 10 * k + (alike == listedFirst ? 0 : 1)),
+                      pb::Value(QString::fromLatin1(names[k].cls)), pb::Value(alike == listedFirst ? 1 : 2),
+                      pb::Value(alike ? name + u' ' : name)});
+        }
+        // The order state, which the report writes exactly, beside its look-alike.
+        exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (?, 'status', "
+                            "?, '交易成功', ''), (?, 'status', ?, '交易成功 ', '')"),
+             {pb::Value(listedFirst ? 291 : 290), pb::Value(listedFirst ? 9 : 8),
+              pb::Value(listedFirst ? 290 : 291), pb::Value(listedFirst ? 8 : 9)});
+        exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (299, "
+                            "'pname', 3, '2024', '')"));
+        for (const int product : {299, 300, 301})
+            exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty) VALUES (?, "
+                                "'2025-01-01 00:00:00', ?, 10)"),
+                 {pb::Value(product), pb::Value(product)});
+        pb::sqlca().Commit();
+        const int exact = listedFirst ? 1 : 0; // the name's id, less 300 + 10k
+        const int alike = 1 - exact;
+
+        // Every name of an order in the same form: each stray form, then the
+        // look-alike's own name.
+        const std::pair<QString, QString> forms[] = {
+            {QStringLiteral(" "), QString()},      {QString(), QStringLiteral("  ")},
+            {QStringLiteral("\u3000"), QString()}, {QString(), QStringLiteral("\t")},
+            {QString(), QStringLiteral("\n")},     {QString(), QStringLiteral(" ")},
+        };
+        QList<Order> orders;
+        for (int f = 0; f < int(std::size(forms)); ++f) {
+            Order o;
+            o.no = marked(1000000001 + f);
+            for (const Name &n : names)
+                o.*n.field = forms[f].first + QString::fromUtf8(n.name) + forms[f].second;
+            orders << o;
+        }
+        Order digits = orders.first();
+        digits.no = marked(1000000099);
+        digits.title = QStringLiteral("２０２４");
+        orders << digits;
+        const long entries = count(QStringLiteral("SELECT COUNT(*) FROM DictDetail"));
+        import({writeReport(orders)});
+
+        for (int f = 0; f < int(std::size(forms)); ++f) {
+            SCOPED_TRACE(("\"" + forms[f].first + u'…' + forms[f].second + "\"").toStdString());
+            const int offset = f + 1 == int(std::size(forms)) ? alike : exact;
+            const auto sale = rowOf(QStringLiteral("SELECT PName, ShippingMethod, DeliveryCmp, Remark, "
+                                                   "c.Username, c.Consignee FROM Sale JOIN Client c ON "
+                                                   "c.ID = Sale.ClientID WHERE OrderNo = ?"),
+                                    {pb::Value(QString::number(1000000001 + f))});
+            ASSERT_EQ(sale.size(), 6);
+            const int at[] = {0, 4, 5, 1, 2, 3}; // each name's place in the row
+            for (int k = 0; k < int(std::size(names)); ++k)
+                EXPECT_EQ(sale[at[k]].toString().toLongLong(), 300 + 10 * k + offset) << names[k].cls;
+        }
+        EXPECT_EQ(
+            rowOf(QStringLiteral("SELECT PName FROM Sale WHERE OrderNo = '1000000099'")).value(0).toLong(),
+            299);
+        EXPECT_EQ(rowOf(QStringLiteral("SELECT group_concat(DISTINCT Status) FROM Sale")).value(0).toString(),
+                  QString::number(listedFirst ? 291 : 290));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail")), entries);
+        // One client for each member entry the orders named.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Purchase")), 3);
+    }
+}

@@ -409,7 +409,8 @@ TEST_F(PurchaseEditor, ValuesTheLedgerCannotHoldAreRefusedWithAMessage)
         const char *message;
     };
     const Case cases[] = {
-        {"300-character product typed", "pname", QString(300, u'茶'), true, "没有通过有效性检查"},
+        {"300-character product typed", "pname", QString(300, u'茶'), true,
+         "商品不能超过255个字符：茶茶茶茶茶茶茶茶茶茶…"},
         {"300-character product in the row", "pname", QString(300, u'茶'), false, "名称不能超过255个字符"},
         {"long supplier document number", "supplierno", QString(31, u'9'), false,
          "供应商单号不能超过30个字符"},
@@ -686,9 +687,9 @@ TEST_F(PurchaseEditor, CodedBoxesTakeANameMadeOfDigitsAndRefuseDigitsNoEntryCarr
 }
 
 // An entry whose name is exactly what was typed wins over a look-alike that
-// shows it with spaces around it (212 "普洱 ", 213 "普洱"); a name only a
-// look-alike shows keeps the purchase's own entry; a new name typed with
-// spaces around it becomes an entry without them in every coded box.
+// shows it with spaces around it (212 "普洱 ", 213 "普洱"), and so does the
+// name typed with stray spaces; a new name typed with spaces around it
+// becomes an entry without them in every coded box.
 TEST_F(PurchaseEditor, AnExactNameWinsOverALookAlike)
 {
     exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
@@ -703,7 +704,7 @@ TEST_F(PurchaseEditor, AnExactNameWinsOverALookAlike)
     } cases[] = {
         {"pname", 212, "普洱", ByHand::Typed, "213", "PName"},
         {"pname", 213, "普洱 ", ByHand::Pasted, "212", "PName"},
-        {"pname", 212, "普洱　", ByHand::Pasted, "212", "PName"},
+        {"pname", 212, "普洱　", ByHand::Pasted, "213", "PName"},
         {"supplier", 201, " 新茶厂 ", ByHand::Pasted, "新茶厂", "Supplier"},
         {"handled", 201, "　老李", ByHand::Pasted, "老李", "Handled"},
         {"remark", 201, "样品 ", ByHand::Typed, "样品", "Remark"},
@@ -726,6 +727,44 @@ TEST_F(PurchaseEditor, AnExactNameWinsOverALookAlike)
         EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE DName LIKE '%普洱%'")),
                   QStringLiteral("2"));
     }
+}
+
+// A name entered with stray spaces, a tab or a line break around it is the
+// entry of exactly that name in every coded box of the purchase, whether a
+// look-alike stored before names were trimmed ("供应商甲 ", 399, before
+// 供应商甲, 400) is listed before that entry or after it; the look-alike's own
+// name keeps the look-alike. Full-width digits typed beside the product
+// "2024" are that product, and no new one is made.
+TEST_F(PurchaseEditor, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
+{
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                        "(400, 'supplier', 5, '供应商甲', '')"));
+    const struct {
+        LookAlikeBox box;
+        const char *ledgerColumn;
+    } cases[] = {
+        {{"pname", "红茶", 202, 200, 209}, "PName"},
+        {{"supplier", "供应商甲", 400, 399, 401}, "Supplier"},
+        {{"handled", "小王", 9, 5, 509}, "Handled"},
+        {{"remark", "赠品", 10, 6, 510}, "Remark"},
+    };
+    for (const auto &c : cases)
+        expectStrayFormsFindTheExactEntry<w_purchase>(
+            c.box, QStringLiteral("SELECT %1 FROM Purchase").arg(QLatin1String(c.ledgerColumn)), [&] {
+                exec(QStringLiteral("DELETE FROM Purchase"));
+                exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
+                                    "Supplier) VALUES (5, '2026-04-01 00:00:00', 201, 3, 12, 36, '1', '7')"));
+            });
+
+    addProductsNamedByDigits();
+    exec(QStringLiteral("DELETE FROM Purchase"));
+    exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier) "
+                        "VALUES (5, '2026-04-01 00:00:00', 201, 3, 12, 36, '1', '7')"));
+    const int entries = dictionarySize();
+    ASSERT_NO_FATAL_FAILURE(saveProductEntered<w_purchase>(
+        {"２０２４", ByHand::Typed, 3, 12, 36, "2024", "204|3.0|12.0|36.0", ""},
+        QStringLiteral("SELECT PName, Qty, Price, Amount FROM Purchase")));
+    EXPECT_EQ(dictionarySize(), entries);
 }
 
 // A product name shared by two products, typed back after another one, is
@@ -775,10 +814,10 @@ TEST_F(PurchaseEditor, ANameWithAControlCharacterInsideIsRefused)
         const char *refused; // "" when it saves
         const char *stored;  // PName|Supplier
     } cases[] = {
-        {"pname", "茶	叶", "商品不能含有换行符或制表符 !", "211|8"},
-        {"pname", "茶叶	", "", "211|8"},
-        {"supplier", "茶	厂", "供应商不能含有换行符或制表符 !", "211|8"},
-        {"supplier", "	茶农", "", "211|7"},
+        {"pname", "茶\t叶", "商品不能含有换行符或制表符 !", "211|8"},
+        {"pname", "茶叶\t", "", "211|8"},
+        {"supplier", "茶\t厂", "供应商不能含有换行符或制表符 !", "211|8"},
+        {"supplier", "\t茶农", "", "211|7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.column) + " \"" + c.pasted + "\"");
@@ -798,4 +837,24 @@ TEST_F(PurchaseEditor, ANameWithAControlCharacterInsideIsRefused)
                   QStringList{QString::fromUtf8(c.stored)});
         EXPECT_EQ(dictionarySize(), entries);
     }
+}
+
+// A text longer than a box of the purchase takes, pasted into it, is refused
+// with the box and its limit named in the editors' words and the text quoted
+// short on one line; nothing is stored.
+TEST_F(PurchaseEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
+{
+    const struct {
+        const char *column;
+        QString text;
+        QString told;
+    } cases[] = {
+        {"pname", QString(300, u'茶'), QStringLiteral("商品不能超过255个字符：") + QString(10, u'茶') + u'…'},
+        {"supplier", QStringLiteral("茶厂\t") + QString(260, u'厂'),
+         QStringLiteral("供应商不能超过255个字符：茶厂 ") + QString(7, u'厂') + u'…'},
+        {"remark", QString(256, u'样'),
+         QStringLiteral("备注不能超过255个字符：") + QString(10, u'样') + u'…'},
+    };
+    for (const auto &c : cases)
+        ASSERT_NO_FATAL_FAILURE(expectTooLongTold<w_purchase>(c.column, c.text, c.told));
 }

@@ -450,3 +450,57 @@ TEST_F(QueryTest, AMemberNameMadeOfDigitsTypedIsThatMember)
                   QStringLiteral("1=1 and username = %1 ").arg(member));
     }
 }
+
+// A name typed with stray spaces, a tab or a line break around it into a box
+// of a condition dialog is the entry of exactly that name, whether a
+// look-alike stored before names were trimmed ("Neil ") is listed before that
+// entry or after it, and so is its full-width form: the client, sale and
+// purchase conditions filter by that entry. The look-alike's own name filters
+// by the look-alike.
+TEST_F(QueryTest, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
+{
+    const struct {
+        const char *cls, *name, *fullWidth;
+        int exact, before, after; // the entry, and its look-alike listed before or after it
+        const char *parm;         // the purchase or sale dialog's mode; null: the client dialog
+        const char *column;
+        const char *clause; // %1: the entry it names
+    } cases[] = {
+        {"username", "Neil", "Ｎｅｉｌ", 16, 14, 18, nullptr, "f_username", " AND UserName = '%1' "},
+        {"consignee", "Li", "Ｌｉ", 30, 29, 31, nullptr, "f_consignee", " AND Consignee = '%1' "},
+        {"username", "Neil", "Ｎｅｉｌ", 16, 14, 18, "b", "f_username", " and username = %1 "},
+        {"pname", "apple", "ａｐｐｌｅ", 12, 11, 19, "b", "f_pname", " and pname = %1 "},
+        {"pname", "apple", "ａｐｐｌｅ", 12, 11, 19, "a", "f_pname", " and pname = %1 "},
+        {"supplier", "Farm", "Ｆａｒｍ", 20, 10, 22, "a", "f_supplier", " and supplier = '%1' "},
+    };
+    for (const auto &c : cases) {
+        for (const bool listedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.column) + (c.parm ? std::string(" ") + c.parm : std::string()) +
+                         (listedFirst ? ", look-alike first" : ", look-alike after"));
+            const int alike = listedFirst ? c.before : c.after;
+            exec(QStringLiteral(
+                     "INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (%1, '%2', %3, '%4 ')")
+                     .arg(alike)
+                     .arg(QLatin1String(c.cls))
+                     .arg(listedFirst ? 0 : 99)
+                     .arg(QLatin1String(c.name))
+                     .toUtf8()
+                     .constData());
+            const QString name = QString::fromLatin1(c.name);
+            const std::pair<QString, int> typed[] = {
+                {u' ' + name, c.exact},      {name + QStringLiteral("  "), c.exact},
+                {u'\u3000' + name, c.exact}, {name + u'\t', c.exact},
+                {name + u'\n', c.exact},     {QString::fromUtf8(c.fullWidth), c.exact},
+                {name + u' ', alike},
+            };
+            for (const auto &[text, entry] : typed) {
+                SCOPED_TRACE(("\"" + text + "\"").toStdString());
+                const auto fill = [&](auto &d) { type(d.dw_1, QString::fromLatin1(c.column), text); };
+                const auto answer = c.parm ? run<w_query_purchase>(QString::fromLatin1(c.parm), fill)
+                                           : run<w_query_client>(QString(), fill);
+                EXPECT_EQ(answer, QStringLiteral("1=1") + QString::fromLatin1(c.clause).arg(entry));
+            }
+            exec(QStringLiteral("DELETE FROM DictDetail WHERE ID = %1").arg(alike).toUtf8().constData());
+        }
+    }
+}

@@ -137,16 +137,17 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 // included, which leaving the box checks and converts).
 //
 // Which entry a text in a drop-down or code table stands for (entryForText):
-// first the entry that shows it as its name, exactly, else without the
-// spaces around it (the full-width one included), else without regard to the
-// case of ASCII letters; of several such entries the item's current one,
-// else the last of them the row held in this edit, else the one the row was
-// read with, else the first. A text that names no entry and is made of
-// digits alone stands, in a drop-down DataWindow whose data column is a
-// number, for the entry that carries that number. Any other text is stored
-// as typed (a code table on an edit without allowedit refuses it), and the
-// item shows it as it is: a value shows an entry's name only where it is
-// that entry's value, in the same reading.
+// first the entry that shows it as its name: exactly as typed, else the text
+// without the spaces, tabs and line breaks around it exactly, else a
+// look-alike (names trimmed, full-width letters and digits as ASCII, then
+// any case of ASCII letters; see entriesNamed); of several such entries the
+// item's current one, else the last of them the row held in this edit, else
+// the one the row was read with, else the first. A text that names no entry
+// and is made of digits alone stands, in a drop-down DataWindow whose data
+// column is a number, for the entry that carries that number. Any other text
+// is stored as typed (a code table on an edit without allowedit refuses it),
+// and the item shows it as it is: a value shows an entry's name only where
+// it is that entry's value, in the same reading.
 //
 // With rows_per_detail=N a detail line shows N consecutive rows side by side:
 // an object of the detail band written with row_in_detail=k shows the line's

@@ -267,8 +267,10 @@ TEST_F(DwDropDownTyping, ANameMadeOfDigitsIsItsEntrysNameBeforeAnyValue)
 }
 
 // A name exactly as an entry shows it stands for that entry before one that
-// shows it with spaces around it, or with other letter case; a name that only
-// a look-alike shows stands for the look-alike (the item's own one first).
+// shows it with spaces around it, or with other letter case, and so does the
+// name typed with spaces around it; a name that only a look-alike shows
+// stands for the look-alike (one without spaces around its name first, then
+// the item's own one).
 TEST_F(DwDropDownTyping, AnExactNameWinsOverALookAlike)
 {
     DataWindowChild *child = nullptr;
@@ -281,9 +283,9 @@ TEST_F(DwDropDownTyping, AnExactNameWinsOverALookAlike)
     };
     const Case cases[] = {
         {"红茶", "21", "红茶"},        {"红茶 ", "20", "红茶 "},
-        {"红茶\u3000", "20", "红茶 "}, // none exact: the first
+        {"红茶\u3000", "21", "红茶"}, // trimmed, exactly 红茶
         {" Kim", "22", " Kim"},        {"kim", "23", "kim"},
-        {"Kim", "22", " Kim"},         {"KIM", "22", " Kim"},
+        {"Kim", "22", " Kim"},         {"KIM", "23", "kim"},
         {"lee", "24", "Lee"},          {"o'neil", "15", "O'Neil"},
     };
     for (const Case &c : cases)
