@@ -35,7 +35,8 @@ QString defaultBackupName(const QDate &today);
 // checkLedgerIntact) and renamed into place readable by the owner alone, so
 // an existing file is only replaced by a complete copy and a copy that does
 // not check out leaves no file. Leftovers of interrupted copies in that
-// folder go first. Refuses a target that is `source`. False with the reason
+// folder go first (only those nobody works on any more). Refuses a target
+// that is `source`. False with the reason
 // in `error`; when the database refused (the ledger locked by another
 // program, the disk full, ...), `failure` tells the kind of refusal, else its
 // kind is None.
@@ -51,8 +52,10 @@ bool backupLedger(const QString &source, const QString &target, QString *error,
 // lock throughout, it keeps the ledger as it was in `live` + ".bak" and
 // writes the copy into the live file in one SQLite transaction, so the file
 // keeps its identity and a kill at any instant leaves the old or the new
-// ledger whole. A lock another program holds is answered after the time a
-// save waits for it, with nothing changed. Both the ledger and ".bak" end up
+// ledger whole; its working copies are held while it works, and their names
+// tell the next start what a restore stopped half-way did (see
+// finishInterruptedRestore). A lock another program holds is answered after
+// the time a save waits for it, with nothing changed. Both the ledger and ".bak" end up
 // readable by the owner alone. sqlca is connected again; when that fails,
 // the old ledger is written back and connected again. False with the reason
 // (and `failure`, as for backupLedger), the ledger as it was, on every

@@ -21,17 +21,23 @@
 
 #include "admin/data_maintenance.h"
 #include "admin/test_seams.h"
+#include "app/f_init.h"
 #include "app/gf_ledger_still_there.h"
 #include "app/gfpassexpress.h"
 #include "app/ledger_intact.h"
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
+#include "app/tallyra.h"
+#include "app/test_seams.h"
+#include "app/u_external_function_win32.h"
+#include "app/w_login.h"
 #include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/ScopedFileDialogAnswers.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/TestSeams.h"
+#include "platform/runtime/Window.h"
 #include "tests/admin/AdminTest.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/SqliteFaults.h"
@@ -192,6 +198,123 @@ public:
 private:
     std::function<void()> asked_;
     pb::MessageBoxHandler previous_;
+};
+
+// What a start of the program on the shop folder showed, and whether it came
+// as far as its login.
+struct StartSeen {
+    bool started = false;
+    QStringList told;
+};
+
+// Starts the program on the shop folder, as the next start (or another copy of
+// the program) does, and closes it again. The test's own connection is closed
+// first; a stop of the program is counted, not made.
+inline StartSeen startTheProgram()
+{
+    disconnectSqlca();
+    resetHaltForTesting();
+    setHaltHandler([] {});
+    forgetTheStartFolder();
+    StartSeen seen;
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        appobject::tallyra copy;
+        copy.open(QString());
+        seen.started = copy.startedWindow();
+        if (copy.loginWindow() && pb::IsValid(copy.loginWindow()))
+            pb::Close(copy.loginWindow());
+        copy.close();
+        seen.told = texts(boxes);
+    }
+    guextfunset.reset();
+    gapp = nullptr;
+    setHaltHandler({});
+    resetHaltForTesting();
+    forgetTheStartFolder();
+    return seen;
+}
+
+// A restore of a backup (恢复备份, confirmed) in a process of its own, another
+// copy of the program at work: it stops at the first `step` of its work until
+// goOn(), so the test can act meanwhile. The test's own connection is closed
+// first.
+class RestoreAtWork
+{
+public:
+    RestoreAtWork(const QString &backup, const QString &step)
+    {
+        disconnectSqlca();
+        if (::pipe(arrived_) != 0 || ::pipe(goOn_) != 0 || ::pipe(told_) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ < 0) {
+            ADD_FAILURE() << "no fork";
+            return;
+        }
+        if (pid_ == 0) {
+            admin::setMaintenanceStepHookForTesting([this, step, seen = false](const QString &at) mutable {
+                if (at != step || std::exchange(seen, true))
+                    return;
+                char c = 1;
+                ::write(arrived_[1], &c, 1);
+                ::read(goOn_[0], &c, 1);
+            });
+            pb::ScopedFileDialogAnswers dialogs({{1, backup}});
+            pb::ScopedMessageBoxAnswers boxes({1});
+            const int done = admin::restoreData();
+            const QByteArray text = boxes.last().text.toUtf8();
+            ::write(told_[1], text.constData(), size_t(text.size()));
+            _exit(done == 1 ? 0 : 1);
+        }
+        ::close(arrived_[1]);
+        ::close(goOn_[0]);
+        ::close(told_[1]);
+        char c = 0;
+        // It never came there when it ends first.
+        reached_ = ::read(arrived_[0], &c, 1) == 1;
+    }
+    ~RestoreAtWork()
+    {
+        if (pid_ > 0 && !finished_)
+            goOn();
+    }
+    RestoreAtWork(const RestoreAtWork &) = delete;
+    RestoreAtWork &operator=(const RestoreAtWork &) = delete;
+
+    bool reached() const { return reached_; }
+    // Lets it go on to its end: its last message; `done` receives whether it
+    // restored.
+    QString goOn(bool *done = nullptr)
+    {
+        finished_ = true;
+        char c = 1;
+        // A process that ended already reads nothing any more.
+        if (reached_ && ::write(goOn_[1], &c, 1) != 1)
+            ADD_FAILURE() << "the restore could not be let go on";
+        ::close(goOn_[1]);
+        QByteArray text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(told_[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, n);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ::close(arrived_[0]);
+        ::close(told_[0]);
+        if (done)
+            *done = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return QString::fromUtf8(text);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int arrived_[2] = {-1, -1};
+    int goOn_[2] = {-1, -1};
+    int told_[2] = {-1, -1};
+    bool reached_ = false;
+    bool finished_ = false;
 };
 
 class MaintenanceTest : public AdminTest

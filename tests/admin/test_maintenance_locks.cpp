@@ -149,4 +149,76 @@ TEST_F(MaintenanceTest, ABackupUnderAnotherProgramsLockSaysSoAndWritesNothing)
     EXPECT_TRUE(whole(backupPath()));
 }
 
+// Another copy of the program started on the same shop folder (another user's,
+// on a folder they share) while a restore is at work leaves the restore's
+// files alone, wherever the restore stands, and the restore goes through. A
+// copy of the restore's that somebody removes all the same is named for what
+// it is.
+TEST_F(MaintenanceTest, AStartLeavesTheFilesOfARestoreAtWorkAlone)
+{
+    addManySales();
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+    const QString restored = saleIdsIn(backupPath());
+    const QString dat = QFileInfo(ledger()).absolutePath();
+    int sale = 5000;
+    const struct {
+        const char *step;
+        bool starts; // else the start is told the ledger is held
+    } stops[] = {
+        {"copying", true},   // the backup copied beside the ledger
+        {"keeping", true},   // the ledger copied for ".bak"
+        {"swapping", false}, // the ledger locked for the replacement
+    };
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.step);
+        addSale(++sale);
+        const QString before = saleIds();
+        RestoreAtWork restore(backupPath(), QString::fromLatin1(stop.step));
+        ASSERT_TRUE(restore.reached());
+        const QStringList atWork = filesIn(dat);
+        const StartSeen start = startTheProgram();
+        EXPECT_EQ(start.started, stop.starts);
+        if (stop.starts) {
+            EXPECT_EQ(start.told, QStringList()) << start.told.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(start.told.size(), 1);
+            EXPECT_TRUE(start.told.first().startsWith(QStringLiteral("帐本数据文件正被另一个程序占用")))
+                << start.told.first().toStdString();
+        }
+        EXPECT_EQ(filesIn(dat), atWork);
+        bool done = false;
+        const QString told = restore.goOn(&done);
+        EXPECT_TRUE(done) << told.toStdString();
+        EXPECT_EQ(told, QStringLiteral("恢复成功！"));
+        EXPECT_EQ(saleIds(), restored);
+        EXPECT_EQ(saleIdsIn(ledger() + QStringLiteral(".bak")), before);
+        EXPECT_EQ(filesIn(dat),
+                  (QStringList{QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")}));
+        ASSERT_EQ(tallyra::test::connectSqlca(), 0);
+    }
+    // Removed by hand (or by an older copy of the program) while the restore copies the backup.
+    addSale(++sale);
+    const QString before = saleIds();
+    RestoreAtWork restore(backupPath(), QStringLiteral("copying"));
+    ASSERT_TRUE(restore.reached());
+    QString copy;
+    for (const QString &name : filesIn(dat))
+        if (name.startsWith(QStringLiteral(".restore-")) && name.size() == int(qstrlen(".restore-XXXXXX")))
+            copy = QDir(dat).filePath(name);
+    ASSERT_FALSE(copy.isEmpty()) << filesIn(dat).join(u' ').toStdString();
+    ASSERT_TRUE(QFile::remove(copy));
+    bool done = true;
+    const QString told = restore.goOn(&done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(told.toStdString(),
+              QStringLiteral("恢复失败\n恢复用的副本 %1 在写入途中被删除或替换了（可能是另一个程序所为），"
+                             "本次没有恢复任何数据，帐本保持原样。\n请再试一次。")
+                  .arg(QDir::toNativeSeparators(copy))
+                  .toStdString());
+    EXPECT_EQ(saleIds(), before);
+    EXPECT_TRUE(whole(ledger()));
+    EXPECT_EQ(filesIn(dat), (QStringList{QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")}));
+}
+
 } // namespace
