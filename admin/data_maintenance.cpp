@@ -783,6 +783,16 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
         return failWith(toldAs(QStringLiteral("所选的 %1 %2，不是备份文件").arg(native(backup), notFile),
                                LedgerAction::Restore,
                                QStringLiteral("请选择一个备份文件（扩展名 .wbp）后再试。")));
+    // SQLite opens the journal beside a file before it reads the file: a pipe
+    // there would hold the open until something writes into it, and anything
+    // else but a file keeps the file from being read.
+    const QString journal = backup + QStringLiteral("-journal");
+    if (const QString inTheWay = notAFileAt(journal); !inTheWay.isEmpty())
+        return failWith(toldAs(
+            QStringLiteral("所选文件 %1 的日志文件位置 %2 上%3，在它被移走之前读不出所选文件")
+                .arg(native(backup), native(journal), inTheWay),
+            LedgerAction::Restore,
+            QStringLiteral("请把 %1 移到别处或改名后再试，或另选一个备份文件。").arg(native(journal))));
     // What an earlier restore stopped half-way left beside the ledger goes
     // first (once no save is left unfinished beside the ledger, which would
     // make the ledger read wrong).

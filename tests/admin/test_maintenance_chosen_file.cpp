@@ -2,6 +2,12 @@
 // that is no ledger, or one cut short, in the middle of a save, or gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "tests/admin/MaintenanceFixture.h"
 
 using namespace tallyra::test;
@@ -289,6 +295,88 @@ TEST_F(MaintenanceTest, ABackupDeletedAfterItWasChosenIsToldWithWhatToDo)
                   .arg(QDir::toNativeSeparators(backupPath())));
     EXPECT_EQ(fileBytes(ledger()), live);
     EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+}
+
+// While alive, watches the pipe at `path` from a thread of its own: a reader
+// that opens it (and would wait there for a writer for ever) is noted and let
+// go at once, as the pipe is opened for writing and closed again.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString &path) : path_(QFile::encodeName(path)), thread_([this] { watch(); }) {}
+    ~PipeWatch()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    PipeWatch(const PipeWatch &) = delete;
+    PipeWatch &operator=(const PipeWatch &) = delete;
+    bool opened() const { return opened_; }
+
+private:
+    void watch()
+    {
+        while (!done_) {
+            const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened_ = true;
+                ::close(fd);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+    QByteArray path_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
+};
+
+// SQLite opens the journal beside a database file before it reads the file:
+// a pipe at the chosen backup's journal would hold the restore there, with no
+// message, until something writes into it; a folder keeps the file from being
+// read. Both are told at once, before anything opens the file, naming what
+// stands there; nothing is restored.
+TEST_F(MaintenanceTest, WhatStandsAtTheJournalOfTheChosenBackupIsToldAtOnce)
+{
+    const QString good = backupPath(QStringLiteral("good.wbp"));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+    addSale(2);
+    const QString journal = good + QStringLiteral("-journal");
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        QString is;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0); },
+         QStringLiteral("不是普通文件（而是设备、管道等）")},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(journal)); }, QStringLiteral("是一个文件夹")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const QByteArray live = fileBytes(ledger());
+        const QMap<QString, QByteArray> files = folderBytes(shop->path());
+        pb::ScopedMessageBoxAnswers boxes({1});
+        {
+            const PipeWatch watch(journal);
+            EXPECT_EQ(restoreFrom(good), -1);
+            EXPECT_FALSE(watch.opened()) << "the restore opened what stands at " << journal.toStdString();
+        }
+        EXPECT_EQ(
+            boxes.last().text.toStdString(),
+            QStringLiteral("恢复失败\n所选文件 %1 的日志文件位置 %2 上%3，在它被移走之前读不出所选文件，"
+                           "本次没有恢复任何数据，帐本保持原样。\n请把 %2 移到别处或改名后再试，"
+                           "或另选一个备份文件。")
+                .arg(QDir::toNativeSeparators(good), QDir::toNativeSeparators(journal), c.is)
+                .toStdString());
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_EQ(folderBytes(shop->path()), files);
+        EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
+        QFile::remove(journal);
+        QDir().rmdir(journal);
+    }
 }
 
 } // namespace
