@@ -100,6 +100,72 @@ bool samePath(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
+// The device and inode of what is at `path` (through links), when anything is.
+std::optional<std::pair<dev_t, ino_t>> identityAt(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair(st.st_dev, st.st_ino);
+}
+
+// Whether the folder of the file at `file` takes names without regard to
+// case (as a FAT stick does): the file's name with its letters' case swapped
+// names the same file there.
+bool folderIgnoresCase(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    const QString swapped = name.toUpper() != name ? name.toUpper() : name.toLower();
+    if (swapped == name)
+        return false;
+    const auto mine = identityAt(file);
+    return mine && identityAt(info.dir().filePath(swapped)) == mine;
+}
+
+// What `target` is when it is a file the ledger at `ledger` itself uses (the
+// ledger, its journal, -wal or -shm, the ".bak" a restore keeps), or a name
+// the program gives its working copies, in words that follow "是"; "" when
+// it is none of those. The same file under another name (a link, its folder
+// reached another way) counts, and so does a name that differs only in case
+// in a folder that takes names without regard to case.
+QString ledgersOwnFile(const QString &target, const QString &ledger)
+{
+    const QFileInfo at(target);
+    if (isWorkingCopyName(at.fileName()))
+        return QStringLiteral("本程序备份或恢复时给临时文件用的名字（这样的文件会被本程序自动删除）");
+    const QString live = QFileInfo(ledger).absoluteFilePath();
+    const struct {
+        const char *suffix;
+        QString what;
+    } own[] = {
+        {"", QStringLiteral("正在使用的帐本数据文件")},
+        {"-journal", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
+        {"-wal", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
+        {"-shm", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
+        {".bak", QStringLiteral("恢复备份时保存帐本原来内容的文件（下次恢复备份时会被替换）")},
+    };
+    const auto targetId = identityAt(target);
+    const bool sameFolder = identityAt(at.absolutePath()) == identityAt(QFileInfo(live).absolutePath()) &&
+                            identityAt(at.absolutePath()).has_value();
+    const Qt::CaseSensitivity cs = folderIgnoresCase(live) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (const auto &file : own) {
+        const QString path = live + QLatin1String(file.suffix);
+        if (targetId && identityAt(path) == targetId)
+            return file.what;
+        if (sameFolder && at.fileName().compare(QFileInfo(path).fileName(), cs) == 0)
+            return file.what;
+    }
+    return {};
+}
+
+// The refusal of a backup into a file the ledger itself uses.
+QString ownFileRefusal(const QString &target, const QString &own)
+{
+    return toldAs(QStringLiteral("所选的 %1 是%2，不能写成备份文件").arg(native(target), own),
+                  LedgerAction::Backup, QStringLiteral("请另选一个文件名后再试。"));
+}
+
 using sqlitefile::Db;
 
 // A failure of the file work: the reason the user reads, and, when the
@@ -724,8 +790,9 @@ bool failed(const Fault &fault, QString *error, pb::DbError *failure)
 bool backupLedger(const QString &source, const QString &target, QString *error, pb::DbError *failure)
 {
     Fault fault;
-    if (samePath(source, target)) {
-        fault.reason = QStringLiteral("不能备份到正在使用的帐本文件。");
+    // The ledger would be written over, or the backup taken for part of it.
+    if (const QString own = ledgersOwnFile(target, source); !own.isEmpty()) {
+        fault.reason = ownFileRefusal(target, own);
         return failed(fault, error, failure);
     }
     if (const QString notFile = notAFileAt(target); !notFile.isEmpty()) {
@@ -959,6 +1026,11 @@ int backupData()
     QString name;
     if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
         return 0;
+    // Refused before the user is asked whether to replace it.
+    if (const QString own = ledgersOwnFile(path, ledgerFilePath()); !own.isEmpty()) {
+        pb::MessageBox(kTitle, QStringLiteral("备份失败\n") + ownFileRefusal(path, own), pb::Icon::StopSign);
+        return -1;
+    }
     // A folder of that name is no file to replace: the backup refuses it.
     if (QFileInfo(path).isFile() && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
         return 0;

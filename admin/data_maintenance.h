@@ -36,7 +36,9 @@ QString defaultBackupName(const QDate &today);
 // an existing file is only replaced by a complete copy and a copy that does
 // not check out leaves no file. Leftovers of interrupted copies in that
 // folder go first (only those nobody works on any more). Refuses a target
-// that is `source`. False with the reason
+// that is a file the ledger at `source` itself uses (the ledger, its journal,
+// -wal or -shm, its ".bak", under any name or way that leads to them) or a
+// name the program gives its working copies. False with the reason
 // in `error`; when the database refused (the ledger locked by another
 // program, the disk full, ...), `failure` tells the kind of refusal, else its
 // kind is None.

@@ -129,4 +129,87 @@ TEST_F(MaintenanceTest, BackupsAreForTheOwnerAlone)
     }
 }
 
+// A backup is never written over a file the ledger itself uses, whatever
+// name or way leads to it: the ledger, its journal (which the next save would
+// take for its own and delete), its -wal and -shm, the ".bak" the next
+// restore replaces, and the names the program gives its working copies
+// (removed as leftovers). Refused before the user is asked to replace it;
+// nothing is written, and the ledger goes on as before.
+TEST_F(MaintenanceTest, ABackupIsNeverWrittenOverAFileTheLedgerItselfUses)
+{
+    const QString dat = QFileInfo(ledger()).absolutePath();
+    const QString journal = QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）");
+    // The shop folder reached through a link.
+    const QString linked = QDir(shop->path()).filePath(QStringLiteral("店"));
+    ASSERT_TRUE(QFile::link(shop->path(), linked));
+    const QString backups = QDir(shop->path()).filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    {
+        QString error;
+        ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(), &error)) << error.toStdString();
+        pb::ScopedFileDialogAnswers dialogs({{1, backupPath()}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        ASSERT_EQ(admin::restoreData(), 1); // leaves the ledger as it was in ".bak"
+    }
+    const struct {
+        const char *name;
+        std::function<QString()> target; // made as it needs
+        QString is;                      // what the message calls it
+    } cases[] = {
+        {"the ledger's journal", [&] { return dat + QStringLiteral("/tallyra.wdf-journal"); }, journal},
+        {"its -wal", [&] { return dat + QStringLiteral("/tallyra.wdf-wal"); }, journal},
+        {"its -shm", [&] { return dat + QStringLiteral("/tallyra.wdf-shm"); }, journal},
+        {"the journal through a linked folder",
+         [&] { return linked + QStringLiteral("/dat/tallyra.wdf-journal"); }, journal},
+        {"the journal written with a folder's '..'",
+         [&] { return backups + QStringLiteral("/../dat/tallyra.wdf-journal"); }, journal},
+        {"the ledger kept by a restore", [&] { return dat + QStringLiteral("/tallyra.wdf.bak"); },
+         QStringLiteral("恢复备份时保存帐本原来内容的文件（下次恢复备份时会被替换）")},
+        {"another name of the ledger",
+         [&] {
+             const QString other = QDir(backups).filePath(QStringLiteral("同一个文件.wbp"));
+             EXPECT_EQ(::link(QFile::encodeName(ledger()).constData(), QFile::encodeName(other).constData()),
+                       0);
+             return other;
+         },
+         QStringLiteral("正在使用的帐本数据文件")},
+        {"the ledger through a linked folder", [&] { return linked + QStringLiteral("/dat/tallyra.wdf"); },
+         QStringLiteral("正在使用的帐本数据文件")},
+        {"a working copy's name", [&] { return QDir(backups).filePath(QStringLiteral(".backup-a1B2c3")); },
+         QStringLiteral("本程序备份或恢复时给临时文件用的名字（这样的文件会被本程序自动删除）")},
+        {"a restore's copy's name", [&] { return dat + QStringLiteral("/.restore-Zz9yX8.kept"); },
+         QStringLiteral("本程序备份或恢复时给临时文件用的名字（这样的文件会被本程序自动删除）")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = c.target();
+        const QMap<QString, QByteArray> before = folderBytes(dat);
+        const bool existed = QFileInfo::exists(target);
+        const QByteArray was = fileBytes(target);
+        pb::ScopedFileDialogAnswers dialogs({{1, target}});
+        pb::ScopedMessageBoxAnswers boxes;
+        EXPECT_EQ(admin::backupData(), -1);
+        EXPECT_EQ(texts(boxes).join(u'|').toStdString(),
+                  QStringLiteral("备份失败\n所选的 %1 是%2，不能写成备份文件，本次没有写出备份。\n"
+                                 "请另选一个文件名后再试。")
+                      .arg(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()), c.is)
+                      .toStdString());
+        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        EXPECT_EQ(QFileInfo::exists(target), existed);
+        EXPECT_EQ(fileBytes(target), was);
+        EXPECT_EQ(folderBytes(dat), before);
+        // The next save is the ledger's own, and nothing of a backup is lost by it.
+        addSale(int(2 + (&c - cases)));
+        EXPECT_TRUE(whole(ledger()));
+        EXPECT_EQ(filesIn(dat),
+                  (QStringList{QStringLiteral("tallyra.wdf"), QStringLiteral("tallyra.wdf.bak")}));
+    }
+    // A name that only looks like one of them is a backup like any other.
+    const QString alike = QDir(backups).filePath(QStringLiteral("tallyra.wdf-journal.wbp"));
+    pb::ScopedFileDialogAnswers dialogs({{1, alike}});
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(admin::backupData(), 1);
+    EXPECT_TRUE(whole(alike));
+}
+
 } // namespace
