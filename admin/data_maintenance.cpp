@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -481,6 +482,102 @@ QString readErrorOn(const QString &path, const QString &what, const QString &ret
            retry;
 }
 
+// The ledger's tables in the shop's words.
+QString tableLabel(const QString &table)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("sale"), QStringLiteral("销售记录")},
+        {QStringLiteral("purchase"), QStringLiteral("进货记录")},
+        {QStringLiteral("client"), QStringLiteral("客户资料")},
+        {QStringLiteral("staging"), QStringLiteral("分期付款记录")},
+        {QStringLiteral("dictdetail"), QStringLiteral("通用字典")},
+        {QStringLiteral("config"), QStringLiteral("系统设置")},
+        {QStringLiteral("operators"), QStringLiteral("操作员名单")},
+        {QStringLiteral("purview"), QStringLiteral("操作员权限")},
+        {QStringLiteral("func"), QStringLiteral("功能列表")},
+        {QStringLiteral("recentitem"), QStringLiteral("最近交易记录")},
+    };
+    return labels.value(table.toLower(), table);
+}
+
+// The tables of the ledger's that the database file at `path` holds.
+QStringList ledgerTablesIn(const QString &path)
+{
+    sqlite3 *raw = nullptr;
+    const int rc = openForReading(path, &raw);
+    Db db(raw);
+    QStringList found;
+    if (rc != SQLITE_OK)
+        return found;
+    for (const QString &table : ledgerTableNames()) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray name = table.toUtf8();
+        if (sqlite3_prepare_v2(db.get(),
+                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                               -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            found << table;
+        sqlite3_finalize(stmt);
+    }
+    return found;
+}
+
+// The refusal of a file the user chose that is no ledger of ours, saying
+// what it is instead: no database at all (an empty file, another program's
+// file), or a database without what the ledger holds. `missing` is the
+// first table and column of the ledger's that the file lacks ("Sale.ID"),
+// for a database; `detail`, when given, receives the technical words for it.
+QString notOursChoice(const QString &path, const QString &what, LedgerAction action, const QString &missing,
+                      QString *detail)
+{
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QString is;
+    if (missing.isEmpty()) {
+        is = QFileInfo(path).size() == 0
+                 ? QStringLiteral("%1 是一个空文件（0 字节）").arg(file)
+                 : QStringLiteral("%1 不是数据库文件（可能是其他软件的文件）").arg(file);
+    } else {
+        const QString table = missing.section(u'.', 0, 0);
+        const QString column = missing.section(u'.', 1);
+        const QStringList there = ledgerTablesIn(path);
+        if (there.isEmpty()) {
+            is = QStringLiteral(
+                     "%1 是一个数据库文件，但其中没有本软件帐本的任何数据（没有销售、进货、客户等记录），"
+                     "可能是其他软件的数据库")
+                     .arg(file);
+            if (detail)
+                *detail = QStringLiteral("文件中没有帐本的数据表（%1 等）")
+                              .arg(ledgerTableNames().mid(0, 3).join(u'、'));
+        } else if (!there.contains(table, Qt::CaseInsensitive)) {
+            is = QStringLiteral("%1 是一个数据库文件，但缺少帐本的“%2”（数据表 %3），可能是其他软件的数据库，"
+                                "或者是不完整的帐本")
+                     .arg(file, tableLabel(table), table);
+            if (detail)
+                *detail = QStringLiteral("缺少数据表 %1").arg(table);
+        } else {
+            is = QStringLiteral("%1 是一个数据库文件，但其中帐本的“%2”（数据表 %3）缺少“%4”一栏，"
+                                "可能是其他软件或其他版本的软件写出的文件")
+                     .arg(file, tableLabel(table), table, column);
+            if (detail)
+                *detail = QStringLiteral("数据表 %1 缺少列 %2").arg(table, column);
+        }
+    }
+    return toldAs(what + QStringLiteral("不是本软件的帐本数据。") + is + QStringLiteral("，不能用来恢复"),
+                  action,
+                  QStringLiteral("请另选一个由本软件“备份数据”写出的备份文件（扩展名 .wbp）后再试。"));
+}
+
+// The refusal of a file the user chose that is a damaged or incomplete
+// database: trying it again cannot help, another backup can.
+QString damagedChoice(const QString &path, const QString &what, LedgerAction action)
+{
+    return toldAs(what + QStringLiteral("已损坏或不完整。%1 的内容缺了一部分或有错"
+                                        "（可能没有复制完整，或者在写入、复制时出了错），不能用来恢复")
+                             .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+                  action, QStringLiteral("请另选一个备份文件（例如更早写出的一个）。"));
+}
+
 // Refuses a database file that is not a whole ledger of ours: `what` names
 // the file in the reason, `retry` says what to do after a read error, and
 // `whenGone` what to do when the file is not there (any more): nothing was
@@ -489,9 +586,11 @@ QString readErrorOn(const QString &path, const QString &what, const QString &ret
 // file is checked once more: damage is told only when the file is damaged,
 // and a read that failed (or came back wrong) once is told as a read error
 // on the file. A file another program holds locked past the wait is refused
-// as held: nothing is known of it then.
+// as held: nothing is known of it then. A file the user `chosen` that is no
+// ledger of ours, or damaged, is told with what it is instead, that nothing
+// was done, and to choose another.
 bool isWholeLedger(const QString &path, const QString &what, const QString &retry, QString *error,
-                   LedgerAction action, const QString &whenGone)
+                   LedgerAction action, const QString &whenGone, bool chosen = false)
 {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString held = what + QStringLiteral("正被另一个程序占用（锁定），无法读出。\n"
@@ -520,6 +619,10 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     case pb::FileCheck::Unreadable:
         return refuse(what + QStringLiteral("不可读，请修改它的权限后再试。"), found.detail);
     case pb::FileCheck::Damaged:
+        if (chosen)
+            return refuse(hasDatabaseHeader(path) ? damagedChoice(path, what, action)
+                                                  : notOursChoice(path, what, action, {}, nullptr),
+                          found.detail);
         return refuse(what + (hasDatabaseHeader(path) ? QStringLiteral("已损坏或不完整。")
                                                       : QStringLiteral("不是本软件的帐本数据。")),
                       found.detail);
@@ -535,6 +638,10 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     case LedgerFileState::Busy:
         return refuse(held, detail);
     case LedgerFileState::NotLedger:
+        if (chosen) {
+            const QString told = notOursChoice(path, what, action, detail, &detail);
+            return refuse(told, detail);
+        }
         return refuse(what + QStringLiteral("不是本软件的帐本数据。"), detail);
     case LedgerFileState::Missing:
     case LedgerFileState::Unreadable:
@@ -879,7 +986,7 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     const QString chosen = QStringLiteral("所选文件");
     const QString retryChosen = QStringLiteral("请再试一次，或选择另一个备份文件。");
     const QString pickAnother = QStringLiteral("请另选一个备份文件后再试。");
-    if (!isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother))
+    if (!isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother, true))
         return failWith(why);
 
     // The copy is made and checked beside the live file first; the ledger
@@ -902,7 +1009,7 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     auto copyFailed = [&](const QString &detail) {
         if (takenFromUs())
             return false;
-        if (isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother))
+        if (isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother, true))
             why = readErrorOn(backup, chosen, retryChosen) + detailLine(detail);
         return failWith(why);
     };

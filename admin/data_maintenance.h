@@ -49,8 +49,9 @@ bool backupLedger(const QString &source, const QString &target, QString *error,
 // with anything but a file at its journal's place (before anything opens it:
 // a pipe there would hold the open) and one in the middle of a save (see
 // unfinishedSaveBeside), checks that the file is a whole ledger of ours
-// (reading it without making or changing anything beside it), copies it next
-// to the live file in rollback-journal mode and
+// (reading it without making or changing anything beside it; one that is not
+// is told with what it is instead), copies it next to the live file in
+// rollback-journal mode and
 // checks the copy again, hashes the passwords it keeps in the old scrambled
 // form, and disconnects sqlca. Then, holding the ledger's own SQLite write
 // lock throughout, it keeps the ledger as it was in `live` + ".bak" and

@@ -379,4 +379,100 @@ TEST_F(MaintenanceTest, WhatStandsAtTheJournalOfTheChosenBackupIsToldAtOnce)
     }
 }
 
+// A file chosen for a restore that is no ledger of ours, or a damaged one, is
+// told in the shop's words: what the file is instead (an empty file, another
+// program's file, a database without the ledger's records, or with a record
+// that lacks a column), that nothing was restored and the ledger is as it
+// was, and to choose another file; the technical words stay on the detail
+// line.
+TEST_F(MaintenanceTest, AFileThatIsNoUsableLedgerIsToldInTheShopsWordsWithWhatToDo)
+{
+    const QString good = backupPath(QStringLiteral("good.wbp"));
+    QString error;
+    addManySales();
+    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+    addSale(9000);
+    const QString notOurs =
+        QStringLiteral("，不能用来恢复，本次没有恢复任何数据，帐本保持原样。\n"
+                       "请另选一个由本软件“备份数据”写出的备份文件（扩展名 .wbp）后再试。");
+    auto sqlOn = [](const QString &path, const QString &sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        char *msg = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+        ASSERT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString says; // after "恢复失败\n所选文件", with the file's path as %1
+        QString detail;
+    } cases[] = {
+        {"another program's database",
+         [&](const QString &path) {
+             sqlOn(path,
+                   QStringLiteral(
+                       "CREATE TABLE Orders (No INTEGER, Item TEXT); INSERT INTO Orders VALUES (1, 'x')"));
+         },
+         QStringLiteral("不是本软件的帐本数据。%1 是一个数据库文件，但其中没有本软件帐本的任何数据"
+                        "（没有销售、进货、客户等记录），可能是其他软件的数据库") +
+             notOurs,
+         QStringLiteral("文件中没有帐本的数据表（Sale、Purchase、Client 等）")},
+        {"a ledger without its sales",
+         [&](const QString &path) {
+             ASSERT_TRUE(QFile::copy(good, path));
+             sqlOn(path, QStringLiteral("DROP TABLE Sale"));
+         },
+         QStringLiteral("不是本软件的帐本数据。%1 是一个数据库文件，但缺少帐本的“销售记录”（数据表 Sale），"
+                        "可能是其他软件的数据库，或者是不完整的帐本") +
+             notOurs,
+         QStringLiteral("缺少数据表 Sale")},
+        {"a ledger whose clients lack a column",
+         [&](const QString &path) {
+             ASSERT_TRUE(QFile::copy(good, path));
+             sqlOn(path, QStringLiteral("ALTER TABLE Client DROP COLUMN Email"));
+         },
+         QStringLiteral("不是本软件的帐本数据。%1 是一个数据库文件，但其中帐本的“客户资料”（数据表 Client）"
+                        "缺少“Email”一栏，可能是其他软件或其他版本的软件写出的文件") +
+             notOurs,
+         QStringLiteral("数据表 Client 缺少列 Email")},
+        {"an empty file", [](const QString &path) { ASSERT_TRUE(writeBytes(path, {})); },
+         QStringLiteral("不是本软件的帐本数据。%1 是一个空文件（0 字节）") + notOurs,
+         QStringLiteral("文件头不是数据库文件头。")},
+        {"a text", [](const QString &path) { ASSERT_TRUE(writeBytes(path, "今天进货三箱")); },
+         QStringLiteral("不是本软件的帐本数据。%1 不是数据库文件（可能是其他软件的文件）") + notOurs,
+         QStringLiteral("file is not a database")},
+        {"a backup cut in half",
+         [&](const QString &path) {
+             QByteArray bytes = fileBytes(good);
+             bytes.truncate(bytes.size() / 2);
+             ASSERT_TRUE(writeBytes(path, bytes));
+         },
+         QStringLiteral(
+             "已损坏或不完整。%1 的内容缺了一部分或有错（可能没有复制完整，或者在写入、复制时出了错），"
+             "不能用来恢复，本次没有恢复任何数据，帐本保持原样。\n"
+             "请另选一个备份文件（例如更早写出的一个）。"),
+         QStringLiteral("database disk image is malformed")},
+    };
+    const QByteArray live = fileBytes(ledger());
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = backupPath(QStringLiteral("chosen%1.wbp").arg(++n));
+        c.make(path);
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(restoreFrom(path), -1);
+        EXPECT_EQ(boxes.last().text.toStdString(),
+                  (QStringLiteral("恢复失败\n所选文件") + c.says.arg(QDir::toNativeSeparators(path)) +
+                   QStringLiteral("\r\n\r\n详细信息：") + c.detail)
+                      .toStdString());
+        EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
+        EXPECT_EQ(fileBytes(ledger()), live);
+        EXPECT_EQ(filesIn(QFileInfo(ledger()).absolutePath()), QStringList{QStringLiteral("tallyra.wdf")});
+        EXPECT_TRUE(pb::sqlca().isConnected());
+    }
+}
+
 } // namespace
