@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "admin/test_seams.h"
 #include "app/SaveTransaction.h"
@@ -28,6 +31,7 @@
 #include "app/password_hash.h"
 #include "app/sqlite_file.h"
 #include "app/tallyra.h"
+#include "app/working_copy.h"
 #include "platform/db/FileFault.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Transaction.h"
@@ -97,6 +101,72 @@ bool samePath(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
+// The device and inode of what is at `path` (through links), when anything is.
+std::optional<std::pair<dev_t, ino_t>> identityAt(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair(st.st_dev, st.st_ino);
+}
+
+// Whether the folder of the file at `file` takes names without regard to
+// case (as a FAT stick does): the file's name with its letters' case swapped
+// names the same file there.
+bool folderIgnoresCase(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    const QString swapped = name.toUpper() != name ? name.toUpper() : name.toLower();
+    if (swapped == name)
+        return false;
+    const auto mine = identityAt(file);
+    return mine && identityAt(info.dir().filePath(swapped)) == mine;
+}
+
+// What `target` is when it is a file the ledger at `ledger` itself uses (the
+// ledger, its journal, -wal or -shm, the ".bak" a restore keeps), or a name
+// the program gives its working copies, in words that follow "是"; "" when
+// it is none of those. The same file under another name (a link, its folder
+// reached another way) counts, and so does a name that differs only in case
+// in a folder that takes names without regard to case.
+QString ledgersOwnFile(const QString &target, const QString &ledger)
+{
+    const QFileInfo at(target);
+    if (isWorkingCopyName(at.fileName()))
+        return QStringLiteral("本程序备份或恢复时给临时文件用的名字（这样的文件会被本程序自动删除）");
+    const QString live = QFileInfo(ledger).absoluteFilePath();
+    const struct {
+        const char *suffix;
+        QString what;
+    } own[] = {
+        {"", QStringLiteral("正在使用的帐本数据文件")},
+        {"-journal", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
+        {"-wal", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
+        {"-shm", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
+        {".bak", QStringLiteral("恢复备份时保存帐本原来内容的文件（下次恢复备份时会被替换）")},
+    };
+    const auto targetId = identityAt(target);
+    const bool sameFolder = identityAt(at.absolutePath()) == identityAt(QFileInfo(live).absolutePath()) &&
+                            identityAt(at.absolutePath()).has_value();
+    const Qt::CaseSensitivity cs = folderIgnoresCase(live) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (const auto &file : own) {
+        const QString path = live + QLatin1String(file.suffix);
+        if (targetId && identityAt(path) == targetId)
+            return file.what;
+        if (sameFolder && at.fileName().compare(QFileInfo(path).fileName(), cs) == 0)
+            return file.what;
+    }
+    return {};
+}
+
+// The refusal of a backup into a file the ledger itself uses.
+QString ownFileRefusal(const QString &target, const QString &own)
+{
+    return toldAs(QStringLiteral("所选的 %1 是%2，不能写成备份文件").arg(native(target), own),
+                  LedgerAction::Backup, QStringLiteral("请另选一个文件名后再试。"));
+}
+
 using sqlitefile::Db;
 
 // A failure of the file work: the reason the user reads, and, when the
@@ -105,6 +175,17 @@ struct Fault {
     QString reason;
     pb::DbError db;
 };
+
+// A working copy (named by its `role`) removed or replaced by somebody else
+// while the work wrote it: no failure of the database's is told with it.
+Fault takenAway(const QString &path, const QString &role, LedgerAction action)
+{
+    Fault fault;
+    fault.reason = toldAs(QStringLiteral("%1 %2 在写入途中被删除或替换了（可能是另一个程序所为）")
+                              .arg(role, QDir::toNativeSeparators(path)),
+                          action, QStringLiteral("请再试一次。"));
+    return fault;
+}
 
 // Keeps SQLite's refusal `rc` (an extended code where there is one) with
 // its text; false, for the callers to return.
@@ -247,30 +328,37 @@ std::function<int(const QString &)> &scratchHook()
     return hook;
 }
 
-// A new empty file in `folder` for a copy under construction, named after
-// `pattern` (ending in "XXXXXX"); "" on failure, with errno's value in
-// `err`. A folder whose owner may not write into it is not written into, as
-// for the ledger, even by a superuser.
-QString scratchFile(const QString &folder, const QString &pattern, int *err)
+// A new empty working copy of `role` in `folder`, held while it lives (see
+// makeWorkingCopy); not held on failure, with errno's value in `err`. A
+// folder whose owner may not write into it is not written into, as for the
+// ledger, even by a superuser.
+HeldFile scratchFile(const QString &folder, CopyRole role, int *err)
 {
     if (scratchHook())
         if (const int answer = scratchHook()(folder); answer != 0) {
             *err = answer;
-            return QString();
+            return {};
         }
     if (QFileInfo(folder).isDir() && !ownerMayWrite(folder)) {
         *err = EACCES;
-        return QString();
+        return {};
     }
-    QByteArray name = QFile::encodeName(QDir(folder).filePath(pattern));
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *err = errno;
-        return QString();
-    }
-    ::close(fd);
-    return QFile::decodeName(name);
+    return makeWorkingCopy(folder, role, err);
 }
+
+// A working copy that goes, with what SQLite left beside it, when this ends
+// (or at gone()): removed while still held, so nobody else ever takes it.
+struct ScratchCopy {
+    HeldFile file;
+    const QString &path() const { return file.path(); }
+    void gone()
+    {
+        if (file.held())
+            removeCopy(file.path());
+        file.release();
+    }
+    ~ScratchCopy() { gone(); }
+};
 
 // Why no copy could be made in `folder` (errno's value `err`), for the work
 // of `action` on `file` (the backup chosen, or the ledger): a folder that
@@ -394,6 +482,102 @@ QString readErrorOn(const QString &path, const QString &what, const QString &ret
            retry;
 }
 
+// The ledger's tables in the shop's words.
+QString tableLabel(const QString &table)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("sale"), QStringLiteral("销售记录")},
+        {QStringLiteral("purchase"), QStringLiteral("进货记录")},
+        {QStringLiteral("client"), QStringLiteral("客户资料")},
+        {QStringLiteral("staging"), QStringLiteral("分期付款记录")},
+        {QStringLiteral("dictdetail"), QStringLiteral("通用字典")},
+        {QStringLiteral("config"), QStringLiteral("系统设置")},
+        {QStringLiteral("operators"), QStringLiteral("操作员名单")},
+        {QStringLiteral("purview"), QStringLiteral("操作员权限")},
+        {QStringLiteral("func"), QStringLiteral("功能列表")},
+        {QStringLiteral("recentitem"), QStringLiteral("最近交易记录")},
+    };
+    return labels.value(table.toLower(), table);
+}
+
+// The tables of the ledger's that the database file at `path` holds.
+QStringList ledgerTablesIn(const QString &path)
+{
+    sqlite3 *raw = nullptr;
+    const int rc = openForReading(path, &raw);
+    Db db(raw);
+    QStringList found;
+    if (rc != SQLITE_OK)
+        return found;
+    for (const QString &table : ledgerTableNames()) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray name = table.toUtf8();
+        if (sqlite3_prepare_v2(db.get(),
+                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                               -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            found << table;
+        sqlite3_finalize(stmt);
+    }
+    return found;
+}
+
+// The refusal of a file the user chose that is no ledger of ours, saying
+// what it is instead: no database at all (an empty file, another program's
+// file), or a database without what the ledger holds. `missing` is the
+// first table and column of the ledger's that the file lacks ("Sale.ID"),
+// for a database; `detail`, when given, receives the technical words for it.
+QString notOursChoice(const QString &path, const QString &what, LedgerAction action, const QString &missing,
+                      QString *detail)
+{
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QString is;
+    if (missing.isEmpty()) {
+        is = QFileInfo(path).size() == 0
+                 ? QStringLiteral("%1 是一个空文件（0 字节）").arg(file)
+                 : QStringLiteral("%1 不是数据库文件（可能是其他软件的文件）").arg(file);
+    } else {
+        const QString table = missing.section(u'.', 0, 0);
+        const QString column = missing.section(u'.', 1);
+        const QStringList there = ledgerTablesIn(path);
+        if (there.isEmpty()) {
+            is = QStringLiteral(
+                     "%1 是一个数据库文件，但其中没有本软件帐本的任何数据（没有销售、进货、客户等记录），"
+                     "可能是其他软件的数据库")
+                     .arg(file);
+            if (detail)
+                *detail = QStringLiteral("文件中没有帐本的数据表（%1 等）")
+                              .arg(ledgerTableNames().mid(0, 3).join(u'、'));
+        } else if (!there.contains(table, Qt::CaseInsensitive)) {
+            is = QStringLiteral("%1 是一个数据库文件，但缺少帐本的“%2”（数据表 %3），可能是其他软件的数据库，"
+                                "或者是不完整的帐本")
+                     .arg(file, tableLabel(table), table);
+            if (detail)
+                *detail = QStringLiteral("缺少数据表 %1").arg(table);
+        } else {
+            is = QStringLiteral("%1 是一个数据库文件，但其中帐本的“%2”（数据表 %3）缺少“%4”一栏，"
+                                "可能是其他软件或其他版本的软件写出的文件")
+                     .arg(file, tableLabel(table), table, column);
+            if (detail)
+                *detail = QStringLiteral("数据表 %1 缺少列 %2").arg(table, column);
+        }
+    }
+    return toldAs(what + QStringLiteral("不是本软件的帐本数据。") + is + QStringLiteral("，不能用来恢复"),
+                  action,
+                  QStringLiteral("请另选一个由本软件“备份数据”写出的备份文件（扩展名 .wbp）后再试。"));
+}
+
+// The refusal of a file the user chose that is a damaged or incomplete
+// database: trying it again cannot help, another backup can.
+QString damagedChoice(const QString &path, const QString &what, LedgerAction action)
+{
+    return toldAs(what + QStringLiteral("已损坏或不完整。%1 的内容缺了一部分或有错"
+                                        "（可能没有复制完整，或者在写入、复制时出了错），不能用来恢复")
+                             .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+                  action, QStringLiteral("请另选一个备份文件（例如更早写出的一个）。"));
+}
+
 // Refuses a database file that is not a whole ledger of ours: `what` names
 // the file in the reason, `retry` says what to do after a read error, and
 // `whenGone` what to do when the file is not there (any more): nothing was
@@ -402,9 +586,11 @@ QString readErrorOn(const QString &path, const QString &what, const QString &ret
 // file is checked once more: damage is told only when the file is damaged,
 // and a read that failed (or came back wrong) once is told as a read error
 // on the file. A file another program holds locked past the wait is refused
-// as held: nothing is known of it then.
+// as held: nothing is known of it then. A file the user `chosen` that is no
+// ledger of ours, or damaged, is told with what it is instead, that nothing
+// was done, and to choose another.
 bool isWholeLedger(const QString &path, const QString &what, const QString &retry, QString *error,
-                   LedgerAction action, const QString &whenGone)
+                   LedgerAction action, const QString &whenGone, bool chosen = false)
 {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString held = what + QStringLiteral("正被另一个程序占用（锁定），无法读出。\n"
@@ -433,6 +619,10 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     case pb::FileCheck::Unreadable:
         return refuse(what + QStringLiteral("不可读，请修改它的权限后再试。"), found.detail);
     case pb::FileCheck::Damaged:
+        if (chosen)
+            return refuse(hasDatabaseHeader(path) ? damagedChoice(path, what, action)
+                                                  : notOursChoice(path, what, action, {}, nullptr),
+                          found.detail);
         return refuse(what + (hasDatabaseHeader(path) ? QStringLiteral("已损坏或不完整。")
                                                       : QStringLiteral("不是本软件的帐本数据。")),
                       found.detail);
@@ -448,6 +638,10 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     case LedgerFileState::Busy:
         return refuse(held, detail);
     case LedgerFileState::NotLedger:
+        if (chosen) {
+            const QString told = notOursChoice(path, what, action, detail, &detail);
+            return refuse(told, detail);
+        }
         return refuse(what + QStringLiteral("不是本软件的帐本数据。"), detail);
     case LedgerFileState::Missing:
     case LedgerFileState::Unreadable:
@@ -460,32 +654,90 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
     return refuse(readError, detail);
 }
 
-// What became of the ledger kept as ".bak" (see replaceLedger): whether the
-// copy was put there, and where the file it replaced still is (another name
-// of it, which the caller removes, or puts back when the replacement
-// failed), "" when there was none.
-struct KeptLedger {
-    bool placed = false;
-    QString previous;
+// The ".bak" an earlier restore kept, under a second name (CopyRole::Earlier)
+// for as long as a restore works: start-up knows from that name that the
+// ledger may have been being replaced, and a restore that fails puts the file
+// back. An empty file of that name when there was none. `earlier` holds the
+// file (or that empty one) while the restore works.
+struct SecondName {
+    HeldFile earlier;
+    bool hadOne = false; // a ".bak" was there
+    bool made() const { return earlier.held(); }
 };
 
-// Gives the file at `path` a second name in its folder, one start-up and the
-// next backup or restore clear as a leftover: "" when there is no file, or
-// when no such name could be made (the file then stays under its own name
-// alone).
-QString secondName(const QString &path)
+// Gives the ".bak" at `kept` its second name, held: a second link to it, or,
+// on a file system without those, the file moved to that name (".bak" is then
+// missing until its successor is in place); where neither can be done, the
+// empty file alone. Not made when no such name could be made (errno's value
+// in `err`).
+SecondName secondName(const QString &kept, int *err)
 {
-    if (!QFileInfo(path).isFile())
-        return {};
-    int err = 0;
-    const QString name = scratchFile(QFileInfo(path).absolutePath(), QStringLiteral(".restore-XXXXXX"), &err);
-    if (name.isEmpty())
-        return {};
+    SecondName second;
+    second.earlier = scratchFile(QFileInfo(kept).absolutePath(), CopyRole::Earlier, err);
+    if (!second.made() || !QFileInfo(kept).isFile())
+        return second;
+    HeldFile bak = holdIfFree(kept);
+    if (!bak.held())
+        return second;
+    const QString name = second.earlier.path();
+    const QByteArray to = QFile::encodeName(name);
     QFile::remove(name);
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) != 0)
-        return {};
-    return name;
+    if (::link(QFile::encodeName(kept).constData(), to.constData()) != 0 &&
+        std::rename(QFile::encodeName(kept).constData(), to.constData()) != 0) {
+        // Neither: the empty name again, which says there was none.
+        second.earlier = scratchFile(QFileInfo(kept).absolutePath(), CopyRole::Earlier, err);
+        return second;
+    }
+    bak.renamedTo(name);
+    second.earlier = std::move(bak);
+    second.hadOne = second.earlier.stillAtPath();
+    return second;
 }
+
+// Takes the second name back when ".bak" was not replaced: the earlier file
+// under its own name again (when it had been moved), nothing else left.
+void dropSecondName(SecondName &second, const QString &kept)
+{
+    if (!second.made())
+        return;
+    if (second.hadOne && !QFileInfo::exists(kept))
+        std::rename(QFile::encodeName(second.earlier.path()).constData(),
+                    QFile::encodeName(kept).constData());
+    else
+        QFile::remove(second.earlier.path());
+    second.earlier.release();
+}
+
+// Puts the earlier ".bak" back in place of the ledger's copy that replaced it
+// (that copy goes); with none earlier, that copy goes alone.
+void putEarlierBack(SecondName &second, const QString &kept)
+{
+    if (!second.made())
+        return;
+    if (second.hadOne) {
+        std::rename(QFile::encodeName(second.earlier.path()).constData(),
+                    QFile::encodeName(kept).constData());
+    } else {
+        QFile::remove(kept);
+        QFile::remove(second.earlier.path());
+    }
+    second.earlier.release();
+}
+
+// Lets the earlier ".bak" go: the restore is done, or keeps its own ".bak".
+void forgetEarlier(SecondName &second)
+{
+    if (second.made())
+        QFile::remove(second.earlier.path());
+    second.earlier.release();
+}
+
+// What became of the ledger kept as ".bak" (see replaceLedger): whether the
+// copy was put there, and the earlier ".bak" under its second name.
+struct KeptLedger {
+    bool placed = false;
+    SecondName previous;
+};
 
 // Writes the database `from` into the ledger file `live`, in place, through
 // SQLite's backup interface on a connection to `live`: the connection takes
@@ -531,68 +783,75 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 1;; ++attempt) {
-        QString copy;
+        ScratchCopy copy;
         quint32 copied = 0;
+        const QString role = QStringLiteral("帐本原来内容的副本");
         if (!kept.isEmpty()) {
             const QString folder = QFileInfo(kept).absolutePath();
             int err = 0;
-            copy = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &err);
-            if (copy.isEmpty()) {
+            copy.file = scratchFile(folder, CopyRole::Kept, &err);
+            if (!copy.file.held()) {
                 *fault = scratchFault(err, folder, live, LedgerAction::Restore);
                 return false;
             }
-            if (!copyDatabase(live, copy, fault, QStringLiteral("帐本原来内容的副本"), &copied,
-                              QStringLiteral("keeping"))) {
-                removeCopy(copy);
+            if (!copyDatabase(live, copy.path(), fault, role, &copied, QStringLiteral("keeping"))) {
+                if (!copy.file.stillAtPath())
+                    *fault = takenAway(copy.path(), role, LedgerAction::Restore);
                 return false;
             }
         }
         if (!letGone) {
             letGone = true;
-            if (!letGo()) {
-                removeCopy(copy);
+            if (!letGo())
                 return false;
-            }
         }
         pb::clearFileFault();
         sqlite3_backup *b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
-        if (!b) {
-            removeCopy(copy);
+        if (!b)
             return refused(fault, dst.get(), sqlite3_errcode(dst.get()));
-        }
         // No page yet: this takes the lock.
         rc = sqlite3_backup_step(b, 0);
         if (rc != SQLITE_OK) {
             sqlite3_backup_finish(b);
-            removeCopy(copy);
             return refused(fault, rc, QString());
         }
         if (!kept.isEmpty()) {
             if (changeCounter(dst.get()) != copied) {
                 // Another program saved between the copy and the lock.
                 sqlite3_backup_finish(b);
-                removeCopy(copy);
+                copy.gone();
                 if (attempt < 3 && clock.elapsed() < pb::Transaction::kBusyTimeoutMs)
                     continue;
                 return refused(fault, SQLITE_BUSY, QString());
             }
             // The earlier ".bak" keeps a second name until the restore is
             // done: a restore that fails puts it back.
-            const QString previous = secondName(kept);
-            QString why;
-            if (!renameOver(copy, kept, &why)) {
+            int err = 0;
+            SecondName previous = secondName(kept, &err);
+            // Without it a start after a stop could not tell what the restore did.
+            if (!previous.made()) {
                 sqlite3_backup_finish(b);
-                removeCopy(copy);
-                if (!previous.isEmpty())
-                    QFile::remove(previous);
-                fault->reason = toldAs(QStringLiteral("无法把帐本原来的内容保存为 %1").arg(native(kept)),
-                                       LedgerAction::Restore,
-                                       QStringLiteral("请确认帐本所在的文件夹可以写入后再试。"), why);
+                *fault = scratchFault(err, QFileInfo(kept).absolutePath(), live, LedgerAction::Restore);
                 return false;
             }
-            removeCopy(copy); // what SQLite may have left beside it
+            QString why;
+            if (!copy.file.stillAtPath() || !renameOver(copy.path(), kept, &why)) {
+                sqlite3_backup_finish(b);
+                if (!copy.file.stillAtPath())
+                    *fault = takenAway(copy.path(), role, LedgerAction::Restore);
+                else
+                    fault->reason = toldAs(QStringLiteral("无法把帐本原来的内容保存为 %1").arg(native(kept)),
+                                           LedgerAction::Restore,
+                                           QStringLiteral("请确认帐本所在的文件夹可以写入后再试。"), why);
+                dropSecondName(previous, kept);
+                return false;
+            }
+            // Under its new name, held still; what SQLite may have left
+            // beside the old one goes.
+            removeCopy(copy.path());
+            copy.file.release(); // ".bak" now, no working copy any more
             if (placed)
-                *placed = {true, previous};
+                *placed = {true, std::move(previous)};
         }
         step(QStringLiteral("swapping"));
         while ((rc = sqlite3_backup_step(b, 64)) == SQLITE_OK)
@@ -638,8 +897,9 @@ bool failed(const Fault &fault, QString *error, pb::DbError *failure)
 bool backupLedger(const QString &source, const QString &target, QString *error, pb::DbError *failure)
 {
     Fault fault;
-    if (samePath(source, target)) {
-        fault.reason = QStringLiteral("不能备份到正在使用的帐本文件。");
+    // The ledger would be written over, or the backup taken for part of it.
+    if (const QString own = ledgersOwnFile(target, source); !own.isEmpty()) {
+        fault.reason = ownFileRefusal(target, own);
         return failed(fault, error, failure);
     }
     if (const QString notFile = notAFileAt(target); !notFile.isEmpty()) {
@@ -654,20 +914,25 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
         rememberBackupFolder(folder);
     removeLeftoverCopies(folder);
     int err = 0;
-    const QString scratch = scratchFile(folder, QStringLiteral(".backup-XXXXXX"), &err);
-    if (scratch.isEmpty())
+    ScratchCopy scratch{scratchFile(folder, CopyRole::Backup, &err)};
+    if (!scratch.file.held())
         return failed(scratchFault(err, folder, target, LedgerAction::Backup), error, failure);
-    if (copyDatabase(source, scratch, &fault, QStringLiteral("备份文件")) &&
-        isWholeLedger(scratch, QStringLiteral("写出的备份"), QStringLiteral("请再试一次。"), &fault.reason,
-                      LedgerAction::Backup, QStringLiteral("请再试一次。"))) {
+    if (copyDatabase(source, scratch.path(), &fault, QStringLiteral("备份文件")) &&
+        isWholeLedger(scratch.path(), QStringLiteral("写出的备份"), QStringLiteral("请再试一次。"),
+                      &fault.reason, LedgerAction::Backup, QStringLiteral("请再试一次。"))) {
         QString why;
-        if (renameOver(scratch, target, &why))
+        if (scratch.file.stillAtPath() && renameOver(scratch.path(), target, &why)) {
+            scratch.file.release(); // the backup now
             return true;
+        }
         fault.reason =
             toldAs(QStringLiteral("无法把备份写成文件 %1").arg(native(target)), LedgerAction::Backup,
                    QStringLiteral("请确认该文件可以覆盖、它所在的文件夹可以写入后再试。"), why);
     }
-    removeCopy(scratch);
+    if (!scratch.file.stillAtPath())
+        return failed(takenAway(scratch.path(), QStringLiteral("正在写出的备份"), LedgerAction::Backup),
+                      error, failure);
+    scratch.gone();
     // The copy under construction (or its journal) becomes the file the user chose.
     if (!fault.db.fileRole.isEmpty())
         fault.db.file = QFileInfo(target).absoluteFilePath();
@@ -692,6 +957,23 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
         return failWith(toldAs(QStringLiteral("所选的 %1 %2，不是备份文件").arg(native(backup), notFile),
                                LedgerAction::Restore,
                                QStringLiteral("请选择一个备份文件（扩展名 .wbp）后再试。")));
+    // SQLite opens the journal beside a file before it reads the file: a pipe
+    // there would hold the open until something writes into it, and anything
+    // else but a file keeps the file from being read.
+    const QString journal = backup + QStringLiteral("-journal");
+    if (const QString inTheWay = notAFileAt(journal); !inTheWay.isEmpty())
+        return failWith(toldAs(
+            QStringLiteral("所选文件 %1 的日志文件位置 %2 上%3，在它被移走之前读不出所选文件")
+                .arg(native(backup), native(journal), inTheWay),
+            LedgerAction::Restore,
+            QStringLiteral("请把 %1 移到别处或改名后再试，或另选一个备份文件。").arg(native(journal))));
+    // What an earlier restore stopped half-way left beside the ledger goes
+    // first (once no save is left unfinished beside the ledger, which would
+    // make the ledger read wrong).
+    const QString folder = QFileInfo(live).absolutePath();
+    if (unfinishedSaveBeside(live).isEmpty())
+        finishInterruptedRestore(live);
+    removeLeftoverCopies(folder);
     // Such a file is not whole without what lies beside it, and reading it
     // as SQLite would play that part back into it (or refuse).
     const QString pending = unfinishedSaveBeside(backup);
@@ -704,30 +986,36 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     const QString chosen = QStringLiteral("所选文件");
     const QString retryChosen = QStringLiteral("请再试一次，或选择另一个备份文件。");
     const QString pickAnother = QStringLiteral("请另选一个备份文件后再试。");
-    if (!isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother))
+    if (!isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother, true))
         return failWith(why);
 
     // The copy is made and checked beside the live file first; the ledger
     // itself is only touched by the replacement.
-    const QString folder = QFileInfo(live).absolutePath();
-    removeLeftoverCopies(folder);
     int err = 0;
-    const QString scratch = scratchFile(folder, QStringLiteral(".restore-XXXXXX"), &err);
-    if (scratch.isEmpty())
+    ScratchCopy scratch{scratchFile(folder, CopyRole::Restored, &err)};
+    if (!scratch.file.held())
         return failed(scratchFault(err, folder, live, LedgerAction::Restore), error, failure);
-    struct RemoveScratch {
-        QString path;
-        ~RemoveScratch() { removeCopy(path); }
-    } removeScratch{scratch};
+    const QString copyRole = QStringLiteral("恢复用的副本");
+    // Removed or replaced by somebody else: that is what went wrong.
+    auto takenFromUs = [&] {
+        if (scratch.file.stillAtPath())
+            return false;
+        failed(takenAway(scratch.path(), copyRole, LedgerAction::Restore), error, failure);
+        return true;
+    };
     // A copy that failed as it read the chosen file, or that came out
     // damaged, may be a read that failed once: the chosen file decides, as
     // before the copy.
     auto copyFailed = [&](const QString &detail) {
-        if (isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother))
+        if (takenFromUs())
+            return false;
+        if (isWholeLedger(backup, chosen, retryChosen, &why, LedgerAction::Restore, pickAnother, true))
             why = readErrorOn(backup, chosen, retryChosen) + detailLine(detail);
         return failWith(why);
     };
-    if (!copyDatabase(backup, scratch, &fault, QStringLiteral("恢复用的副本"))) {
+    if (!copyDatabase(backup, scratch.path(), &fault, copyRole)) {
+        if (takenFromUs())
+            return false;
         // Only a read of the chosen file is its failure.
         if (pb::failedIo(fault.db) != pb::FailedIo::Reading)
             return failed(fault, error, failure);
@@ -736,11 +1024,11 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
                               ? QStringLiteral("读取出错（SQLite 代码 %1）").arg(fault.db.code)
                               : fault.reason);
     }
-    if (!isWholeLedger(scratch, QStringLiteral("复制的帐本"), QStringLiteral("请再试一次。"), &why,
+    if (!isWholeLedger(scratch.path(), QStringLiteral("复制的帐本"), QStringLiteral("请再试一次。"), &why,
                        LedgerAction::Restore, QStringLiteral("请再试一次。")))
         return copyFailed(QString());
-    if (upgradeScrambledPasswords(scratch, &why) < 0)
-        return failWith(why);
+    if (upgradeScrambledPasswords(scratch.path(), &why) < 0)
+        return takenFromUs() ? false : failWith(why);
 
     // The program's connection holds nothing while the ledger is replaced.
     pb::Transaction &tr = pb::sqlca();
@@ -759,38 +1047,40 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
 
     const QString kept = live + QStringLiteral(".bak");
     KeptLedger placed;
-    if (!replaceLedger(scratch, live, kept, &fault, letGo, &placed)) {
+    if (!replaceLedger(scratch.path(), live, kept, &fault, letGo, &placed)) {
         if (placed.placed) {
             // The ledger as it was before is in ".bak" now. With nothing of
             // the replacement left beside the ledger, the ledger is that
             // state: the earlier ".bak" goes back. Else ".bak" stays, named.
             if (unfinishedSaveBeside(live).isEmpty()) {
-                if (placed.previous.isEmpty())
-                    QFile::remove(kept);
-                else
-                    std::rename(QFile::encodeName(placed.previous).constData(),
-                                QFile::encodeName(kept).constData());
+                putEarlierBack(placed.previous, kept);
             } else {
-                if (!placed.previous.isEmpty())
-                    QFile::remove(placed.previous);
+                forgetEarlier(placed.previous);
                 if (left)
                     *left = QStringLiteral("帐本在这次恢复之前的内容已另存为 %1。").arg(native(kept));
             }
         }
         reconnect();
+        if (takenFromUs())
+            return false;
         return failed(fault, error, failure);
     }
-    if (!placed.previous.isEmpty())
-        QFile::remove(placed.previous);
+    step(QStringLiteral("replaced"));
     QFile::setPermissions(live, kOwnerOnly);
     if (!reconnect()) {
         const QString reason = tr.SQLErrText;
         // The old ledger goes back in place, and the program works on it again.
         Fault back;
-        replaceLedger(kept, live, QString(), &back);
+        if (replaceLedger(kept, live, QString(), &back))
+            putEarlierBack(placed.previous, kept);
         tr.Connect();
         return failWith(reason.isEmpty() ? QStringLiteral("无法连接恢复后的帐本。") : reason);
     }
+    // The copy of the backup goes before the earlier ".bak": start-up, after
+    // a restore stopped in between, knows from that order that the ledger
+    // was replaced.
+    scratch.gone();
+    forgetEarlier(placed.previous);
     // The file keeps its identity; taken again all the same, so the check
     // before every write knows the ledger the connection now works on.
     if (wasConnected)
@@ -843,6 +1133,11 @@ int backupData()
     QString name;
     if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
         return 0;
+    // Refused before the user is asked whether to replace it.
+    if (const QString own = ledgersOwnFile(path, ledgerFilePath()); !own.isEmpty()) {
+        pb::MessageBox(kTitle, QStringLiteral("备份失败\n") + ownFileRefusal(path, own), pb::Icon::StopSign);
+        return -1;
+    }
     // A folder of that name is no file to replace: the backup refuses it.
     if (QFileInfo(path).isFile() && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
         return 0;

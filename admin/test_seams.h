@@ -13,7 +13,9 @@ namespace admin
 // of a copy, "keeping" after each part of the copy of the ledger kept as
 // ".bak", "swapping" once the ledger is locked and ".bak" is in place, just
 // before the restored copy is written into the ledger, "replacing" after each
-// part of that writing), so a test can stop the work there.
+// part of that writing, "replaced" once the ledger holds the restored copy,
+// before the restore lets go of its own files), so a test can stop the work
+// there.
 void setMaintenanceStepHookForTesting(std::function<void(const QString &)> hook);
 
 // Called with the folder before each file a backup or a restore creates

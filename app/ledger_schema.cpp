@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -20,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/sqlite_file.h"
+#include "app/working_copy.h"
 #include "platform/db/FileSystem.h"
 #include "platform/db/LockWait.h"
 #include "platform/win/Registry.h"
@@ -454,6 +454,20 @@ bool journalBelongsToFile(const QString &journal, const QString &path, QString *
     return true;
 }
 
+namespace
+{
+
+// A journal that is empty, or whose first byte is zero: SQLite plays nothing
+// of it.
+bool journalPlaysNothing(const QString &journal)
+{
+    QFile j;
+    char first = 0;
+    return openRegularFile(j, journal) && (j.size() == 0 || (j.getChar(&first) && first == 0));
+}
+
+} // namespace
+
 JournalRecovery recoverLedgerJournal(const QString &path)
 {
     JournalRecovery r;
@@ -506,8 +520,21 @@ JournalRecovery recoverLedgerJournal(const QString &path)
         r.detail = sqlitefile::errorText(db.get(), rc);
         return r;
     }
-    if (!QFileInfo::exists(r.journal))
+    if (!QFileInfo::exists(r.journal)) {
         r.outcome = JournalRecovery::RolledBack;
+        return r;
+    }
+    // A journal SQLite does not play (a save stopped before its journal was
+    // first written through) is never needed again. Under the ledger's write
+    // lock no save of any program is writing it: it goes then.
+    if (journalPlaysNothing(r.journal)) {
+        sqlite3_busy_timeout(db.get(), 0);
+        if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (journalPlaysNothing(r.journal))
+                QFile::remove(r.journal);
+            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
     return r;
 }
 
@@ -705,12 +732,7 @@ bool ledgerFileReadable(const QString &path)
 
 void removeLeftoverCopies(const QString &folder)
 {
-    static const QRegularExpression ours(
-        QStringLiteral(R"(^\.(backup|restore)-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$)"));
-    QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (ours.match(name).hasMatch())
-            dir.remove(name);
+    removeFreeWorkingCopies(folder);
 }
 
 bool createLedgerFile(const QString &path, QString *error)

@@ -73,8 +73,10 @@ struct JournalRecovery {
 // still writing is locked: the roll-back waits for it as a connection waits,
 // and leaves both files as they are when the owner keeps it (Busy). Nothing
 // happens without a journal or when the file or its folder cannot be written
-// (the check then tells the user). Call it before anything connects to the
-// ledger.
+// (the check then tells the user). A journal that plays nothing (empty, or
+// cut short before its first byte was written) is removed, under the
+// ledger's write lock, when no other program holds the ledger. Call it before
+// anything connects to the ledger.
 JournalRecovery recoverLedgerJournal(const QString &path);
 
 // True when the rollback journal at `journal` can be the journal of a save of
@@ -170,8 +172,9 @@ bool ledgerFileReadable(const QString &path);
 bool keepRollbackJournal(const QString &path, QString *detail = nullptr);
 
 // Removes from `folder` what an interrupted backup or restore of ours left
-// behind: the copies ".backup-XXXXXX" and ".restore-XXXXXX", each with its
-// -journal, -wal and -shm files.
+// behind and nobody works on any more (removeFreeWorkingCopies): the copies
+// ".backup-XXXXXX" and ".restore-XXXXXX", each with its -journal, -wal and
+// -shm files, but for a restore's record (finishInterruptedRestore).
 void removeLeftoverCopies(const QString &folder);
 
 // The folder the last backup was written into, kept in the registry: a backup

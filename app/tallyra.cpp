@@ -15,6 +15,7 @@
 #include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
+#include "app/working_copy.h"
 #include "platform/db/Transaction.h"
 #include "platform/win/Registry.h"
 
@@ -75,6 +76,10 @@ bool prepareLedger(const QString &path)
     // which a copy of the ledger file alone lacks. When it cannot be turned
     // back now, the program still works on it and tries again next start.
     keepRollbackJournal(path);
+    // What a restore stopped half-way left beside the ledger, now that its
+    // journal has been played back.
+    if (const QString told = finishInterruptedRestore(path); !told.isEmpty())
+        startupMessage(told);
     const LedgerFileState state = checkLedgerFile(path, &detail);
     if (state == LedgerFileState::Missing) {
         QString error;
