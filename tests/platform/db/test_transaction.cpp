@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -22,7 +24,9 @@
 #include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/held/HeldDatabase.h"
+#include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
+#include "tests/support/FileMark.h"
 #include "tests/support/InZone.h"
 #include "tests/support/SqliteFaults.h"
 #include "tests/support/WallClock.h"
@@ -410,6 +414,77 @@ TEST_F(TransactionTest, CommitRollbackAndDisconnect)
     EXPECT_EQ(t.Disconnect(), -1);
     ASSERT_EQ(t.Connect(), 0);
     EXPECT_EQ(t.Connect(), -1); // already connected
+}
+
+// The connection knows the file the driver opened, as the file system told
+// it: its path and its identity (device and inode), so that its caller can
+// tell it from another file at the same path; none for a database the
+// driver keeps in a temporary file (a data source naming no file).
+TEST_F(TransactionTest, TheFileTheDriverOpenedIsKnownByItsIdentity)
+{
+    const QString db = dir.filePath("tallyra.wdf");
+    QList<pb::OpenedDatabase> opened = t.openedFiles();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path, db);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &st), 0);
+    EXPECT_EQ(opened.first().device, quint64(st.st_dev));
+    EXPECT_EQ(opened.first().inode, quint64(st.st_ino));
+    EXPECT_FALSE(opened.first().moved);
+    ASSERT_EQ(t.Disconnect(), 0);
+    EXPECT_TRUE(t.openedFiles().isEmpty());
+
+    // A data source whose database is no file.
+    ASSERT_TRUE(pb::odbcini::updateDsn(kDsn, {{"Database", ""}}));
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    EXPECT_TRUE(t.openedFiles().isEmpty());
+}
+
+// The data source is read from the user's odbc.ini alone, as the file is
+// now: a user file the driver manager cannot open to append to (immutable
+// here; made read-only for an ordinary user alike) still leads the driver
+// to its database, never to what the system's odbc.ini (ODBCSYSINI, read
+// once per process) or an earlier read in the process said.
+TEST_F(TransactionTest, TheDataSourceIsReadFromTheUsersFileAsItIsNow)
+{
+    ASSERT_EQ(t.Disconnect(), 0);
+    const QString other = dir.filePath("other.wdf");
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE Other (x)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    // Read once by the driver, then changed by another program.
+    ASSERT_TRUE(pb::odbcini::updateDsn(kDsn, {{"Database", other}}));
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Disconnect(), 0);
+    const QString ini = pb::odbcini::userIniPath();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace(QFile::encodeName(other), QFile::encodeName(dir.filePath("tallyra.wdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    EXPECT_EQ(t.SelectInto("SELECT Count(*) FROM Sale").value(0).toLong(), 0) << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Disconnect(), 0);
+
+    int connected = -1;
+    long sales = -1;
+    QString error;
+    {
+        const tallyra::test::FileMark immutable(ini, FS_IMMUTABLE_FL);
+        if (!immutable.set())
+            GTEST_SKIP() << "the file system (or the user) cannot mark odbc.ini immutable";
+        connected = t.Connect();
+        sales = connected == 0 ? t.SelectInto("SELECT Count(*) FROM Sale").value(0).toLong() : -1;
+        error = t.SQLErrText;
+    }
+    ASSERT_EQ(connected, 0) << error.toStdString();
+    EXPECT_EQ(sales, 0) << error.toStdString();
 }
 
 TEST_F(TransactionTest, ACursorClosedByDisconnectFetchesNothing)
