@@ -62,6 +62,15 @@ void driverManagerWrites(const char *key, const QString &value)
     SQLSetConfigMode(old);
 }
 
+// A start of the program is a process of its own: the driver manager has
+// read nothing of odbc.ini yet. Its cache of what this process read before
+// is emptied (by a write it commits to the null device, after which it
+// forgets what it read).
+void asInANewProcess()
+{
+    SQLWritePrivateProfileString("ODBC", nullptr, nullptr, "/dev/null");
+}
+
 // Two shops used from one account, A and B, each a folder with a ledger of
 // its own (A: 10 sales, B: 5), and a start of the program in either.
 class TwoShops : public Startup
@@ -90,6 +99,7 @@ protected:
     void startAndSaveASale(const QString &folder, int saleId, pb::ScopedMessageBoxAnswers &boxes)
     {
         enter(folder);
+        asInANewProcess();
         appobject::tallyra copy;
         copy.open(QString());
         const bool started = copy.startedWindow() && gbconnect;
@@ -266,6 +276,7 @@ TEST_F(TwoShops, AConnectionThatOpensAnotherFileThanTheShopsLedgerIsRefused)
             }
         });
         enter(shopB);
+        asInANewProcess();
         pb::ScopedMessageBoxAnswers boxes;
         appobject::tallyra copy;
         copy.open(QString());
@@ -491,6 +502,7 @@ TEST_F(TwoShops, ARegistrationThatCannotBeMadeIsNamedWithWhatToDo)
             }
             const QByteArray found = QFileInfo(iniPath()).isFile() ? fileBytes(iniPath()) : QByteArray();
             enter(shopB);
+            asInANewProcess();
             pb::ScopedMessageBoxAnswers boxes;
             app.open(QString());
             EXPECT_FALSE(app.startedWindow());
@@ -537,6 +549,7 @@ TEST_F(TwoShops, ARefusalAtTheLedgersPlaceLeavesTheDataSourceAsItWas)
         QFile::remove(ledgerB);
         c.make();
         enter(shopB);
+        asInANewProcess();
         pb::ScopedMessageBoxAnswers boxes;
         app.open(QString());
         EXPECT_FALSE(app.startedWindow());
@@ -596,6 +609,7 @@ TEST_F(Startup, AFolderOfAnyPathTheLedgerOpensInStartsAndALongerOneIsToldPlainly
         const QByteArray ini = fileBytes(iniPath());
         ASSERT_TRUE(QDir::setCurrent(folder));
         forgetTheStartFolder();
+        asInANewProcess();
         pb::ScopedMessageBoxAnswers boxes;
         app.open(QString());
         if (c.opens) {

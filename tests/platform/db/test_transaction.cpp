@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -440,6 +441,14 @@ TEST_F(TransactionTest, TheFileTheDriverOpenedIsKnownByItsIdentity)
     EXPECT_TRUE(t.openedFiles().isEmpty());
 }
 
+// A connect made as a program's first: the driver manager's cache of what
+// this process read of odbc.ini before is emptied (it forgets it after a
+// write it commits, here to the null device).
+void asInANewProcess()
+{
+    SQLWritePrivateProfileString("ODBC", nullptr, nullptr, "/dev/null");
+}
+
 // The data source is read from the user's odbc.ini alone, as the file is
 // now: a user file the driver manager cannot open to append to (immutable
 // here; made read-only for an ordinary user alike) still leads the driver
@@ -447,6 +456,7 @@ TEST_F(TransactionTest, TheFileTheDriverOpenedIsKnownByItsIdentity)
 // once per process) or an earlier read in the process said.
 TEST_F(TransactionTest, TheDataSourceIsReadFromTheUsersFileAsItIsNow)
 {
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
     ASSERT_EQ(t.Disconnect(), 0);
     const QString other = dir.filePath("other.wdf");
     {
@@ -469,7 +479,9 @@ TEST_F(TransactionTest, TheDataSourceIsReadFromTheUsersFileAsItIsNow)
     f.write(text);
     f.close();
     ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
-    EXPECT_EQ(t.SelectInto("SELECT Count(*) FROM Sale").value(0).toLong(), 0) << t.SQLErrText.toStdString();
+    const pb::RowResult read = t.SelectInto("SELECT Count(*) FROM Sale");
+    ASSERT_TRUE(read.hasRow()) << t.SQLErrText.toStdString();
+    EXPECT_EQ(read.value(0).toLong(), 1);
     ASSERT_EQ(t.Disconnect(), 0);
 
     int connected = -1;
@@ -479,12 +491,16 @@ TEST_F(TransactionTest, TheDataSourceIsReadFromTheUsersFileAsItIsNow)
         const tallyra::test::FileMark immutable(ini, FS_IMMUTABLE_FL);
         if (!immutable.set())
             GTEST_SKIP() << "the file system (or the user) cannot mark odbc.ini immutable";
+        asInANewProcess();
         connected = t.Connect();
-        sales = connected == 0 ? t.SelectInto("SELECT Count(*) FROM Sale").value(0).toLong() : -1;
+        if (connected == 0) {
+            const pb::RowResult row = t.SelectInto("SELECT Count(*) FROM Sale");
+            sales = row.hasRow() ? row.value(0).toLong() : -1;
+        }
         error = t.SQLErrText;
     }
     ASSERT_EQ(connected, 0) << error.toStdString();
-    EXPECT_EQ(sales, 0) << error.toStdString();
+    EXPECT_EQ(sales, 1) << error.toStdString();
 }
 
 TEST_F(TransactionTest, ACursorClosedByDisconnectFetchesNothing)
