@@ -11,7 +11,7 @@
 #include <sqlite3.h>
 
 #include "app/gf_setodbc_access.h"
-#include "app/ledger_road.h"
+#include "app/ledger_messages.h"
 #include "app/ledger_schema.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -93,13 +93,11 @@ QString whatIsWrongAt(const QString &path)
 void gf_ledger_remember()
 {
     remembered() = identityOf(ledgerDatabasePath());
-    openLedgerRoad();
 }
 
 void gf_ledger_forget()
 {
     remembered().reset();
-    closeLedgerRoad();
 }
 
 bool ledgerStillThere(QString *why)

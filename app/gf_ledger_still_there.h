@@ -2,18 +2,18 @@
 
 #include <QString>
 
-#include "app/ledger_road.h"
+#include "app/ledger_messages.h"
 #include "platform/db/DbError.h"
 
 // The ledger file under the running program: sqlca keeps the file it opened,
 // so a ledger deleted, moved away or replaced at its path would still answer
 // reads while every write went into a file that no longer is the ledger.
 
-// Takes the identity (device and inode) of the ledger file at its path and
-// puts the ledger road in place on sqlca (openLedgerRoad); the login calls it
-// once sqlca has connected.
+// Takes the identity (device and inode) of the ledger file at its path; the
+// login calls it once sqlca has connected, a restore once it has put its
+// file in place.
 void gf_ledger_remember();
-// Forgets it and takes the road off sqlca (after a disconnect).
+// Forgets it (after a disconnect).
 void gf_ledger_forget();
 
 // Before work on the ledger that is no statement (backup, restore): true when

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "app/ledger_messages.h"
 #include "platform/db/DbError.h"
 #include "platform/runtime/Value.h"
 
@@ -16,15 +17,6 @@ class DwEngine;
 // The one road of the ledger: how every window reads it, and what the user is
 // told when a read or a write fails. A failed read is told, never taken for
 // "no such row" or an empty list.
-
-// What the user was doing when the ledger failed: reading it, saving to it,
-// backing it up or restoring a backup over it, or starting the program.
-enum class LedgerAction { Read, Write, Backup, Restore, Start };
-
-// The one text for a failure of the ledger: what happened, that nothing was
-// saved (or read), and what to do, in the words of the failure's kind; the
-// database's own text follows on a 详细信息 line.
-QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action);
 
 // Tells the user that a read of the ledger failed, after `caption` when one is
 // given. While a window opens (its reads run as one ReadBatch) the opening
@@ -38,18 +30,6 @@ void tellEarlierReadFailure(const pb::DbError &error, const QString &caption);
 
 // The failure of a DataWindow's last Retrieve or Update.
 pb::DbError dataWindowFailure(const pb::DwEngine &dw);
-
-// What keeps the file or folder at `path` from being written, as the system
-// shows it now: the file system it lies on is mounted read-only, it carries
-// a mark no permission lifts (its immutable or append-only attribute), its
-// permissions (ownerMayWrite), or nothing found. In that order: the first
-// found is what the user must change.
-enum class WriteBlock { None, ReadOnlyDisk, Immutable, AppendOnly, Permissions };
-WriteBlock writeBlockAt(const QString &path);
-
-// That nothing happened, in the words of `action`: what the user can rely on
-// after a failure ("本次没有写出备份。", ...).
-QString nothingDoneBy(LedgerAction action);
 
 // A failure of another connection to the ledger (a backup's, a restore's) that
 // SQLite tells as damage or as an I/O error, told as far as a check
@@ -72,7 +52,7 @@ bool ledgerRetrieve(pb::DwEngine &dw, const QList<pb::Value> &args = {});
 bool readTogether(const std::function<void()> &reads);
 
 // Puts the road in place once sqlca has connected to the ledger (the login
-// does, through gf_ledger_remember): every statement on sqlca first checks
+// does, beside gf_ledger_remember): every statement on sqlca first checks
 // that the ledger file is still the one it connected to, and writable for a
 // write; a failure SQLite tells as damage or as an I/O error is checked
 // against the file (checkLedgerOnFailure); every window's opening reads run as one ReadBatch,

@@ -19,8 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/ledger_road.h"
 #include "app/sqlite_file.h"
+#include "platform/db/FileSystem.h"
 #include "platform/db/LockWait.h"
 #include "platform/win/Registry.h"
 
@@ -623,6 +623,21 @@ char writeBarringAttribute(const QString &path)
     return 0;
 }
 
+WriteBlock writeBlockAt(const QString &path)
+{
+    if (pb::fileSystemAt(path).readOnly)
+        return WriteBlock::ReadOnlyDisk;
+    switch (writeBarringAttribute(path)) {
+    case 'i':
+        return WriteBlock::Immutable;
+    case 'a':
+        return WriteBlock::AppendOnly;
+    default:
+        break;
+    }
+    return QFileInfo::exists(path) && !ownerMayWrite(path) ? WriteBlock::Permissions : WriteBlock::None;
+}
+
 bool ownerMayWrite(const QString &path)
 {
     const QFileInfo info(path);
@@ -741,92 +756,4 @@ bool createLedgerFile(const QString &path, QString *error)
         return fail(QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     temp.setAutoRemove(false);
     return true;
-}
-
-QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail)
-{
-    const QString file = QDir::toNativeSeparators(path);
-    // Where the user's backups went, when a backup was written on this computer.
-    const QString folder = rememberedBackupFolder();
-    const QString backups =
-        folder.isEmpty()
-            ? QString()
-            : QStringLiteral("最近一次备份写在文件夹 %1 中").arg(QDir::toNativeSeparators(folder));
-    QString text;
-    switch (state) {
-    case LedgerFileState::Ok:
-        return {};
-    case LedgerFileState::Missing:
-        text = QStringLiteral("找不到帐本数据文件 %1 ！").arg(file);
-        break;
-    case LedgerFileState::NotLedger:
-        text = QStringLiteral("文件 %1 不是本软件的帐本数据文件，程序不能使用它。\r\n"
-                              "请从备份恢复该文件，或将它移走后重新启动程序以建立新帐本。")
-                   .arg(file);
-        break;
-    case LedgerFileState::ReadOnly: {
-        const QString place = ledgerReadOnlyAt(path);
-        const bool folder = !place.isEmpty() && place != QFileInfo(path).absoluteFilePath();
-        if (folder)
-            text = QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的，数据无法保存"
-                                  "（保存时要在这个文件夹中建立日志文件）。\r\n")
-                       .arg(file, QDir::toNativeSeparators(place));
-        else
-            text = QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存。\r\n").arg(file);
-        // Its permissions may allow writing: then they are not what to change.
-        if (const char attribute = place.isEmpty() ? 0 : writeBarringAttribute(place))
-            text += QStringLiteral("该%1带有“%2”属性，即使权限允许写入也不能改动它。"
-                                   "请去掉这个属性（例如用命令 chattr -%3 %4）后重新启动程序。")
-                        .arg(folder ? QStringLiteral("文件夹") : QStringLiteral("文件"),
-                             attribute == 'i' ? QStringLiteral("不可修改") : QStringLiteral("只允许追加"),
-                             QChar::fromLatin1(attribute), QDir::toNativeSeparators(place));
-        else
-            text += folder ? QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序。")
-                           : QStringLiteral("请修改该文件的权限（让它可以写入）后重新启动程序。");
-        break;
-    }
-    case LedgerFileState::LinkToNothing:
-        // A link that leads back to a link: there is no place to put the ledger back.
-        if (const BrokenLink link = brokenLinkAt(path); link.loops)
-            text = QStringLiteral("帐本数据文件 %1 是一个链接，但链接绕成了一个圈（%2），"
-                                  "没有指向任何文件，程序不能启动。\r\n"
-                                  "程序没有建立新帐本，也没有改动任何文件。\r\n"
-                                  "请删除这个链接，把帐本数据文件放在 %1（或让这个链接指向帐本数据文件"
-                                  "现在的位置）后重新启动程序。")
-                       .arg(file, link.chain());
-        else
-            text = QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在（已被删除或移走），"
-                                  "程序不能启动。\r\n"
-                                  "程序没有建立新帐本，也没有改动任何文件。\r\n"
-                                  "请把帐本数据文件放回 %2（或让这个链接指向帐本数据文件现在的位置）后"
-                                  "重新启动程序。")
-                       .arg(file, QDir::toNativeSeparators(link.end));
-        break;
-    case LedgerFileState::Unreadable:
-        text = QStringLiteral("无法打开帐本数据文件 %1 ！").arg(file);
-        break;
-    case LedgerFileState::DamagedReadable:
-        text = QStringLiteral("帐本数据文件 %1 已损坏，部分数据可能读不出或不正确。\r\n"
-                              "请尽快用最近的备份恢复（登录后选择 系统管理 → 恢复备份%2）。")
-                   .arg(file, backups.isEmpty() ? QString() : QStringLiteral("，") + backups);
-        break;
-    case LedgerFileState::DamagedUnreadable:
-        text = QStringLiteral("帐本数据文件 %1 已损坏（文件不完整或内容错乱），其中的数据读不出，"
-                              "程序不能启动。\r\n"
-                              "请用最近的备份恢复：先把该文件改名保留，再把最近的备份文件（扩展名 .wbp%2）"
-                              "复制到原处并改名为 %3，然后重新启动程序。")
-                   .arg(file, backups.isEmpty() ? QString() : QStringLiteral("；") + backups,
-                        QFileInfo(path).fileName());
-        break;
-    case LedgerFileState::Busy:
-        return ledgerFailureMessage({pb::DbFailure::Busy, SQLITE_BUSY, detail}, LedgerAction::Start);
-    }
-    return text + detailLine(detail);
-}
-
-QString detailLine(const QString &detail)
-{
-    if (detail.trimmed().isEmpty())
-        return QString();
-    return QStringLiteral("\r\n\r\n详细信息：") + detail.trimmed();
 }

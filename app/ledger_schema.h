@@ -123,6 +123,14 @@ bool ledgerFileWritable(const QString &path);
 // the file's own absolute path, or its folder's; "" when it may be written.
 QString ledgerReadOnlyAt(const QString &path);
 
+// What keeps the file or folder at `path` from being written, as the system
+// shows it now: the file system it lies on is mounted read-only, it carries
+// a mark no permission lifts (its immutable or append-only attribute), its
+// permissions (ownerMayWrite), or nothing found. In that order: the first
+// found is what the user must change.
+enum class WriteBlock { None, ReadOnlyDisk, Immutable, AppendOnly, Permissions };
+WriteBlock writeBlockAt(const QString &path);
+
 // Whether the owner's write bit of the file or folder at `path` is set and
 // the program may write there, and no attribute bars it
 // (writeBarringAttribute).
@@ -177,11 +185,3 @@ QString rememberedBackupFolder();
 // leaves a half-made ledger behind. False with `error` set on failure, and when
 // a file already exists at `path`.
 bool createLedgerFile(const QString &path, QString *error = nullptr);
-
-// The database's own explanation of a failure (often English) as the last
-// line of a message, after a Chinese label; "" for none.
-QString detailLine(const QString &detail);
-
-// The message shown to the user for a ledger file in `state` (not for Ok);
-// the database's explanation, when there is one, follows on its own line.
-QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail = {});

@@ -8,6 +8,8 @@
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_intact.h"
+#include "app/ledger_messages.h"
+#include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/test_seams.h"
@@ -25,25 +27,6 @@ std::function<void(const QString &)> &startStepHook()
     return hook;
 }
 
-// The user's words for a rollback journal start-up did not play back.
-QString journalSetAsideMessage(const QString &path, const JournalRecovery &r)
-{
-    const QString file = QDir::toNativeSeparators(path);
-    const QString kept = QDir::toNativeSeparators(r.setAsideAs);
-    const QString journal = QFileInfo(r.journal).fileName();
-    if (r.ledgerMissing)
-        return QStringLiteral("找不到帐本数据文件 %1 ，它旁边却还留有一次未完成保存的日志文件。\r\n"
-                              "程序没有使用该日志文件，已将它改名为 %2 保留，并将建立新的帐本。\r\n"
-                              "如果原来的帐本文件被移到了别处，请退出程序，把帐本文件放回原处，"
-                              "并把日志文件改回原名 %3 后再启动程序。")
-            .arg(file, kept, journal);
-    return QStringLiteral("帐本数据文件 %1 旁边留有一次未完成保存的日志文件，但它不属于现在的帐本文件"
-                          "（帐本文件可能被替换过）。\r\n"
-                          "为免损坏帐本，程序没有使用该日志文件，已将它改名为 %2 保留。")
-               .arg(file, kept) +
-           detailLine(r.detail);
-}
-
 // Whether the ledger's path may hold the ledger: nothing at it, or a file (a
 // link to one included). Told when it cannot; nothing is opened or changed.
 bool ledgerPathUsable(const QString &path)
@@ -57,11 +40,7 @@ bool ledgerPathUsable(const QString &path)
     }
     // A pipe would hold an open until something writes into it.
     if (const QString inTheWay = notAFileAt(path); !inTheWay.isEmpty()) {
-        startupMessage(QStringLiteral("帐本数据文件 %1 的位置上%2，不是帐本数据文件，程序不能启动。\r\n"
-                                      "程序没有建立新帐本，也没有改动任何文件。\r\n"
-                                      "请把 %1 移到别处或改名，再把帐本数据文件放回这个位置，"
-                                      "然后重新启动程序。")
-                           .arg(QDir::toNativeSeparators(path), inTheWay));
+        startupMessage(ledgerPathNotAFileMessage(path, inTheWay));
         return false;
     }
     return true;
@@ -88,38 +67,14 @@ bool prepareLedger(const QString &path)
     case JournalRecovery::RolledBack:
         break;
     case JournalRecovery::SetAside:
-        startupMessage(journalSetAsideMessage(path, journal));
+        startupMessage(journalRecoveryMessage(path, journal));
         break;
     case JournalRecovery::CannotSetAside:
-        startupMessage(
-            QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 不属于它，但无法改名保留，程序不能启动。\r\n"
-                           "请把该日志文件移到别处后再启动程序。")
-                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
-            detailLine(journal.detail));
-        return false;
     case JournalRecovery::Failed:
-        startupMessage(ledgerFileMessage(LedgerFileState::Unreadable, path, journal.detail));
-        return false;
     case JournalRecovery::Busy:
-        startupMessage(ledgerFileMessage(LedgerFileState::Busy, path, journal.detail));
-        return false;
     case JournalRecovery::Unreadable:
-        startupMessage(
-            QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 读不出来，程序不能启动。\r\n"
-                           "这个日志文件记着一次没有完成的保存，要先读出它、把帐本恢复到那次保存之前，"
-                           "帐本才能打开。\r\n"
-                           "请修改该日志文件的权限（让本程序可以读写它）后重新启动程序。"
-                           "不要删除它：删除后帐本会停在那次保存的中途。")
-                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
-            detailLine(journal.detail));
-        return false;
     case JournalRecovery::NotAFile:
-        startupMessage(
-            QStringLiteral("帐本数据文件 %1 的日志文件位置 %2 上%3，帐本因此无法读写，程序不能启动。\r\n"
-                           "程序没有改动帐本，也没有改动 %2。\r\n"
-                           "读写帐本时要在这个位置建立日志文件：请把 %2 移到别处或改名后重新启动程序。")
-                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal),
-                     notAFileAt(journal.journal)));
+        startupMessage(journalRecoveryMessage(path, journal));
         return false;
     }
     // The ledger keeps a rollback journal: a file in WAL mode (left by an
@@ -132,7 +87,7 @@ bool prepareLedger(const QString &path)
         QString error;
         if (createLedgerFile(path, &error))
             return true;
-        startupMessage(QStringLiteral("建立帐本数据文件失败！") + detailLine(error));
+        startupMessage(ledgerNotCreatedMessage(error));
         return false;
     }
     if (state != LedgerFileState::Ok) {
@@ -161,10 +116,7 @@ bool prepareLedger(const QString &path)
         return false;
     case pb::FileCheck::Inconclusive:
         // Its tables read: the program starts, and says what it could not learn.
-        startupMessage(QStringLiteral("检查帐本数据文件 %1 时没能读完它，未能查明它是否完好。\r\n"
-                                      "请确认帐本所在的磁盘工作正常。")
-                           .arg(QDir::toNativeSeparators(path)) +
-                       detailLine(intact.detail));
+        startupMessage(ledgerCheckInconclusiveMessage(path, intact.detail));
         return true;
     }
     QString error;
@@ -298,6 +250,7 @@ void tallyra::close()
 {
     if (gbconnect)
         pb::sqlca().Disconnect();
+    closeLedgerRoad();
     gf_ledger_forget();
 }
 

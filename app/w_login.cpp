@@ -221,6 +221,7 @@ void w_login::ue_open()
     gbconnect = true;
     // Writes later check that the file at the path is still this one.
     gf_ledger_remember();
+    openLedgerRoad();
     cb_ok->setEnabled(true);
 
     readOperators();

@@ -25,7 +25,7 @@
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_schema.h"
-#include "app/main/wiring.h"
+#include "main/wiring.h"
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
 #include "app/w_login.h"
@@ -41,7 +41,7 @@
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/win/OdbcIni.h"
 
-// The program's own set-up of colours and font faces (app/main/platform_setup.cpp).
+// The program's own set-up of colours and font faces (main/platform_setup.cpp).
 void installPlatformServices();
 
 namespace

@@ -1,6 +1,8 @@
-# tallyra_add_library(<target> [NOT_SHIPPED] [DEPS <targets...>] [SOURCES <extra files...>])
-# Builds every .cpp/.h of the current folder into one static library. Headers are
-# named from the repository root: #include "platform/runtime/Value.h".
+# tallyra_add_library(<target> [NOT_SHIPPED] [DEPS <targets...>] [SOURCES <extra files...>]
+#                     [EXCLUDE <files of the folder...>])
+# Builds every .cpp/.h of the current folder into one static library, but those
+# named in EXCLUDE (a program's main(), built apart). Headers are named from the
+# repository root: #include "platform/runtime/Value.h".
 #
 # NOT_SHIPPED marks a library that only tests and benchmarks link (another
 # program's stand-in, say): a shipped program that links it, at any depth, stops
@@ -13,9 +15,12 @@
 # target by the end of the configure (tallyra_check_dependencies).
 option(TALLYRA_UNITY "Compile each library in batches of its files (unity build)" ON)
 function(tallyra_add_library target)
-    cmake_parse_arguments(ARG "NOT_SHIPPED" "" "DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "NOT_SHIPPED" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+    endforeach()
     file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     add_library(${target} STATIC ${sources} ${ARG_SOURCES})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${TALLYRA_UNITY} UNITY_BUILD_BATCH_SIZE 8)

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 shop=${1:-$root/shop}
 mkdir -p "$shop"
 cd "$shop"
-exe=${TALLYRA_BUILD_DIR:-$root/build}/app/tallyra
+exe=${TALLYRA_BUILD_DIR:-$root/build}/tallyra
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: starting on a virtual display (xvfb-run)." >&2
     exec xvfb-run -a "$exe"

@@ -60,6 +60,9 @@ struct DbError {
     // What the system answered the failed work on `file` (errno: a read-only
     // file system, a quota used up, ...), 0 when not known.
     int osError = 0;
+    // The work that failed was the making of `file` (a journal SQLite
+    // could not create), not a write into it.
+    bool fileNotMade = false;
     // What `file` is, in the user's words ("恢复用的副本"), when it is
     // neither the database nor its journal; "" otherwise.
     QString fileRole;

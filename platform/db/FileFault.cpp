@@ -5,12 +5,17 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include <sys/stat.h>
+
+#include "platform/db/FileSystem.h"
 
 namespace pb
 {
@@ -156,6 +161,41 @@ const sqlite3_io_methods *watchedMethods(int version)
     return &tables[version < 1 ? 1 : version > 3 ? 3 : version];
 }
 
+// Why the file at `name` could not be made, as errno would say it; 0 when
+// nothing tells, -1 when a file is there (so its making was not what
+// failed). SQLite tries a file it cannot make once more for reading only, and
+// keeps what that try met (no such file): the making is asked once more, as
+// SQLite asks it (through the system call it makes, which a test may
+// steer), and a file made now is removed again at once. What the file
+// system says of itself comes first for a read-only disk (a folder's
+// permissions may refuse before it), and decides where the system told no
+// reason.
+int whyNotMade(const char *name)
+{
+    using Open = int (*)(const char *, int, int);
+    const auto open = reinterpret_cast<Open>(
+        underlying->xGetSystemCall ? underlying->xGetSystemCall(underlying, "open") : nullptr);
+    int err = 0;
+    if (open) {
+        errno = 0;
+        const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name);
+        } else if (errno == EEXIST) {
+            return -1;
+        } else {
+            err = errno;
+        }
+    }
+    const FileSystemState fs = fileSystemAt(QFileInfo(QString::fromUtf8(name)).absolutePath());
+    if (fs.readOnly)
+        return EROFS;
+    if (err == 0 && (fs.noInodeLeft || fs.noSpaceLeft))
+        return ENOSPC;
+    return err;
+}
+
 int watchedOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
 {
     auto *file = reinterpret_cast<WatchedFile *>(f);
@@ -163,6 +203,11 @@ int watchedOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int
     file->name = name;
     const int rc = underlying->xOpen(underlying, name, file->real, flags, outFlags);
     f->pMethods = file->real->pMethods ? watchedMethods(file->real->pMethods->iVersion) : nullptr;
+    // A rollback journal that could not be made (a save's first write).
+    if (rc != SQLITE_OK && name && lastFault.op == FileOp::None && (flags & SQLITE_OPEN_MAIN_JOURNAL) &&
+        (flags & SQLITE_OPEN_CREATE))
+        if (const int err = whyNotMade(name); err >= 0)
+            keep(FileOp::Create, name, err);
     if (mainOpens && rc == SQLITE_OK && f->pMethods && name && (flags & SQLITE_OPEN_MAIN_DB)) {
         OpenedDatabase found;
         found.path = QString::fromUtf8(name);
@@ -219,20 +264,26 @@ FileFault lastFileFault()
 
 DbError withFileFault(const DbError &error)
 {
+    const FileFault fault = lastFileFault();
     switch (error.kind) {
     case DbFailure::IoError:
     case DbFailure::DiskFull:
     case DbFailure::ReadOnly:
         break;
+    case DbFailure::CannotOpen:
+        // SQLite's own words for a journal it could not make.
+        if (fault.op == FileOp::Create)
+            break;
+        return error;
     default:
         return error;
     }
-    const FileFault fault = lastFileFault();
     if (fault.op == FileOp::None)
         return error;
     DbError told = error;
     told.file = fault.file;
     told.osError = fault.osError;
+    told.fileNotMade = fault.op == FileOp::Create;
     // The system's own words for it, beside SQLite's.
     if (fault.osError != 0)
         told.text += QStringLiteral("\n%1: %2")
@@ -254,6 +305,7 @@ DbError withFileFault(const DbError &error)
         case FileOp::Delete:
             told.code = SQLITE_IOERR_DELETE;
             break;
+        case FileOp::Create:
         case FileOp::None:
             break;
         }

@@ -14,9 +14,10 @@ namespace pb
 // are lost on the way. A layer under every connection of the process (the
 // ODBC driver's included) keeps them: the first write, sync, truncation or
 // removal of a file that failed since the last clearFileFault(), per thread
-// (each connection is used from one thread).
+// (each connection is used from one thread), and the making of a journal
+// that failed.
 
-enum class FileOp { None, Write, Sync, Truncate, Delete };
+enum class FileOp { None, Write, Sync, Truncate, Delete, Create };
 
 struct FileFault {
     FileOp op = FileOp::None;
@@ -34,8 +35,9 @@ FileFault lastFileFault();
 
 // `error` with the file and the system's answer of the failed file work
 // behind it, when SQLite told a failure of the file (an I/O error, a full
-// disk, a file that cannot be written) and the layer saw one: the file in
-// `file`, errno in `osError`. A write the system refused as a read-only file
+// disk, a file that cannot be written, or one it could not make) and the
+// layer saw one: the file in `file`, errno in `osError`, and for a journal
+// that could not be made `fileNotMade`. A write the system refused as a read-only file
 // system becomes kind ReadOnly, one over the user's quota or past the free
 // space DiskFull; SQLite's code stays (it may have rolled the transaction
 // back). Any other failure, or one the layer did not see, stays as it is.

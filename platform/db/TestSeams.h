@@ -3,11 +3,13 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pb
 {
 
 class Transaction;
+struct FileSystemState;
 
 // The seams through which tests watch the database layer. The program itself
 // never calls them.
@@ -25,5 +27,11 @@ void setStatementObserver(Transaction &t, std::function<void(const QString &jetS
 // itself (waitForLocks) that gave up. What a user waits for an answer is made
 // of these waits, each Transaction::kBusyTimeoutMs long.
 long lockWaitsRanOut();
+
+// Answers fileSystemAt() for the paths `fake` gives a state for (an absolute
+// path; std::nullopt leaves a path to the system), as a disk mounted
+// read-only or one with no file or block left would, where a test cannot
+// make such a disk; an empty one stops it.
+void setFileSystemStateForTesting(std::function<std::optional<FileSystemState>(const QString &path)> fake);
 
 } // namespace pb

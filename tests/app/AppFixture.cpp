@@ -7,6 +7,7 @@
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/w_login.h"
 #include "platform/db/Transaction.h"
@@ -41,6 +42,8 @@ long connectSqlca()
     tr.DBParm =
         QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD=") + connectPassword() + QStringLiteral("'");
     tr.Connect();
+    if (tr.SQLCode == 0)
+        openLedgerRoad();
     return tr.SQLCode;
 }
 
@@ -49,6 +52,7 @@ void disconnectSqlca()
     if (pb::sqlca().isConnected())
         pb::sqlca().Disconnect();
     gbconnect = false;
+    closeLedgerRoad();
     gf_ledger_forget();
 }
 

@@ -49,8 +49,11 @@ protected:
 // earlier test started in (and removed since).
 void forgetTheStartFolder();
 
-// Connects sqlca through the data source as the login does; the SQLCode.
+// Connects sqlca through the data source as the login does, with the ledger
+// road in place once connected (the caller takes the ledger's identity,
+// gf_ledger_remember); the SQLCode.
 long connectSqlca();
+// Disconnects and takes the road off, as the program's close does.
 void disconnectSqlca();
 
 // Rows of a query run straight on the ledger file, each row's columns joined by "|".

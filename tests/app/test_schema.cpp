@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/ledger_intact.h"
+#include "app/ledger_messages.h"
 #include "app/ledger_schema.h"
 #include "app/test_seams.h"
 #include "platform/db/Transaction.h"

@@ -582,4 +582,65 @@ TEST_F(Startup, ALedgerCutShortIsToldAsDamagedWithTheWayToTheLastBackup)
     }
 }
 
+// A file at the ledger's path that is no ledger (empty, or its header
+// garbled) cannot be restored from within a program that does not start on
+// it: the start gives the way that can be taken, the last backup copied into
+// place by hand, with the folder of the last backup where one is known, or
+// the file moved away for a new ledger. The file is left as it was.
+TEST_F(Startup, ANoLedgerAtStartIsToldWithTheWayToPutTheBackupInPlace)
+{
+    const QString backups = QDir(shop.path()).filePath(QStringLiteral("备份"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QString file = QDir::toNativeSeparators(shop.ledgerPath());
+    const auto garbledHeader = [&] {
+        ASSERT_TRUE(createLedgerFile(shop.ledgerPath()));
+        QFile f(shop.ledgerPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(QByteArray(16, 'x')), 16);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        bool remembered; // a backup was written before, into `backups`
+    } cases[] = {
+        {"an empty file",
+         [&] {
+             QFile f(shop.ledgerPath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         false},
+        {"a ledger whose header is garbled", garbledHeader, false},
+        {"a ledger whose header is garbled, a backup folder remembered", garbledHeader, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(shop.ledgerPath());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(shop.ledgerPath()).absolutePath()));
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        if (c.remembered)
+            rememberBackupFolder(backups);
+        const QByteArray before = fileBytes(shop.ledgerPath());
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        ASSERT_EQ(boxes.count(), 1);
+        const QString told = boxes.last().text;
+        EXPECT_TRUE(told.startsWith(
+            QStringLiteral("文件 %1 不是本软件的帐本数据文件，程序不能使用它，不能启动。\r\n"
+                           "如果它是一个损坏了的帐本，请用最近的备份恢复：先把该文件改名保留，"
+                           "再把最近的备份文件（扩展名 .wbp%2）复制到原处并改名为 tallyra.wdf，"
+                           "然后重新启动程序。\r\n"
+                           "如果不需要其中的数据，也可以把它移走，然后重新启动程序以建立新帐本。")
+                .arg(file, c.remembered ? QStringLiteral("；最近一次备份写在文件夹 %1 中")
+                                              .arg(QDir::toNativeSeparators(backups))
+                                        : QString())))
+            << told.toStdString();
+        // Not the restore, a command of the program that did not start.
+        EXPECT_FALSE(told.contains(QStringLiteral("恢复该文件"))) << told.toStdString();
+        EXPECT_FALSE(app.startedWindow());
+        EXPECT_EQ(app.exitCode(), 1);
+        EXPECT_EQ(fileBytes(shop.ledgerPath()), before);
+        resetHaltForTesting();
+    }
+}
+
 } // namespace

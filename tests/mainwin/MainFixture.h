@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/globals.h"
-#include "app/main/wiring.h"
+#include "main/wiring.h"
 #include "mainwin/w_main.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/ControlColor.h"

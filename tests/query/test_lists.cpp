@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/main/wiring.h"
+#include "main/wiring.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "mainwin/w_main.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main/platform_setup.h"
+#include "main/platform_setup.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Units.h"
 #include "tests/mainwin/MainFixture.h"

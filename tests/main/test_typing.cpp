@@ -18,7 +18,7 @@
 #include <ostream>
 
 #include "admin/w_dict.h"
-#include "app/main/platform_setup.h"
+#include "main/platform_setup.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "ledger/RecordEditor.h"
@@ -36,7 +36,7 @@
 #include "platform/runtime/ScopedFileDialogAnswers.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/ScopedModalHandler.h"
-#include "tests/app/main/WindowTour.h"
+#include "tests/main/WindowTour.h"
 #include "tests/support/UserInput.h"
 
 // Readable texts in the failure messages.

@@ -22,7 +22,7 @@
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/Units.h"
-#include "tests/app/main/WindowTour.h"
+#include "tests/main/WindowTour.h"
 
 namespace tallyra::test
 {

@@ -1,5 +1,5 @@
 // What the program installs into the platform layer before its first window.
-#include "app/main/platform_setup.h"
+#include "main/platform_setup.h"
 
 #include <QApplication>
 #include <QIcon>

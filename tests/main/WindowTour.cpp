@@ -1,4 +1,4 @@
-#include "tests/app/main/WindowTour.h"
+#include "tests/main/WindowTour.h"
 
 #include <algorithm>
 #include <map>
@@ -7,7 +7,7 @@
 #include "admin/m_help.h"
 #include "admin/m_main.h"
 #include "admin/m_system.h"
-#include "app/main/platform_setup.h"
+#include "main/platform_setup.h"
 #include "ledger/w_staging.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/ScopedModalHandler.h"

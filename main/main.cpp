@@ -3,8 +3,8 @@
 #include <QApplication>
 
 #include "app/globals.h"
-#include "app/main/platform_setup.h"
-#include "app/main/wiring.h"
+#include "main/platform_setup.h"
+#include "main/wiring.h"
 #include "app/tallyra.h"
 #include "app/u_external_function_win32.h"
 

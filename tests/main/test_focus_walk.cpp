@@ -19,7 +19,7 @@
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
-#include "tests/app/main/WindowTour.h"
+#include "tests/main/WindowTour.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/UserInput.h"
 

@@ -1,4 +1,4 @@
-#include "app/main/wiring.h"
+#include "main/wiring.h"
 
 #include "app/w_login.h"
 #include "export/service/wire_export_extensions.h"

@@ -1,0 +1,592 @@
+#include "app/ledger_messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+
+#include "app/gf_setodbc_access.h"
+#include "platform/db/FileSystem.h"
+
+// A backup writes only into the backup file (and its journal beside it): a
+// failed write, or a disk found full, is the backup's.
+bool backupWriteFailed(const pb::DbError &error, LedgerAction action)
+{
+    return action == LedgerAction::Backup && pb::failedIo(error) == pb::FailedIo::Writing;
+}
+
+namespace
+{
+
+QString ledgerFile()
+{
+    return QDir::toNativeSeparators(ledgerDatabasePath());
+}
+
+// The file a failure names, as the user reads it: the ledger's path when the
+// failure names none (SQLite names no file, and the program's own connection
+// opens only the ledger and its journal).
+QString failedFile(const pb::DbError &error)
+{
+    return error.file.isEmpty() ? ledgerFile() : QDir::toNativeSeparators(error.file);
+}
+
+bool isLedger(const QString &file)
+{
+    return file.isEmpty() ||
+           QFileInfo(file).absoluteFilePath() == QFileInfo(ledgerDatabasePath()).absoluteFilePath();
+}
+
+bool isLedgerJournal(const QString &file)
+{
+    return !file.isEmpty() &&
+           QFileInfo(file).absoluteFilePath() ==
+               QFileInfo(ledgerDatabasePath()).absoluteFilePath() + QStringLiteral("-journal");
+}
+
+// The file a failure met, in the user's words, with its path: the ledger,
+// its journal, a file whose role the work named (or that file's journal), or
+// just a file.
+QString fileWords(const pb::DbError &error)
+{
+    const QString path = failedFile(error);
+    if (isLedger(error.file))
+        return QStringLiteral("帐本数据文件 %1").arg(path);
+    if (isLedgerJournal(error.file))
+        return QStringLiteral("帐本数据文件的日志文件 %1").arg(path);
+    if (!error.fileRole.isEmpty())
+        return error.file.endsWith(QLatin1String("-journal"))
+                   ? QStringLiteral("%1的日志文件 %2").arg(error.fileRole, path)
+                   : QStringLiteral("%1 %2").arg(error.fileRole, path);
+    return QStringLiteral("文件 %1").arg(path);
+}
+
+// Where a failure of kind ReadOnly met what may not be written: the file
+// itself (the backup's, or the ledger), or the folder it lies in, which must
+// take the file's journal. The failure's file tells; for the ledger, when the
+// failure names none, what keeps the ledger from being written now.
+struct ReadOnlyPlace {
+    enum Kind { NotKnown, TheFile, ItsFolder } kind = NotKnown;
+    QString path; // native
+};
+
+ReadOnlyPlace readOnlyPlace(const pb::DbError &error, LedgerAction action)
+{
+    const QString path = action == LedgerAction::Backup || !error.file.isEmpty()
+                             ? error.file
+                             : ledgerReadOnlyAt(ledgerDatabasePath());
+    if (path.isEmpty())
+        return {};
+    const QString native = QDir::toNativeSeparators(path);
+    if (action == LedgerAction::Backup)
+        return {QFileInfo(path).isDir() ? ReadOnlyPlace::ItsFolder : ReadOnlyPlace::TheFile, native};
+    if (isLedger(path))
+        return {ReadOnlyPlace::TheFile, native};
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(ledgerDatabasePath()).absolutePath())
+        return {ReadOnlyPlace::ItsFolder, native};
+    return {};
+}
+
+// What keeps the place a failure of kind ReadOnly met from being written,
+// as found now: the place (native path), whether it is a folder, and the
+// block. For the ledger, when SQLite named no file and nothing at its path
+// is known to be read-only, the file and its folder are looked at; `known`
+// is false when nothing is found there either.
+struct Blocked {
+    QString path;
+    bool folder = false;
+    WriteBlock block = WriteBlock::None;
+    bool known = false;
+};
+
+Blocked readOnlyFound(const pb::DbError &error, LedgerAction action)
+{
+    const ReadOnlyPlace place = readOnlyPlace(error, action);
+    if (place.kind != ReadOnlyPlace::NotKnown)
+        return {place.path, place.kind == ReadOnlyPlace::ItsFolder, writeBlockAt(place.path), true};
+    if (action != LedgerAction::Write && action != LedgerAction::Restore)
+        return {};
+    const QFileInfo ledger(ledgerDatabasePath());
+    for (const QString &path : {ledger.absoluteFilePath(), ledger.absolutePath()})
+        if (const WriteBlock block = writeBlockAt(path); block != WriteBlock::None)
+            return {QDir::toNativeSeparators(path), path == ledger.absolutePath(), block, true};
+    return {};
+}
+
+// A file SQLite could not make (the journal of a save or a restore), as the
+// work that failed: backups and reads tell their files in words of their own.
+bool notMade(const pb::DbError &error, LedgerAction action)
+{
+    return error.fileNotMade && !error.file.isEmpty() && action != LedgerAction::Backup &&
+           action != LedgerAction::Read;
+}
+
+// The disk a file could not be made on, as found now.
+pb::FileSystemState diskOf(const pb::DbError &error)
+{
+    return pb::fileSystemAt(error.file);
+}
+
+// That the file of `error` could not be made, and what is wrong with the disk
+// it was to be made on (`state`), that disk named by where it is mounted.
+QString notMadeOn(const pb::DbError &error, const QString &state)
+{
+    const QString mountPoint = diskOf(error).mountPoint;
+    const QString where = mountPoint.isEmpty()
+                              ? QString()
+                              : QStringLiteral("（挂载在 %1）").arg(QDir::toNativeSeparators(mountPoint));
+    return QStringLiteral("无法建立%1，它所在的磁盘%2%3").arg(fileWords(error), where, state);
+}
+
+QString whatHappened(const pb::DbError &error, LedgerAction action)
+{
+    switch (error.kind) {
+    case pb::DbFailure::Busy:
+        return QStringLiteral("帐本数据文件正被另一个程序占用（锁定）");
+    case pb::DbFailure::Replaced:
+        return QStringLiteral("帐本数据文件已被移走、删除或替换");
+    case pb::DbFailure::ReadOnly: {
+        // The system refused a write as one to a read-only file system.
+        if (error.osError == EROFS)
+            return notMade(error, action) ? notMadeOn(error, QStringLiteral("是只读的"))
+                                          : fileWords(error) + QStringLiteral(" 所在的磁盘是只读的");
+        // A backup writes to a file of the user's choice, not to the ledger.
+        const bool backup = action == LedgerAction::Backup;
+        const Blocked found = readOnlyFound(error, action);
+        if (!found.known) {
+            if (backup)
+                return QStringLiteral("备份文件（或其所在文件夹）是只读的");
+            if (action == LedgerAction::Write || action == LedgerAction::Restore)
+                return QStringLiteral("帐本数据文件 %1 现在可以写入，但本程序与它的连接是只读的"
+                                      "（连接时它不能写入）")
+                    .arg(ledgerFile());
+            return QStringLiteral("帐本数据文件（或其所在文件夹）是只读的");
+        }
+        const QString name =
+            backup ? QStringLiteral("%1 %2").arg(found.folder ? QStringLiteral("备份要写入的文件夹")
+                                                              : QStringLiteral("备份文件"),
+                                                 found.path)
+            : found.folder ? QStringLiteral("帐本数据文件 %1 所在的文件夹 %2").arg(ledgerFile(), found.path)
+                           : QStringLiteral("帐本数据文件 %1").arg(found.path);
+        if (found.block == WriteBlock::ReadOnlyDisk)
+            return (backup ? name : QStringLiteral("帐本数据文件 %1").arg(ledgerFile())) +
+                   QStringLiteral(" 所在的磁盘是只读的");
+        switch (found.block) {
+        case WriteBlock::Immutable:
+            return name + (found.folder ? QStringLiteral(" 带有“不可更改”标记（immutable 属性），"
+                                                         "不能在其中建立或删除文件")
+                                        : QStringLiteral(" 带有“不可更改”标记（immutable 属性），不能写入"));
+        case WriteBlock::AppendOnly:
+            return name + (found.folder ? QStringLiteral(" 带有“只能追加”标记（append-only 属性），"
+                                                         "不能删除其中的文件")
+                                        : QStringLiteral(" 带有“只能追加”标记（append-only 属性），"
+                                                         "已有的内容不能修改"));
+        case WriteBlock::None:
+        case WriteBlock::Permissions:
+        case WriteBlock::ReadOnlyDisk:
+            break;
+        }
+        return name + QStringLiteral(" 是只读的");
+    }
+    case pb::DbFailure::Unreadable:
+        return QStringLiteral("帐本数据文件不可读");
+    case pb::DbFailure::Damaged:
+        return QStringLiteral("帐本数据文件已损坏");
+    case pb::DbFailure::DiskFull: {
+        // A new file takes one of the files a disk can hold, which may run
+        // out while there is room on it.
+        if (notMade(error, action))
+            return notMadeOn(error, error.osError == EDQUOT ? QStringLiteral("上，当前用户的磁盘配额已用完")
+                                    : diskOf(error).noInodeLeft
+                                        ? QStringLiteral("上的文件个数已达上限，不能再建立新文件"
+                                                         "（磁盘空间可能还有剩余）")
+                                        : QStringLiteral("空间不足"));
+        // The user's quota on that disk, not the disk, is used up.
+        const QString full = error.osError == EDQUOT
+                                 ? QStringLiteral("所在的磁盘上，当前用户的磁盘配额已用完")
+                                 : QStringLiteral("所在的磁盘空间不足");
+        // A backup writes only its own file; a read writes nothing but
+        // SQLite's temporary files.
+        if (action == LedgerAction::Backup)
+            return error.file.isEmpty() ? QStringLiteral("备份文件") + full
+                                        : QStringLiteral("备份文件 %1 %2").arg(failedFile(error), full);
+        if (action == LedgerAction::Read)
+            return error.osError == EDQUOT
+                       ? QStringLiteral("当前用户的磁盘配额已用完，读取时要用的临时文件写不下")
+                       : QStringLiteral("磁盘空间不足，读取时要用的临时文件写不下");
+        // The disk of the file whose write failed: the ledger, its journal,
+        // or a copy the work makes beside it.
+        return fileWords(error) + QLatin1Char(' ') + full;
+    }
+    case pb::DbFailure::CannotOpen:
+        if (isLedgerJournal(error.file)) {
+            const QString inTheWay = notAFileAt(error.file);
+            return inTheWay.isEmpty()
+                       ? QStringLiteral("无法打开帐本数据文件的日志文件 %1").arg(failedFile(error))
+                       : QStringLiteral("帐本数据文件的日志文件位置 %1 上%2")
+                             .arg(failedFile(error), inTheWay);
+        }
+        return isLedger(error.file) ? QStringLiteral("无法打开帐本数据文件 %1").arg(failedFile(error))
+                                    : QStringLiteral("无法打开文件 %1").arg(failedFile(error));
+    case pb::DbFailure::IoError:
+        if (backupWriteFailed(error, action))
+            return error.file.isEmpty() ? QStringLiteral("写出备份文件时出错")
+                                        : QStringLiteral("写出备份文件 %1 时出错").arg(failedFile(error));
+        // A failed write whose file the layer under SQLite saw.
+        if (!error.file.isEmpty() && action != LedgerAction::Read && action != LedgerAction::Backup)
+            return (error.code == SQLITE_IOERR_DELETE ? QStringLiteral("删除") : QStringLiteral("写入")) +
+                   fileWords(error) + QStringLiteral(" 时出错");
+        return action == LedgerAction::Read || action == LedgerAction::Backup
+                   ? QStringLiteral("读取帐本数据文件时出错")
+                   : QStringLiteral("读写帐本数据文件时出错");
+    case pb::DbFailure::None:
+    case pb::DbFailure::Other:
+        break;
+    }
+    switch (action) {
+    case LedgerAction::Read:
+        return QStringLiteral("读取帐本数据失败");
+    case LedgerAction::Write:
+        return QStringLiteral("数据库拒绝了这次保存");
+    case LedgerAction::Backup:
+    case LedgerAction::Restore:
+    case LedgerAction::Start:
+        break;
+    }
+    return QStringLiteral("数据库出错");
+}
+
+} // namespace
+
+QString nothingDoneBy(LedgerAction action)
+{
+    switch (action) {
+    case LedgerAction::Read:
+        return QStringLiteral("数据没有读出，这并不表示帐本中没有这些数据。");
+    case LedgerAction::Write:
+        break;
+    case LedgerAction::Backup:
+        return QStringLiteral("本次没有写出备份。");
+    case LedgerAction::Restore:
+        return QStringLiteral("本次没有恢复任何数据，帐本保持原样。");
+    case LedgerAction::Start:
+        return QStringLiteral("数据没有读出，帐本保持原样，程序不能启动。");
+    }
+    return QStringLiteral("本次没有保存任何数据。");
+}
+
+namespace
+{
+
+// What to do, and only what the failure and the check of the file bear out:
+// "checked" only after a check that found the file whole, the way to the
+// backups only for a file found damaged.
+QString whatToDo(const pb::DbError &error, LedgerAction action)
+{
+    switch (error.kind) {
+    case pb::DbFailure::Busy:
+        return action == LedgerAction::Start
+                   ? QStringLiteral("请关闭正在使用帐本的其他程序后重新启动本程序。")
+                   : QStringLiteral("请关闭正在使用帐本的其他程序后再试。");
+    case pb::DbFailure::Replaced:
+        return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
+    case pb::DbFailure::ReadOnly: {
+        const QString diskTodo =
+            action == LedgerAction::Backup
+                ? QStringLiteral("请让该磁盘可以写入，或把备份写到另一个磁盘后再试。")
+                : QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它）后再试。");
+        if (error.osError == EROFS)
+            return diskTodo;
+        const Blocked found = readOnlyFound(error, action);
+        if (!found.known)
+            return action == LedgerAction::Write || action == LedgerAction::Restore
+                       ? QStringLiteral("请退出程序后重新启动，再试一次。")
+                       : QStringLiteral("请修改文件权限后再试。");
+        switch (found.block) {
+        case WriteBlock::ReadOnlyDisk:
+            return diskTodo;
+        case WriteBlock::Immutable:
+        case WriteBlock::AppendOnly:
+            return QStringLiteral("这个标记与文件权限无关：请由系统管理员去掉它（chattr -%1 %2）后再试。")
+                .arg(found.block == WriteBlock::Immutable ? QStringLiteral("i") : QStringLiteral("a"),
+                     found.path);
+        case WriteBlock::None:
+        case WriteBlock::Permissions:
+            break;
+        }
+        if (!found.folder)
+            return QStringLiteral("请修改该文件的权限（让它可以写入）后再试。");
+        return action == LedgerAction::Backup
+                   ? QStringLiteral("请修改该文件夹的权限（让它可以写入），或另选一个文件夹后再试。")
+                   : QStringLiteral("保存时要在这个文件夹中建立日志文件：请修改它的权限（让它可以写入）"
+                                    "后再试。");
+    }
+    case pb::DbFailure::Unreadable:
+        return QStringLiteral("请修改帐本数据文件的权限（让它可以读写）后再试。");
+    case pb::DbFailure::Damaged: {
+        const QString folder = rememberedBackupFolder();
+        return folder.isEmpty()
+                   ? QStringLiteral("请从备份恢复（系统管理 → 恢复备份）。")
+                   : QStringLiteral("请从备份恢复（系统管理 → 恢复备份；最近一次备份写在文件夹 %1 中）。")
+                         .arg(QDir::toNativeSeparators(folder));
+    }
+    case pb::DbFailure::DiskFull:
+        if (notMade(error, action) && error.osError != EDQUOT && diskOf(error).noInodeLeft)
+            return QStringLiteral("请删除该磁盘上不再需要的文件（每删除一个文件，就能再建立一个）后再试。");
+        if (error.osError == EDQUOT)
+            return action == LedgerAction::Backup
+                       ? QStringLiteral("请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额，"
+                                        "或把备份写到另一个磁盘后再试。")
+                       : QStringLiteral(
+                             "请删除该磁盘上不再需要的文件、腾出配额，或请系统管理员提高配额后再试。");
+        return action == LedgerAction::Backup
+                   ? QStringLiteral("请清理该磁盘、腾出空间，或把备份写到另一个磁盘后再试。")
+                   : QStringLiteral("请清理该磁盘、腾出空间后再试。");
+    case pb::DbFailure::CannotOpen:
+        if (isLedgerJournal(error.file) && !notAFileAt(error.file).isEmpty())
+            return QStringLiteral("读写帐本时要在这个位置建立日志文件：请把 %1 移到别处或改名后再试。")
+                .arg(failedFile(error));
+        return QStringLiteral("请确认该文件及其所在的文件夹都在原处、可以读写后再试。");
+    case pb::DbFailure::IoError:
+        // The backup's disk first: the ledger was only read.
+        if (backupWriteFailed(error, action))
+            return QStringLiteral("请确认备份所在的磁盘工作正常后再试一次。");
+        switch (error.checked) {
+        case pb::FileCheck::Whole:
+            return QStringLiteral("经检查，帐本数据文件本身完好，请再试一次。");
+        case pb::FileCheck::Inconclusive:
+            return QStringLiteral("未能检查帐本数据文件是否完好：") + error.checkDetail +
+                   QStringLiteral("\n请确认帐本所在的磁盘工作正常后再试一次。");
+        default:
+            break;
+        }
+        return QStringLiteral("请再试一次。");
+    case pb::DbFailure::None:
+    case pb::DbFailure::Other:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
+{
+    pb::DbError told = error;
+    if (!told.failed())
+        told.kind = pb::DbFailure::Other;
+    QString text = whatHappened(told, action) + QStringLiteral("，") + nothingDoneBy(action);
+    const QString todo = whatToDo(told, action);
+    if (!todo.isEmpty())
+        text += QLatin1Char('\n') + todo;
+    text += detailLine(error.text);
+    // What the check of the file found, beside the failure it checked (a
+    // file not read through says so in what to do).
+    if (told.checked != pb::FileCheck::Inconclusive && !told.checkDetail.isEmpty())
+        text += QStringLiteral("\r\n检查发现：") + told.checkDetail;
+    return text;
+}
+
+QString earlierReadFailureMessage(const pb::DbError &error, const QString &caption)
+{
+    const pb::DbFailure kind = error.failed() ? error.kind : pb::DbFailure::Other;
+    QString then;
+    switch (kind) {
+    case pb::DbFailure::IoError:
+        then = QStringLiteral("上次读取帐本数据文件时出错。");
+        break;
+    case pb::DbFailure::None:
+    case pb::DbFailure::Other:
+        then = QStringLiteral("上次读取帐本数据失败。");
+        break;
+    default:
+        then =
+            QStringLiteral("上次读取时，") + whatHappened(error, LedgerAction::Read) + QStringLiteral("。");
+        break;
+    }
+    return caption + QLatin1Char('\n') + then + detailLine(error.text);
+}
+
+QString detailLine(const QString &detail)
+{
+    if (detail.trimmed().isEmpty())
+        return QString();
+    return QStringLiteral("\r\n\r\n详细信息：") + detail.trimmed();
+}
+
+QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    // Where the user's backups went, when a backup was written on this computer.
+    const QString folder = rememberedBackupFolder();
+    const QString backups =
+        folder.isEmpty()
+            ? QString()
+            : QStringLiteral("最近一次备份写在文件夹 %1 中").arg(QDir::toNativeSeparators(folder));
+    // The way to a backup while the program cannot start: by hand.
+    auto putBackupInPlace = [&] {
+        return QStringLiteral("请用最近的备份恢复：先把该文件改名保留，再把最近的备份文件（扩展名 .wbp%1）"
+                              "复制到原处并改名为 %2，然后重新启动程序。")
+            .arg(backups.isEmpty() ? QString() : QStringLiteral("；") + backups, QFileInfo(path).fileName());
+    };
+    QString text;
+    switch (state) {
+    case LedgerFileState::Ok:
+        return {};
+    case LedgerFileState::Missing:
+        text = QStringLiteral("找不到帐本数据文件 %1 ！").arg(file);
+        break;
+    case LedgerFileState::NotLedger:
+        // The restore is a command of the program, which does not start on it.
+        text = QStringLiteral("文件 %1 不是本软件的帐本数据文件，程序不能使用它，不能启动。\r\n"
+                              "如果它是一个损坏了的帐本，%2\r\n"
+                              "如果不需要其中的数据，也可以把它移走，然后重新启动程序以建立新帐本。")
+                   .arg(file, putBackupInPlace());
+        break;
+    case LedgerFileState::ReadOnly: {
+        // No permission or attribute lifts a disk mounted read-only.
+        if (writeBlockAt(path) == WriteBlock::ReadOnlyDisk) {
+            text = QStringLiteral("帐本数据文件 %1 所在的磁盘是只读的，数据无法保存。\r\n"
+                                  "请让该磁盘可以写入（例如以可写方式重新挂载它）后重新启动程序。")
+                       .arg(file);
+            break;
+        }
+        const QString place = ledgerReadOnlyAt(path);
+        const bool folder = !place.isEmpty() && place != QFileInfo(path).absoluteFilePath();
+        if (folder)
+            text = QStringLiteral("帐本数据文件 %1 所在的文件夹 %2 是只读的，数据无法保存"
+                                  "（保存时要在这个文件夹中建立日志文件）。\r\n")
+                       .arg(file, QDir::toNativeSeparators(place));
+        else
+            text = QStringLiteral("帐本数据文件 %1 是只读的，数据无法保存。\r\n").arg(file);
+        // Its permissions may allow writing: then they are not what to change.
+        if (const char attribute = place.isEmpty() ? 0 : writeBarringAttribute(place))
+            text += QStringLiteral("该%1带有“%2”属性，即使权限允许写入也不能改动它。"
+                                   "请去掉这个属性（例如用命令 chattr -%3 %4）后重新启动程序。")
+                        .arg(folder ? QStringLiteral("文件夹") : QStringLiteral("文件"),
+                             attribute == 'i' ? QStringLiteral("不可修改") : QStringLiteral("只允许追加"),
+                             QChar::fromLatin1(attribute), QDir::toNativeSeparators(place));
+        else
+            text += folder ? QStringLiteral("请修改该文件夹的权限（让它可以写入）后重新启动程序。")
+                           : QStringLiteral("请修改该文件的权限（让它可以写入）后重新启动程序。");
+        break;
+    }
+    case LedgerFileState::LinkToNothing:
+        // A link that leads back to a link: there is no place to put the ledger back.
+        if (const BrokenLink link = brokenLinkAt(path); link.loops)
+            text = QStringLiteral("帐本数据文件 %1 是一个链接，但链接绕成了一个圈（%2），"
+                                  "没有指向任何文件，程序不能启动。\r\n"
+                                  "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                                  "请删除这个链接，把帐本数据文件放在 %1（或让这个链接指向帐本数据文件"
+                                  "现在的位置）后重新启动程序。")
+                       .arg(file, link.chain());
+        else
+            text = QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 不存在（已被删除或移走），"
+                                  "程序不能启动。\r\n"
+                                  "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                                  "请把帐本数据文件放回 %2（或让这个链接指向帐本数据文件现在的位置）后"
+                                  "重新启动程序。")
+                       .arg(file, QDir::toNativeSeparators(link.end));
+        break;
+    case LedgerFileState::Unreadable:
+        text = QStringLiteral("无法打开帐本数据文件 %1 ！").arg(file);
+        break;
+    case LedgerFileState::DamagedReadable:
+        text = QStringLiteral("帐本数据文件 %1 已损坏，部分数据可能读不出或不正确。\r\n"
+                              "请尽快用最近的备份恢复（登录后选择 系统管理 → 恢复备份%2）。")
+                   .arg(file, backups.isEmpty() ? QString() : QStringLiteral("，") + backups);
+        break;
+    case LedgerFileState::DamagedUnreadable:
+        text = QStringLiteral("帐本数据文件 %1 已损坏（文件不完整或内容错乱），其中的数据读不出，"
+                              "程序不能启动。\r\n")
+                   .arg(file) +
+               putBackupInPlace();
+        break;
+    case LedgerFileState::Busy:
+        return ledgerFailureMessage({pb::DbFailure::Busy, SQLITE_BUSY, detail}, LedgerAction::Start);
+    }
+    return text + detailLine(detail);
+}
+
+namespace
+{
+
+// The user's words for a rollback journal start-up did not play back.
+QString journalSetAsideMessage(const QString &path, const JournalRecovery &r)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString kept = QDir::toNativeSeparators(r.setAsideAs);
+    const QString journal = QFileInfo(r.journal).fileName();
+    if (r.ledgerMissing)
+        return QStringLiteral("找不到帐本数据文件 %1 ，它旁边却还留有一次未完成保存的日志文件。\r\n"
+                              "程序没有使用该日志文件，已将它改名为 %2 保留，并将建立新的帐本。\r\n"
+                              "如果原来的帐本文件被移到了别处，请退出程序，把帐本文件放回原处，"
+                              "并把日志文件改回原名 %3 后再启动程序。")
+            .arg(file, kept, journal);
+    return QStringLiteral("帐本数据文件 %1 旁边留有一次未完成保存的日志文件，但它不属于现在的帐本文件"
+                          "（帐本文件可能被替换过）。\r\n"
+                          "为免损坏帐本，程序没有使用该日志文件，已将它改名为 %2 保留。")
+               .arg(file, kept) +
+           detailLine(r.detail);
+}
+
+} // namespace
+
+QString journalRecoveryMessage(const QString &path, const JournalRecovery &journal)
+{
+    switch (journal.outcome) {
+    case JournalRecovery::Nothing:
+    case JournalRecovery::RolledBack:
+        break;
+    case JournalRecovery::SetAside:
+        return journalSetAsideMessage(path, journal);
+    case JournalRecovery::CannotSetAside:
+        return QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 不属于它，但无法改名保留，程序不能启动。\r\n"
+                              "请把该日志文件移到别处后再启动程序。")
+                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
+               detailLine(journal.detail);
+    case JournalRecovery::Failed:
+        return ledgerFileMessage(LedgerFileState::Unreadable, path, journal.detail);
+    case JournalRecovery::Busy:
+        return ledgerFileMessage(LedgerFileState::Busy, path, journal.detail);
+    case JournalRecovery::Unreadable:
+        return QStringLiteral("帐本数据文件 %1 旁边的日志文件 %2 读不出来，程序不能启动。\r\n"
+                              "这个日志文件记着一次没有完成的保存，要先读出它、把帐本恢复到那次保存之前，"
+                              "帐本才能打开。\r\n"
+                              "请修改该日志文件的权限（让本程序可以读写它）后重新启动程序。"
+                              "不要删除它：删除后帐本会停在那次保存的中途。")
+                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal)) +
+               detailLine(journal.detail);
+    case JournalRecovery::NotAFile:
+        return QStringLiteral("帐本数据文件 %1 的日志文件位置 %2 上%3，帐本因此无法读写，程序不能启动。\r\n"
+                              "程序没有改动帐本，也没有改动 %2。\r\n"
+                              "读写帐本时要在这个位置建立日志文件：请把 %2 移到别处或改名后重新启动程序。")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal.journal),
+                 notAFileAt(journal.journal));
+    }
+    return {};
+}
+
+QString ledgerPathNotAFileMessage(const QString &path, const QString &inTheWay)
+{
+    return QStringLiteral("帐本数据文件 %1 的位置上%2，不是帐本数据文件，程序不能启动。\r\n"
+                          "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                          "请把 %1 移到别处或改名，再把帐本数据文件放回这个位置，"
+                          "然后重新启动程序。")
+        .arg(QDir::toNativeSeparators(path), inTheWay);
+}
+
+QString ledgerNotCreatedMessage(const QString &error)
+{
+    return QStringLiteral("建立帐本数据文件失败！") + detailLine(error);
+}
+
+QString ledgerCheckInconclusiveMessage(const QString &path, const QString &detail)
+{
+    return QStringLiteral("检查帐本数据文件 %1 时没能读完它，未能查明它是否完好。\r\n"
+                          "请确认帐本所在的磁盘工作正常。")
+               .arg(QDir::toNativeSeparators(path)) +
+           detailLine(detail);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include "app/ledger_schema.h"
+#include "platform/db/DbError.h"
+
+// What the user is told of the ledger file: a failure of a read or a save, of
+// a backup or a restore, and what start-up found at the ledger's path and
+// beside it. Every such text is made here, in the program's words; the
+// database's own explanation follows on a 详细信息 line.
+
+// What the user was doing when the ledger failed: reading it, saving to it,
+// backing it up or restoring a backup over it, or starting the program.
+enum class LedgerAction { Read, Write, Backup, Restore, Start };
+
+// The one text for a failure of the ledger: what happened, that nothing was
+// saved (or read), and what to do, in the words of the failure's kind; the
+// database's own text follows on a 详细信息 line.
+QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action);
+
+// That nothing happened, in the words of `action`: what the user can rely on
+// after a failure ("本次没有写出备份。", ...).
+QString nothingDoneBy(LedgerAction action);
+
+// The words of a failure of a read told later, when work on a list stopped
+// because its last read failed: `caption` (what did not happen), then why
+// that read failed, in the past.
+QString earlierReadFailureMessage(const pb::DbError &error, const QString &caption);
+
+// A backup writes only into the backup file (and its journal beside it): a
+// failed write, or a disk found full, is the backup's.
+bool backupWriteFailed(const pb::DbError &error, LedgerAction action);
+
+// The database's own explanation of a failure (often English) as the last
+// line of a message, after a Chinese label; "" for none.
+QString detailLine(const QString &detail);
+
+// The message shown to the user for a ledger file in `state` (not for Ok);
+// the database's explanation, when there is one, follows on its own line.
+QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail = {});
+
+// What start-up found of a rollback journal beside the ledger at `path`
+// (recoverLedgerJournal), for the outcomes the user is told of; "" for the
+// others.
+QString journalRecoveryMessage(const QString &path, const JournalRecovery &journal);
+
+// Something that is no file (`inTheWay`, notAFileAt) at the ledger's path.
+QString ledgerPathNotAFileMessage(const QString &path, const QString &inTheWay);
+
+// A new ledger that could not be made, for `error`.
+QString ledgerNotCreatedMessage(const QString &error);
+
+// A check of the ledger at `path` that could not read it through.
+QString ledgerCheckInconclusiveMessage(const QString &path, const QString &detail);
