@@ -4,9 +4,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "app/globals.h"
 #include "app/test_seams.h"
@@ -59,6 +63,14 @@ QString shownName(const QByteArray &bytes)
         }
     }
     return shown;
+}
+
+// Whether the system refuses to give the current folder because its path is
+// longer than the system's own limit for a path.
+bool currentFolderTooLong()
+{
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) == nullptr && (errno == ENAMETOOLONG || errno == ERANGE);
 }
 
 } // namespace
@@ -131,11 +143,23 @@ int f_init(const QString &papp)
         return -1;
     }
 
-    gscurdir = QString(250, u' ');
-    guextfunset->uf_getcurrentdirectory(250, gscurdir);
+    // A folder whose path does not fit the text answers the size it needs:
+    // it is read again into a text of that size.
+    uint32_t size = 250;
+    gscurdir = QString(qsizetype(size), u' ');
+    if (const uint32_t needed = guextfunset->uf_getcurrentdirectory(size, gscurdir); needed > size) {
+        size = needed;
+        gscurdir = QString(qsizetype(size), u' ');
+        guextfunset->uf_getcurrentdirectory(size, gscurdir);
+    }
     gscurdir = pb::Trim(gscurdir);
     if (gscurdir.isEmpty()) {
-        startupMessage(QStringLiteral("无法取得当前路径!"));
+        startupMessage(currentFolderTooLong() ? QStringLiteral("无法取得当前路径!\r\n"
+                                                               "程序启动时所在的文件夹的路径超过了系统允许的"
+                                                               "最大长度（%1 字节）。\r\n"
+                                                               "请在路径较短的文件夹中启动程序。")
+                                                    .arg(PATH_MAX)
+                                              : QStringLiteral("无法取得当前路径!"));
         haltProgram();
         return -1;
     }

@@ -1,19 +1,235 @@
 #include "app/gf_setodbc_access.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "app/globals.h"
+#include "app/ledger_schema.h"
 #include "app/tallyra.h"
+#include "platform/db/Transaction.h"
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 
 namespace
 {
 
+using pb::odbcini::UserIni;
+using pb::odbcini::WriteFailure;
+
 QString appName()
 {
     return gapp ? gapp->AppName() : QStringLiteral("tallyra");
 }
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString systemWords(int error)
+{
+    switch (error) {
+    case EACCES:
+        return QStringLiteral("没有权限");
+    case EPERM:
+        return QStringLiteral("系统不允许改动它");
+    case ENOSPC:
+        return QStringLiteral("磁盘空间不足");
+    case EDQUOT:
+        return QStringLiteral("超出了当前用户的磁盘配额");
+    case EROFS:
+        return QStringLiteral("所在的磁盘是只读的");
+    case EIO:
+        return QStringLiteral("磁盘读写错误");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// What the data source says now, where it must change: the words that
+// follow "数据源设置文件 … 中" in a message.
+QString whatTheEntrySays(const QString &odbcname, const QString &database, const QStringList &wrong)
+{
+    const QString file = shown(database);
+    if (!pb::odbcini::dsnExists(odbcname))
+        return QStringLiteral("还没有登记帐本的数据源 %1（它应指向本店的帐本数据文件 %2）")
+            .arg(odbcname, file);
+    QString now;
+    if (wrong.contains(QStringLiteral("Database")) &&
+        pb::odbcini::readValue(odbcname, QStringLiteral("Database"), now) && !now.isEmpty())
+        return QStringLiteral("登记的数据源 %1 指向帐本数据文件 %2，不是本店的帐本数据文件 %3")
+            .arg(odbcname, shown(now), file);
+    return QStringLiteral("登记的数据源 %1 的设置（%2）与本店的帐本数据文件 %3 不符")
+        .arg(odbcname, wrong.join(QStringLiteral("、")), file);
+}
+
+// Why the file found at the user's odbc.ini cannot be used at all (read, or
+// written where it is missing); "" when it can.
+QString unusableIni(const UserIni &ini, const QString &odbcname, const QString &database)
+{
+    const QString file = shown(ini.path);
+    const QString entry =
+        QStringLiteral("帐本的数据源 %1（它应指向本店的帐本数据文件 %2）").arg(odbcname, shown(database));
+    switch (ini.found) {
+    case UserIni::Found::File:
+    case UserIni::Found::Nothing:
+        return {};
+    case UserIni::Found::NoFolder: {
+        const bool home = QFileInfo(ini.folder) == QFileInfo(QDir::homePath()) ||
+                          ini.path == QDir(QDir::homePath()).filePath(QStringLiteral(".odbc.ini"));
+        const QString which = home ? QStringLiteral("（当前用户的主文件夹）") : QString();
+        const bool isFile = QFileInfo(ini.folder).exists();
+        return QStringLiteral("数据源设置文件 %1 所在的文件夹 %2 %3，程序无法在其中登记%4，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                              "请建立文件夹 %5%6，然后重新启动程序。")
+            .arg(file, shown(ini.folder) + which,
+                 isFile ? QStringLiteral("不是文件夹，而是一个文件") : QStringLiteral("不存在"), entry,
+                 shown(ini.folder),
+                 home ? QStringLiteral("（或请系统管理员为当前用户设好主文件夹）") : QString());
+    }
+    case UserIni::Found::Folder:
+        return QStringLiteral("数据源设置文件 %1 的位置上是一个文件夹，程序无法在其中登记%2，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动这个文件夹。\r\n"
+                              "请把文件夹 %1 移到别处或改名，然后重新启动程序。")
+            .arg(file, entry);
+    case UserIni::Found::NotAFile:
+        return QStringLiteral("数据源设置文件 %1 的位置上不是普通文件（而是设备、管道等），"
+                              "程序无法读取其中的%2，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                              "请把 %1 移到别处或改名，然后重新启动程序。")
+            .arg(file, entry);
+    case UserIni::Found::Unreadable:
+        return QStringLiteral("数据源设置文件 %1 读不出（%2），程序无法查看其中的%3，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                              "请修改该文件的权限（让当前用户可以读写它，例如用命令 chmod u+rw %1），"
+                              "然后重新启动程序。")
+            .arg(file, ini.osError == EACCES ? QStringLiteral("没有读取权限") : systemWords(ini.osError),
+                 entry);
+    case UserIni::Found::Malformed: {
+        // A mark that editors put at the start of a file and that shows nowhere.
+        const bool bom = ini.lineText.startsWith(QChar(0xFEFF));
+        QString text = ini.lineText;
+        text.remove(QChar(0xFEFF));
+        return QStringLiteral("数据源设置文件 %1 的第 %2 行“%3”%4不是数据源设置的写法"
+                              "（第一个“[数据源名称]”之前只能有空行和以 # 或 ; 开头的注释），"
+                              "ODBC 驱动程序管理器因此读不出该文件中的任何数据源，"
+                              "程序无法在其中登记%5，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                              "请用文本编辑器打开该文件，改正或删除这一行（或在行首加 # 使它成为注释）%6，"
+                              "然后重新启动程序。")
+            .arg(file, QString::number(ini.line), text.trimmed(),
+                 bom ? QStringLiteral("（行首有一个看不见的字节顺序标记 BOM）") : QString(), entry,
+                 bom ? QStringLiteral("，并以不带 BOM 的方式保存") : QString());
+    }
+    }
+    return {};
+}
+
+// Why the user's odbc.ini cannot be replaced now, as the rest of a message
+// after what the entry says; "" when it can be.
+QString unwritableIni(const UserIni &ini)
+{
+    const QString file = shown(ini.path);
+    auto attributeWords = [](char attribute) {
+        return attribute == 'i' ? QStringLiteral("不可修改") : QStringLiteral("只允许追加");
+    };
+    if (ini.found == UserIni::Found::File && !ownerMayWrite(ini.path)) {
+        if (const char attribute = writeBarringAttribute(ini.path))
+            return QStringLiteral(
+                       "，而该文件带有“%1”属性，即使权限允许写入也不能改动它，程序无法改正，不能启动。\r\n"
+                       "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                       "请去掉这个属性（例如用命令 chattr -%2 %3，需要系统管理员的权限），"
+                       "然后重新启动程序。")
+                .arg(attributeWords(attribute), QChar::fromLatin1(attribute), file);
+        return QStringLiteral("，而该文件是只读的，程序无法改正，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                              "请修改该文件的权限（让当前用户可以写入，例如用命令 chmod u+w %1），"
+                              "然后重新启动程序。")
+            .arg(file);
+    }
+    if (!ownerMayWrite(ini.folder)) {
+        const QString folder = shown(ini.folder);
+        const char attribute = writeBarringAttribute(ini.folder);
+        return QStringLiteral("，而该文件所在的文件夹 %1 %2（程序改写该文件时要先在这个文件夹中写好新文件，"
+                              "再用它替换旧文件），程序无法改正，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件。\r\n"
+                              "%3然后重新启动程序。")
+            .arg(folder,
+                 attribute ? QStringLiteral("带有“%1”属性，不能改动").arg(attributeWords(attribute))
+                           : QStringLiteral("不可写"),
+                 attribute
+                     ? QStringLiteral("请去掉这个属性（例如用命令 chattr -%1 %2，需要系统管理员的权限），")
+                           .arg(QChar::fromLatin1(attribute), folder)
+                     : QStringLiteral("请修改该文件夹的权限（让当前用户可以写入），"));
+    }
+    return {};
+}
+
+// A write of the user's odbc.ini that failed, for the user.
+QString writeFailed(const QString &iniPath, const QString &entry)
+{
+    const WriteFailure failure = pb::odbcini::lastWriteFailure();
+    const QString file = shown(iniPath);
+    QString why;
+    QString todo = QStringLiteral("请确认该文件及其所在的文件夹可以写入");
+    switch (failure.stage) {
+    case WriteFailure::Stage::None:
+        return {};
+    case WriteFailure::Stage::Check:
+        why = QStringLiteral("改写后读出的设置与写入的不同");
+        todo = QStringLiteral("请检查该文件中数据源的设置");
+        break;
+    case WriteFailure::Stage::Malformed:
+        why = QStringLiteral("该文件的格式有误");
+        todo = QStringLiteral("请检查该文件");
+        break;
+    default:
+        why = failure.file == iniPath || failure.file.isEmpty()
+                  ? systemWords(failure.osError)
+                  : QStringLiteral("写入它旁边的新文件 %1 时%2")
+                        .arg(shown(failure.file), systemWords(failure.osError));
+        if (failure.osError == ENOSPC || failure.osError == EDQUOT)
+            todo = QStringLiteral("请腾出磁盘空间");
+        else if (failure.osError == EROFS)
+            todo = QStringLiteral("请确认该磁盘可以写入");
+        break;
+    }
+    return QStringLiteral("改写数据源设置文件 %1 时出错（%2），程序没能登记%3，不能启动。\r\n"
+                          "该文件保持原样，没有被改动。\r\n"
+                          "%4，然后重新启动程序。")
+        .arg(file, why, entry, todo);
+}
+
+// Of the values that differ, those that decide what the program's
+// connection opens and how: the connection names the driver's other options
+// itself (StepAPI, LoadExt), DBQ is read by nothing but the registration,
+// and a trace file changes nothing of the ledger. In a file that cannot be
+// written the others are borne with.
+QStringList decidingTheConnection(const QStringList &wrong)
+{
+    QStringList decisive;
+    for (const char *key : {"Database", "Driver", "JournalMode"})
+        if (wrong.contains(QLatin1String(key)))
+            decisive << QLatin1String(key);
+    return decisive;
+}
+
+// The values the data source is written with at the first start; the
+// driver's own (Database, Driver, StepAPI, LoadExt) come with DBQ.
+struct Entry {
+    QString key;
+    const char *name;
+    pb::RegType type;
+    QString text;
+    qint64 number;
+};
 
 } // namespace
 
@@ -25,10 +241,58 @@ QString ledgerDatabasePath()
     return currentpath + QStringLiteral("dat/") + appName() + QStringLiteral(".wdf");
 }
 
-int gf_setodbc_access()
+QString ledgerPathRefusal()
 {
+    const QString database = ledgerDatabasePath();
+    const QString folder = QDir::currentPath();
+    // odbc.ini ends a value at a line break: the registered path would name
+    // another file, and the driver would open (or make) that one.
+    if (folder.contains(u'\n')) {
+        QString named = folder;
+        const QStringList parts = folder.split(u'/');
+        for (qsizetype i = parts.size() - 1; i >= 0; --i)
+            if (parts.at(i).contains(u'\n')) {
+                named = parts.mid(0, i + 1).join(u'/');
+                break;
+            }
+        auto marked = [](QString text) { return shown(text.replace(u'\n', QStringLiteral("↵"))); };
+        return QStringLiteral("程序启动时所在的文件夹 %1 的路径中有换行（换行处显示为 ↵），"
+                              "数据源设置文件记不下这样的路径，程序无法使用其中的帐本数据文件，不能启动。\r\n"
+                              "程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n"
+                              "请将文件夹 %2 改名（名称中不要有换行），然后在改名后的文件夹中重新启动程序。")
+            .arg(marked(folder), marked(named));
+    }
+    // SQLite opens no database whose path, with "-journal" after it, is
+    // longer than its file layer takes; and a new ledger is made beside its
+    // place first, under its name with ".XXXXXX" after it.
+    const sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    const qsizetype beside = qsizetype(std::strlen("-journal") + std::strlen(".XXXXXX"));
+    const qsizetype longest = vfs ? vfs->mxPathname - beside : 0;
+    const qsizetype length = QFile::encodeName(database).size();
+    if (vfs && length > longest)
+        return QStringLiteral(
+                   "程序启动时所在的文件夹 %1 的路径太长：其中的帐本数据文件 %2 的完整路径有 %3 字节，"
+                   "而帐本数据库最多只能打开 %4 字节长的路径，程序不能启动。\r\n"
+                   "程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n"
+                   "请把店铺文件夹移到路径较短的位置（或把上层文件夹的名称改短），"
+                   "然后在那里重新启动程序。")
+            .arg(shown(folder), shown(database), QString::number(length), QString::number(longest));
+    return {};
+}
+
+int gf_setodbc_access(QString *why)
+{
+    QString reason;
     const QString odbcname = appName() + QStringLiteral("_db");
     const QString database = ledgerDatabasePath();
+    auto refuse = [&](const QString &message) {
+        reason = message;
+        if (why)
+            *why = reason;
+        return -1;
+    };
+    if (why)
+        why->clear();
 
     // The data source is served by the system's SQLite ODBC driver; there is no
     // driver file of our own to install, but without that driver nothing could
@@ -40,32 +304,49 @@ int gf_setodbc_access()
     if (pb::odbcini::sqliteDriver().isEmpty())
         return -1;
 
+    // What stands at the user's odbc.ini is known before anything reads it
+    // through the driver manager (a pipe there would hold the read for ever).
+    const UserIni ini = pb::odbcini::inspectUserIni();
+    if (const QString unusable = unusableIni(ini, odbcname, database); !unusable.isEmpty())
+        return refuse(unusable);
+    const QString entry =
+        QStringLiteral("帐本的数据源 %1（它应指向本店的帐本数据文件 %2）").arg(odbcname, shown(database));
+
     const QString regeditkey = QStringLiteral("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\") + odbcname;
     QString databasepath;
     if (pb::RegistryGet(regeditkey, QStringLiteral("DBQ"), databasepath) == 1) {
         // Paths on this system differ by letter case: a case-only difference is
-        // another folder, so it is rewritten.
-        if (databasepath != database) {
-            if (pb::RegistrySet(regeditkey, QStringLiteral("DBQ"), pb::RegType::String, database) != 1)
-                return -1;
+        // another folder, so it is rewritten. Every value the driver reads is
+        // checked too: DBQ is the program's, Database the one the driver opens.
+        QStringList wrong = pb::odbcini::sqliteDsnDifferences(odbcname, database);
+        if (databasepath != database)
+            wrong.prepend(QStringLiteral("DBQ"));
+        if (wrong.isEmpty())
+            return 0; // right as it is, whether the file may be written or not
+        if (const QString blocked = unwritableIni(ini); !blocked.isEmpty()) {
+            const QStringList decisive = decidingTheConnection(wrong);
+            if (decisive.isEmpty())
+                return 0;
+            return refuse(QStringLiteral("数据源设置文件 %1 中").arg(shown(ini.path)) +
+                          whatTheEntrySays(odbcname, database, decisive) + blocked);
         }
-        // A data source registered before the driver streamed rows gets the option once.
-        QString step;
-        if (pb::RegistryGet(regeditkey, QStringLiteral("StepAPI"), step) != 1 &&
-            pb::RegistrySet(regeditkey, QStringLiteral("StepAPI"), pb::RegType::String, QStringLiteral("1")) != 1)
-            return -1;
+        if (pb::RegistrySet(regeditkey, QStringLiteral("DBQ"), pb::RegType::String, database) != 1)
+            return refuse(writeFailed(ini.path, entry));
         return 0;
     }
 
+    if (const QString blocked = unwritableIni(ini); !blocked.isEmpty()) {
+        // Without DBQ the entry is the program's no more, but one that leads the
+        // driver to the ledger as it is still serves.
+        const QStringList decisive = decidingTheConnection(
+            pb::odbcini::sqliteDsnDifferences(odbcname, database) << QStringLiteral("DBQ"));
+        if (decisive.isEmpty())
+            return 0;
+        return refuse(QStringLiteral("数据源设置文件 %1 中").arg(shown(ini.path)) +
+                      whatTheEntrySays(odbcname, database, decisive) + blocked);
+    }
     const QString jet = regeditkey + QStringLiteral("\\Engines\\Jet");
     using pb::RegType;
-    struct Entry {
-        QString key;
-        const char *name;
-        RegType type;
-        QString text;
-        qint64 number;
-    };
     const Entry entries[] = {
         {regeditkey, "DBQ", RegType::String, database, 0},
         {regeditkey, "Description", RegType::String, odbcname, 0},
@@ -81,12 +362,55 @@ int gf_setodbc_access()
         {jet, "Threads", RegType::ULong, {}, 3},
         {jet, "UserCommitSync", RegType::String, QStringLiteral("Yes"), 0},
     };
-    for (const Entry &e : entries) {
-        const QString name = QString::fromLatin1(e.name);
-        const int rc = e.type == RegType::String ? pb::RegistrySet(e.key, name, e.type, e.text)
-                                                 : pb::RegistrySet(e.key, name, e.type, e.number);
-        if (rc != 1)
-            return -1;
+    // The values of each key in one write: the data source's in one
+    // replacement of odbc.ini, the engine's in one of the program's registry.
+    for (const QString &key : {regeditkey, jet}) {
+        QList<pb::RegistryValue> values;
+        for (const Entry &e : entries)
+            if (e.key == key)
+                values.append({QString::fromLatin1(e.name), e.type, e.text, e.number});
+        if (pb::RegistrySet(key, values) != 1) {
+            if (key == regeditkey)
+                return refuse(writeFailed(ini.path, entry));
+            return refuse(QStringLiteral("写入程序的设置文件 %1 时出错，程序不能启动。\r\n"
+                                         "请确认该文件及其所在的文件夹可以写入，然后重新启动程序。")
+                              .arg(shown(pb::registryFilePath())));
+        }
     }
     return 1;
+}
+
+QString ledgerConnectionMismatch()
+{
+    const QString database = ledgerDatabasePath();
+    const QString odbcname = appName() + QStringLiteral("_db");
+    const QString ini = shown(pb::odbcini::userIniPath());
+    const QList<pb::OpenedDatabase> opened = pb::sqlca().openedFiles();
+    struct stat st = {};
+    const bool ledgerThere = ::stat(QFile::encodeName(database).constData(), &st) == 0;
+    if (opened.size() == 1 && !opened.first().moved && ledgerThere &&
+        opened.first().device == quint64(st.st_dev) && opened.first().inode == quint64(st.st_ino))
+        return {};
+    const QString again =
+        QStringLiteral("\r\n请关闭程序后重新启动（启动时程序会改正数据源设置文件 %1 中数据源 %2 的设置）；"
+                       "如果仍然如此，请检查该文件中数据源 %2 的 Database 一项，"
+                       "它应为 %3。")
+            .arg(ini, odbcname, shown(database));
+    if (opened.isEmpty())
+        return QStringLiteral(
+                   "连接数据错误：数据源 %1 没有打开本店的帐本数据文件 %2，"
+                   "而是打开了一个空的临时数据库（数据源设置文件 %3 中它的 Database 一项读不出或是空的）。"
+                   "程序没有从中读取任何数据。")
+                   .arg(odbcname, shown(database), ini) +
+               again;
+    const pb::OpenedDatabase &file = opened.first();
+    if (file.moved)
+        return QStringLiteral("连接数据错误：数据源 %1 打开的数据库文件 %2 在连接时被移走或替换了，"
+                              "程序没有从中读取任何数据。")
+                   .arg(odbcname, shown(file.path)) +
+               again;
+    return QStringLiteral("连接数据错误：数据源 %1 打开的数据库文件 %2 不是本店的帐本数据文件 %3，"
+                          "程序没有从中读取任何数据，也没有改动它。")
+               .arg(odbcname, shown(file.path), shown(database)) +
+           again;
 }

@@ -3,11 +3,33 @@
 #include <QString>
 
 // Makes sure the per-user ODBC data source "<application name>_db" exists and
-// points at dat/<application name>.wdf under the current directory.
+// leads the driver to dat/<application name>.wdf under the current directory:
+// every value the driver (or the driver manager) reads is checked, and what
+// differs is written in one replacement of the user's odbc.ini, so that a
+// start stopped at any moment leaves it as it was or as it should be. A data
+// source that is right is used as it is, even in a file that cannot be
+// written.
 // 1: the entry was missing and has been written in full.
-// 0: the entry existed; its database path matched, or has been corrected.
-// -1: no SQLite ODBC driver is installed, or a write failed.
-int gf_setodbc_access();
+// 0: the entry existed; it was right, or has been corrected.
+// -1: no SQLite ODBC driver is installed, or the entry must change and cannot
+// be written, or the file cannot be read. `why`, when given, receives the
+// message for the user: what was found, naming the file (or its folder), and
+// what to do; "" when nothing better than the general message is known.
+int gf_setodbc_access(QString *why = nullptr);
 
 // The database file the data source must point at, for the current directory.
 QString ledgerDatabasePath();
+
+// Why the ledger's path in the current directory cannot be registered and
+// opened, in the user's words (the folder named, and that it is to be renamed
+// or moved); "" when it can. A line break in a folder's name would cut the
+// registered path at the break; a path longer than the database accepts
+// cannot be opened. Nothing has been written or made when it answers.
+QString ledgerPathRefusal();
+
+// After sqlca has connected: "" when the file the connection opened is the
+// ledger in the current directory (the same file, not only the same name);
+// else the message for the user, naming the file opened (or that none was)
+// and the data source's file, and what to do. Nothing of the connection has
+// been read then.
+QString ledgerConnectionMismatch();

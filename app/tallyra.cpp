@@ -28,16 +28,10 @@ std::function<void(const QString &)> &startStepHook()
     return hook;
 }
 
-// A save cut short by a crash is rolled back first; a journal that does not
-// belong to the ledger is set aside before anything opens or creates the
-// ledger. A missing ledger is created; one that is not a ledger (or cannot be
-// written) is reported and left as it is. A damaged ledger whose tables still
-// read is reported but opened, so that the user can still reach the restore;
-// one whose tables cannot be read is reported with the way to put the last
-// backup in its place by hand. True when the program can go on.
-bool prepareLedger(const QString &path)
+// Whether the ledger's path may hold the ledger: nothing at it, or a file (a
+// link to one included). Told when it cannot; nothing is opened or changed.
+bool ledgerPathUsable(const QString &path)
 {
-    QString detail;
     // What stands at the ledger's path is known before anything opens it or
     // its journal. A link that lost its file (or loops) is no missing ledger:
     // nothing is made, set aside or removed beside it.
@@ -50,6 +44,19 @@ bool prepareLedger(const QString &path)
         startupMessage(ledgerPathNotAFileMessage(path, inTheWay));
         return false;
     }
+    return true;
+}
+
+// A save cut short by a crash is rolled back first; a journal that does not
+// belong to the ledger is set aside before anything opens or creates the
+// ledger. A missing ledger is created; one that is not a ledger (or cannot be
+// written) is reported and left as it is. A damaged ledger whose tables still
+// read is reported but opened, so that the user can still reach the restore;
+// one whose tables cannot be read is reported with the way to put the last
+// backup in its place by hand. True when the program can go on.
+bool prepareLedger(const QString &path)
+{
+    QString detail;
     removeLeftoverCopies(QFileInfo(path).absolutePath());
     // What a backup stopped half-way left in its folder.
     const QString backups = rememberedBackupFolder();
@@ -196,8 +203,21 @@ void tallyra::open(const QString &)
         startFailed_ = true;
         return;
     }
-    if (gf_setodbc_access() < 0) {
-        startupMessage(QStringLiteral("注册数据失败，请与软件供应商联系！"));
+    // What can be known of the ledger's path without changing anything is
+    // checked before the data source is written: a refusal leaves every file
+    // as it was.
+    if (const QString refused = ledgerPathRefusal(); !refused.isEmpty()) {
+        startupMessage(refused);
+        startFailed_ = true;
+        return;
+    }
+    if (!ledgerPathUsable(ledgerDatabasePath())) {
+        startFailed_ = true;
+        return;
+    }
+    QString why;
+    if (gf_setodbc_access(&why) < 0) {
+        startupMessage(why.isEmpty() ? QStringLiteral("注册数据失败，请与软件供应商联系！") : why);
         startFailed_ = true;
         return;
     }

@@ -10,6 +10,7 @@
 
 #include "app/SaveTransaction.h"
 #include "app/gf_ledger_still_there.h"
+#include "app/gf_setodbc_access.h"
 #include "app/gfpassexpress.h"
 #include "app/globals.h"
 #include "app/ledger_road.h"
@@ -195,14 +196,26 @@ void w_login::ue_open()
     tr.DBMS = QStringLiteral("ODBC");
     tr.AutoCommit = false;
     const QString appName = gapp ? gapp->AppName() : QStringLiteral("tallyra");
+    // The driver never makes the ledger (the start does, from the schema): a
+    // data source naming no file fails here instead of opening a new, empty
+    // database in that place.
     tr.DBParm = QStringLiteral("ConnectString='DSN=") + appName + QStringLiteral("_db;UID=;PWD=") +
-                connectPassword() + QStringLiteral("'");
+                connectPassword() + QStringLiteral(";NoCreat=1'");
     tr.Connect();
     connectionFailed_ = tr.SQLCode != 0;
     if (connectionFailed_) {
         pb::MessageBox(QStringLiteral("提示信息"),
                        QStringLiteral("连接数据错误：无法连接帐本数据库。") + detailLine(tr.SQLErrText),
                        pb::Icon::StopSign);
+        return;
+    }
+    // The last word on the data source: the connection works on the ledger
+    // of this folder, the very file, or on nothing.
+    if (const QString mismatch = ledgerConnectionMismatch(); !mismatch.isEmpty()) {
+        tr.Rollback();
+        tr.Disconnect();
+        connectionFailed_ = true;
+        pb::MessageBox(QStringLiteral("提示信息"), mismatch, pb::Icon::StopSign);
         return;
     }
     gbconnect = true;

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/db/FileSystem.h"
 
@@ -29,6 +32,13 @@ struct WatchedFile {
     sqlite3_file *real;
     const char *name; // SQLite keeps it until xClose; null for a temporary file
 };
+
+// A main database file opened while a DatabaseOpens lives on the thread.
+struct MainOpen {
+    WatchedFile *file;
+    OpenedDatabase found;
+};
+thread_local std::vector<MainOpen> *mainOpens = nullptr;
 
 sqlite3_vfs *underlying = nullptr;
 sqlite3_vfs layer{};
@@ -85,6 +95,9 @@ int watchedSync(sqlite3_file *f, int flags)
 
 int watchedClose(sqlite3_file *f)
 {
+    if (mainOpens)
+        std::erase_if(*mainOpens,
+                      [f](const MainOpen &o) { return o.file == reinterpret_cast<WatchedFile *>(f); });
     sqlite3_file *real = realOf(f);
     const int rc = real->pMethods->xClose(real);
     f->pMethods = nullptr;
@@ -195,6 +208,18 @@ int watchedOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int
         (flags & SQLITE_OPEN_CREATE))
         if (const int err = whyNotMade(name); err >= 0)
             keep(FileOp::Create, name, err);
+    if (mainOpens && rc == SQLITE_OK && f->pMethods && name && (flags & SQLITE_OPEN_MAIN_DB)) {
+        OpenedDatabase found;
+        found.path = QString::fromUtf8(name);
+        struct stat st = {};
+        if (::stat(name, &st) == 0) {
+            found.device = quint64(st.st_dev);
+            found.inode = quint64(st.st_ino);
+        } else {
+            found.moved = true;
+        }
+        mainOpens->push_back({file, found});
+    }
     return rc;
 }
 
@@ -297,6 +322,37 @@ DbError withFileFault(const DbError &error)
         break;
     }
     return told;
+}
+
+// Scopes on one thread share the list the outermost made.
+DatabaseOpens::DatabaseOpens() : previous_(mainOpens)
+{
+    if (!mainOpens)
+        mainOpens = new std::vector<MainOpen>;
+}
+
+DatabaseOpens::~DatabaseOpens()
+{
+    if (!previous_) {
+        delete mainOpens;
+        mainOpens = nullptr;
+    }
+}
+
+QList<OpenedDatabase> DatabaseOpens::files() const
+{
+    QList<OpenedDatabase> out;
+    for (const MainOpen &o : *mainOpens) {
+        OpenedDatabase found = o.found;
+        // SQLite compares the file it holds with what is at its path now.
+        int moved = 0;
+        sqlite3_file *real = o.file->real;
+        if (!found.moved && real->pMethods &&
+            real->pMethods->xFileControl(real, SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            found.moved = true;
+        out << found;
+    }
+    return out;
 }
 
 } // namespace pb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include "platform/db/DbError.h"
@@ -41,5 +42,35 @@ FileFault lastFileFault();
 // space DiskFull; SQLite's code stays (it may have rolled the transaction
 // back). Any other failure, or one the layer did not see, stays as it is.
 DbError withFileFault(const DbError &error);
+
+// A main database file a connection opened through the layer: the path
+// SQLite opened, the file's identity (device and inode) as it was found at
+// that path right after the open, and whether SQLite finds the file at that
+// path to be another one now (`moved`: deleted, renamed or replaced since).
+struct OpenedDatabase {
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool moved = false;
+};
+
+// Keeps, while it lives, the main database files the connections of this
+// thread open (an ODBC driver's at its connect included): so the caller of a
+// connect learns which file the driver really opened.
+class DatabaseOpens
+{
+public:
+    DatabaseOpens();
+    ~DatabaseOpens();
+    DatabaseOpens(const DatabaseOpens &) = delete;
+    DatabaseOpens &operator=(const DatabaseOpens &) = delete;
+
+    // The files opened since (since the outermost of nested ones) and still
+    // open, in the order opened.
+    QList<OpenedDatabase> files() const;
+
+private:
+    void *previous_;
+};
 
 } // namespace pb

@@ -215,6 +215,11 @@ bool Transaction::isConnected() const
     return d->connected;
 }
 
+QList<OpenedDatabase> Transaction::openedFiles() const
+{
+    return d->connected ? d->opened : QList<OpenedDatabase>();
+}
+
 bool Transaction::pendingWrites() const
 {
     return d->written;
@@ -281,6 +286,16 @@ int Transaction::Connect()
     // durability for a rollback journal), whatever the library's default.
     if (!hasAttribute(cs, QStringLiteral("SyncPragma")))
         cs += QStringLiteral(";SyncPragma=FULL");
+    // What the driver would otherwise take from the data source: its defaults,
+    // so that no entry of odbc.ini turns off transactions or changes how
+    // values and names come back.
+    static const char *const kDriverDefaults[][2] = {
+        {"NoTXN", "0"},     {"NoWCHAR", "0"}, {"ShortNames", "0"}, {"LongNames", "0"},
+        {"FKSupport", "0"}, {"BigInt", "0"},  {"JDConv", "0"},
+    };
+    for (const auto &attribute : kDriverDefaults)
+        if (!hasAttribute(cs, QLatin1String(attribute[0])))
+            cs += u';' + QLatin1String(attribute[0]) + u'=' + QLatin1String(attribute[1]);
     if (!d->env) {
         if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &d->env))) {
             failWith(QStringLiteral("Cannot start the ODBC driver manager"));
@@ -295,9 +310,18 @@ int Transaction::Connect()
     std::vector<SQLWCHAR> in = wide(cs);
     SQLWCHAR outBuf[1024];
     SQLSMALLINT outLen = 0;
-    // The completed connection string holds the password: it is never kept or shown.
-    const SQLRETURN rc = SQLDriverConnectW(d->dbc, nullptr, in.data(), SQL_NTS, outBuf,
-                                           SQLSMALLINT(std::size(outBuf)), &outLen, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc;
+    {
+        // The data source as its file says now (not as the driver manager
+        // read it earlier in this process), from the user's odbc.ini alone.
+        odbcini::forgetCachedReads();
+        odbcini::UserDsnsOnly userDsns;
+        DatabaseOpens opens;
+        // The completed connection string holds the password: it is never kept or shown.
+        rc = SQLDriverConnectW(d->dbc, nullptr, in.data(), SQL_NTS, outBuf, SQLSMALLINT(std::size(outBuf)),
+                               &outLen, SQL_DRIVER_NOPROMPT);
+        d->opened = ok(rc) ? opens.files() : QList<OpenedDatabase>();
+    }
     std::fill(in.begin(), in.end(), SQLWCHAR(0));
     std::fill(std::begin(outBuf), std::end(outBuf), SQLWCHAR(0));
     if (!ok(rc)) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/db/DbError.h"
+#include "platform/db/FileFault.h"
 #include "platform/runtime/PowerObject.h"
 #include "platform/runtime/Value.h"
 
@@ -27,8 +28,12 @@ class Cursor;
 // StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI,
 // Timeout=kBusyTimeoutMs / 2 (every statement meets a lock twice, so each one,
 // a read on its own or any statement in a transaction, waits kBusyTimeoutMs for
-// a lock another program holds) when it has no Timeout, and SyncPragma=FULL
-// when it has none.
+// a lock another program holds) when it has no Timeout, SyncPragma=FULL
+// when it has none, and the driver's defaults for its switches NoTXN,
+// NoWCHAR, ShortNames, LongNames, FKSupport, BigInt and JDConv when it has
+// them not (a data source's values never decide them). A data source
+// named by DSN is read from the user's odbc.ini alone, as the file is at the
+// connect (odbcini::UserDsnsOnly, odbcini::forgetCachedReads).
 // The connection text is never logged or kept. Disconnect commits pending work
 // first, as the 4GL's DISCONNECT does; destroying a connected transaction rolls
 // it back. Execute answers 100 for an UPDATE or DELETE that meets no row.
@@ -92,6 +97,10 @@ public:
 
     int Connect();
     int Disconnect();
+    // The database files the driver opened at the last Connect (its main
+    // database; none for one in memory or in a temporary file), each as the
+    // file system told it then; empty while not connected.
+    QList<OpenedDatabase> openedFiles() const;
     int Commit();
     int Rollback();
     bool isConnected() const;

@@ -4,6 +4,7 @@
 
 #include <sql.h>
 
+#include "platform/db/FileFault.h"
 #include "platform/db/Transaction.h"
 
 namespace pb
@@ -39,7 +40,8 @@ struct Transaction::Impl {
     DbError last;                    // the last failure, with its kind
     FileGuard guard;
     FileCheckOnFailure fileCheckOnFailure;
-    bool dropCache = false; // a read came back wrong: the page cache may hold what the disk answered
+    bool dropCache = false;       // a read came back wrong: the page cache may hold what the disk answered
+    QList<OpenedDatabase> opened; // what the driver opened at the connect
     int batchDepth = 0;
     DbError batchFailure; // the failure that ended the open batch
 

@@ -8,6 +8,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pb
@@ -69,6 +73,7 @@ QStringList listOf(const char *section, const char *file, UWORD mode)
 
 bool readFrom(const QString &section, const QString &name, QString &value, const char *file, UWORD mode)
 {
+    forgetCachedReads();
     ConfigMode m(mode);
     // A default no real value has tells "missing" from "empty".
     static const char kMissing[] = "\x01missing\x01";
@@ -89,6 +94,210 @@ bool readFrom(const QString &section, const QString &name, QString &value, const
 bool isSqliteLibrary(const QString &path)
 {
     return QFileInfo(path).fileName().startsWith(QLatin1String("libsqlite3odbc"));
+}
+
+thread_local WriteFailure lastFailure;
+
+bool failWrite(WriteFailure::Stage stage, const QString &file, int error)
+{
+    lastFailure = WriteFailure{stage, file, error};
+    return false;
+}
+
+// --- the file as the driver manager reads it -------------------------------
+//
+// Lines end at '\n'. Before the first section only blank lines and comments
+// ('#' or ';' after blanks) may stand, and the section's '[' must be the
+// line's first character: anything else makes the driver manager read no data
+// source from the file at all. From the first section on, leading blanks are
+// skipped; "[name" (up to ']' or the line's end) opens a section, "#" and ";"
+// lines are comments, and any other line is a key: its name up to the first
+// '=' and its value after it, both without surrounding blanks (a line without
+// '=' is a key with an empty value). Names of sections and keys match without
+// regard to case; only the first section of a name and the first key of a
+// name in it are read.
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArray trimmed(const QByteArray &text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlank(text.at(from)))
+        ++from;
+    while (to > from && isBlank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+bool sameName(const QByteArray &a, const QByteArray &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct IniText {
+    QList<QByteArray> lines; // without their '\n'
+    int malformed = -1;      // index of the line that keeps the file from being read
+    struct Section {
+        QByteArray name;
+        int header = 0; // index of the "[name" line
+        int end = 0;    // index after its last line
+    };
+    QList<Section> sections;
+
+    enum class Kind { Blank, Comment, Section, Key };
+    static Kind kindOf(const QByteArray &line)
+    {
+        const QByteArray t = trimmed(line);
+        if (t.isEmpty())
+            return Kind::Blank;
+        if (t.startsWith('#') || t.startsWith(';'))
+            return Kind::Comment;
+        if (t.startsWith('['))
+            return Kind::Section;
+        return Kind::Key;
+    }
+    static QByteArray sectionName(const QByteArray &line)
+    {
+        QByteArray t = trimmed(line).mid(1);
+        const qsizetype close = t.indexOf(']');
+        return trimmed(close < 0 ? t : t.left(close));
+    }
+    static QByteArray keyName(const QByteArray &line)
+    {
+        const QByteArray t = trimmed(line);
+        const qsizetype eq = t.indexOf('=');
+        return trimmed(eq < 0 ? t : t.left(eq));
+    }
+
+    explicit IniText(const QByteArray &bytes)
+    {
+        lines = bytes.split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast(); // what follows the last line break
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray &line = lines.at(i);
+            const Kind kind = kindOf(line);
+            if (sections.isEmpty() && kind != Kind::Blank && kind != Kind::Comment &&
+                !(kind == Kind::Section && line.startsWith('['))) {
+                malformed = i;
+                return;
+            }
+            if (kind == Kind::Section) {
+                if (!sections.isEmpty())
+                    sections.last().end = i;
+                sections.append({sectionName(line), i, int(lines.size())});
+            }
+        }
+    }
+
+    const Section *first(const QByteArray &name) const
+    {
+        for (const Section &s : sections)
+            if (sameName(s.name, name))
+                return &s;
+        return nullptr;
+    }
+
+    QByteArray text() const
+    {
+        QByteArray out;
+        for (const QByteArray &line : lines)
+            out += line + '\n';
+        return out;
+    }
+};
+
+// The file at `path` whole; false with errno when it cannot be read. A
+// missing file reads as empty.
+bool readWhole(const QString &path, QByteArray &bytes, int &error)
+{
+    bytes.clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT;
+    }
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, n);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Where the user's odbc.ini really is: a link is followed to the file it
+// names, so that replacing the file keeps the link.
+QString resolvedIniPath()
+{
+    QString path = userIniPath();
+    for (int hops = 0; hops < 40 && QFileInfo(path).isSymLink(); ++hops) {
+        const QString target = QFileInfo(path).symLinkTarget();
+        if (target.isEmpty())
+            break;
+        path = target;
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// Writes `bytes` as the new content of `path`: a file made beside it, synced,
+// then renamed over it, with the old file's permissions and owner.
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    QByteArray temp =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".") + info.fileName())) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failWrite(WriteFailure::Stage::Create, QFile::decodeName(temp), errno);
+    const QString tempName = QFile::decodeName(temp);
+    auto fail = [&](WriteFailure::Stage stage, int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return failWrite(stage, stage == WriteFailure::Stage::Replace ? path : tempName, error);
+    };
+    struct stat old = {};
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+        // Only the superuser may give the file back to its owner; anyone else
+        // owns both anyway.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0)
+            return fail(WriteFailure::Stage::Write, errno);
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return fail(WriteFailure::Stage::Write, errno);
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(WriteFailure::Stage::Write, n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        return fail(WriteFailure::Stage::Write, errno);
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(WriteFailure::Stage::Replace, errno);
+    ::close(fd);
+    // The rename itself reaches the disk with the folder.
+    if (const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 } // namespace
@@ -134,9 +343,7 @@ bool readValue(const QString &dsn, const QString &name, QString &value)
 
 bool writeValue(const QString &dsn, const QString &name, const QString &value)
 {
-    ConfigMode m(ODBC_USER_DSN);
-    const QByteArray s = dsn.toUtf8(), k = name.toUtf8(), v = value.toUtf8();
-    return SQLWritePrivateProfileString(s.constData(), k.constData(), v.constData(), kOdbcIni);
+    return updateDsn(dsn, {{name, value}});
 }
 
 bool removeValue(const QString &dsn, const QString &name)
@@ -144,18 +351,176 @@ bool removeValue(const QString &dsn, const QString &name)
     QString dummy;
     if (!readValue(dsn, name, dummy))
         return false;
-    ConfigMode m(ODBC_USER_DSN);
-    const QByteArray s = dsn.toUtf8(), k = name.toUtf8();
-    return SQLWritePrivateProfileString(s.constData(), k.constData(), nullptr, kOdbcIni);
+    return updateDsn(dsn, {}, {name});
 }
 
 bool removeDsn(const QString &dsn)
 {
     if (!dsnExists(dsn))
         return false;
-    ConfigMode m(ODBC_USER_DSN);
-    const QByteArray s = dsn.toUtf8();
-    return SQLWritePrivateProfileString(s.constData(), nullptr, nullptr, kOdbcIni);
+    return updateDsn(dsn, {}, {}, true);
+}
+
+UserIni inspectUserIni()
+{
+    UserIni ini;
+    ini.path = resolvedIniPath();
+    ini.folder = QFileInfo(ini.path).absolutePath();
+    const QByteArray path = QFile::encodeName(ini.path);
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0) {
+        ini.osError = errno;
+        struct stat dir = {};
+        if (ini.osError == ENOENT || ini.osError == ENOTDIR) {
+            const bool folder = ::stat(QFile::encodeName(ini.folder).constData(), &dir) == 0;
+            ini.found = folder && S_ISDIR(dir.st_mode) ? UserIni::Found::Nothing : UserIni::Found::NoFolder;
+            if (ini.found == UserIni::Found::Nothing)
+                ini.osError = 0;
+        } else {
+            ini.found = UserIni::Found::Unreadable;
+        }
+        return ini;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ini.found = UserIni::Found::Folder;
+        return ini;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ini.found = UserIni::Found::NotAFile;
+        return ini;
+    }
+    QByteArray bytes;
+    int error = 0;
+    if (!readWhole(ini.path, bytes, error)) {
+        ini.found = UserIni::Found::Unreadable;
+        ini.osError = error;
+        return ini;
+    }
+    const IniText text(bytes);
+    if (text.malformed >= 0) {
+        ini.found = UserIni::Found::Malformed;
+        ini.line = text.malformed + 1;
+        // The text decoder would drop a byte order mark, which is what is wrong here.
+        const QByteArray line = text.lines.at(text.malformed);
+        const QByteArray bom = "\xEF\xBB\xBF";
+        ini.lineText = line.startsWith(bom) ? QChar(0xFEFF) + QString::fromUtf8(line.mid(bom.size()))
+                                            : QString::fromUtf8(line);
+        return ini;
+    }
+    ini.found = UserIni::Found::File;
+    return ini;
+}
+
+WriteFailure lastWriteFailure()
+{
+    return lastFailure;
+}
+
+bool updateDsn(const QString &dsn, const QList<QPair<QString, QString>> &values, const QStringList &remove,
+               bool removeSection)
+{
+    lastFailure = WriteFailure();
+    const QString path = resolvedIniPath();
+    QByteArray bytes;
+    int error = 0;
+    if (!readWhole(path, bytes, error))
+        return failWrite(WriteFailure::Stage::Read, path, error);
+    IniText text(bytes);
+    if (text.malformed >= 0)
+        return failWrite(WriteFailure::Stage::Malformed, path, 0);
+    for (const auto &v : values)
+        if (v.first.contains(u'\n') || v.second.contains(u'\n') || v.first.contains(u'='))
+            return failWrite(WriteFailure::Stage::Check, path, EINVAL); // the file cannot carry it
+    const QByteArray name = dsn.toUtf8();
+
+    QList<QByteArray> &lines = text.lines;
+    if (removeSection) {
+        // Every section of the name: a later one would be read once the first is gone.
+        for (qsizetype i = text.sections.size() - 1; i >= 0; --i) {
+            const IniText::Section &s = text.sections.at(i);
+            if (sameName(s.name, name))
+                lines.remove(s.header, s.end - s.header);
+        }
+    } else if (const IniText::Section *section = text.first(name)) {
+        const int header = section->header;
+        int end = section->end;
+        // A header without its ']' is read all the same; it gets it back.
+        if (!trimmed(lines.at(header)).contains(']'))
+            lines[header] = '[' + name + ']';
+        QList<QPair<QString, QString>> missing = values;
+        int lastKey = header;
+        for (int i = header + 1; i < end;) {
+            if (IniText::kindOf(lines.at(i)) != IniText::Kind::Key) {
+                ++i;
+                continue;
+            }
+            const QByteArray key = IniText::keyName(lines.at(i));
+            qsizetype set = -1;
+            for (qsizetype v = 0; v < values.size(); ++v)
+                if (sameName(values.at(v).first.toUtf8(), key))
+                    set = v;
+            bool dropped = false;
+            for (const QString &r : remove)
+                dropped = dropped || sameName(r.toUtf8(), key);
+            if (set >= 0) {
+                qsizetype pending = -1;
+                for (qsizetype m = 0; m < missing.size(); ++m)
+                    if (sameName(missing.at(m).first.toUtf8(), key))
+                        pending = m;
+                if (pending >= 0) {
+                    // The key as the driver manager reads it: the first of its name.
+                    lines[i] = values.at(set).first.toUtf8() + '=' + values.at(set).second.toUtf8();
+                    missing.removeAt(pending);
+                    lastKey = i++;
+                    continue;
+                }
+                dropped = true; // a later key of the same name, which nothing reads
+            }
+            if (dropped) {
+                lines.removeAt(i);
+                --end;
+                continue;
+            }
+            lastKey = i++;
+        }
+        int at = lastKey + 1;
+        for (const auto &v : std::as_const(missing))
+            lines.insert(at++, v.first.toUtf8() + '=' + v.second.toUtf8());
+    } else if (!values.isEmpty()) {
+        if (!lines.isEmpty() && !trimmed(lines.last()).isEmpty())
+            lines.append(QByteArray());
+        lines.append('[' + name + ']');
+        for (const auto &v : values)
+            lines.append(v.first.toUtf8() + '=' + v.second.toUtf8());
+    }
+    const QByteArray out = text.text();
+    if (out == bytes && QFileInfo::exists(path))
+        return true;
+    if (!replaceFile(path, out))
+        return false;
+    forgetCachedReads();
+    return true;
+}
+
+void forgetCachedReads()
+{
+    // The driver manager forgets what it read after every write it commits;
+    // one to the null device commits nothing anywhere.
+    SQLWritePrivateProfileString("ODBC", nullptr, nullptr, "/dev/null");
+}
+
+UserDsnsOnly::UserDsnsOnly()
+{
+    UWORD old = ODBC_BOTH_DSN;
+    if (!SQLGetConfigMode(&old))
+        old = ODBC_BOTH_DSN;
+    old_ = old;
+    SQLSetConfigMode(ODBC_USER_DSN);
+}
+
+UserDsnsOnly::~UserDsnsOnly()
+{
+    SQLSetConfigMode(UWORD(old_));
 }
 
 QString sqliteDriver()
@@ -190,22 +555,84 @@ QString sqliteDriver()
     return {};
 }
 
-bool writeSqliteDsn(const QString &dsn, const QString &databasePath)
+namespace
+{
+
+// The keys the SQLite driver reads from a data source whose effect the
+// connection cannot set itself: the journal mode it would switch the
+// database to, and a file it would log every call into.
+const QStringList &keysTakenOut()
+{
+    static const QStringList keys = {QStringLiteral("JournalMode"), QStringLiteral("Tracefile")};
+    return keys;
+}
+
+// What the driver's yes/no keys take for yes.
+bool driverYes(const QString &value)
+{
+    return !value.isEmpty() && QStringLiteral("Yy123456789Tt").contains(value.at(0));
+}
+
+} // namespace
+
+bool namesSqliteDriver(const QString &driver)
+{
+    if (driver.isEmpty())
+        return false;
+    if (driver.compare(sqliteDriver(), Qt::CaseInsensitive) == 0 || isSqliteLibrary(driver))
+        return true;
+    QString lib;
+    return readFrom(driver, QStringLiteral("Driver"), lib, kOdbcInstIni, ODBC_BOTH_DSN) &&
+           isSqliteLibrary(lib);
+}
+
+QStringList sqliteDsnDifferences(const QString &dsn, const QString &databasePath)
+{
+    QStringList wrong;
+    QString v;
+    if (!readValue(dsn, QStringLiteral("Database"), v) || v != databasePath)
+        wrong << QStringLiteral("Database");
+    if (!readValue(dsn, QStringLiteral("Driver"), v) || !namesSqliteDriver(v))
+        wrong << QStringLiteral("Driver");
+    if (!readValue(dsn, QStringLiteral("StepAPI"), v) || !driverYes(v))
+        wrong << QStringLiteral("StepAPI");
+    const QString ext = jetExtensionPath();
+    if (!ext.isEmpty() && (!readValue(dsn, QStringLiteral("LoadExt"), v) || v != ext))
+        wrong << QStringLiteral("LoadExt");
+    for (const QString &key : keysTakenOut())
+        if (readValue(dsn, key, v) && !v.trimmed().isEmpty())
+            wrong << key;
+    return wrong;
+}
+
+bool writeSqliteDsn(const QString &dsn, const QString &databasePath,
+                    const QList<QPair<QString, QString>> &values)
 {
     const QString driver = sqliteDriver();
     if (driver.isEmpty())
-        return false;
-    if (!writeValue(dsn, QStringLiteral("Driver"), driver))
-        return false;
-    if (!writeValue(dsn, QStringLiteral("Database"), databasePath))
-        return false;
+        return failWrite(WriteFailure::Stage::None, QString(), 0);
+    QList<QPair<QString, QString>> all = values;
+    auto put = [&all](const QString &name, const QString &value) {
+        for (auto &v : all)
+            if (v.first.compare(name, Qt::CaseInsensitive) == 0) {
+                v.second = value;
+                return;
+            }
+        all.append({name, value});
+    };
+    put(QStringLiteral("Driver"), driver);
+    put(QStringLiteral("Database"), databasePath);
     // Without it the driver copies a whole result into memory at execute; with it
     // rows are read from the database as they are fetched.
-    if (!writeValue(dsn, QStringLiteral("StepAPI"), QStringLiteral("1")))
-        return false;
+    put(QStringLiteral("StepAPI"), QStringLiteral("1"));
     const QString ext = jetExtensionPath();
-    if (!ext.isEmpty() && !writeValue(dsn, QStringLiteral("LoadExt"), ext))
+    if (!ext.isEmpty())
+        put(QStringLiteral("LoadExt"), ext);
+    if (!updateDsn(dsn, all, keysTakenOut()))
         return false;
+    // Read back as the driver will read it.
+    if (!sqliteDsnDifferences(dsn, databasePath).isEmpty())
+        return failWrite(WriteFailure::Stage::Check, resolvedIniPath(), 0);
     return true;
 }
 

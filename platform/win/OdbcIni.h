@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +31,98 @@ bool removeDsn(const QString &dsn);
 QString sqliteDriver();
 
 // Writes what the SQLite ODBC driver needs to open `databasePath` through the data
-// source `dsn`: Driver, Database, StepAPI (rows streamed as fetched) and LoadExt.
-// False when no driver is installed or a write fails.
-bool writeSqliteDsn(const QString &dsn, const QString &databasePath);
+// source `dsn`: Driver, Database, StepAPI (rows streamed as fetched) and LoadExt,
+// together with `values` and in the same replacement of the file; the keys
+// that would make the driver work otherwise on the program's connection
+// (JournalMode, Tracefile) are taken out. False when no driver is installed or
+// the write fails (lastWriteFailure).
+bool writeSqliteDsn(const QString &dsn, const QString &databasePath,
+                    const QList<QPair<QString, QString>> &values = {});
+
+// The keys of the data source `dsn` that the SQLite ODBC driver (or the
+// driver manager, for Driver) would read otherwise than writeSqliteDsn writes
+// them for `databasePath`; empty when the data source leads the driver to
+// that file as the program connects to it.
+QStringList sqliteDsnDifferences(const QString &dsn, const QString &databasePath);
+
+// Whether a data source's Driver value names the SQLite3 ODBC driver: by the
+// name odbcinst.ini registers it under, or by its library.
+bool namesSqliteDriver(const QString &driver);
+
+// What stands at the user's odbc.ini, looked at without reading through the
+// driver manager (which would wait forever on a pipe there, and which creates
+// the file when it is missing).
+struct UserIni {
+    enum class Found {
+        File,       // a file the driver manager can read
+        Nothing,    // no file yet; its folder exists
+        NoFolder,   // the folder it would be in does not exist (or is no folder)
+        Folder,     // a folder stands at its path
+        NotAFile,   // a device, a pipe or a socket stands at its path
+        Unreadable, // a file that cannot be read (osError)
+        Malformed,  // a file in which the driver manager finds no data source at all
+    };
+    Found found = Found::Nothing;
+    QString path;   // the file (a link's target when the path is a link)
+    QString folder; // the folder it is in
+    int osError = 0;
+    // Malformed: the line (from 1) before the file's first section that is
+    // neither a section, a comment nor blank, and its text (a byte order mark
+    // at its start kept as U+FEFF).
+    int line = 0;
+    QString lineText;
+};
+UserIni inspectUserIni();
+
+// The last write of the user's odbc.ini that failed on this thread: the file
+// being written (the new file beside it, or the file itself) and errno.
+struct WriteFailure {
+    enum class Stage {
+        None,
+        Read,      // the file as it is could not be read
+        Malformed, // the file has a line before its first section the driver manager cannot read
+        Create,    // the new file beside it could not be made
+        Write,     // writing or syncing the new file failed
+        Replace,   // the new file could not take the old one's place
+        Check,     // the file written reads back otherwise
+    };
+    Stage stage = Stage::None;
+    QString file;
+    int osError = 0;
+};
+WriteFailure lastWriteFailure();
+
+// Sets values of `dsn` and removes `remove` (keys of its first section, as
+// the driver manager reads it; the section is made when missing), or removes
+// the data source (`removeSection`), in one replacement of the user's
+// odbc.ini: the new text is written to a file beside it, synced and renamed
+// over it, so the file is never found half-written. Every other line (other
+// data sources, comments, blank lines) is kept as it was, and so are the
+// file's permissions and owner. False when it could not be done
+// (lastWriteFailure); the file is then as it was.
+bool updateDsn(const QString &dsn, const QList<QPair<QString, QString>> &values,
+               const QStringList &remove = {}, bool removeSection = false);
+
+// The driver manager keeps what it read of odbc.ini for a while in the
+// process, whatever changed the file since; forgets it, so the next read (the
+// driver's at a connect included) reads the file as it is.
+void forgetCachedReads();
+
+// While it lives, the driver manager and the drivers it loads read data
+// sources from the user's odbc.ini alone: a user file the driver manager
+// cannot open for appending (one made read-only) is still read, and the
+// system's odbc.ini is never read in its place.
+class UserDsnsOnly
+{
+public:
+    UserDsnsOnly();
+    ~UserDsnsOnly();
+    UserDsnsOnly(const UserDsnsOnly &) = delete;
+    UserDsnsOnly &operator=(const UserDsnsOnly &) = delete;
+
+private:
+    unsigned short old_;
+};
 
 } // namespace odbcini
 

@@ -406,43 +406,62 @@ void refreshExtension(const QString &dsn)
         odbcini::writeValue(dsn, QStringLiteral("LoadExt"), ext);
 }
 
-int dsnSet(const QString &dsn, const QString &name, const QString &data)
+// Writes values of a data source, all in one replacement of odbc.ini.
+int dsnSet(const QString &dsn, const QList<QPair<QString, QString>> &values)
 {
-    if (name.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0) {
-        // The Jet driver named by the caller does not exist here; the SQLite one serves.
-        const QString driver = odbcini::sqliteDriver();
-        if (driver.isEmpty() || !odbcini::writeValue(dsn, QStringLiteral("Driver"), driver))
-            return -1;
-    } else if (name.compare(QLatin1String("DBQ"), Qt::CaseInsensitive) == 0) {
-        if (!odbcini::writeValue(dsn, QStringLiteral("DBQ"), data))
-            return -1;
-        if (!odbcini::writeSqliteDsn(dsn, toPosixPath(data)))
-            return -1;
-    } else {
-        if (!odbcini::writeValue(dsn, name, data))
-            return -1;
+    QList<QPair<QString, QString>> written;
+    QString database;
+    bool hasDatabase = false;
+    for (const auto &v : values) {
+        if (v.first.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0) {
+            // The Jet driver named by the caller does not exist here; the SQLite one serves.
+            const QString driver = odbcini::sqliteDriver();
+            if (driver.isEmpty())
+                return -1;
+            written.append({QStringLiteral("Driver"), driver});
+            continue;
+        }
+        if (v.first.compare(QLatin1String("DBQ"), Qt::CaseInsensitive) == 0) {
+            database = toPosixPath(v.second);
+            hasDatabase = true;
+        }
+        written.append(v);
     }
+    // The database file brings along what the driver needs to open it.
+    const bool done =
+        hasDatabase ? odbcini::writeSqliteDsn(dsn, database, written) : odbcini::updateDsn(dsn, written);
+    if (!done)
+        return -1;
     refreshExtension(dsn);
     return 1;
 }
 
-int setValue(const QString &key, const QString &valueName, RegType type, const QString &data)
+int setValues(const QString &key, const QList<RegValue> &values)
 {
     const QStringList parts = keyParts(key);
     if (parts.size() < 2)
         return -1; // values live under a key, never under a root
     const QString dsn = dsnOf(parts);
-    if (!dsn.isEmpty())
-        return dsnSet(dsn, valueName, data);
+    if (!dsn.isEmpty()) {
+        QList<QPair<QString, QString>> pairs;
+        for (const RegValue &v : values)
+            pairs.append({v.name, v.data});
+        return dsnSet(dsn, pairs);
+    }
     Store store = load();
     RegKey &k = ensureKey(store, parts);
-    if (RegValue *v = k.find(valueName)) {
-        v->type = type;
-        v->data = data;
-    } else {
-        k.values << RegValue{valueName, type, data};
+    for (const RegValue &value : values) {
+        if (RegValue *v = k.find(value.name))
+            *v = RegValue{v->name, value.type, value.data};
+        else
+            k.values << value;
     }
     return save(store) ? 1 : -1;
+}
+
+int setValue(const QString &key, const QString &valueName, RegType type, const QString &data)
+{
+    return setValues(key, {RegValue{valueName, type, data}});
 }
 
 bool getValue(const QString &key, const QString &valueName, RegValue &out)
@@ -528,6 +547,24 @@ bool RegistryValueType(const QString &key, const QString &valueName, RegType &ty
         return false;
     type = v.type;
     return true;
+}
+
+int RegistrySet(const QString &key, const QList<RegistryValue> &values)
+{
+    QList<RegValue> checked;
+    for (const RegistryValue &v : values) {
+        if (isNumberType(v.type)) {
+            if ((v.type == RegType::ULong || v.type == RegType::ULongBigEndian) &&
+                (v.number < 0 || v.number > 0xFFFFFFFFLL))
+                return -1;
+            checked << RegValue{v.name, v.type, QString::number(v.number)};
+        } else if (v.type == RegType::String || v.type == RegType::ExpandString) {
+            checked << RegValue{v.name, v.type, v.text};
+        } else {
+            return -1; // other types are written one by one
+        }
+    }
+    return setValues(key, checked);
 }
 
 int RegistrySet(const QString &key, const QString &valueName, RegType type, const QString &value)

@@ -20,10 +20,11 @@ enum class RegType { String, ExpandString, Binary, ULong, ULongBigEndian, Link, 
 //   live in the user's odbc.ini (unixODBC's user DSNs: $ODBCINI or ~/.odbc.ini),
 //   so the driver manager finds the data source by its name. Writing "DBQ" (the
 //   database file, "\" read as "/") also writes what the SQLite ODBC driver needs:
-//   "Database", "Driver" (the installed SQLite3 ODBC driver) and "LoadExt" (the
-//   program's SQL function library). Writing "Driver" always stores the SQLite
-//   driver, whatever driver path is given. Sub-keys of a data source (such as
-//   "Engines\Jet") stay in the program's own file.
+//   "Database", "Driver" (the installed SQLite3 ODBC driver), "StepAPI" and
+//   "LoadExt" (the program's SQL function library), in the same one
+//   replacement of the file (odbcini::writeSqliteDsn). Writing "Driver" always
+//   stores the SQLite driver, whatever driver path is given. Sub-keys of a data
+//   source (such as "Engines\Jet") stay in the program's own file.
 // - HKEY_CURRENT_USER\Control Panel\International: values not written by the
 //   program are answered from the user's locale (sShortDate, sCurrency, ...).
 int RegistryGet(const QString &key, const QString &valueName, QString &value);
@@ -36,6 +37,19 @@ int RegistrySet(const QString &key, const QString &valueName, RegType type, cons
 int RegistrySet(const QString &key, const QString &valueName, RegType type, qint64 value);
 int RegistrySet(const QString &key, const QString &valueName, const QString &value);     // RegType::String
 int RegistrySet(const QString &key, const QString &valueName, const QStringList &value); // multi-string
+
+// One value of several written together: `text` for a string, `number` for a number.
+struct RegistryValue {
+    QString name;
+    RegType type = RegType::String;
+    QString text;
+    qint64 number = 0;
+};
+// Writes several string and number values of one key at once: in one
+// replacement of the file that holds them (for a data source, the user's
+// odbc.ini, so a start stopped on the way leaves all of them or none). 1, or
+// -1 with nothing written.
+int RegistrySet(const QString &key, const QList<RegistryValue> &values);
 
 // Deletes one value, or the key with all its sub-keys when `valueName` is empty.
 // A value or key that does not exist answers -1.

@@ -204,6 +204,8 @@ TEST_F(Startup, FailedStartsRunToANonZeroExitCode)
     EXPECT_EQ(boxes.count(), 1);
 }
 
+// A registration that fails ends the start with its message, naming the
+// place that cannot hold the data source and what to do.
 TEST_F(Startup, RegistrationFailureEndsWithItsMessage)
 {
     QFile blocker(QDir(home.path()).filePath(QStringLiteral("blocker")));
@@ -215,7 +217,12 @@ TEST_F(Startup, RegistrationFailureEndsWithItsMessage)
     EXPECT_FALSE(app.startedWindow());
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
-    EXPECT_EQ(boxes.last().text, QStringLiteral("注册数据失败，请与软件供应商联系！"));
+    for (const QString &words : {QStringLiteral("数据源设置文件 %1 所在的文件夹 %2 不是文件夹，而是一个文件")
+                                     .arg(QDir(home.path()).filePath(QStringLiteral("blocker/odbc.ini")),
+                                          QDir(home.path()).filePath(QStringLiteral("blocker"))),
+                                 QStringLiteral("请建立文件夹")})
+        EXPECT_TRUE(boxes.last().text.contains(words))
+            << words.toStdString() << " not in " << boxes.last().text.toStdString();
     EXPECT_EQ(boxes.last().icon, pb::Icon::Information);
     EXPECT_EQ(app.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(shop.ledgerPath()));
@@ -286,9 +293,12 @@ std::set<std::string> namesIn(const std::filesystem::path &folder)
 // the folder's name. A name whose letters are written decomposed (a letter,
 // then its accent) opens the ledger in it. A name with bytes that are no
 // UTF-8 (a folder unpacked from an archive made on a system with another
-// code page) cannot be carried in the program's paths: the start refuses,
-// naming the folder with those bytes shown, and makes no ledger and no data
-// source elsewhere; the ledger in it is left as it is.
+// code page) cannot be carried in the program's paths, nor can a name with a
+// line break be carried in odbc.ini: the start refuses, naming the folder
+// with those bytes (or the break) shown, and makes no ledger and no data
+// source elsewhere; the ledger in it is left as it is. Every other sign the
+// data source's files and texts treat apart (; { } = [ ] # and blanks around
+// the name among them) is carried, and the ledger in the folder opens.
 TEST_F(Startup, TheLedgerIsTheOneInTheFolderStartedInOrTheStartRefuses)
 {
     namespace fs = std::filesystem;
@@ -301,6 +311,14 @@ TEST_F(Startup, TheLedgerIsTheOneInTheFolderStartedInOrTheStartRefuses)
         {"a byte that is no UTF-8", "小店\xFF", false, QStringLiteral("小店\\xFF")},
         {"a name written in GBK", "\xB5\xEA", false, QStringLiteral("\\xB5\\xEA")},
         {"letters written decomposed", "Cafe\xCC\x81", true, {}},
+        // odbc.ini ends a value at a line break.
+        {"a line break", "sh\nop", false, QStringLiteral("sh↵op")},
+        // What the files and texts of the data source might take apart, and carry.
+        {"signs of the ini file and of a connection string", "a;b{c}d=e[f]g#h,i'j\"k", true, {}},
+        {"blanks around the name", " 小店 ", true, {}},
+        {"a comment's sign first", "#小店", true, {}},
+        {"the other comment's sign first", ";小店", true, {}},
+        {"a carriage return and a tab", "a\rb\tc", true, {}},
     };
     const fs::path base(QFile::encodeName(shop.path()).toStdString());
     const std::string dsnKey = "HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\tallyra_db";

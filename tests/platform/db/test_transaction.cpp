@@ -2,6 +2,14 @@
 
 #include "tests/platform/db/TransactionFixture.h"
 
+#include <odbcinst.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "platform/win/OdbcIni.h"
+#include "tests/support/FileMark.h"
+
+using tallyra::test::kDsn;
 using tallyra::test::kParm;
 using tallyra::test::TransactionTest;
 
@@ -89,6 +97,92 @@ TEST_F(TransactionTest, CommitRollbackAndDisconnect)
     EXPECT_EQ(t.Disconnect(), -1);
     ASSERT_EQ(t.Connect(), 0);
     EXPECT_EQ(t.Connect(), -1); // already connected
+}
+
+// The connection knows the file the driver opened, as the file system told
+// it: its path and its identity (device and inode), so that its caller can
+// tell it from another file at the same path; none for a database the
+// driver keeps in a temporary file (a data source naming no file).
+TEST_F(TransactionTest, TheFileTheDriverOpenedIsKnownByItsIdentity)
+{
+    const QString db = dir.filePath("tallyra.wdf");
+    QList<pb::OpenedDatabase> opened = t.openedFiles();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path, db);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(db).constData(), &st), 0);
+    EXPECT_EQ(opened.first().device, quint64(st.st_dev));
+    EXPECT_EQ(opened.first().inode, quint64(st.st_ino));
+    EXPECT_FALSE(opened.first().moved);
+    ASSERT_EQ(t.Disconnect(), 0);
+    EXPECT_TRUE(t.openedFiles().isEmpty());
+
+    // A data source whose database is no file.
+    ASSERT_TRUE(pb::odbcini::updateDsn(kDsn, {{"Database", ""}}));
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    EXPECT_TRUE(t.openedFiles().isEmpty());
+}
+
+// A connect made as a program's first: the driver manager's cache of what
+// this process read of odbc.ini before is emptied (it forgets it after a
+// write it commits, here to the null device).
+void asInANewProcess()
+{
+    SQLWritePrivateProfileString("ODBC", nullptr, nullptr, "/dev/null");
+}
+
+// The data source is read from the user's odbc.ini alone, as the file is
+// now: a user file the driver manager cannot open to append to (immutable
+// here; made read-only for an ordinary user alike) still leads the driver
+// to its database, never to what the system's odbc.ini (ODBCSYSINI, read
+// once per process) or an earlier read in the process said.
+TEST_F(TransactionTest, TheDataSourceIsReadFromTheUsersFileAsItIsNow)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Disconnect(), 0);
+    const QString other = dir.filePath("other.wdf");
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE Other (x)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    // Read once by the driver, then changed by another program.
+    ASSERT_TRUE(pb::odbcini::updateDsn(kDsn, {{"Database", other}}));
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Disconnect(), 0);
+    const QString ini = pb::odbcini::userIniPath();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace(QFile::encodeName(other), QFile::encodeName(dir.filePath("tallyra.wdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText.toStdString();
+    const pb::RowResult read = t.SelectInto("SELECT Count(*) FROM Sale");
+    ASSERT_TRUE(read.hasRow()) << t.SQLErrText.toStdString();
+    EXPECT_EQ(read.value(0).toLong(), 1);
+    ASSERT_EQ(t.Disconnect(), 0);
+
+    int connected = -1;
+    long sales = -1;
+    QString error;
+    {
+        const tallyra::test::FileMark immutable(ini, FS_IMMUTABLE_FL);
+        if (!immutable.set())
+            GTEST_SKIP() << "the file system (or the user) cannot mark odbc.ini immutable";
+        asInANewProcess();
+        connected = t.Connect();
+        if (connected == 0) {
+            const pb::RowResult row = t.SelectInto("SELECT Count(*) FROM Sale");
+            sales = row.hasRow() ? row.value(0).toLong() : -1;
+        }
+        error = t.SQLErrText;
+    }
+    ASSERT_EQ(connected, 0) << error.toStdString();
+    EXPECT_EQ(sales, 1) << error.toStdString();
 }
 
 TEST_F(TransactionTest, ACursorClosedByDisconnectFetchesNothing)

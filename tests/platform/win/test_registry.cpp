@@ -6,12 +6,20 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <iostream>
+
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
+#include "tests/support/FileMark.h"
 
 namespace
 {
@@ -251,6 +259,173 @@ TEST_F(RegistryTest, RegisteredDataSourceConnects)
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     EXPECT_TRUE(QFileInfo::exists(db)); // the driver opened the file DBQ names
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Whether the driver manager reads any data source out of the user's file.
+bool driverManagerReadsTheFile()
+{
+    pb::odbcini::forgetCachedReads();
+    UWORD old = ODBC_BOTH_DSN;
+    SQLGetConfigMode(&old);
+    SQLSetConfigMode(ODBC_USER_DSN);
+    char buf[4096] = {0};
+    const int n = SQLGetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, "odbc.ini");
+    SQLSetConfigMode(old);
+    return n >= 0;
+}
+
+// The user's odbc.ini is read as the driver manager reads it: a file it
+// cannot read at all (a line before the first section that is none of a
+// section, a comment or a blank) is found malformed at that line, and any
+// other is updated so that the driver manager then reads the value written,
+// in the first section of the data source's name, as the first key of its
+// name there; every other line stays as it was, comments included.
+TEST_F(RegistryTest, OdbcIniIsReadAndWrittenAsTheDriverManagerReadsIt)
+{
+    const QString ini = pb::odbcini::userIniPath();
+    const struct {
+        const char *name;
+        QByteArray text;
+        int malformedLine; // 0: none
+        QByteArray kept;   // lines that must stay, in this order
+    } cases[] = {
+        {"empty", "", 0, ""},
+        {"comments and blanks before the first section", "# c\n\n; d\n  \n\t# e\n[a]\nk=v\n", 0,
+         "# c\n\n; d\n  \n\t# e\n[a]\nk=v\n"},
+        {"a line of nothing known first", "junk\n[a]\nk=v\n", 1, ""},
+        {"a key before any section", "# c\n=x\n[a]\n", 2, ""},
+        {"a section indented first", "# c\n [a]\nk=v\n", 2, ""},
+        {"a byte order mark", "\xEF\xBB\xBF[a]\nk=v\n", 1, ""},
+        {"lines of nothing known inside sections", "[a]\njunk\n [b]\n\tk = v \n", 0,
+         "[a]\njunk\n [b]\n\tk = v \n"},
+        {"the section without its ]", "[reg_test_db\nDatabase=/old\n[b]\nk=v\n", 0, "[b]\nk=v\n"},
+        {"the name in other letters, the key twice",
+         "[REG_TEST_DB]\nDATABASE=/old\n# mine\nDatabase=/older\n", 0, "# mine\n"},
+        {"the section twice", "[reg_test_db]\nDatabase=/old\n[other]\nk=v\n[reg_test_db]\nDatabase=/second\n",
+         0, "[other]\nk=v\n[reg_test_db]\nDatabase=/second\n"},
+        {"keys without =", "[reg_test_db]\nDriver\n# mine\nDatabase\n", 0, "# mine\n"},
+        {"lines ended by CR LF", "[a]\r\nk=v\r\n[reg_test_db]\r\nDatabase=/old\r\n", 0, "[a]\r\nk=v\r\n"},
+        {"no line break at the end", "[a]\nk=v", 0, "[a]\nk=v\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeBytes(ini, c.text));
+        const pb::odbcini::UserIni found = pb::odbcini::inspectUserIni();
+        EXPECT_EQ(found.path, QFileInfo(ini).absoluteFilePath());
+        EXPECT_EQ(driverManagerReadsTheFile(), c.malformedLine == 0)
+            << "the driver manager reads it otherwise";
+        if (c.malformedLine) {
+            EXPECT_EQ(found.found, pb::odbcini::UserIni::Found::Malformed);
+            EXPECT_EQ(found.line, c.malformedLine);
+            EXPECT_FALSE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/new/tallyra.wdf"}}));
+            EXPECT_EQ(pb::odbcini::lastWriteFailure().stage, pb::odbcini::WriteFailure::Stage::Malformed);
+            EXPECT_EQ(bytesOf(ini), c.text);
+            continue;
+        }
+        EXPECT_EQ(found.found, pb::odbcini::UserIni::Found::File);
+        ASSERT_TRUE(
+            pb::odbcini::updateDsn("reg_test_db", {{"Database", "/new/tallyra.wdf"}, {"Driver", "SQLite3"}}))
+            << pb::odbcini::lastWriteFailure().osError;
+        EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/new/tallyra.wdf");
+        EXPECT_EQ(odbcValue("reg_test_db", "Driver"), "SQLite3");
+        const QByteArray after = bytesOf(ini);
+        // The kept lines, in their order.
+        qsizetype at = 0;
+        for (const QByteArray &line : c.kept.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            at = after.indexOf(line, at);
+            EXPECT_GE(at, 0) << line.toStdString() << " lost from " << after.toStdString();
+            if (at < 0)
+                break;
+            at += line.size();
+        }
+        // Nothing that reads as a second value of the key in the data source's section.
+        EXPECT_EQ(after.count("/old"), 0) << after.toStdString();
+        EXPECT_EQ(after.count("/older"), 0) << after.toStdString();
+    }
+}
+
+// A change of odbc.ini replaces the file whole, never writing it in place:
+// a new file beside it, synced, renamed over it, with the old one's
+// permissions; a link at the file's place stays a link to the file changed.
+// A file that cannot be replaced is left as it was, and nothing is left
+// beside it.
+TEST_F(RegistryTest, OdbcIniIsReplacedWholeAndNeverLeftHalfWritten)
+{
+    const QString ini = pb::odbcini::userIniPath();
+    const QString folder = QFileInfo(ini).absolutePath();
+    auto leftBeside = [&] {
+        return QDir(folder).entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_TRUE(writeBytes(ini, "# mine\n[other]\nk=v\n"));
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup));
+    struct stat before = {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &before), 0);
+    ASSERT_TRUE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/a/tallyra.wdf"}}));
+    struct stat after = {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(bytesOf(ini), QByteArray("# mine\n[other]\nk=v\n\n[reg_test_db]\nDatabase=/a/tallyra.wdf\n"));
+    EXPECT_EQ(leftBeside(), QStringList());
+
+    // A link at its place, to a file kept elsewhere.
+    const QString kept = QDir(folder).filePath(QStringLiteral("dotfiles/odbc.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    ASSERT_TRUE(QFile::rename(ini, kept));
+    ASSERT_TRUE(QFile::link(kept, ini));
+    ASSERT_TRUE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/b/tallyra.wdf"}}));
+    EXPECT_TRUE(QFileInfo(ini).isSymLink());
+    EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/b/tallyra.wdf");
+    EXPECT_TRUE(bytesOf(kept).contains("Database=/b/tallyra.wdf"));
+    QFile::remove(ini);
+    ASSERT_TRUE(QFile::rename(kept, ini));
+
+    // One that cannot be replaced.
+    const QByteArray was = bytesOf(ini);
+    {
+        const tallyra::test::FileMark immutable(ini, FS_IMMUTABLE_FL);
+        if (immutable.set()) {
+            EXPECT_FALSE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/c/tallyra.wdf"}}));
+            EXPECT_EQ(pb::odbcini::lastWriteFailure().stage, pb::odbcini::WriteFailure::Stage::Replace);
+            EXPECT_EQ(pb::odbcini::lastWriteFailure().osError, EPERM);
+            EXPECT_EQ(pb::odbcini::lastWriteFailure().file, QFileInfo(ini).absoluteFilePath());
+        } else {
+            std::cout << "skipped the immutable file: the file system (or the user) cannot mark it\n";
+        }
+    }
+    EXPECT_EQ(bytesOf(ini), was);
+    EXPECT_EQ(leftBeside(), QStringList());
+}
+
+// The driver manager keeps what it read of odbc.ini in the process for a
+// while: a read, and the driver's at a connect, sees the file as another
+// program (or a hand) left it since.
+TEST_F(RegistryTest, AReadSeesOdbcIniAsItIsNow)
+{
+    const QString key = kOdbc + "reg_test_db";
+    const QString ini = pb::odbcini::userIniPath();
+    ASSERT_TRUE(writeBytes(ini, "[reg_test_db]\nDBQ=/first/tallyra.wdf\n"));
+    QString v;
+    ASSERT_EQ(pb::RegistryGet(key, "DBQ", v), 1);
+    EXPECT_EQ(v, "/first/tallyra.wdf");
+    ASSERT_TRUE(writeBytes(ini, "[reg_test_db]\nDBQ=/second/tallyra.wdf\n"));
+    ASSERT_EQ(pb::RegistryGet(key, "DBQ", v), 1);
+    EXPECT_EQ(v, "/second/tallyra.wdf");
 }
 
 } // namespace

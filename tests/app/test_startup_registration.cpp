@@ -1,0 +1,678 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include <odbcinst.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/gf_setodbc_access.h"
+#include "app/ledger_schema.h"
+#include "app/test_seams.h"
+#include "platform/db/Transaction.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/win/OdbcIni.h"
+#include "tests/app/StartupFixture.h"
+#include "tests/support/FileMark.h"
+
+using tallyra::test::addSales;
+using tallyra::test::fileBytes;
+using tallyra::test::forgetTheStartFolder;
+using tallyra::test::queryLedger;
+using tallyra::test::Startup;
+
+namespace
+{
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString iniPath()
+{
+    return pb::odbcini::userIniPath();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A value written as the driver manager's own writer writes it: the whole
+// file read, changed and written again in place (as the program did, one
+// value at a time).
+void driverManagerWrites(const char *key, const QString &value)
+{
+    UWORD old = ODBC_BOTH_DSN;
+    SQLGetConfigMode(&old);
+    SQLSetConfigMode(ODBC_USER_DSN);
+    ASSERT_TRUE(SQLWritePrivateProfileString("tallyra_db", key, value.toUtf8().constData(), "odbc.ini"));
+    SQLSetConfigMode(old);
+}
+
+// A start of the program is a process of its own: the driver manager has
+// read nothing of odbc.ini yet. Its cache of what this process read before
+// is emptied (by a write it commits to the null device, after which it
+// forgets what it read).
+void asInANewProcess()
+{
+    SQLWritePrivateProfileString("ODBC", nullptr, nullptr, "/dev/null");
+}
+
+// Two shops used from one account, A and B, each a folder with a ledger of
+// its own (A: 10 sales, B: 5), and a start of the program in either.
+class TwoShops : public Startup
+{
+protected:
+    void SetUp() override
+    {
+        Startup::SetUp();
+        for (const QString &ledger : {ledgerA, ledgerB})
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(ledger).absolutePath()));
+        ASSERT_TRUE(createLedgerFile(ledgerA));
+        ASSERT_TRUE(addSales(ledgerA, 1, 10));
+        ASSERT_TRUE(createLedgerFile(ledgerB));
+        ASSERT_TRUE(addSales(ledgerB, 1, 5));
+    }
+
+    // Makes `folder` the one the program starts in.
+    static void enter(const QString &folder)
+    {
+        ASSERT_TRUE(QDir::setCurrent(folder));
+        forgetTheStartFolder();
+    }
+
+    // A start in `folder` that comes to its login and saves one sale there
+    // through the program's connection; the messages it showed, in `boxes`.
+    void startAndSaveASale(const QString &folder, int saleId, pb::ScopedMessageBoxAnswers &boxes)
+    {
+        enter(folder);
+        asInANewProcess();
+        appobject::tallyra copy;
+        copy.open(QString());
+        const bool started = copy.startedWindow() && gbconnect;
+        if (started) {
+            pb::Transaction &tr = pb::sqlca();
+            EXPECT_EQ(tr.Execute(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (?, 1)"), {saleId}), 0)
+                << tr.SQLErrText.toStdString();
+            EXPECT_EQ(tr.Commit(), 0) << tr.SQLErrText.toStdString();
+        }
+        closeCopy(copy);
+        EXPECT_TRUE(started) << boxes.last().text.toStdString();
+    }
+
+    // Ends a start of the program as the user's closing the login does.
+    static void closeCopy(appobject::tallyra &copy)
+    {
+        if (copy.loginWindow() && pb::IsValid(copy.loginWindow()))
+            pb::Close(copy.loginWindow());
+        copy.close();
+        gbconnect = false;
+        guextfunset.reset();
+        resetHaltForTesting();
+        forgetTheStartFolder();
+    }
+
+    static QString countOf(const QString &ledger)
+    {
+        return queryLedger(ledger, QStringLiteral("SELECT Count(*) FROM Sale")).value(0);
+    }
+
+    const QString shopA = shop.path() + QStringLiteral("/A");
+    const QString shopB = shop.path() + QStringLiteral("/B");
+    const QString ledgerA = shopA + QStringLiteral("/dat/tallyra.wdf");
+    const QString ledgerB = shopB + QStringLiteral("/dat/tallyra.wdf");
+};
+
+// Whatever a start stopped between two of its writes of odbc.ini left there
+// (each value was a rewrite of the whole file: the path of the ledger, the
+// driver, the database the driver opens, the driver's options; and a rewrite
+// cut off by a kill or a full disk), and what a hand may write there (a data
+// source naming another shop's ledger), a start in shop B works on B's ledger:
+// a sale saved lands in B's file and A's file is left as it was. The data
+// source is mended in one replacement; another data source and the comments
+// in the file stay as they were.
+TEST_F(TwoShops, EveryHalfWrittenRegistrationLeadsTheStartToItsOwnLedger)
+{
+    const QByteArray others = "# my own data sources\n[other_db]\nDriver=SQLite3\nDatabase=/srv/other.db\n\n";
+    ASSERT_TRUE(writeFile(iniPath(), others));
+    enter(shopA);
+    ASSERT_EQ(gf_setodbc_access(), 1);
+    const QByteArray registeredForA = fileBytes(iniPath());
+    ASSERT_TRUE(registeredForA.contains(ledgerA.toUtf8()));
+
+    // The states the program's old start in B left, one value after another.
+    struct State {
+        QString name;
+        QByteArray ini;
+    };
+    QList<State> states;
+    const QString b = ledgerB;
+    const QList<std::pair<const char *, QString>> moved = {{"DBQ", b},
+                                                           {"Driver", pb::odbcini::sqliteDriver()},
+                                                           {"Database", b},
+                                                           {"StepAPI", QStringLiteral("1")},
+                                                           {"LoadExt", pb::jetExtensionPath()}};
+    states << State{QStringLiteral("registered for shop A"), registeredForA};
+    for (const auto &[key, value] : moved) {
+        driverManagerWrites(key, value);
+        states << State{QStringLiteral("a start in B stopped after writing %1").arg(QLatin1String(key)),
+                        fileBytes(iniPath())};
+    }
+    // A first start stopped after each of its values: DBQ brought the
+    // driver's four with it.
+    ASSERT_TRUE(writeFile(iniPath(), others));
+    const QList<std::pair<const char *, QString>> first = {{"DBQ", b},
+                                                           {"Driver", pb::odbcini::sqliteDriver()},
+                                                           {"Database", b},
+                                                           {"StepAPI", QStringLiteral("1")},
+                                                           {"LoadExt", pb::jetExtensionPath()},
+                                                           {"Description", QStringLiteral("tallyra_db")},
+                                                           {"DriverId", QStringLiteral("25")},
+                                                           {"FIL", QStringLiteral("MS Access")}};
+    for (const auto &[key, value] : first) {
+        driverManagerWrites(key, value);
+        states << State{QStringLiteral("a first start in B stopped after writing %1").arg(QLatin1String(key)),
+                        fileBytes(iniPath())};
+    }
+    // A rewrite cut off part way: the file truncated, then written up to some byte.
+    for (qsizetype cut = 0; cut < registeredForA.size(); cut += 11)
+        states << State{QStringLiteral("the file for A cut after %1 bytes").arg(cut),
+                        registeredForA.left(cut)};
+    // Written by hand.
+    const QByteArray ext = pb::jetExtensionPath().toUtf8();
+    states << State{QStringLiteral("by hand: DBQ names B, Database names A"),
+                    others + "[tallyra_db]\nDBQ=" + b.toUtf8() + "\nDriver=SQLite3\nDatabase=" +
+                        ledgerA.toUtf8() + "\nStepAPI=1\nLoadExt=" + ext + "\n"};
+    states << State{QStringLiteral("by hand: A's ledger first, B's second"),
+                    others + "[TALLYRA_DB]\nDBQ=" + b.toUtf8() +
+                        "\nDriver=SQLite3\ndatabase = " + ledgerA.toUtf8() + " \nDatabase=" + b.toUtf8() +
+                        "\nStepAPI=1\nLoadExt=" + ext + "\n"};
+    states << State{QStringLiteral("by hand: a section without its ] and a driver without ="),
+                    others + "[tallyra_db\nDBQ=" + b.toUtf8() + "\nDriver\nDatabase=" + ledgerA.toUtf8() +
+                        "\nStepAPI=1\n"};
+
+    const QByteArray ledgerABefore = fileBytes(ledgerA);
+    int sale = 100;
+    for (const State &state : std::as_const(states)) {
+        SCOPED_TRACE(state.name.toStdString());
+        ASSERT_TRUE(writeFile(iniPath(), state.ini));
+        const QString salesBefore = countOf(ledgerB);
+        pb::ScopedMessageBoxAnswers boxes;
+        startAndSaveASale(shopB, ++sale, boxes);
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(countOf(ledgerB).toInt(), salesBefore.toInt() + 1);
+        EXPECT_EQ(queryLedger(ledgerB, QStringLiteral("SELECT Count(*) FROM Sale WHERE ID = %1").arg(sale)),
+                  QStringList{QStringLiteral("1")});
+        EXPECT_EQ(fileBytes(ledgerA), ledgerABefore) << "the sale went into shop A's ledger";
+        // What the driver reads now names B, and what else the file held stays.
+        QString database;
+        EXPECT_TRUE(
+            pb::odbcini::readValue(QStringLiteral("tallyra_db"), QStringLiteral("Database"), database));
+        EXPECT_EQ(database, b);
+        const QByteArray after = fileBytes(iniPath());
+        if (state.ini.startsWith(others)) {
+            EXPECT_TRUE(after.startsWith(others)) << after.toStdString();
+        }
+        QDir home(QFileInfo(iniPath()).absolutePath());
+        EXPECT_EQ(home.entryList({QStringLiteral(".odbc.ini.*")}, QDir::Files | QDir::Hidden), QStringList())
+            << "a new file was left beside odbc.ini";
+    }
+    EXPECT_EQ(queryLedger(ledgerA, QStringLiteral("PRAGMA integrity_check")),
+              QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(queryLedger(ledgerB, QStringLiteral("PRAGMA integrity_check")),
+              QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(countOf(ledgerA), QStringLiteral("10"));
+}
+
+// The last word on the data source, after it was registered and before
+// anything is read: the file the connection opened must be the shop's ledger
+// itself. Changed by another program between the registration and the login,
+// the data source leads the driver to another shop's ledger, or to no file
+// at all: the login refuses with a message naming what it opened, reads
+// nothing there and changes nothing; a data source naming the ledger by
+// another path (a link to it) is the same file and works.
+TEST_F(TwoShops, AConnectionThatOpensAnotherFileThanTheShopsLedgerIsRefused)
+{
+    const QString linkToB = shop.path() + QStringLiteral("/B-link.wdf");
+    ASSERT_TRUE(QFile::link(ledgerB, linkToB));
+    const struct {
+        const char *name;
+        QString database;
+        QStringList says; // empty: the start works
+    } cases[] = {
+        {"another shop's ledger",
+         ledgerA,
+         {QStringLiteral("连接数据错误：数据源 tallyra_db 打开的数据库文件 %1 不是本店的帐本数据文件 %2")
+              .arg(native(ledgerA), native(ledgerB)),
+          QStringLiteral("程序没有从中读取任何数据，也没有改动它"), native(iniPath())}},
+        {"no file at all",
+         QString(),
+         {QStringLiteral("数据源 tallyra_db 没有打开本店的帐本数据文件 %1").arg(native(ledgerB)),
+          QStringLiteral("空的临时数据库"), native(iniPath())}},
+        {"the ledger through a link", linkToB, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray ledgerABefore = fileBytes(ledgerA);
+        const QString salesB = countOf(ledgerB);
+        // Once the start has registered the data source and checked the ledger.
+        setStartStepHookForTesting([&](const QString &step) {
+            if (step == QStringLiteral("file checked")) {
+                ASSERT_TRUE(pb::odbcini::updateDsn(QStringLiteral("tallyra_db"),
+                                                   {{QStringLiteral("Database"), c.database}}));
+            }
+        });
+        enter(shopB);
+        asInANewProcess();
+        pb::ScopedMessageBoxAnswers boxes;
+        appobject::tallyra copy;
+        copy.open(QString());
+        setStartStepHookForTesting({});
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            EXPECT_TRUE(gbconnect);
+            EXPECT_EQ(pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Sale")).value(0).toString(),
+                      salesB);
+        } else {
+            ASSERT_EQ(boxes.count(), 1);
+            for (const QString &words : c.says)
+                EXPECT_TRUE(boxes.last().text.contains(words))
+                    << words.toStdString() << " not in " << boxes.last().text.toStdString();
+            EXPECT_FALSE(gbconnect);
+            EXPECT_FALSE(pb::sqlca().isConnected());
+            ASSERT_NE(copy.loginWindow(), nullptr);
+            EXPECT_FALSE(copy.loginWindow()->cb_ok->Enabled());
+            EXPECT_EQ(copy.loginWindow()->ddlb_login->TotalItems(), 1) << "operators were read";
+            EXPECT_EQ(copy.exitCode(), 1);
+        }
+        closeCopy(copy);
+        EXPECT_EQ(fileBytes(ledgerA), ledgerABefore);
+        EXPECT_EQ(countOf(ledgerB), salesB);
+    }
+}
+
+// A registration that is right is used as it is, also in a file that cannot
+// be written: one made read-only, immutable or append only, or in a folder
+// that cannot be written. The driver still reads it (the driver manager's
+// user mode), never the system's file in its place; the file is not touched.
+// Values that decide nothing of the connection (the program's own DBQ, the
+// function library the connection names itself) are borne with there.
+TEST_F(TwoShops, ARightRegistrationIsUsedAsItIsInAFileThatCannotBeWritten)
+{
+    enter(shopB);
+    ASSERT_EQ(gf_setodbc_access(), 1);
+    const QByteArray registered = fileBytes(iniPath());
+    const QString folder = QFileInfo(iniPath()).absolutePath();
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const struct {
+        const char *name;
+        QString path;  // whose permissions become `permissions`, or gets `attribute`
+        int attribute; // FS_*_FL, or 0 for permissions
+        QFileDevice::Permissions permissions;
+        bool stale; // DBQ and LoadExt of the place the shop and the program were in before
+    } cases[] = {
+        {"read-only", iniPath(), 0, QFileDevice::ReadOwner | QFileDevice::ReadGroup, false},
+        {"immutable", iniPath(), FS_IMMUTABLE_FL, {}, false},
+        {"append only", iniPath(), FS_APPEND_FL, {}, false},
+        {"in a read-only folder", folder, 0, QFileDevice::ReadOwner | QFileDevice::ExeOwner, false},
+        {"read-only, with DBQ and LoadExt of an earlier place", iniPath(), 0, QFileDevice::ReadOwner, true},
+    };
+    int sale = 200;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(iniPath(), registered));
+        if (c.stale) {
+            ASSERT_TRUE(pb::odbcini::updateDsn(
+                QStringLiteral("tallyra_db"),
+                {{QStringLiteral("DBQ"), QStringLiteral("/old/dat/tallyra.wdf")},
+                 {QStringLiteral("LoadExt"), QStringLiteral("/old/libtallyra_jetext.so")}}));
+        }
+        const QByteArray before = fileBytes(iniPath());
+        const QString salesB = countOf(ledgerB);
+        const QFileDevice::Permissions was = QFileInfo(c.path).permissions();
+        {
+            std::unique_ptr<tallyra::test::FileMark> mark;
+            if (c.attribute) {
+                mark = std::make_unique<tallyra::test::FileMark>(c.path, c.attribute);
+                if (!mark->set()) {
+                    std::cout << "skipped: the file system (or the user) cannot set the attribute " << c.name
+                              << "\n";
+                    continue;
+                }
+            } else {
+                ASSERT_TRUE(QFile::setPermissions(c.path, c.permissions));
+            }
+            pb::ScopedMessageBoxAnswers boxes;
+            startAndSaveASale(shopB, ++sale, boxes);
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        }
+        QFile::setPermissions(c.path, was | writable);
+        EXPECT_EQ(countOf(ledgerB).toInt(), salesB.toInt() + 1);
+        EXPECT_EQ(fileBytes(iniPath()), before);
+    }
+}
+
+// A registration that must change (it names shop A's ledger, or is missing)
+// but cannot be written, or a file that cannot be read, is told naming
+// odbc.ini (or its folder), what was found there and what to do; the start
+// ends with nothing written or made: odbc.ini, and the shop folder, are as
+// they were.
+TEST_F(TwoShops, ARegistrationThatCannotBeMadeIsNamedWithWhatToDo)
+{
+    enter(shopA);
+    ASSERT_EQ(gf_setodbc_access(), 1);
+    const QString ini = iniPath();
+    const QString home = QFileInfo(ini).absolutePath();
+    QFile::remove(ledgerB); // a first start in B: a ledger would be made
+    const QString registeredA =
+        QStringLiteral(
+            "数据源设置文件 %1 中登记的数据源 tallyra_db 指向帐本数据文件 %2，不是本店的帐本数据文件 %3")
+            .arg(native(ini), native(ledgerA), native(ledgerB));
+    const QString elsewhere = home + QStringLiteral("/elsewhere");
+    const QString noFolder = home + QStringLiteral("/no such folder");
+    const QString blocker = home + QStringLiteral("/blocker");
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const struct {
+        const char *name;
+        QString at;                 // odbc.ini's path for the case (ODBCINI), "" for the usual
+        std::function<void()> make; // what is done to it
+        QString marked;             // what gets `attribute`, or `permissions` when no attribute
+        int attribute;
+        QFileDevice::Permissions permissions;
+        QStringList says;
+    } cases[] = {
+        {"read-only",
+         {},
+         {},
+         ini,
+         0,
+         QFileDevice::ReadOwner,
+         {registeredA, QStringLiteral("而该文件是只读的"), QStringLiteral("chmod u+w %1").arg(native(ini))}},
+        {"immutable",
+         {},
+         {},
+         ini,
+         FS_IMMUTABLE_FL,
+         {},
+         {registeredA, QStringLiteral("“不可修改”属性"), QStringLiteral("chattr -i %1").arg(native(ini))}},
+        {"append only",
+         {},
+         {},
+         ini,
+         FS_APPEND_FL,
+         {},
+         {registeredA, QStringLiteral("“只允许追加”属性"), QStringLiteral("chattr -a %1").arg(native(ini))}},
+        {"in a read-only folder",
+         {},
+         {},
+         home,
+         0,
+         QFileDevice::ReadOwner | QFileDevice::ExeOwner,
+         {registeredA, QStringLiteral("所在的文件夹 %1 不可写").arg(native(home)),
+          QStringLiteral("请修改该文件夹的权限")}},
+        {"a line before the first data source that is none",
+         {},
+         [&] { ASSERT_TRUE(writeFile(ini, "# mine\nDriver=SQLite3\n" + fileBytes(ini))); },
+         {},
+         0,
+         {},
+         {QStringLiteral("数据源设置文件 %1 的第 2 行“Driver=SQLite3”不是数据源设置的写法").arg(native(ini)),
+          QStringLiteral("读不出该文件中的任何数据源"), QStringLiteral("改正或删除这一行")}},
+        {"a byte order mark before the first data source",
+         {},
+         [&] { ASSERT_TRUE(writeFile(ini, "\xEF\xBB\xBF" + fileBytes(ini))); },
+         {},
+         0,
+         {},
+         {QStringLiteral("数据源设置文件 %1 的第 1 行").arg(native(ini)), QStringLiteral("BOM"),
+          QStringLiteral("不带 BOM")}},
+        {"a folder in its place",
+         elsewhere + QStringLiteral("/odbc.ini"),
+         [&] { ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/odbc.ini"))); },
+         {},
+         0,
+         {},
+         {QStringLiteral("数据源设置文件 %1 的位置上是一个文件夹").arg(native(elsewhere + "/odbc.ini")),
+          QStringLiteral("请把文件夹 %1 移到别处或改名").arg(native(elsewhere + "/odbc.ini"))}},
+        {"a pipe in its place",
+         elsewhere + QStringLiteral("/pipe.ini"),
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(elsewhere + QStringLiteral("/pipe.ini")).constData(), 0600),
+                       0);
+         },
+         {},
+         0,
+         {},
+         {QStringLiteral("数据源设置文件 %1 的位置上不是普通文件").arg(native(elsewhere + "/pipe.ini"))}},
+        {"its folder missing",
+         noFolder + QStringLiteral("/odbc.ini"),
+         {},
+         {},
+         0,
+         {},
+         {QStringLiteral("数据源设置文件 %1 所在的文件夹 %2 不存在")
+              .arg(native(noFolder + "/odbc.ini"), native(noFolder)),
+          QStringLiteral("请建立文件夹 %1").arg(native(noFolder))}},
+        {"a file where its folder would be",
+         blocker + QStringLiteral("/odbc.ini"),
+         [&] { ASSERT_TRUE(writeFile(blocker, "x")); },
+         {},
+         0,
+         {},
+         {QStringLiteral("所在的文件夹 %1 不是文件夹，而是一个文件").arg(native(blocker))}},
+    };
+    const QByteArray odbcIniOld = qgetenv("ODBCINI");
+    const QByteArray registered = fileBytes(ini);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(ini, registered));
+        if (!c.at.isEmpty())
+            qputenv("ODBCINI", QFile::encodeName(c.at));
+        if (c.make)
+            c.make();
+        ASSERT_FALSE(HasFatalFailure());
+        const QFileDevice::Permissions was =
+            c.marked.isEmpty() ? QFileDevice::Permissions() : QFileInfo(c.marked).permissions();
+        {
+            std::unique_ptr<tallyra::test::FileMark> mark;
+            if (c.attribute) {
+                mark = std::make_unique<tallyra::test::FileMark>(c.marked, c.attribute);
+                if (!mark->set()) {
+                    std::cout << "skipped: the file system (or the user) cannot set the attribute " << c.name
+                              << "\n";
+                    qputenv("ODBCINI", odbcIniOld);
+                    continue;
+                }
+            } else if (!c.marked.isEmpty()) {
+                ASSERT_TRUE(QFile::setPermissions(c.marked, c.permissions));
+            }
+            const QByteArray found = QFileInfo(iniPath()).isFile() ? fileBytes(iniPath()) : QByteArray();
+            enter(shopB);
+            asInANewProcess();
+            pb::ScopedMessageBoxAnswers boxes;
+            app.open(QString());
+            EXPECT_FALSE(app.startedWindow());
+            EXPECT_EQ(app.exitCode(), 1);
+            ASSERT_EQ(boxes.count(), 1);
+            const QString told = boxes.last().text;
+            for (const QString &words : c.says)
+                EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("程序没有建立新帐本，也没有改动任何文件")) ||
+                        told.contains(QStringLiteral("程序没有建立新帐本，也没有改动这个文件夹")))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("请与软件供应商联系"))) << told.toStdString();
+            EXPECT_EQ(QFileInfo(iniPath()).isFile() ? fileBytes(iniPath()) : QByteArray(), found);
+            EXPECT_FALSE(QFileInfo::exists(ledgerB)) << "a ledger was made";
+            resetHaltForTesting();
+            guextfunset.reset();
+        }
+        if (!c.marked.isEmpty() && !c.attribute)
+            QFile::setPermissions(c.marked, was | writable);
+        qputenv("ODBCINI", odbcIniOld);
+    }
+}
+
+// What stands in the way of the ledger is told before the data source is
+// written: the start's words that it changed no file are true, and odbc.ini
+// still names the ledger it named.
+TEST_F(TwoShops, ARefusalAtTheLedgersPlaceLeavesTheDataSourceAsItWas)
+{
+    enter(shopA);
+    ASSERT_EQ(gf_setodbc_access(), 1);
+    const QByteArray registered = fileBytes(iniPath());
+    const struct {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(ledgerB)); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(ledgerB).constData(), 0600), 0); }},
+        {"a link to a ledger that is gone",
+         [&] { ASSERT_TRUE(QFile::link(shopB + QStringLiteral("/gone.wdf"), ledgerB)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ledgerB).removeRecursively();
+        QFile::remove(ledgerB);
+        c.make();
+        enter(shopB);
+        asInANewProcess();
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        EXPECT_FALSE(app.startedWindow());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("程序没有建立新帐本，也没有改动任何文件")))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(fileBytes(iniPath()), registered) << "odbc.ini was written";
+        resetHaltForTesting();
+        guextfunset.reset();
+    }
+}
+
+// A folder at `base` whose ledger's path is `length` bytes long, made with
+// its dat folder; its path.
+QString folderWithLedgerPathOf(const QString &base, int length)
+{
+    const QString tail = QStringLiteral("/dat/tallyra.wdf");
+    int left = length - int(QFile::encodeName(base).size()) - int(tail.size());
+    QString folder = base;
+    while (left > 0) {
+        const int part = std::min(left - 1, 200); // a '/' and at most 200 letters
+        folder += u'/' + QString(part, u'x');
+        left -= part + 1;
+    }
+    EXPECT_EQ(QFile::encodeName(folder + tail).size(), length);
+    EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/dat")));
+    return folder;
+}
+
+// The start takes a folder of any path the ledger's database can open, up
+// to the length it takes; past it the start says so plainly, naming the
+// folder, before anything is written or made. A folder whose path is longer
+// than the system gives at all is told as a path that cannot be had, with why.
+TEST_F(Startup, AFolderOfAnyPathTheLedgerOpensInStartsAndALongerOneIsToldPlainly)
+{
+    const sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    ASSERT_NE(vfs, nullptr);
+    // SQLite takes no database path that is longer with "-journal" after it;
+    // a new ledger is first made beside its place, as "tallyra.wdf.XXXXXX".
+    const int longest = vfs->mxPathname - int(std::strlen("-journal") + std::strlen(".XXXXXX"));
+    const struct {
+        int length;
+        bool opens;
+        bool ledgerThere; // else the start makes it
+    } cases[] = {{249, true, true},      {250, true, true},     {300, true, true},
+                 {longest, true, false}, {longest, true, true}, {longest + 1, false, false},
+                 {1000, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString base = shop.path() + QStringLiteral("/long") + QString::number(c.length);
+        const QString folder = folderWithLedgerPathOf(base, c.length);
+        const QString ledger = folder + QStringLiteral("/dat/tallyra.wdf");
+        if (c.ledgerThere) {
+            ASSERT_TRUE(createLedgerFile(ledger));
+            ASSERT_TRUE(addSales(ledger, 1, 7));
+        }
+        const QByteArray ini = fileBytes(iniPath());
+        ASSERT_TRUE(QDir::setCurrent(folder));
+        forgetTheStartFolder();
+        asInANewProcess();
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        if (c.opens) {
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            EXPECT_TRUE(gbconnect);
+            EXPECT_EQ(gscurdir, folder + u'/');
+            EXPECT_EQ(pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Sale")).value(0).toLong(),
+                      c.ledgerThere ? 7 : 0);
+            EXPECT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (99, 1)")), 0)
+                << pb::sqlca().SQLErrText.toStdString();
+            EXPECT_EQ(pb::sqlca().Commit(), 0) << pb::sqlca().SQLErrText.toStdString();
+        } else {
+            EXPECT_FALSE(app.startedWindow());
+            ASSERT_EQ(boxes.count(), 1);
+            for (const QString &words :
+                 {QStringLiteral("程序启动时所在的文件夹 %1 的路径太长").arg(native(folder)),
+                  QStringLiteral("完整路径有 %1 字节").arg(c.length),
+                  QStringLiteral("最多只能打开 %1 字节长的路径").arg(longest),
+                  QStringLiteral("请把店铺文件夹移到路径较短的位置")})
+                EXPECT_TRUE(boxes.last().text.contains(words))
+                    << words.toStdString() << " not in " << boxes.last().text.toStdString();
+            EXPECT_EQ(fileBytes(iniPath()), ini);
+            EXPECT_FALSE(QFileInfo::exists(ledger));
+        }
+        closeApp();
+        if (c.opens) {
+            EXPECT_EQ(queryLedger(ledger, QStringLiteral("SELECT Count(*) FROM Sale WHERE ID = 99")),
+                      QStringList{QStringLiteral("1")});
+        }
+        resetHaltForTesting();
+        guextfunset.reset();
+        ASSERT_TRUE(QDir::setCurrent(shop.path()));
+        forgetTheStartFolder();
+        QDir(base).removeRecursively();
+    }
+
+    // Deeper than the system gives a path for: made and left one step at a time.
+    const QString deep = shop.path() + QStringLiteral("/deep");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QDir::setCurrent(deep));
+    const QByteArray step(200, 'y');
+    int depth = 0;
+    for (; depth * 201 <= PATH_MAX; ++depth) {
+        ASSERT_EQ(::mkdir(step.constData(), 0700), 0);
+        ASSERT_EQ(::chdir(step.constData()), 0);
+    }
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        app.open(QString());
+        EXPECT_FALSE(app.startedWindow());
+        EXPECT_EQ(halts, 1);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("无法取得当前路径!")))
+            << boxes.last().text.toStdString();
+        EXPECT_TRUE(
+            boxes.last().text.contains(QStringLiteral("超过了系统允许的最大长度（%1 字节）").arg(PATH_MAX)))
+            << boxes.last().text.toStdString();
+    }
+    for (; depth > 0; --depth) {
+        ASSERT_EQ(::chdir(".."), 0);
+        ASSERT_EQ(::rmdir(step.constData()), 0);
+    }
+    ASSERT_TRUE(QDir::setCurrent(shop.path()));
+}
+
+} // namespace
