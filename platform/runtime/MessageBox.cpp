@@ -105,16 +105,31 @@ int showDialog(const MessageBoxRequest &r)
     delete box;
     return index < 0 ? int(buttons.size()) : index + 1;
 }
+// Whether a character takes two columns: the wide and full-width ranges of
+// the Chinese, Japanese and Korean scripts and their punctuation.
+bool isWideCharacter(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
 } // namespace
 
-QString quotedInMessage(const QString &text, int keep)
+QString quotedInMessage(const QString &text, int columns)
 {
-    qsizetype size = text.size();
-    if (size > keep) {
-        size = std::max(keep, 0);
-        // A character outside the basic plane is not cut in two.
-        if (size > 0 && text.at(size - 1).isHighSurrogate())
-            --size;
+    qsizetype size = 0;
+    int used = 0;
+    while (size < text.size()) {
+        const bool pair = text.at(size).isHighSurrogate() && size + 1 < text.size() &&
+                          text.at(size + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(text.at(size), text.at(size + 1))
+                                   : char32_t(text.at(size).unicode());
+        const int width = isWideCharacter(code) ? 2 : 1;
+        if (used + width > columns)
+            break;
+        used += width;
+        size += pair ? 2 : 1;
     }
     QString out = text.left(size);
     for (QChar &c : out) {

@@ -29,10 +29,11 @@ int MessageBox(const QString &title, const QString &text, Icon icon = Icon::Info
                Buttons buttons = Buttons::OK, int defaultButton = 1);
 
 // A text as a message quotes it: on one line (a line break, tab or other
-// control character shows as a space) and, when longer than `keep`
-// characters, cut short to its first ones and "…", so that a long text
-// typed never breaks a message box over lines.
-QString quotedInMessage(const QString &text, int keep = 10);
+// control character shows as a space) and, when wider than `columns`, cut
+// short to its first characters and "…", so that a long text typed never
+// breaks a message box over lines. A Chinese character (or another wide
+// one) takes two columns, as it takes twice the room of a letter or digit.
+QString quotedInMessage(const QString &text, int columns = 20);
 
 // How many buttons a kind of box has (1..3).
 int buttonCount(Buttons buttons);

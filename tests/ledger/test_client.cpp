@@ -421,10 +421,10 @@ TEST_F(ClientEditor, ATextLongerThanItsBoxIsToldNamingTheBoxAndItsLimit)
         {"1", "username", QString(256, u'张'),
          QStringLiteral("客户名称不能超过255个字符：") + QString(10, u'张') + u'…'},
         {"2", "consignee", QStringLiteral("李四\r\n") + QString(300, u'四'),
-         QStringLiteral("收货人不能超过255个字符：李四  ") + QString(6, u'四') + u'…'},
-        {"1", "qq", QString(31, u'8'), QStringLiteral("QQ不能超过30个字符：") + QString(10, u'8') + u'…'},
+         QStringLiteral("收货人不能超过255个字符：李四  ") + QString(7, u'四') + u'…'},
+        {"1", "qq", QString(31, u'8'), QStringLiteral("QQ不能超过30个字符：") + QString(20, u'8') + u'…'},
         {"2", "email", QString(51, u'm'),
-         QStringLiteral("Email不能超过50个字符：") + QString(10, u'm') + u'…'},
+         QStringLiteral("Email不能超过50个字符：") + QString(20, u'm') + u'…'},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("edition ") + c.edition);

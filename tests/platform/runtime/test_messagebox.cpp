@@ -190,3 +190,30 @@ TEST(MessageBox, BeepGoesThroughItsSeam)
     setBeepHandler(nullptr);
     EXPECT_EQ(beeps, 4);
 }
+
+TEST(MessageBox, AQuotedTextIsCutByTheRoomItTakes)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two code units
+    const struct {
+        QString text;
+        QString quoted;
+    } cases[] = {
+        // A date and time is whole: twenty letters' room.
+        {QStringLiteral("2026-13-17 10:20:30"), QStringLiteral("2026-13-17 10:20:30")},
+        {QString(20, u'a'), QString(20, u'a')},
+        {QString(21, u'a'), QString(20, u'a') + u'…'},
+        // A Chinese character takes the room of two letters.
+        {QString(300, u'茶'), QString(10, u'茶') + u'…'},
+        {QString(10, u'茶'), QString(10, u'茶')},
+        {QStringLiteral("ab") + QString(10, u'茶'), QStringLiteral("ab") + QString(9, u'茶') + u'…'},
+        {QStringLiteral("２０２４年"), QStringLiteral("２０２４年")},
+        // Line breaks and tabs show as spaces.
+        {QStringLiteral("李四\r\n四"), QStringLiteral("李四  四")},
+        // A character outside the basic plane is never cut in two.
+        {QString(19, u'a') + face, QString(19, u'a') + face},
+        {QString(20, u'a') + face, QString(20, u'a') + u'…'},
+        {QString(19, u'a') + u'b' + face, QString(19, u'a') + u'b' + u'…'},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(quotedInMessage(c.text), c.quoted) << c.text.toStdString();
+}

@@ -253,7 +253,8 @@ TEST_F(DwControl, ValidationRuleRefusesTypedValues)
         // column's width that the text is longer than.
         {"code", "a\nbc", 0, -1, 1, 0, "项目“a bc”没有通过有效性检查。", "abc", "a\nbc"},
         {"code", "abcdefghijklmnopqrstuvwxyz", 0, -1, 1, 0,
-         "项目“abcdefghij…”超过10个字符，没有通过有效性检查。", "abc", "abcdefghijklmnopqrstuvwxyz"},
+         "项目“abcdefghijklmnopqrst…”超过10个字符，没有通过有效性检查。", "abc",
+         "abcdefghijklmnopqrstuvwxyz"},
         // Text that is no number fails before the rule, once, and is never stored.
         {"qty", "x", 2, -1, 1, 0, nullptr, "5", "x"},
         {"qty", "42", 0, 1, 0, 1, nullptr, "42", "42"},
