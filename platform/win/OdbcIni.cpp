@@ -1,7 +1,9 @@
 #include "platform/win/OdbcIni.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <odbcinst.h>
@@ -252,6 +254,22 @@ QString resolvedIniPath()
     return QFileInfo(path).absoluteFilePath();
 }
 
+// Removes what an earlier replacement of `path` left beside it when it was
+// stopped before its rename: files of the replacement's own names, ours, and
+// old enough that no replacement can still be writing them.
+void removeStoppedReplacements(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = QStringLiteral(".") + info.fileName() + u'.';
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    const QFileInfoList found = QDir(info.absolutePath())
+                                    .entryInfoList({prefix + QStringLiteral("??????")},
+                                                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &left : found)
+        if (left.ownerId() == ::geteuid() && left.lastModified() < before)
+            QFile::remove(left.absoluteFilePath());
+}
+
 // Writes `bytes` as the new content of `path`: a file made beside it, synced,
 // then renamed over it, with the old file's permissions and owner.
 bool replaceFile(const QString &path, const QByteArray &bytes)
@@ -297,6 +315,7 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
         ::fsync(dir);
         ::close(dir);
     }
+    removeStoppedReplacements(path);
     return true;
 }
 

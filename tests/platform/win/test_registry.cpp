@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -410,6 +411,38 @@ TEST_F(RegistryTest, OdbcIniIsReplacedWholeAndNeverLeftHalfWritten)
     }
     EXPECT_EQ(bytesOf(ini), was);
     EXPECT_EQ(leftBeside(), QStringList());
+}
+
+// A replacement stopped before its rename (the program killed, the power cut)
+// leaves its new file beside odbc.ini; the next replacement removes it, and
+// leaves alone one so new that a replacement may still be writing it, and
+// files that only look alike.
+TEST_F(RegistryTest, WhatAStoppedReplacementLeftBesideOdbcIniIsRemovedByTheNext)
+{
+    const QString ini = pb::odbcini::userIniPath();
+    const QDir folder = QFileInfo(ini).absoluteDir();
+    ASSERT_TRUE(writeBytes(ini, "[reg_test_db]\nDatabase=/a/tallyra.wdf\n"));
+    const QString name = QFileInfo(ini).fileName();
+    const QString stopped = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".Ab3xQz"));
+    const QString fresh = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".Fr35hh"));
+    const QString other = folder.filePath(name + QStringLiteral(".Ab3xQz"));
+    const QString longer = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".backup1"));
+    for (const QString &f : {stopped, fresh, other, longer})
+        ASSERT_TRUE(writeBytes(f, "[reg_test_db]\nDatabase=/half"));
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &f : {stopped, other, longer}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/b/tallyra.wdf"}}));
+    EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/b/tallyra.wdf");
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(longer));
+    for (const QString &f : {fresh, other, longer})
+        QFile::remove(f);
 }
 
 // The driver manager keeps what it read of odbc.ini in the process for a
