@@ -26,6 +26,7 @@
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_intact.h"
+#include "app/ledger_messages.h"
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
@@ -482,47 +483,6 @@ QString readErrorOn(const QString &path, const QString &what, const QString &ret
            retry;
 }
 
-// The ledger's tables in the shop's words.
-QString tableLabel(const QString &table)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("sale"), QStringLiteral("销售记录")},
-        {QStringLiteral("purchase"), QStringLiteral("进货记录")},
-        {QStringLiteral("client"), QStringLiteral("客户资料")},
-        {QStringLiteral("staging"), QStringLiteral("分期付款记录")},
-        {QStringLiteral("dictdetail"), QStringLiteral("通用字典")},
-        {QStringLiteral("config"), QStringLiteral("系统设置")},
-        {QStringLiteral("operators"), QStringLiteral("操作员名单")},
-        {QStringLiteral("purview"), QStringLiteral("操作员权限")},
-        {QStringLiteral("func"), QStringLiteral("功能列表")},
-        {QStringLiteral("recentitem"), QStringLiteral("最近交易记录")},
-    };
-    return labels.value(table.toLower(), table);
-}
-
-// The tables of the ledger's that the database file at `path` holds.
-QStringList ledgerTablesIn(const QString &path)
-{
-    sqlite3 *raw = nullptr;
-    const int rc = openForReading(path, &raw);
-    Db db(raw);
-    QStringList found;
-    if (rc != SQLITE_OK)
-        return found;
-    for (const QString &table : ledgerTableNames()) {
-        sqlite3_stmt *stmt = nullptr;
-        const QByteArray name = table.toUtf8();
-        if (sqlite3_prepare_v2(db.get(),
-                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                               -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            found << table;
-        sqlite3_finalize(stmt);
-    }
-    return found;
-}
-
 // The refusal of a file the user chose that is no ledger of ours, saying
 // what it is instead: no database at all (an empty file, another program's
 // file), or a database without what the ledger holds. `missing` is the
@@ -532,37 +492,7 @@ QString notOursChoice(const QString &path, const QString &what, LedgerAction act
                       QString *detail)
 {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    QString is;
-    if (missing.isEmpty()) {
-        is = QFileInfo(path).size() == 0
-                 ? QStringLiteral("%1 是一个空文件（0 字节）").arg(file)
-                 : QStringLiteral("%1 不是数据库文件（可能是其他软件的文件）").arg(file);
-    } else {
-        const QString table = missing.section(u'.', 0, 0);
-        const QString column = missing.section(u'.', 1);
-        const QStringList there = ledgerTablesIn(path);
-        if (there.isEmpty()) {
-            is = QStringLiteral(
-                     "%1 是一个数据库文件，但其中没有本软件帐本的任何数据（没有销售、进货、客户等记录），"
-                     "可能是其他软件的数据库")
-                     .arg(file);
-            if (detail)
-                *detail = QStringLiteral("文件中没有帐本的数据表（%1 等）")
-                              .arg(ledgerTableNames().mid(0, 3).join(u'、'));
-        } else if (!there.contains(table, Qt::CaseInsensitive)) {
-            is = QStringLiteral("%1 是一个数据库文件，但缺少帐本的“%2”（数据表 %3），可能是其他软件的数据库，"
-                                "或者是不完整的帐本")
-                     .arg(file, tableLabel(table), table);
-            if (detail)
-                *detail = QStringLiteral("缺少数据表 %1").arg(table);
-        } else {
-            is = QStringLiteral("%1 是一个数据库文件，但其中帐本的“%2”（数据表 %3）缺少“%4”一栏，"
-                                "可能是其他软件或其他版本的软件写出的文件")
-                     .arg(file, tableLabel(table), table, column);
-            if (detail)
-                *detail = QStringLiteral("数据表 %1 缺少列 %2").arg(table, column);
-        }
-    }
+    const QString is = file + u' ' + notALedgerIs(path, missing, detail);
     return toldAs(what + QStringLiteral("不是本软件的帐本数据。") + is + QStringLiteral("，不能用来恢复"),
                   action,
                   QStringLiteral("请另选一个由本软件“备份数据”写出的备份文件（扩展名 .wbp）后再试。"));

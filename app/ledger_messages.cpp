@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 
 #include "app/gf_setodbc_access.h"
+#include "app/sqlite_file.h"
 #include "platform/db/FileSystem.h"
 
 // A backup writes only into the backup file (and its journal beside it): a
@@ -416,6 +419,80 @@ QString detailLine(const QString &detail)
     return QStringLiteral("\r\n\r\n详细信息：") + detail.trimmed();
 }
 
+namespace
+{
+
+// The ledger's tables in the shop's words.
+QString tableLabel(const QString &table)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("sale"), QStringLiteral("销售记录")},
+        {QStringLiteral("purchase"), QStringLiteral("进货记录")},
+        {QStringLiteral("client"), QStringLiteral("客户资料")},
+        {QStringLiteral("staging"), QStringLiteral("分期付款记录")},
+        {QStringLiteral("dictdetail"), QStringLiteral("通用字典")},
+        {QStringLiteral("config"), QStringLiteral("系统设置")},
+        {QStringLiteral("operators"), QStringLiteral("操作员名单")},
+        {QStringLiteral("purview"), QStringLiteral("操作员权限")},
+        {QStringLiteral("func"), QStringLiteral("功能列表")},
+        {QStringLiteral("recentitem"), QStringLiteral("最近交易记录")},
+    };
+    return labels.value(table.toLower(), table);
+}
+
+// The tables of the ledger's that the database file at `path` holds.
+QStringList ledgerTablesIn(const QString &path)
+{
+    sqlite3 *raw = nullptr;
+    const int rc = openForReading(path, &raw);
+    sqlitefile::Db db(raw);
+    QStringList found;
+    if (rc != SQLITE_OK)
+        return found;
+    for (const QString &table : ledgerTableNames()) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray name = table.toUtf8();
+        if (sqlite3_prepare_v2(db.get(),
+                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                               -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            found << table;
+        sqlite3_finalize(stmt);
+    }
+    return found;
+}
+
+} // namespace
+
+QString notALedgerIs(const QString &path, const QString &missing, QString *detail)
+{
+    if (missing.isEmpty())
+        return QFileInfo(path).size() == 0 ? QStringLiteral("是一个空文件（0 字节）")
+                                           : QStringLiteral("不是数据库文件（可能是其他软件的文件）");
+    const QString table = missing.section(u'.', 0, 0);
+    const QString column = missing.section(u'.', 1);
+    const QStringList there = ledgerTablesIn(path);
+    if (there.isEmpty()) {
+        if (detail)
+            *detail = QStringLiteral("文件中没有帐本的数据表（%1 等）").arg(ledgerTableNames().mid(0, 3).join(u'、'));
+        return QStringLiteral("是一个数据库文件，但其中没有本软件帐本的任何数据（没有销售、进货、客户等记录），"
+                              "可能是其他软件的数据库");
+    }
+    if (!there.contains(table, Qt::CaseInsensitive)) {
+        if (detail)
+            *detail = QStringLiteral("缺少数据表 %1").arg(table);
+        return QStringLiteral("是一个数据库文件，但缺少帐本的“%1”（数据表 %2），可能是其他软件的数据库，"
+                              "或者是不完整的帐本")
+            .arg(tableLabel(table), table);
+    }
+    if (detail)
+        *detail = QStringLiteral("数据表 %1 缺少列 %2").arg(table, column);
+    return QStringLiteral("是一个数据库文件，但其中帐本的“%1”（数据表 %2）缺少“%3”一栏，"
+                          "可能是其他软件或其他版本的软件写出的文件")
+        .arg(tableLabel(table), table, column);
+}
+
 QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail)
 {
     const QString file = QDir::toNativeSeparators(path);
@@ -432,19 +509,30 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
             .arg(backups.isEmpty() ? QString() : QStringLiteral("；") + backups, QFileInfo(path).fileName());
     };
     QString text;
+    // The words after 详细信息: the database's, or in place of them.
+    QString technical = detail;
     switch (state) {
     case LedgerFileState::Ok:
         return {};
     case LedgerFileState::Missing:
         text = QStringLiteral("找不到帐本数据文件 %1 ！").arg(file);
         break;
-    case LedgerFileState::NotLedger:
+    case LedgerFileState::NotLedger: {
+        // A database names the first table and column of the ledger's it
+        // lacks ("Sale.ID"); what that means is said in the shop's words.
+        static const QRegularExpression lacking(QStringLiteral("^\\w+\\.\\w+$"));
+        const bool database = QFileInfo(path).size() > 0 && lacking.match(detail).hasMatch();
+        technical = database ? QString() : detail;
+        const QString is = notALedgerIs(path, database ? detail : QString(), &technical);
+        if (QFileInfo(path).size() == 0)
+            technical.clear();
         // The restore is a command of the program, which does not start on it.
-        text = QStringLiteral("文件 %1 不是本软件的帐本数据文件，程序不能使用它，不能启动。\r\n"
-                              "如果它是一个损坏了的帐本，%2\r\n"
+        text = QStringLiteral("文件 %1 不是本软件的帐本数据文件：它%2。程序不能使用它，不能启动。\r\n"
+                              "如果它是一个损坏了的帐本，%3\r\n"
                               "如果不需要其中的数据，也可以把它移走，然后重新启动程序以建立新帐本。")
-                   .arg(file, putBackupInPlace());
+                   .arg(file, is, putBackupInPlace());
         break;
+    }
     case LedgerFileState::ReadOnly: {
         // No permission or attribute lifts a disk mounted read-only.
         if (writeBlockAt(path) == WriteBlock::ReadOnlyDisk) {
@@ -507,7 +595,7 @@ QString ledgerFileMessage(LedgerFileState state, const QString &path, const QStr
     case LedgerFileState::Busy:
         return ledgerFailureMessage({pb::DbFailure::Busy, SQLITE_BUSY, detail}, LedgerAction::Start);
     }
-    return text + detailLine(detail);
+    return text + detailLine(technical);
 }
 
 namespace

@@ -36,6 +36,14 @@ bool backupWriteFailed(const pb::DbError &error, LedgerAction action);
 // line of a message, after a Chinese label; "" for none.
 QString detailLine(const QString &detail);
 
+// What a file at `path` that is no ledger of ours is instead, as words that
+// follow its name ("是一个空文件（0 字节）"): no database at all (an empty
+// file, another program's file) when `missing` is empty, else a database
+// without what the ledger holds, `missing` being the first table and column
+// of the ledger's that it lacks ("Sale.ID"). `detail`, when given and the
+// file is a database, receives the technical words for what it lacks.
+QString notALedgerIs(const QString &path, const QString &missing, QString *detail = nullptr);
+
 // The message shown to the user for a ledger file in `state` (not for Ok);
 // the database's explanation, when there is one, follows on its own line.
 QString ledgerFileMessage(LedgerFileState state, const QString &path, const QString &detail = {});

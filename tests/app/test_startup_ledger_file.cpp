@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -598,19 +600,32 @@ TEST_F(Startup, ANoLedgerAtStartIsToldWithTheWayToPutTheBackupInPlace)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_EQ(f.write(QByteArray(16, 'x')), 16);
     };
+    const auto otherProgramsDatabase = [&] {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(shop.ledgerPath()).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE Songs (Title TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
     const struct {
         const char *name;
         std::function<void()> make;
         bool remembered; // a backup was written before, into `backups`
+        const char *is;  // what the file is instead
+        const char *detail; // the 详细信息 line, "" for none
     } cases[] = {
         {"an empty file",
          [&] {
              QFile f(shop.ledgerPath());
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          },
-         false},
-        {"a ledger whose header is garbled", garbledHeader, false},
-        {"a ledger whose header is garbled, a backup folder remembered", garbledHeader, true},
+         false, "是一个空文件（0 字节）", ""},
+        {"a ledger whose header is garbled", garbledHeader, false, "不是数据库文件（可能是其他软件的文件）",
+         "file is not a database"},
+        {"another program's database", otherProgramsDatabase, false,
+         "是一个数据库文件，但其中没有本软件帐本的任何数据（没有销售、进货、客户等记录），可能是其他软件的数据库",
+         "文件中没有帐本的数据表"},
+        {"a ledger whose header is garbled, a backup folder remembered", garbledHeader, true,
+         "不是数据库文件（可能是其他软件的文件）", "file is not a database"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -625,15 +640,24 @@ TEST_F(Startup, ANoLedgerAtStartIsToldWithTheWayToPutTheBackupInPlace)
         ASSERT_EQ(boxes.count(), 1);
         const QString told = boxes.last().text;
         EXPECT_TRUE(told.startsWith(
-            QStringLiteral("文件 %1 不是本软件的帐本数据文件，程序不能使用它，不能启动。\r\n"
+            QStringLiteral("文件 %1 不是本软件的帐本数据文件：它%2。程序不能使用它，不能启动。\r\n"
                            "如果它是一个损坏了的帐本，请用最近的备份恢复：先把该文件改名保留，"
-                           "再把最近的备份文件（扩展名 .wbp%2）复制到原处并改名为 tallyra.wdf，"
+                           "再把最近的备份文件（扩展名 .wbp%3）复制到原处并改名为 tallyra.wdf，"
                            "然后重新启动程序。\r\n"
                            "如果不需要其中的数据，也可以把它移走，然后重新启动程序以建立新帐本。")
-                .arg(file, c.remembered ? QStringLiteral("；最近一次备份写在文件夹 %1 中")
-                                              .arg(QDir::toNativeSeparators(backups))
-                                        : QString())))
+                .arg(file, QString::fromUtf8(c.is),
+                     c.remembered ? QStringLiteral("；最近一次备份写在文件夹 %1 中")
+                                        .arg(QDir::toNativeSeparators(backups))
+                                  : QString())))
             << told.toStdString();
+        // The detail is in the shop's words where there are such words, and
+        // never the name of a table's column.
+        if (*c.detail)
+            EXPECT_TRUE(told.contains(QStringLiteral("\r\n\r\n详细信息：") + QString::fromUtf8(c.detail)))
+                << told.toStdString();
+        else
+            EXPECT_FALSE(told.contains(QStringLiteral("详细信息"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("Sale.ID"))) << told.toStdString();
         // Not the restore, a command of the program that did not start.
         EXPECT_FALSE(told.contains(QStringLiteral("恢复该文件"))) << told.toStdString();
         EXPECT_FALSE(app.startedWindow());
