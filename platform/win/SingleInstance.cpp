@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 #include "platform/win/TestSeams.h"
 
 namespace pb
@@ -25,14 +27,6 @@ namespace
 constexpr int kPeerTimeoutMs = 3000;
 constexpr quint32 kErrorAccessDenied = 5;
 
-QString runtimeDir()
-{
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
-        return xdg;
-    return QDir::tempPath();
-}
-
 QString safeName(QString name)
 {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -40,9 +34,16 @@ QString safeName(QString name)
     return name;
 }
 
+// A name is the user's own, as on the system whose mutexes these stand for:
+// in the user's runtime folder, or, without one, under a name of the user's
+// in the temporary folder that every user shares, where another user's copy
+// would otherwise hold it.
 QString lockPath(const QString &name)
 {
-    return QDir(runtimeDir()).filePath(safeName(name));
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
+        return QDir(xdg).filePath(safeName(name));
+    return QDir(QDir::tempPath()).filePath(safeName(name) + QStringLiteral("-") + QString::number(::getuid()));
 }
 
 QString socketPath(const QString &name)

@@ -128,3 +128,24 @@ TEST(SingleInstance, WindowsOfThisProcess)
 }
 
 } // namespace
+
+// Without a runtime folder of the user's, the names live in the temporary
+// folder every user of the computer shares: a name another user's copy holds
+// there (a lock this user cannot take or remove; here a folder in its place)
+// leaves this user's own copy free to start.
+TEST(SingleInstance, AnotherUsersCopyInTheSharedTemporaryFolderDoesNotHoldTheName)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString mutex = QStringLiteral("tallyra_t_shared.exe");
+    const QString theirs = QDir(QDir::tempPath()).filePath(mutex);
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
+    if (h)
+        EXPECT_TRUE(pb::CloseHandle(h));
+    QDir(theirs).removeRecursively();
+    if (!runtime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+}
