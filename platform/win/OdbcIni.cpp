@@ -1,7 +1,6 @@
 #include "platform/win/OdbcIni.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -256,18 +256,25 @@ QString resolvedIniPath()
 
 // Removes what an earlier replacement of `path` left beside it when it was
 // stopped before its rename: files of the replacement's own names, ours, and
-// old enough that no replacement can still be writing them.
+// held by no replacement still writing them (each holds its file locked).
 void removeStoppedReplacements(const QString &path)
 {
     const QFileInfo info(path);
     const QString prefix = QStringLiteral(".") + info.fileName() + u'.';
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
     const QFileInfoList found = QDir(info.absolutePath())
                                     .entryInfoList({prefix + QStringLiteral("??????")},
                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &left : found)
-        if (left.ownerId() == ::geteuid() && left.lastModified() < before)
-            QFile::remove(left.absoluteFilePath());
+    for (const QFileInfo &left : found) {
+        if (left.ownerId() != ::geteuid())
+            continue;
+        const QByteArray name = QFile::encodeName(left.absoluteFilePath());
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(name.constData());
+        ::close(fd);
+    }
 }
 
 // Writes `bytes` as the new content of `path`: a file made beside it, synced,
@@ -282,6 +289,8 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
     if (fd < 0)
         return failWrite(WriteFailure::Stage::Create, QFile::decodeName(temp), errno);
     const QString tempName = QFile::decodeName(temp);
+    // Held while it is written, so that another start's tidying leaves it alone.
+    ::flock(fd, LOCK_EX);
     auto fail = [&](WriteFailure::Stage stage, int error) {
         ::close(fd);
         ::unlink(temp.constData());

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,7 @@
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -415,8 +415,8 @@ TEST_F(RegistryTest, OdbcIniIsReplacedWholeAndNeverLeftHalfWritten)
 
 // A replacement stopped before its rename (the program killed, the power cut)
 // leaves its new file beside odbc.ini; the next replacement removes it, and
-// leaves alone one so new that a replacement may still be writing it, and
-// files that only look alike.
+// leaves alone one that a replacement is still writing (it holds it locked)
+// and files that only look alike.
 TEST_F(RegistryTest, WhatAStoppedReplacementLeftBesideOdbcIniIsRemovedByTheNext)
 {
     const QString ini = pb::odbcini::userIniPath();
@@ -424,24 +424,22 @@ TEST_F(RegistryTest, WhatAStoppedReplacementLeftBesideOdbcIniIsRemovedByTheNext)
     ASSERT_TRUE(writeBytes(ini, "[reg_test_db]\nDatabase=/a/tallyra.wdf\n"));
     const QString name = QFileInfo(ini).fileName();
     const QString stopped = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".Ab3xQz"));
-    const QString fresh = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".Fr35hh"));
+    const QString writing = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".Wr1t3s"));
     const QString other = folder.filePath(name + QStringLiteral(".Ab3xQz"));
     const QString longer = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".backup1"));
-    for (const QString &f : {stopped, fresh, other, longer})
+    for (const QString &f : {stopped, writing, other, longer})
         ASSERT_TRUE(writeBytes(f, "[reg_test_db]\nDatabase=/half"));
-    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QString &f : {stopped, other, longer}) {
-        QFile file(f);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
-    }
+    const int held = ::open(QFile::encodeName(writing).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     ASSERT_TRUE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/b/tallyra.wdf"}}));
+    ::close(held);
     EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/b/tallyra.wdf");
     EXPECT_FALSE(QFileInfo::exists(stopped));
-    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(writing));
     EXPECT_TRUE(QFileInfo::exists(other));
     EXPECT_TRUE(QFileInfo::exists(longer));
-    for (const QString &f : {fresh, other, longer})
+    for (const QString &f : {writing, other, longer})
         QFile::remove(f);
 }
 
