@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocalServer>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/win/TestSeams.h"
@@ -188,6 +191,24 @@ Mutexes &mutexes()
 
 thread_local quint32 t_lastError = ERROR_SUCCESS;
 
+// A copy stopped (killed, the power cut) between making its lock file and
+// writing its process into it leaves a file that names no process, which
+// would hold the name for ever. A copy alive holds its lock file locked
+// (flock) right after making it; one that nobody holds is left over.
+bool leftEmptyByAStoppedCopy(const QString &path)
+{
+    qint64 pid = 0;
+    QString host, app;
+    if (QLockFile(path).getLockInfo(&pid, &host, &app))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return !held;
+}
+
 } // namespace
 
 HANDLE CreateMutexA(void *, bool, const QString &name)
@@ -204,7 +225,12 @@ HANDLE CreateMutexA(void *, bool, const QString &name)
     }
     auto lock = std::make_unique<QLockFile>(lockPath(name));
     lock->setStaleLockTime(0); // a lock is stale only when its process has gone
-    if (lock->tryLock(0)) {
+    bool locked = lock->tryLock(0);
+    if (!locked && lock->error() == QLockFile::LockFailedError && leftEmptyByAStoppedCopy(lockPath(name))) {
+        lock->removeStaleLockFile();
+        locked = lock->tryLock(0);
+    }
+    if (locked) {
         auto mx = std::make_shared<Mutex>();
         mx->name = name;
         mx->lock = std::move(lock);

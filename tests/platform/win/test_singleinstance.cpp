@@ -2,8 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/win/SingleInstance.h"
 #include "platform/win/TestSeams.h"
@@ -147,5 +153,41 @@ TEST(SingleInstance, AnotherUsersCopyInTheSharedTemporaryFolderDoesNotHoldTheNam
         EXPECT_TRUE(pb::CloseHandle(h));
     QDir(theirs).removeRecursively();
     if (!runtime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
+// A copy stopped between making its lock file and writing itself into it
+// leaves a file that names no process: the next start takes the name, while
+// a file a copy alive still holds (locked, about to write itself into it)
+// keeps it.
+TEST(SingleInstance, ALockFileLeftEmptyByAStoppedCopyDoesNotHoldTheName)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const QString mutex = QStringLiteral("tallyra_t_empty.exe");
+    const QString file = dir.filePath(mutex);
+    {
+        QFile empty(file);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    // Held: a copy that has just made it.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const pb::HANDLE whileHeld = pb::CreateMutexA(nullptr, false, mutex);
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(pb::CloseHandle(whileHeld));
+    ::close(fd);
+    // Left over.
+    const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
+    if (h)
+        EXPECT_TRUE(pb::CloseHandle(h));
+    if (runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
         qputenv("XDG_RUNTIME_DIR", runtime);
 }
