@@ -333,7 +333,7 @@ std::function<int(const QString &)> &scratchHook()
 // makeWorkingCopy); not held on failure, with errno's value in `err`. A
 // folder whose owner may not write into it is not written into, as for the
 // ledger, even by a superuser.
-HeldFile scratchFile(const QString &folder, CopyRole role, int *err)
+pb::HeldFile scratchFile(const QString &folder, CopyRole role, int *err)
 {
     if (scratchHook())
         if (const int answer = scratchHook()(folder); answer != 0) {
@@ -350,7 +350,7 @@ HeldFile scratchFile(const QString &folder, CopyRole role, int *err)
 // A working copy that goes, with what SQLite left beside it, when this ends
 // (or at gone()): removed while still held, so nobody else ever takes it.
 struct ScratchCopy {
-    HeldFile file;
+    pb::HeldFile file;
     const QString &path() const { return file.path(); }
     void gone()
     {
@@ -590,7 +590,7 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
 // back. An empty file of that name when there was none. `earlier` holds the
 // file (or that empty one) while the restore works.
 struct SecondName {
-    HeldFile earlier;
+    pb::HeldFile earlier;
     bool hadOne = false; // a ".bak" was there
     bool made() const { return earlier.held(); }
 };
@@ -606,7 +606,7 @@ SecondName secondName(const QString &kept, int *err)
     second.earlier = scratchFile(QFileInfo(kept).absolutePath(), CopyRole::Earlier, err);
     if (!second.made() || !QFileInfo(kept).isFile())
         return second;
-    HeldFile bak = holdIfFree(kept);
+    pb::HeldFile bak = pb::holdIfFree(kept);
     if (!bak.held())
         return second;
     const QString name = second.earlier.path();

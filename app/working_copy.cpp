@@ -12,42 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/ledger_schema.h"
 #include "app/sqlite_file.h"
-
-HeldFile::HeldFile(HeldFile &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_))
-{
-}
-
-HeldFile &HeldFile::operator=(HeldFile &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-void HeldFile::release()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
-bool HeldFile::stillAtPath() const
-{
-    struct stat held = {}, at = {};
-    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::lstat(QFile::encodeName(path_).constData(), &at) == 0 &&
-           held.st_dev == at.st_dev && held.st_ino == at.st_ino;
-}
 
 namespace
 {
@@ -92,41 +61,11 @@ void removeWithWhatIsBeside(const QString &path)
 
 } // namespace
 
-HeldFile makeWorkingCopy(const QString &folder, CopyRole role, int *err)
+pb::HeldFile makeWorkingCopy(const QString &folder, CopyRole role, int *err)
 {
     int suffix = 0;
     const QByteArray pattern = QFile::encodeName(QDir(folder).path()) + '/' + patternOf(role, &suffix);
-    // Another program clearing leftovers may take a new file before it is
-    // held: a new one is made then.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        QByteArray name = pattern;
-        const int fd = ::mkostemps(name.data(), suffix, O_CLOEXEC);
-        if (fd < 0) {
-            *err = errno;
-            return {};
-        }
-        HeldFile made(fd, QFile::decodeName(name));
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && made.stillAtPath())
-            return made;
-    }
-    *err = EAGAIN;
-    return {};
-}
-
-HeldFile holdIfFree(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st = {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    HeldFile file(fd, path);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        !file.stillAtPath())
-        return {};
-    return file;
+    return pb::makeHeldFile(pattern, suffix, err);
 }
 
 bool isWorkingCopyName(const QString &name)
@@ -147,7 +86,7 @@ void removeFreeWorkingCopies(const QString &folder)
             // Decided with its copy; alone, it goes once nobody holds it.
             if (QFileInfo(base).exists() || QFileInfo(base).isSymLink())
                 continue;
-            if (const HeldFile alone = holdIfFree(dir.filePath(name)); alone.held())
+            if (const pb::HeldFile alone = pb::holdIfFree(dir.filePath(name)); alone.held())
                 QFile::remove(alone.path());
             continue;
         }
@@ -155,7 +94,7 @@ void removeFreeWorkingCopies(const QString &folder)
         // journal is taken care of.
         if (m.captured(2) == QLatin1String("restore") && m.captured(3) != QLatin1String(".kept"))
             continue;
-        if (const HeldFile copy = holdIfFree(base); copy.held())
+        if (const pb::HeldFile copy = pb::holdIfFree(base); copy.held())
             removeWithWhatIsBeside(base);
     }
 }
@@ -169,7 +108,7 @@ namespace
 // SQLite wrote it last (bytes 24-27, 40-43 and 92-99). So are a copy made through SQLite's backup interface
 // and its source. The ledger is read under its shared lock, through SQLite's own handle (closing a descriptor
 // of our own would drop the locks the process holds on it).
-bool sameAsLedger(const QString &ledger, const HeldFile &other)
+bool sameAsLedger(const QString &ledger, const pb::HeldFile &other)
 {
     sqlite3 *raw = nullptr;
     const int rc =
@@ -220,7 +159,7 @@ StatOf statOf(const QString &path)
     return {true, st.st_dev, st.st_ino, st.st_size};
 }
 
-StatOf statOf(const HeldFile &file)
+StatOf statOf(const pb::HeldFile &file)
 {
     struct stat st = {};
     if (::fstat(file.fd(), &st) != 0)
@@ -253,14 +192,14 @@ QString finishInterruptedRestore(const QString &ledger)
     const QDir dat = info.absoluteDir();
     const QString live = info.absoluteFilePath();
     const QString kept = live + QStringLiteral(".bak");
-    std::vector<HeldFile> restored, earlier;
+    std::vector<pb::HeldFile> restored, earlier;
     for (const QString &name : dat.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch m = ourNames().match(name);
         if (!m.hasMatch() || !m.captured(4).isEmpty() || m.captured(2) != QLatin1String("restore") ||
             m.captured(3) == QLatin1String(".kept"))
             continue;
         // Held: its restore is still at work.
-        HeldFile file = holdIfFree(dat.filePath(name));
+        pb::HeldFile file = pb::holdIfFree(dat.filePath(name));
         if (file.held())
             (m.captured(3).isEmpty() ? restored : earlier).push_back(std::move(file));
     }
@@ -269,7 +208,7 @@ QString finishInterruptedRestore(const QString &ledger)
 
     Outcome outcome = Outcome::NotDone;
     QString keptAside; // the earlier ".bak", kept under a name of its own
-    for (HeldFile &before : earlier) {
+    for (pb::HeldFile &before : earlier) {
         const StatOf was = statOf(before);
         const StatOf bak = statOf(kept);
         const bool hadOne = was.size > 0;
@@ -281,7 +220,7 @@ QString finishInterruptedRestore(const QString &ledger)
                 QFile::remove(before.path());
             continue;
         }
-        const HeldFile bakHeld = holdIfFree(kept);
+        const pb::HeldFile bakHeld = pb::holdIfFree(kept);
         if (bakHeld.held() && sameAsLedger(live, bakHeld)) {
             // Taken back, or never written: ".bak" is the ledger as it is.
             if (hadOne) {
@@ -294,7 +233,7 @@ QString finishInterruptedRestore(const QString &ledger)
         }
         // The restore removes its copy of the backup only once the ledger is replaced.
         bool replaced = restored.empty();
-        for (const HeldFile &copy : restored)
+        for (const pb::HeldFile &copy : restored)
             replaced = replaced || sameAsLedger(live, copy);
         if (replaced) {
             // As at the end of a restore: its ".bak" stays, the earlier one goes.
@@ -314,7 +253,7 @@ QString finishInterruptedRestore(const QString &ledger)
         }
     }
     // The copies of the backup chosen: the backup itself is where it was.
-    for (const HeldFile &copy : restored)
+    for (const pb::HeldFile &copy : restored)
         removeWithWhatIsBeside(copy.path());
 
     const QString file = QDir::toNativeSeparators(live);

@@ -2,19 +2,16 @@
 
 #include <QString>
 
-#include <utility>
+#include "platform/runtime/HeldFile.h"
 
 // The files a backup or a restore works on beside the ledger or a backup,
 // hidden under names of their own, and what start-up does with those an
 // interrupted one left.
 //
-// Each is held while its maker works on it (an exclusive flock() on its open
-// file, which the system drops when the maker ends, however it ends), so
-// start-up and the next backup or restore remove only files nobody works on:
-// not another copy's of the program (another user's on a shared shop folder,
-// whose files they may not even open), and never a file they cannot open and
-// hold. The locks are flock()'s, apart from the fcntl() locks SQLite takes on
-// the same files.
+// Each is held while its maker works on it (pb::HeldFile), so start-up and
+// the next backup or restore remove only files nobody works on: not another
+// copy's of the program (another user's on a shared shop folder, whose files
+// they may not even open), and never a file they cannot open and hold.
 
 // What a working copy is for, by its name (X: six letters or digits):
 enum class CopyRole {
@@ -27,42 +24,9 @@ enum class CopyRole {
     Earlier
 };
 
-// A file made or opened and held with an exclusive flock() for as long as
-// this lives (or until release()).
-class HeldFile
-{
-public:
-    HeldFile() = default;
-    HeldFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
-    HeldFile(HeldFile &&other) noexcept;
-    HeldFile &operator=(HeldFile &&other) noexcept;
-    HeldFile(const HeldFile &) = delete;
-    HeldFile &operator=(const HeldFile &) = delete;
-    ~HeldFile() { release(); }
-
-    bool held() const { return fd_ >= 0; }
-    const QString &path() const { return path_; }
-    int fd() const { return fd_; }
-    // Whether the file's path still names the file held (it was not removed,
-    // moved away or replaced meanwhile).
-    bool stillAtPath() const;
-    // Lets the file go (its lock with it); the file itself stays.
-    void release();
-    // Follows the file held to a new name it was given.
-    void renamedTo(const QString &path) { path_ = path; }
-
-private:
-    int fd_ = -1;
-    QString path_;
-};
-
 // A new empty working copy of `role` in `folder`, readable by its owner
 // alone, held; not held with errno's value in `err` on failure.
-HeldFile makeWorkingCopy(const QString &folder, CopyRole role, int *err);
-
-// Opens the regular file at `path` (never through a link, never waiting on a
-// pipe) and holds it, when nobody else holds it; not held otherwise.
-HeldFile holdIfFree(const QString &path);
+pb::HeldFile makeWorkingCopy(const QString &folder, CopyRole role, int *err);
 
 // Whether `name` is the name of a working copy (or of a file SQLite keeps
 // beside one).

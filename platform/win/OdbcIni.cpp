@@ -9,12 +9,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
+
+#include "platform/runtime/HeldFile.h"
 
 namespace pb
 {
@@ -256,7 +258,7 @@ QString resolvedIniPath()
 
 // Removes what an earlier replacement of `path` left beside it when it was
 // stopped before its rename: files of the replacement's own names, ours, and
-// held by no replacement still writing them (each holds its file locked).
+// held by no replacement still writing them (each holds its file).
 void removeStoppedReplacements(const QString &path)
 {
     const QFileInfo info(path);
@@ -264,37 +266,30 @@ void removeStoppedReplacements(const QString &path)
     const QFileInfoList found = QDir(info.absolutePath())
                                     .entryInfoList({prefix + QStringLiteral("??????")},
                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &left : found) {
-        if (left.ownerId() != ::geteuid())
-            continue;
-        const QByteArray name = QFile::encodeName(left.absoluteFilePath());
-        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(name.constData());
-        ::close(fd);
-    }
+    for (const QFileInfo &left : found)
+        if (left.ownerId() == ::geteuid())
+            if (const HeldFile stopped = holdIfFree(left.absoluteFilePath()); stopped.held())
+                QFile::remove(stopped.path());
 }
 
-// Writes `bytes` as the new content of `path`: a file made beside it, synced,
-// then renamed over it, with the old file's permissions and owner.
+// Writes `bytes` as the new content of `path`: a file made beside it (held
+// while it is written, so that another start's tidying leaves it alone),
+// synced, then renamed over it, with the old file's permissions and owner.
 bool replaceFile(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    QByteArray temp =
+    const QByteArray pattern =
         QFile::encodeName(QDir(folder).filePath(QStringLiteral(".") + info.fileName())) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return failWrite(WriteFailure::Stage::Create, QFile::decodeName(temp), errno);
-    const QString tempName = QFile::decodeName(temp);
-    // Held while it is written, so that another start's tidying leaves it alone.
-    ::flock(fd, LOCK_EX);
+    int made = 0;
+    const HeldFile temp = makeHeldFile(pattern, 0, &made);
+    if (!temp.held())
+        return failWrite(WriteFailure::Stage::Create, QFile::decodeName(pattern), made);
+    const int fd = temp.fd();
+    const QByteArray tempName = QFile::encodeName(temp.path());
     auto fail = [&](WriteFailure::Stage stage, int error) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return failWrite(stage, stage == WriteFailure::Stage::Replace ? path : tempName, error);
+        ::unlink(tempName.constData());
+        return failWrite(stage, stage == WriteFailure::Stage::Replace ? path : temp.path(), error);
     };
     struct stat old = {};
     if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
@@ -315,9 +310,8 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
     }
     if (::fsync(fd) != 0)
         return fail(WriteFailure::Stage::Write, errno);
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+    if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
         return fail(WriteFailure::Stage::Replace, errno);
-    ::close(fd);
     // The rename itself reaches the disk with the folder.
     if (const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dir >= 0) {
@@ -475,7 +469,15 @@ bool updateDsn(const QString &dsn, const QList<QPair<QString, QString>> &values,
         // A header without its ']' is read all the same; it gets it back.
         if (!trimmed(lines.at(header)).contains(']'))
             lines[header] = '[' + name + ']';
-        QList<QPair<QString, QString>> missing = values;
+        // The first key of each name is what the driver manager reads: it
+        // takes the value; a later one of a name written or removed goes.
+        auto indexOf = [&values](const QByteArray &name) {
+            for (qsizetype v = 0; v < values.size(); ++v)
+                if (sameName(values.at(v).first.toUtf8(), name))
+                    return v;
+            return qsizetype(-1);
+        };
+        QList<bool> written(values.size(), false);
         int lastKey = header;
         for (int i = header + 1; i < end;) {
             if (IniText::kindOf(lines.at(i)) != IniText::Kind::Key) {
@@ -483,28 +485,12 @@ bool updateDsn(const QString &dsn, const QList<QPair<QString, QString>> &values,
                 continue;
             }
             const QByteArray key = IniText::keyName(lines.at(i));
-            qsizetype set = -1;
-            for (qsizetype v = 0; v < values.size(); ++v)
-                if (sameName(values.at(v).first.toUtf8(), key))
-                    set = v;
-            bool dropped = false;
-            for (const QString &r : remove)
-                dropped = dropped || sameName(r.toUtf8(), key);
-            if (set >= 0) {
-                qsizetype pending = -1;
-                for (qsizetype m = 0; m < missing.size(); ++m)
-                    if (sameName(missing.at(m).first.toUtf8(), key))
-                        pending = m;
-                if (pending >= 0) {
-                    // The key as the driver manager reads it: the first of its name.
-                    lines[i] = values.at(set).first.toUtf8() + '=' + values.at(set).second.toUtf8();
-                    missing.removeAt(pending);
-                    lastKey = i++;
-                    continue;
-                }
-                dropped = true; // a later key of the same name, which nothing reads
-            }
-            if (dropped) {
+            const qsizetype v = indexOf(key);
+            if (v >= 0 && !written[v]) {
+                lines[i] = values.at(v).first.toUtf8() + '=' + values.at(v).second.toUtf8();
+                written[v] = true;
+            } else if (v >= 0 || std::any_of(remove.begin(), remove.end(),
+                                             [&](const QString &r) { return sameName(r.toUtf8(), key); })) {
                 lines.removeAt(i);
                 --end;
                 continue;
@@ -512,8 +498,9 @@ bool updateDsn(const QString &dsn, const QList<QPair<QString, QString>> &values,
             lastKey = i++;
         }
         int at = lastKey + 1;
-        for (const auto &v : std::as_const(missing))
-            lines.insert(at++, v.first.toUtf8() + '=' + v.second.toUtf8());
+        for (qsizetype v = 0; v < values.size(); ++v)
+            if (!written[v])
+                lines.insert(at++, values.at(v).first.toUtf8() + '=' + values.at(v).second.toUtf8());
     } else if (!values.isEmpty()) {
         if (!lines.isEmpty() && !trimmed(lines.last()).isEmpty())
             lines.append(QByteArray());

@@ -501,6 +501,12 @@ bool isNumberType(RegType t)
     return t == RegType::ULong || t == RegType::ULongBigEndian || t == RegType::QWord;
 }
 
+// Whether a number fits a value of type `t` (a DWORD holds 32 bits, unsigned).
+bool fitsNumberType(RegType t, qint64 n)
+{
+    return (t != RegType::ULong && t != RegType::ULongBigEndian) || (n >= 0 && n <= 0xFFFFFFFFLL);
+}
+
 } // namespace
 
 QString registryFilePath()
@@ -554,8 +560,7 @@ int RegistrySet(const QString &key, const QList<RegistryValue> &values)
     QList<RegValue> checked;
     for (const RegistryValue &v : values) {
         if (isNumberType(v.type)) {
-            if ((v.type == RegType::ULong || v.type == RegType::ULongBigEndian) &&
-                (v.number < 0 || v.number > 0xFFFFFFFFLL))
+            if (!fitsNumberType(v.type, v.number))
                 return -1;
             checked << RegValue{v.name, v.type, QString::number(v.number)};
         } else if (v.type == RegType::String || v.type == RegType::ExpandString) {
@@ -586,7 +591,7 @@ int RegistrySet(const QString &key, const QString &valueName, RegType type, cons
 
 int RegistrySet(const QString &key, const QString &valueName, RegType type, qint64 value)
 {
-    if ((type == RegType::ULong || type == RegType::ULongBigEndian) && (value < 0 || value > 0xFFFFFFFFLL))
+    if (!fitsNumberType(type, value))
         return -1;
     return setValue(key, valueName, type, QString::number(value));
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocalServer>
@@ -15,10 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/runtime/HeldFile.h"
 #include "platform/win/TestSeams.h"
 
 namespace pb
@@ -199,14 +197,7 @@ bool leftEmptyByAStoppedCopy(const QString &path)
 {
     qint64 pid = 0;
     QString host, app;
-    if (QLockFile(path).getLockInfo(&pid, &host, &app))
-        return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return !held;
+    return !QLockFile(path).getLockInfo(&pid, &host, &app) && holdIfFree(path).held();
 }
 
 } // namespace
