@@ -1,12 +1,12 @@
 /* Dates of the SQL function library (see jetext.c): the calendar, dates read
  * from SQL text and serial numbers, and the date functions. A date lies
  * between 0100-01-01 00:00:00 and 9999-12-31 23:59:59, as in the Jet engine:
- * a value outside is no date, and arithmetic that leads outside answers NULL. */
+ * a value outside is no date, and arithmetic that leads outside answers NULL,
+ * but for DateSerial, which refuses it as the engine does. */
 #define _GNU_SOURCE /* the *_l functions */
 #include "jetext.h"
 
 #include <math.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <time.h>
 
@@ -584,10 +584,12 @@ void fn_dateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     result_date(ctx, &t);
 }
 
-/* DateSerial(year, month, day): months and days out of range carry over. A
- * year of two digits is read as the engine does, 0 to 29 as 2000 to 2029 and
- * 30 to 99 as 1930 to 1999, before the carry. An argument beyond 32 bits
- * answers NULL: within them the carry stays far inside 64 bits. */
+/* DateSerial(year, month, day): months and days out of range carry over. The
+ * three are the engine's Integers: rounded as CInt rounds (a month of 1.5 is
+ * 2), and one outside -32768 to 32767 is an overflow, never carried. A year
+ * of two digits is read as the engine does, 0 to 29 as 2000 to 2029 and 30 to
+ * 99 as 1930 to 1999, after the rounding and before the carry. A date outside
+ * the years 100 to 9999 is the engine's invalid procedure call, not NULL. */
 void fn_dateserial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (any_null(argc, argv)) {
@@ -596,14 +598,8 @@ void fn_dateserial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     sqlite3_int64 arg[3];
     for (int i = 0; i < 3; ++i)
-        if (!count_arg(ctx, "DateSerial", argv[i], &arg[i]))
+        if (!integer_arg(ctx, "DateSerial", argv[i], &arg[i]))
             return;
-    for (int i = 0; i < 3; ++i) {
-        if (arg[i] < INT32_MIN || arg[i] > INT32_MAX) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-    }
     if (arg[0] >= 0 && arg[0] <= 99)
         arg[0] += arg[0] < 30 ? 2000 : 1900;
     long long y;
@@ -611,7 +607,7 @@ void fn_dateserial(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     split_months(arg[0] * 12 + (arg[1] - 1), &y, &mo);
     jdt t;
     if (!jdt_from_seconds((days_from_civil(y, mo, 1) + arg[2] - 1) * 86400LL, &t)) {
-        sqlite3_result_null(ctx);
+        invalid_call(ctx, "DateSerial");
         return;
     }
     result_date(ctx, &t);

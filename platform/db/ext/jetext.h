@@ -151,9 +151,19 @@ int value_number(sqlite3_value *v, double *out);
 int number_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, double *out);
 /* The same, but NULL for NULL: 0 with the result set to NULL. */
 int number_arg_or_null(sqlite3_context *ctx, const char *fn, sqlite3_value *v, double *out);
-/* A whole number for function `fn` as the engine's Long takes it: rounded
- * half to even, as CLng rounds, and "fn: overflow" beyond 32 bits; NULL and
- * the function's error when it is no number as number_arg_or_null. */
+/* An argument of function `fn` as the engine converts it to a whole type
+ * holding `least` to `most`: rounded half to even, as CInt and CLng round
+ * (2.5 is 2, 2.6 is 3, -1.5 is -2), exactly for an INTEGER and for text
+ * without an exponent however many digits it has; "fn: overflow" outside the
+ * type, and the function's error as number_arg when it is no number. NULL is
+ * no number here: the caller answers it first. */
+int whole_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 least, sqlite3_int64 most,
+              sqlite3_int64 *out);
+/* The same for the engine's Integer, -32768 to 32767, and Long, of 32 bits:
+ * every argument the engine's functions take as one of them. */
+int integer_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out);
+int long_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out);
+/* long_arg, but NULL for NULL: 0 with the result set to NULL. */
 int long_arg_or_null(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out);
 /* The errors of function `fn` in the words of the Jet engine: "fn: type
  * mismatch" for an argument that is no number, "fn: overflow" for one
@@ -161,10 +171,6 @@ int long_arg_or_null(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sql
  * argument" for one the function has no answer for, as Log(0). */
 void number_error(sqlite3_context *ctx, const char *fn, num_read r);
 void invalid_call(sqlite3_context *ctx, const char *fn);
-/* A count or position for function `fn`: the number cut toward zero and held
- * within 64 bits, as SQLite converts a REAL; whole numbers in text are read
- * exactly. The function's error when it is no number, as number_arg. */
-int count_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out);
 
 /* A decimal number: 0.DIGITS x 10^point, with its sign apart. DIGITS ('0' to
  * '9') has no zero at either end, and none at all for 0; a double has at most

@@ -169,25 +169,72 @@ static int signed_magnitude(int neg, sqlite3_uint64 u, sqlite3_int64 *out)
     return 1;
 }
 
-int count_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out)
+/* Where the fraction of a number written in text rounds its whole part as
+ * CLng rounds: up past the half, and at the half to the even neighbour. */
+static int rounds_up(const scanned *n)
 {
-    scanned n;
-    double d;
-    const num_read r = value_read(v, &n, &d);
-    if (r == NUM_OK && sqlite3_value_type(v) != SQLITE_TEXT) {
-        /* cut toward zero, and held within 64 bits, as SQLite does */
-        *out = sqlite3_value_int64(v);
-        return 1;
+    return n->frac == FRAC_ABOVE_HALF || (n->frac == FRAC_HALF && n->whole % 2);
+}
+
+int whole_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 least, sqlite3_int64 most,
+              sqlite3_int64 *out)
+{
+    sqlite3_int64 whole;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        whole = sqlite3_value_int64(v); /* whole already, and exact beyond a double's 53 bits */
+    } else {
+        scanned n;
+        double d;
+        const num_read r = value_read(v, &n, &d);
+        if (r != NUM_OK) {
+            number_error(ctx, fn, r);
+            return 0;
+        }
+        if (sqlite3_value_type(v) == SQLITE_TEXT && n.plain) {
+            /* Text without an exponent is rounded in its own digits: a double
+               holds whole numbers exactly only up to 2^53, and 2.5000000000000001
+               is past the half. */
+            if (n.whole == UINT64_MAX ||
+                !signed_magnitude(n.neg, n.whole + (rounds_up(&n) ? 1 : 0), &whole)) {
+                number_error(ctx, fn, NUM_OVERFLOW);
+                return 0;
+            }
+        } else {
+            const double rounded = nearbyint(d);
+            /* `most` + 1 as a double is the first number past the type, also
+               where `most` is 2^63 - 1, which no double holds. */
+            if (!(rounded >= (double)least && rounded < (double)most + 1.0)) {
+                number_error(ctx, fn, NUM_OVERFLOW);
+                return 0;
+            }
+            whole = (sqlite3_int64)rounded;
+        }
     }
-    if (r != NUM_OK) {
-        number_error(ctx, fn, r);
+    if (whole < least || whole > most) {
+        number_error(ctx, fn, NUM_OVERFLOW);
         return 0;
     }
-    /* Cut toward zero too: exactly when the text writes the whole part alone,
-       else from the double, held within 64 bits. */
-    if (!(n.plain && signed_magnitude(n.neg, n.whole, out)))
-        *out = d <= -0x1p63 ? INT64_MIN : d >= 0x1p63 ? INT64_MAX : (sqlite3_int64)d;
+    *out = whole;
     return 1;
+}
+
+int integer_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out)
+{
+    return whole_arg(ctx, fn, v, INT16_MIN, INT16_MAX, out);
+}
+
+int long_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out)
+{
+    return whole_arg(ctx, fn, v, INT32_MIN, INT32_MAX, out);
+}
+
+int long_arg_or_null(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return 0;
+    }
+    return long_arg(ctx, fn, v, out);
 }
 
 static double no_negative_zero(double d)
@@ -318,40 +365,11 @@ void fn_cstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 void fn_clng(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
-    scanned n;
-    double d;
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
+    sqlite3_int64 whole;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         sqlite3_result_null(ctx);
-        return;
-    case SQLITE_INTEGER: /* whole already, and exact beyond a double's 53 bits */
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-        return;
-    }
-    const num_read r = value_read(argv[0], &n, &d);
-    if (r != NUM_OK) {
-        number_error(ctx, "CLng", r);
-        return;
-    }
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && n.plain) {
-        /* Text without an exponent is rounded in its own digits: a double holds
-           whole numbers exactly only up to 2^53. */
-        sqlite3_int64 whole;
-        const int up = n.frac == FRAC_ABOVE_HALF || (n.frac == FRAC_HALF && n.whole % 2);
-        if (n.whole == UINT64_MAX || !signed_magnitude(n.neg, n.whole + (up ? 1 : 0), &whole)) {
-            sqlite3_result_error(ctx, "CLng: overflow", -1);
-            return;
-        }
+    else if (whole_arg(ctx, "CLng", argv[0], INT64_MIN, INT64_MAX, &whole))
         sqlite3_result_int64(ctx, whole);
-        return;
-    }
-    const double rounded = nearbyint(d);
-    /* -2^63 is the least 64-bit integer, 2^63 one past the greatest. */
-    if (!(rounded >= -0x1p63 && rounded < 0x1p63)) {
-        sqlite3_result_error(ctx, "CLng: overflow", -1);
-        return;
-    }
-    sqlite3_result_int64(ctx, (sqlite3_int64)rounded);
 }
 
 void fn_cdbl(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -458,7 +476,8 @@ static double round_decimal(double x, int places)
     return c_strtod(text, NULL);
 }
 
-/* Round(number[, decimals]): halves go to the even neighbour. */
+/* Round(number[, decimals]): halves go to the even neighbour. The decimals
+ * are a Long. */
 void fn_round(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     double d;
@@ -467,7 +486,7 @@ void fn_round(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (!number_arg(ctx, "Round", argv[0], &d) || (argc > 1 && !count_arg(ctx, "Round", argv[1], &places)))
+    if (!number_arg(ctx, "Round", argv[0], &d) || (argc > 1 && !long_arg(ctx, "Round", argv[1], &places)))
         return;
     if (places < 0 || places > 15) {
         sqlite3_result_error(ctx, "Round: invalid argument", -1);
@@ -567,20 +586,6 @@ void fn_abs(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double d;
     if (number_arg_or_null(ctx, "Abs", argv[0], &d))
         sqlite3_result_double(ctx, fabs(d));
-}
-
-int long_arg_or_null(sqlite3_context *ctx, const char *fn, sqlite3_value *v, sqlite3_int64 *out)
-{
-    double d;
-    if (!number_arg_or_null(ctx, fn, v, &d))
-        return 0;
-    const double rounded = nearbyint(d);
-    if (!(rounded >= -0x1p31 && rounded < 0x1p31)) {
-        number_error(ctx, fn, NUM_OVERFLOW);
-        return 0;
-    }
-    *out = (sqlite3_int64)rounded;
-    return 1;
 }
 
 /* Hex: the number, rounded to a whole one as a Long holds it, in capital

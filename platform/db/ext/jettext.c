@@ -1,8 +1,10 @@
 /* The text functions of the SQL function library (see jetext.c): Mid, Left,
  * Right, InStr, Space, Len, UCase, LCase, Trim, LTrim, RTrim, Replace, Chr,
  * ChrW, Asc and AscW. Positions and lengths count characters of UTF-8 text,
- * not bytes; a count beyond the text takes it to its end. Where a text is
- * expected, a number is read as CStr writes it (12, not SQLite's 12.0). */
+ * not bytes; a count beyond the text takes it to its end. They are the
+ * engine's Longs, rounded as CLng rounds (Left('abcdef',2.6) is abc), and
+ * one beyond 32 bits is an overflow. Where a text is expected, a number is
+ * read as CStr writes it (12, not SQLite's 12.0). */
 #define _GNU_SOURCE /* the *_l functions */
 #include "jetext.h"
 
@@ -136,7 +138,7 @@ static void substring(sqlite3_context *ctx, const jtext *t, long long start, lon
     if (start > len)
         start = len;
     /* Compared with what is left rather than added to start: a count may be
-       as large as 64 bits hold. */
+       as large as a Long holds, and start plus it past an int. */
     if (count < 0 || count > len - start)
         count = len - start;
     const int b = utf8_offset(s, bytes, (int)start);
@@ -154,7 +156,7 @@ void fn_mid(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     sqlite3_int64 start, length = -1;
-    if (!count_arg(ctx, "Mid", argv[1], &start) || (argc > 2 && !count_arg(ctx, "Mid", argv[2], &length)))
+    if (!long_arg(ctx, "Mid", argv[1], &start) || (argc > 2 && !long_arg(ctx, "Mid", argv[2], &length)))
         return;
     if (start < 1 || (argc > 2 && length < 0)) {
         sqlite3_result_error(ctx, "Mid: invalid argument", -1);
@@ -172,7 +174,7 @@ void fn_left(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     sqlite3_int64 n;
-    if (!count_arg(ctx, "Left", argv[1], &n))
+    if (!long_arg(ctx, "Left", argv[1], &n))
         return;
     if (n < 0) {
         sqlite3_result_error(ctx, "Left: invalid argument", -1);
@@ -190,7 +192,7 @@ void fn_right(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     sqlite3_int64 n;
-    if (!count_arg(ctx, "Right", argv[1], &n))
+    if (!long_arg(ctx, "Right", argv[1], &n))
         return;
     if (n < 0) {
         sqlite3_result_error(ctx, "Right: invalid argument", -1);
@@ -225,12 +227,12 @@ void fn_instr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_null(ctx);
             return;
         }
-        if (!count_arg(ctx, "InStr", argv[0], &start))
+        if (!long_arg(ctx, "InStr", argv[0], &start))
             return;
         first = 1;
         if (argc == 4) {
             sqlite3_int64 compare = 0; /* a NULL one compares binary, as 0 */
-            if (sqlite3_value_type(argv[3]) != SQLITE_NULL && !count_arg(ctx, "InStr", argv[3], &compare))
+            if (sqlite3_value_type(argv[3]) != SQLITE_NULL && !long_arg(ctx, "InStr", argv[3], &compare))
                 return;
             textual = compare != 0;
         }
@@ -279,7 +281,7 @@ void fn_space(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     sqlite3_int64 n;
-    if (!count_arg(ctx, "Space", argv[0], &n))
+    if (!long_arg(ctx, "Space", argv[0], &n))
         return;
     if (n < 0 || n > 1000000) {
         sqlite3_result_error(ctx, "Space: invalid argument", -1);

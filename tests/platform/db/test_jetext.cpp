@@ -378,8 +378,8 @@ TEST_P(JetExt, DateArithmetic)
 
 // An argument beyond what its function can answer for gets NULL or the
 // function's own error, never a value wrapped around: dates lie in the years
-// 100 to 9999, whole numbers within 64 bits, and a count or position may be as
-// large as 64 bits hold.
+// 100 to 9999, whole numbers within 64 bits, and a count or position within
+// the 32 bits of a Long.
 TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
 {
     check({
@@ -402,22 +402,23 @@ TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
         {"jet_dateadd('yyyy',1e18,'2024-03-01')", "NULL"},
         {"jet_dateadd('m',-9e999,'2024-03-01')", "ERROR: DateAdd: overflow"},     // no finite number
         {"jet_dateadd('d','nan','2024-03-01')", "ERROR: DateAdd: type mismatch"}, // no number
-        {"jet_dateserial(9999,12,32)", "NULL"},
-        {"jet_dateserial(2026,1,300000000000000)", "NULL"},
-        {"jet_dateserial(2026,-9223372036854775808,1)", "NULL"},
-        {"jet_dateserial(4294969322,1,1)", "NULL"}, // 2^32 years after 2026, not 2026
-        {"jet_dateserial(100,0,1)", "NULL"},        // carried back into a year before 100
-        {"jet_dateserial(100,1,0)", "NULL"},
+        {"jet_dateserial(9999,12,32)", "ERROR: DateSerial: invalid procedure call or argument"},
+        {"jet_dateserial(2026,1,300000000000000)", "ERROR: DateSerial: overflow"},
+        {"jet_dateserial(2026,-9223372036854775808,1)", "ERROR: DateSerial: overflow"},
+        {"jet_dateserial(4294969322,1,1)", "ERROR: DateSerial: overflow"}, // 2^32 + 2026, not wrapped
+        // carried back into a year before 100
+        {"jet_dateserial(100,0,1)", "ERROR: DateSerial: invalid procedure call or argument"},
+        {"jet_dateserial(100,1,0)", "ERROR: DateSerial: invalid procedure call or argument"},
         // whole numbers beyond 64 bits
         {"jet_clng(1e300)", "ERROR: CLng: overflow"},
         {"jet_clng(-9e999)", "ERROR: CLng: overflow"},
         {"jet_clng(9223372036854775807.0)", "ERROR: CLng: overflow"}, // 2^63 as a double
         {"jet_clng(9223372036854775807)", "9223372036854775807"},
         {"jet_clng('nan')", "ERROR: CLng: type mismatch"},
-        // counts beyond 32 bits taken whole
-        {"jet_mid('abc',2,9223372036854775807)", "bc"},
-        {"jet_round(2.675,4294967298)", "ERROR: Round: invalid argument"}, // not 2 decimals
-        {"jet_instr(1,'abcABC','C',4294967296)", "3"},                     // not 0, binary
+        // counts beyond 32 bits
+        {"jet_mid('abc',2,9223372036854775807)", "ERROR: Mid: overflow"},
+        {"jet_round(2.675,4294967298)", "ERROR: Round: overflow"},          // 2^32 + 2, not wrapped
+        {"jet_instr(1,'abcABC','C',4294967296)", "ERROR: InStr: overflow"}, // 2^32, not wrapped to 0
     });
 }
 
@@ -484,14 +485,14 @@ TEST_P(JetExt, CountsInTextAreNumbers)
         {"jet_left('abc','x')", "ERROR: Left: type mismatch"},
         {"jet_left('abc','2x')", "ERROR: Left: type mismatch"},
         {"jet_left('abcdef','1e1')", "abcdef"},
-        {"jet_left('abcdef',' 2.9 ')", "ab"}, // cut toward zero, as a REAL count is
+        {"jet_left('abcdef',' 2.9 ')", "abc"}, // rounded, as a REAL count is
         {"jet_left('abc','1e400')", "ERROR: Left: overflow"},
         {"jet_right('abc','x')", "ERROR: Right: type mismatch"},
         {"jet_right('abc','2')", "bc"},
         {"jet_mid('abc','x')", "ERROR: Mid: type mismatch"},
         {"jet_mid('abc',1,'nan')", "ERROR: Mid: type mismatch"},
         {"jet_mid('abcdef','2','3')", "bcd"},
-        {"jet_mid('abc',2,'9223372036854775807')", "bc"},
+        {"jet_mid('abc',2,'9223372036854775807')", "ERROR: Mid: overflow"},
         {"jet_instr('x','abc','b')", "ERROR: InStr: type mismatch"},
         {"jet_instr('2','abcABC','c')", "3"},
         {"jet_instr(1,'abcABC','C','x')", "ERROR: InStr: type mismatch"},
@@ -502,6 +503,60 @@ TEST_P(JetExt, CountsInTextAreNumbers)
         {"jet_round(2.675,'x')", "ERROR: Round: type mismatch"},
         {"jet_round(2.675,'2')", "2.68"},
     });
+}
+
+// Every argument the engine takes as an Integer (DateSerial's year, month and
+// day) or a Long (counts and positions, InStr's comparison, Round's decimals,
+// Chr's and Hex's codes) is converted as CInt and CLng convert: rounded to the
+// nearest whole number, halves to the even one, text in its own digits; one
+// outside its type (Integer -32768 to 32767, Long 32 bits) is an overflow,
+// never cut, wrapped or carried. A date DateSerial puts outside the years 100
+// to 9999 is the engine's invalid procedure call, never NULL.
+TEST_P(JetExt, IntegerAndLongArgumentsAreConvertedAsCIntAndCLng)
+{
+    checkInEveryLanguage(
+        {
+            // DateSerial: the year rounded before its two-digit window
+            {"DateSerial(2026,1.5,1)", "2026-02-01 00:00:00"},
+            {"DateSerial(29.5,1,1)", "1930-01-01 00:00:00"},
+            {"DateSerial(99.5,1,1)", "0100-01-01 00:00:00"},
+            {"DateSerial(2026,2.5,3.5)", "2026-02-04 00:00:00"}, // halves to the even number
+            {"DateSerial(2026,-1.5,1)", "2025-10-01 00:00:00"},
+            {"DateSerial(-0.6,1,1)", "ERROR: DateSerial: invalid procedure call or argument"},
+            {"DateSerial('2026',' 1.5 ','1')", "2026-02-01 00:00:00"},
+            {"DateSerial(2026,'2.50000000000000001',1)", "2026-03-01 00:00:00"}, // past the half
+            {"DateSerial(2026,1,32766.6)", "2115-09-18 00:00:00"},
+            {"DateSerial(2026,1,32767.5)", "ERROR: DateSerial: overflow"},
+            {"DateSerial(2026,1,32768)", "ERROR: DateSerial: overflow"},
+            {"DateSerial(2026,-32769,1)", "ERROR: DateSerial: overflow"},
+            {"DateSerial(-32768.5,1,1)", "ERROR: DateSerial: invalid procedure call or argument"},
+            {"DateSerial(10000,1,1)", "ERROR: DateSerial: invalid procedure call or argument"},
+            {"DateSerial(9999,13,1)", "ERROR: DateSerial: invalid procedure call or argument"},
+            // counts and positions
+            {"Left('abcdef',2.6)", "abc"},
+            {"Right('abcdef',1.6)", "ef"},
+            {"Right('abcdef','1.5')", "ef"},
+            {"Mid('abcdef',1.6,2)", "bc"},
+            {"Mid('abcdef',2.5,3.5)", "bcde"},
+            {"InStr(1.6,'abcabc','a')", "4"},
+            {"InStr(0.6,'abc','a')", "1"},
+            {"InStr(1,'abcABC','C',0.6)", "3"}, // 1: without regard to case
+            {"Space(2.6) & 'x'", "   x"},
+            {"Round(2.675,1.5)", "2.68"},
+            {"Round(2.675,'1.51')", "2.68"},
+            {"Left('abcdef',-0.6)", "ERROR: Left: invalid argument"},
+            {"Left('abc',2147483647.5)", "ERROR: Left: overflow"},
+            {"Right('abc',2147483648)", "ERROR: Right: overflow"},
+            {"Mid('abc',-2147483649,1)", "ERROR: Mid: overflow"},
+            {"InStr(2147483648,'abc','a')", "ERROR: InStr: overflow"},
+            {"InStr(1,'abc','a',-2147483649)", "ERROR: InStr: overflow"},
+            {"Space(-2147483649)", "ERROR: Space: overflow"},
+            {"Round(1,2147483648)", "ERROR: Round: overflow"},
+            // codes: text rounded in its own digits, as CLng rounds it
+            {"Chr('66.50000000000000001')", "C"},
+            {"Hex('2.50000000000000001')", "3"},
+        },
+        Dialect::Jet);
 }
 
 // Round answers the decimal rounding of its number, halves to the even
@@ -916,9 +971,9 @@ TEST_P(JetExt, DateSerialReadsATwoDigitYearInItsWindow)
         {"jet_dateserial(0,0,1)", "1999-12-01 00:00:00"},
         {"jet_dateserial(0,3,0)", "2000-02-29 00:00:00"},
         {"jet_dateserial('26',' 2 ','28')", "2026-02-28 00:00:00"},
-        {"jet_dateserial(29.9,1,1)", "2029-01-01 00:00:00"}, // cut toward zero first
+        {"jet_dateserial(29.9,1,1)", "1930-01-01 00:00:00"}, // rounded first
         {"jet_dateserial(100,1,1)", "0100-01-01 00:00:00"},
-        {"jet_dateserial(-1,1,1)", "NULL"},
+        {"jet_dateserial(-1,1,1)", "ERROR: DateSerial: invalid procedure call or argument"},
     });
 }
 
