@@ -28,6 +28,7 @@
 #include "app/ledger_connection.h"
 #include "app/ledger_intact.h"
 #include "app/ledger_messages.h"
+#include "app/ledger_path.h"
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
@@ -138,25 +139,25 @@ QString ledgersOwnFile(const QString &target, const QString &ledger)
     if (isWorkingCopyName(at.fileName()))
         return QStringLiteral("本程序备份或恢复时给临时文件用的名字（这样的文件会被本程序自动删除）");
     const QString live = QFileInfo(ledger).absoluteFilePath();
+    const QString journal = QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）");
     const struct {
-        const char *suffix;
+        QString path;
         QString what;
     } own[] = {
-        {"", QStringLiteral("正在使用的帐本数据文件")},
-        {"-journal", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
-        {"-wal", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
-        {"-shm", QStringLiteral("帐本数据文件的日志文件（本程序保存数据时使用它）")},
-        {".bak", QStringLiteral("恢复备份时保存帐本原来内容的文件（下次恢复备份时会被替换）")},
+        {live, QStringLiteral("正在使用的帐本数据文件")},
+        {journalOf(live), journal},
+        {live + QStringLiteral("-wal"), journal},
+        {live + QStringLiteral("-shm"), journal},
+        {keptLedgerOf(live), QStringLiteral("恢复备份时保存帐本原来内容的文件（下次恢复备份时会被替换）")},
     };
     const auto targetId = identityAt(target);
     const bool sameFolder = identityAt(at.absolutePath()) == identityAt(QFileInfo(live).absolutePath()) &&
                             identityAt(at.absolutePath()).has_value();
     const Qt::CaseSensitivity cs = folderIgnoresCase(live) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (const auto &file : own) {
-        const QString path = live + QLatin1String(file.suffix);
-        if (targetId && identityAt(path) == targetId)
+        if (targetId && identityAt(file.path) == targetId)
             return file.what;
-        if (sameFolder && at.fileName().compare(QFileInfo(path).fileName(), cs) == 0)
+        if (sameFolder && at.fileName().compare(QFileInfo(file.path).fileName(), cs) == 0)
             return file.what;
     }
     return {};
@@ -217,6 +218,28 @@ bool refusedOn(Fault *fault, const QString &path, sqlite3 *db, int rc)
     return false;
 }
 
+// Whether `db`, opened at `path`, holds the file sqlca's connection
+// confirmed, when `path` is the ledger's: the file at the path must be that
+// file, and the one SQLite opened there (SQLite compares the two). Work on
+// another file (a copy, a backup) is not asked. Refused, the failure names
+// both files; nothing was read or written yet.
+bool confirmedLedger(sqlite3 *db, const QString &path, Fault *fault)
+{
+    if (QFileInfo(path).absoluteFilePath() != QFileInfo(ledgerDatabasePath()).absoluteFilePath())
+        return true;
+    pb::DbError refused = connectedFileRefusal(path);
+    int moved = 0;
+    if (!refused.failed() && sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+        moved)
+        refused = {pb::DbFailure::Replaced, SQLITE_READONLY_DBMOVED,
+                   QStringLiteral("帐本数据文件 %1 在打开时被移走或替换了。").arg(native(path))};
+    if (!refused.failed())
+        return true;
+    fault->reason = refused.text;
+    fault->db = refused;
+    return false;
+}
+
 // The file change counter of a database (header bytes 24-27) as its file
 // holds it now, read through the connection's own file handle: opening and
 // closing the file otherwise would drop the locks the process holds on it.
@@ -261,7 +284,7 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, co
     // A failure met writing the copy (or its journal) names it by its role.
     auto failedOnCopy = [&] {
         const QString copy = QFileInfo(target).absoluteFilePath();
-        if (fault->db.file == copy || fault->db.file == copy + QStringLiteral("-journal"))
+        if (fault->db.file == copy || fault->db.file == journalOf(copy))
             fault->db.fileRole = targetRole;
         return false;
     };
@@ -270,6 +293,8 @@ bool copyDatabase(const QString &source, const QString &target, Fault *fault, co
     Db src(raw);
     if (rc != SQLITE_OK)
         return refusedOn(fault, source, src.get(), rc);
+    if (!confirmedLedger(src.get(), source, fault))
+        return false;
     pb::waitForLocks(src.get());
     raw = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
@@ -698,6 +723,8 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
     Db dst(raw);
     if (rc != SQLITE_OK)
         return refusedOn(fault, live, dst.get(), rc);
+    if (!confirmedLedger(dst.get(), live, fault))
+        return false;
     pb::waitForLocks(dst.get());
     bool letGone = !letGo;
     // A ledger left in WAL mode keeps saves in its -wal, not counted in the
@@ -802,13 +829,6 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
 
 } // namespace
 
-QString ledgerFilePath()
-{
-    if (gscurdir.isEmpty())
-        return ledgerDatabasePath();
-    return gscurdir + QStringLiteral("dat/") + appName() + QStringLiteral(".wdf");
-}
-
 QString defaultBackupName(const QDate &today)
 {
     return appName() + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".wbp");
@@ -895,7 +915,7 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     // SQLite opens the journal beside a file before it reads the file: a pipe
     // there would hold the open until something writes into it, and anything
     // else but a file keeps the file from being read.
-    const QString journal = backup + QStringLiteral("-journal");
+    const QString journal = journalOf(backup);
     if (const QString inTheWay = notAFileAt(journal); !inTheWay.isEmpty())
         return failWith(toldAs(
             QStringLiteral("所选文件 %1 的日志文件位置 %2 上%3，在它被移走之前读不出所选文件")
@@ -984,13 +1004,14 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
         disconnected = !refusal.isEmpty();
         return !disconnected;
     };
-    // What the user is told of a connection that could not be made again;
-    // `why` gives the refusal where nothing else told it.
+    // What the user is told of a connection that could not be made again:
+    // the next work connects it again (reconnectLedger) once the cause is
+    // gone, which the refusal `why` (where nothing else told it) tells.
     auto noConnection = [&](bool why) {
         if (!disconnected)
             return QString();
         gbconnect = false;
-        return QStringLiteral("\n程序没能重新连接帐本，现在没有连接帐本，请关闭程序后重新启动。") +
+        return QStringLiteral("\n程序没能重新连接帐本，现在没有连接帐本；下一次操作时程序会再连接它。") +
                (why ? QStringLiteral("\n") + refusal : QString());
     };
     auto letGo = [&]() {
@@ -1006,7 +1027,7 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
         return let;
     };
 
-    const QString kept = live + QStringLiteral(".bak");
+    const QString kept = keptLedgerOf(live);
     KeptLedger placed;
     if (!replaceLedger(scratch.path(), live, kept, &fault, letGo, &placed)) {
         if (placed.placed) {
@@ -1032,18 +1053,27 @@ bool restoreLedger(const QString &backup, const QString &live, QString *error, p
     step(QStringLiteral("replaced"));
     QFile::setPermissions(live, kOwnerOnly);
     if (!reconnect()) {
-        const QString reason = refusal;
         // The old ledger goes back in place, and the program works on it again.
         Fault back;
         const bool putBack = replaceLedger(kept, live, QString(), &back);
         if (putBack)
             putEarlierBack(placed.previous, kept);
         disconnected = true;
+        const QString first = refusal;
         reconnect();
-        return failWith(reason +
-                        (putBack ? QStringLiteral("\n帐本仍是这次恢复之前的内容。")
-                                 : QStringLiteral("\n帐本这次恢复之前的内容保存在 %1。").arg(native(kept))) +
-                        noConnection(false));
+        // A ledger moved with its folder has its ".bak" beside it there.
+        const pb::DbError moved = connectedFileRefusal(live);
+        const QString keptAt = moved.kind == pb::DbFailure::Moved ? keptLedgerOf(moved.file) : kept;
+        // Why the program is not connected now, else why it was not then;
+        // what became of the ledger, which the refusal does not know; and
+        // whether the program works on it again.
+        return failWith((disconnected ? refusal : first) +
+                        (putBack
+                             ? QStringLiteral("\n帐本仍是这次恢复之前的内容：恢复时它已换成所选备份的内容，"
+                                              "因为没能重新连接，又换回了原来的内容。")
+                             : QStringLiteral("\n帐本现在是所选备份的内容，它这次恢复之前的内容保存在 %1。")
+                                   .arg(native(keptAt))) +
+                        (disconnected ? noConnection(false) : QStringLiteral("\n程序已重新连接帐本。")));
     }
     // The copy of the backup goes before the earlier ".bak": start-up, after
     // a restore stopped in between, knows from that order that the ledger
@@ -1099,7 +1129,7 @@ int backupData()
     if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
         return 0;
     // Refused before the user is asked whether to replace it.
-    if (const QString own = ledgersOwnFile(path, ledgerFilePath()); !own.isEmpty()) {
+    if (const QString own = ledgersOwnFile(path, ledgerDatabasePath()); !own.isEmpty()) {
         pb::MessageBox(kTitle, QStringLiteral("备份失败\n") + ownFileRefusal(path, own), pb::Icon::StopSign);
         return -1;
     }
@@ -1110,7 +1140,7 @@ int backupData()
         return -1;
     QString error;
     pb::DbError failure;
-    if (!backupLedger(ledgerFilePath(), path, &error, &failure)) {
+    if (!backupLedger(ledgerDatabasePath(), path, &error, &failure)) {
         pb::MessageBox(kTitle,
                        QStringLiteral("备份失败\n") + failureText(error, failure, LedgerAction::Backup),
                        pb::Icon::StopSign);
@@ -1135,7 +1165,7 @@ int restoreData()
     QString error;
     pb::DbError failure;
     QString left;
-    if (!restoreLedger(path, ledgerFilePath(), &error, &failure, &left)) {
+    if (!restoreLedger(path, ledgerDatabasePath(), &error, &failure, &left)) {
         pb::MessageBox(kTitle,
                        QStringLiteral("恢复失败\n") + failureText(error, failure, LedgerAction::Restore) +
                            (left.isEmpty() ? QString() : QStringLiteral("\n") + left),

@@ -16,7 +16,6 @@
 #include "app/test_seams.h"
 #include "app/u_external_function_win32.h"
 #include "platform/runtime/Application.h"
-#include "platform/runtime/Builtins.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 
@@ -189,12 +188,17 @@ int f_init(const QString &papp)
     // it is read again into a text of that size.
     uint32_t size = 250;
     gscurdir = QString(qsizetype(size), u' ');
-    if (const uint32_t needed = guextfunset->uf_getcurrentdirectory(size, gscurdir); needed > size) {
-        size = needed;
+    uint32_t got = guextfunset->uf_getcurrentdirectory(size, gscurdir);
+    if (got > size) {
+        size = got;
         gscurdir = QString(qsizetype(size), u' ');
-        guextfunset->uf_getcurrentdirectory(size, gscurdir);
+        got = guextfunset->uf_getcurrentdirectory(size, gscurdir);
     }
-    gscurdir = pb::Trim(gscurdir);
+    // The folder exactly as the system gives it: a blank at the end of its
+    // name is part of it, and the ledger's name is made from it. A read that
+    // failed leaves nothing but the blanks it was given.
+    if (got == 0 || got > size)
+        gscurdir.clear();
     if (gscurdir.isEmpty()) {
         const QString trouble = currentFolderTrouble();
         startupMessage(QStringLiteral("无法取得当前路径!") +

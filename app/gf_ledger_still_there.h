@@ -15,12 +15,26 @@
 void gf_ledger_remember();
 // Forgets it (after a disconnect).
 void gf_ledger_forget();
+// Whether an identity is taken: the program has connected to the ledger
+// since it started (the connection may have been let go since).
+bool gf_ledger_remembered();
 
 // Before work on the ledger that is no statement (backup, restore): true when
 // the file at the ledger's path is the one sqlca connected to, readable (and,
-// for a restore, writable). Otherwise tells the user, after `caption`, in the words
-// of `action`, and answers false: the caller writes nothing.
+// for a restore, writable); a connection let go and refused since is made
+// again first (pb::Transaction::reconnect). Otherwise tells the user, after
+// `caption`, in the words of `action`, and answers false: the caller reads and
+// writes nothing.
 bool gf_ledger_still_there(LedgerAction action, const QString &caption);
+
+// Whether the file at `path` is the one sqlca's connection confirmed (any
+// file there while none was confirmed yet), for work on it outside sqlca (a
+// backup reads it, a restore writes it) and for the check before every
+// statement: kind None when it is; kind Moved when the connection's file was
+// renamed or moved (with its folder) while the program ran, `file` naming
+// where it is now; kind Replaced when it is gone, or another file is there;
+// the words name both places.
+pb::DbError connectedFileRefusal(const QString &path);
 
 // The same check without a message; `why` receives what is wrong with the
 // file (the detail of the message).

@@ -94,11 +94,14 @@ Occasion occasionOf(LedgerAction forWhat)
 }
 
 // A refusal: what was found, that the program stops there, that nothing
-// was changed (`untouched`: what of the files; "" for every file), and what
-// to do.
+// was changed (`untouched`: what of the files; "" for every file at the
+// start, the data source's file at work: the work that connects again may
+// have changed the ledger, and says so itself), and what to do.
 QString refusal(const QString &found, const QString &todo, const Occasion &at, const QString &untouched = {})
 {
-    const QString what = untouched.isEmpty() ? QStringLiteral("任何文件") : untouched;
+    const QString what = !untouched.isEmpty() ? untouched
+                         : at.start           ? QStringLiteral("任何文件")
+                                              : QStringLiteral("数据源设置文件");
     return found + QStringLiteral("，") + at.stops + QStringLiteral("。\r\n") +
            (at.start ? QStringLiteral("程序没有建立新帐本，也没有改动") : QStringLiteral("程序没有改动")) +
            what + QStringLiteral("。\r\n") + todo + QStringLiteral("然后") + at.again + QStringLiteral("。");
@@ -335,18 +338,12 @@ struct Entry {
 
 } // namespace
 
-QString ledgerDatabasePath()
-{
-    QString currentpath = QDir::currentPath();
-    if (!currentpath.endsWith(u'/'))
-        currentpath += u'/';
-    return currentpath + QStringLiteral("dat/") + appName() + QStringLiteral(".wdf");
-}
-
 QString ledgerPathRefusal()
 {
     const QString database = ledgerDatabasePath();
-    const QString folder = QDir::currentPath();
+    QString folder = shopFolder();
+    if (folder.size() > 1)
+        folder.chop(1);
     // odbc.ini ends a value at a line break: the registered path would name
     // another file, and the driver would open (or make) that one.
     if (folder.contains(u'\n')) {

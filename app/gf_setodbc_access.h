@@ -3,9 +3,10 @@
 #include <QString>
 
 #include "app/ledger_messages.h"
+#include "app/ledger_path.h"
 
 // Makes sure the per-user ODBC data source "<application name>_db" exists and
-// leads the driver to dat/<application name>.wdf under the current directory:
+// leads the driver to the ledger of the shop folder (ledgerDatabasePath):
 // every value the driver (or the driver manager) reads is checked, and what
 // differs is written in one replacement of the user's odbc.ini, so that a
 // start stopped at any moment leaves it as it was or as it should be. A data
@@ -22,10 +23,7 @@
 // that the ledger is not connected and to try again.
 int gf_setodbc_access(QString *why = nullptr, LedgerAction forWhat = LedgerAction::Start);
 
-// The database file the data source must point at, for the current directory.
-QString ledgerDatabasePath();
-
-// Why the ledger's path in the current directory cannot be registered and
+// Why the ledger's path in the shop folder cannot be registered and
 // opened, in the user's words (the folder named, and that it is to be renamed
 // or moved); "" when it can. A line break in a folder's name would cut the
 // registered path at the break; a path longer than the database accepts

@@ -55,7 +55,7 @@ bool sameFile(const QString &a, const QString &b)
 }
 
 // Once sqlca has connected: "" when the file the connection opened is the
-// ledger in the current directory (the same file, not only the same name);
+// ledger of the shop folder (the same file, not only the same name);
 // else the message for the user, naming the file opened (or that none was)
 // and the data source's file, and what to do.
 QString connectionMismatch(LedgerAction action)
@@ -127,6 +127,12 @@ QString ledgerRegistrationRefusal(LedgerAction action)
 QString connectLedger(LedgerAction action)
 {
     pb::Transaction &tr = pb::sqlca();
+    // Connected before since the start: only to the file worked on then (a
+    // shop folder renamed under the program, another shop's made at its old
+    // name, is no way to that other shop's ledger).
+    if (gf_ledger_remembered())
+        if (const pb::DbError moved = connectedFileRefusal(ledgerDatabasePath()); moved.failed())
+            return QStringLiteral("连接数据错误：") + ledgerConnectionFailureMessage(moved);
     if (const QString refused = ledgerRegistrationRefusal(action); !refused.isEmpty())
         return refused;
     if (connectStepHook())
@@ -141,5 +147,20 @@ QString connectLedger(LedgerAction action)
         return mismatch;
     }
     gf_ledger_remember();
+    return {};
+}
+
+pb::DbError reconnectLedger(LedgerAction action)
+{
+    if (pb::sqlca().isConnected())
+        return {};
+    // The ledger renamed, moved or replaced is told as that, in the words of
+    // the work that found it.
+    if (gf_ledger_remembered())
+        if (const pb::DbError moved = connectedFileRefusal(ledgerDatabasePath()); moved.failed())
+            return moved;
+    if (const QString refused = connectLedger(action); !refused.isEmpty())
+        return {pb::DbFailure::NotConnected, -1, refused};
+    gbconnect = true;
     return {};
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app/ledger_messages.h"
+#include "platform/db/DbError.h"
 
 // The one way the program connects sqlca to the shop's ledger: the login, a
 // restore's reconnection, and every reconnection after a fault. Nothing else
@@ -11,6 +12,9 @@
 // The data source is read again at every connect, and another copy of the
 // program (started in another shop folder from another session) or a hand
 // edit may have pointed it at another file since the start. So, in order:
+// 0. once the program has connected since its start, the file at the
+//    ledger's path must be the one it connected to then (see
+//    connectedFileRefusal): nothing is connected otherwise;
 // 1. the data source must lead to the ledger of the start folder: where it
 //    has come to name another file, it is put back as the start does
 //    (gf_setodbc_access); where it cannot be, nothing is connected;
@@ -32,3 +36,12 @@ QString connectLedger(LedgerAction action);
 // leads to the ledger now (put back where it had come to name another file);
 // else why a connection made now would be refused.
 QString ledgerRegistrationRefusal(LedgerAction action);
+
+// What every work that finds sqlca not connected (a restore's reconnection
+// was refused) does first, through sqlca's reconnect hook (openLedgerRoad):
+// connects again by connectLedger, so that once the cause is gone the work
+// goes on. Kind None when connected (gbconnect set); the ledger's file
+// renamed, moved or replaced since as the check before every statement tells
+// it; else kind NotConnected, the text the cause of the refusal with what to
+// do.
+pb::DbError reconnectLedger(LedgerAction action);

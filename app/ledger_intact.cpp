@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/ledger_path.h"
 #include "app/ledger_schema.h"
 #include "app/sqlite_file.h"
 #include "app/test_seams.h"
@@ -56,7 +57,7 @@ pb::FileCheckResult checkLedgerIntact(const QString &path, IntactCheck depth)
         }
         // SQLite looks for a journal before it reads: something else in its
         // place keeps the file from being read.
-        const QString journalPlace = info.absoluteFilePath() + QStringLiteral("-journal");
+        const QString journalPlace = journalOf(info.absoluteFilePath());
         if (const QString inTheWay = notAFileAt(journalPlace); !inTheWay.isEmpty())
             return {FileCheck::Inconclusive,
                     QStringLiteral("文件 %1 的日志文件位置 %2 上%3，在它被移走之前读不出这个文件。")

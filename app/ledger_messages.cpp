@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/gf_setodbc_access.h"
+#include "app/ledger_path.h"
 #include "app/sqlite_file.h"
 #include "platform/db/FileSystem.h"
 
@@ -112,9 +112,8 @@ bool isLedger(const QString &file)
 
 bool isLedgerJournal(const QString &file)
 {
-    return !file.isEmpty() &&
-           QFileInfo(file).absoluteFilePath() ==
-               QFileInfo(ledgerDatabasePath()).absoluteFilePath() + QStringLiteral("-journal");
+    return !file.isEmpty() && QFileInfo(file).absoluteFilePath() ==
+                                  journalOf(QFileInfo(ledgerDatabasePath()).absoluteFilePath());
 }
 
 // The file a failure met, in the user's words, with its path: the ledger,
@@ -308,6 +307,11 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
         // or a copy the work makes beside it.
         return fileWords(error) + QLatin1Char(' ') + full;
     }
+    case pb::DbFailure::Moved:
+        // Our own words, naming both places.
+        return error.text;
+    case pb::DbFailure::NotConnected:
+        return QStringLiteral("程序现在没有连接帐本，重新连接也没有成功，");
     case pb::DbFailure::CannotOpen:
         if (isLedgerJournal(error.file)) {
             const QString inTheWay = notAFileAt(error.file);
@@ -368,6 +372,35 @@ QString nothingDoneBy(LedgerAction action)
 namespace
 {
 
+// What to do about a ledger that was renamed or moved (with its folder) while
+// the program ran, and is at `now` (the connection's file): put it back where
+// the program knows it, which needs no restart; a shop folder with another
+// shop made at its old name is the user's to keep, and the program is started
+// where its own folder is now.
+QString whatToDoAboutAMove(const QString &now)
+{
+    const QString ledger = ledgerDatabasePath();
+    const QFileInfo there(ledger);
+    const bool taken = there.exists() || there.isSymLink();
+    const QString inShop = u'/' + ledgerPathInShop();
+    auto native = [](const QString &p) { return QDir::toNativeSeparators(p); };
+    if (ledger.endsWith(inShop) && now.endsWith(inShop)) {
+        const QString was = native(ledger.chopped(inShop.size()));
+        const QString restart = QStringLiteral("请关闭本程序，然后在 %1 中重新启动本程序")
+                                    .arg(native(now.chopped(inShop.size())));
+        if (taken)
+            return restart + QStringLiteral("（%1 中现在是另一个帐本，本程序不会使用它）。").arg(was);
+        return QStringLiteral("请把店铺文件夹改回原来的名称、放回原处（%1）后再试；如果要在新的位置使用它，")
+                   .arg(was) +
+               restart + QStringLiteral("。");
+    }
+    if (taken)
+        return QStringLiteral("请把 %1 移到别处或改名，再把帐本数据文件 %2 放回 %1 后再试。")
+            .arg(native(ledger), native(now));
+    return QStringLiteral("请把帐本数据文件 %1 改回原来的名称、放回原处（%2）后再试。")
+        .arg(native(now), native(ledger));
+}
+
 // What to do, and only what the failure and the check of the file bear out:
 // "checked" only after a check that found the file whole, the way to the
 // backups only for a file found damaged.
@@ -380,6 +413,11 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
                    : QStringLiteral("请关闭正在使用帐本的其他程序后再试。");
     case pb::DbFailure::Replaced:
         return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
+    case pb::DbFailure::Moved:
+        return whatToDoAboutAMove(error.file);
+    case pb::DbFailure::NotConnected:
+        // Why the connection could not be made, with what to do about it.
+        return error.text;
     case pb::DbFailure::ReadOnly: {
         const QString diskTodo = action == LedgerAction::Backup
                                      ? QStringLiteral("请让该磁盘可以写入，或把备份写到另一个磁盘后再试。")
@@ -454,12 +492,21 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
 
 } // namespace
 
-QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
+namespace
+{
+
+// What happened, `done` (what the work did, "" for nothing said), what to do
+// and the database's own words.
+QString failureMessage(const pb::DbError &error, LedgerAction action, const QString &done)
 {
     pb::DbError told = error;
     if (!told.failed())
         told.kind = pb::DbFailure::Other;
-    QString text = whatHappened(told, action) + QStringLiteral("，") + nothingDoneBy(action);
+    // Failures told in words of ours alone, with nothing of the database's.
+    if (told.kind == pb::DbFailure::Moved || told.kind == pb::DbFailure::NotConnected)
+        return whatHappened(told, action) + done + u'\n' + whatToDo(told, action);
+    QString text =
+        whatHappened(told, action) + (done.isEmpty() ? QStringLiteral("。") : QStringLiteral("，") + done);
     const QString todo = whatToDo(told, action);
     if (!todo.isEmpty())
         text += QLatin1Char('\n') + todo;
@@ -469,6 +516,18 @@ QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
     if (told.checked != pb::FileCheck::Inconclusive && !told.checkDetail.isEmpty())
         text += QStringLiteral("\r\n检查发现：") + told.checkDetail;
     return text;
+}
+
+} // namespace
+
+QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
+{
+    return failureMessage(error, action, nothingDoneBy(action));
+}
+
+QString ledgerConnectionFailureMessage(const pb::DbError &error)
+{
+    return failureMessage(error, LedgerAction::Read, QString());
 }
 
 QString earlierReadFailureMessage(const pb::DbError &error, const QString &caption)

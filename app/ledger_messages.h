@@ -44,6 +44,11 @@ enum class LedgerAction { Read, Write, Backup, Restore, Start };
 // database's own text follows on a 详细信息 line.
 QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action);
 
+// The same for a failure of the ledger's file met as the program connects to
+// it: what happened and what to do, not what the work did (the work that
+// connects knows that, and tells it).
+QString ledgerConnectionFailureMessage(const pb::DbError &error);
+
 // That nothing happened, in the words of `action`: what the user can rely on
 // after a failure ("本次没有写出备份。", ...).
 QString nothingDoneBy(LedgerAction action);

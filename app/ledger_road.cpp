@@ -5,6 +5,7 @@
 
 #include "app/gf_ledger_still_there.h"
 #include "app/gf_setodbc_access.h"
+#include "app/ledger_connection.h"
 #include "app/ledger_intact.h"
 #include "app/ledger_messages.h"
 #include "platform/datawindow/DwEngine.h"
@@ -128,6 +129,8 @@ void openLedgerRoad()
 {
     pb::sqlca().setFileGuard([](bool forWrite) { return ledgerFileGuard(forWrite); });
     pb::sqlca().setFileCheckOnFailure(quickLedgerCheck);
+    // A connection let go and refused since is made again by the next work.
+    pb::sqlca().setReconnect([] { return reconnectLedger(LedgerAction::Read); });
     // A list whose read failed says so where its rows would be.
     pb::DataWindow::setNotReadNote(nothingDoneBy(LedgerAction::Read));
     pb::setOpenEventRunner(runOpening);
@@ -140,6 +143,7 @@ void closeLedgerRoad()
 {
     pb::sqlca().setFileGuard({});
     pb::sqlca().setFileCheckOnFailure({});
+    pb::sqlca().setReconnect({});
     pb::setOpenEventRunner({});
     QObject::disconnect(idleRelease());
     idleRelease() = {};

@@ -52,7 +52,8 @@ bool ledgerRetrieve(pb::DwEngine &dw, const QList<pb::Value> &args = {});
 bool readTogether(const std::function<void()> &reads);
 
 // Puts the road in place once sqlca has connected to the ledger (the login
-// does, beside gf_ledger_remember): every statement on sqlca first checks
+// does, beside gf_ledger_remember): a statement that finds sqlca not
+// connected connects it again first (reconnectLedger); every statement on sqlca first checks
 // that the ledger file is still the one it connected to, and writable for a
 // write; a failure SQLite tells as damage or as an I/O error is checked
 // against the file (checkLedgerOnFailure); every window's opening reads run as one ReadBatch,

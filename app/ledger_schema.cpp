@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/ledger_path.h"
 #include "app/sqlite_file.h"
 #include "app/working_copy.h"
 #include "platform/db/FileSystem.h"
@@ -472,7 +473,7 @@ JournalRecovery recoverLedgerJournal(const QString &path)
 {
     JournalRecovery r;
     const QFileInfo info(path);
-    r.journal = info.absoluteFilePath() + QStringLiteral("-journal");
+    r.journal = journalOf(info.absoluteFilePath());
     const QFileInfo journal(r.journal);
     if (!journal.exists())
         return r;
@@ -540,7 +541,7 @@ JournalRecovery recoverLedgerJournal(const QString &path)
 
 QString unfinishedSaveBeside(const QString &path)
 {
-    const QString journal = path + QStringLiteral("-journal");
+    const QString journal = journalOf(path);
     QFile j;
     char first = 0;
     if (openRegularFile(j, journal) && j.getChar(&first) && first != 0)

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/ledger_path.h"
 #include "app/ledger_schema.h"
 #include "app/sqlite_file.h"
 
@@ -191,7 +192,7 @@ QString finishInterruptedRestore(const QString &ledger)
     const QFileInfo info(ledger);
     const QDir dat = info.absoluteDir();
     const QString live = info.absoluteFilePath();
-    const QString kept = live + QStringLiteral(".bak");
+    const QString kept = keptLedgerOf(live);
     std::vector<pb::HeldFile> restored, earlier;
     for (const QString &name : dat.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch m = ourNames().match(name);

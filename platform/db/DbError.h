@@ -15,14 +15,16 @@ namespace pb
 // of its own, with the database's text as the detail.
 enum class DbFailure {
     None,
-    Busy,       // another program holds the database locked
-    ReadOnly,   // the file (or its folder) cannot be written
-    Replaced,   // the file at the database's path is no longer the one connected to
-    Unreadable, // the file cannot be opened for reading (its permissions)
-    Damaged,    // the file is garbled, cut short or no database at all
-    DiskFull,   // no room left for the database or its journal
-    IoError,    // reading or writing the file failed
-    CannotOpen, // a file (the database, its journal, a copy) could not be opened
+    Busy,         // another program holds the database locked
+    ReadOnly,     // the file (or its folder) cannot be written
+    Replaced,     // the file at the database's path is no longer the one connected to
+    Unreadable,   // the file cannot be opened for reading (its permissions)
+    Damaged,      // the file is garbled, cut short or no database at all
+    DiskFull,     // no room left for the database or its journal
+    IoError,      // reading or writing the file failed
+    CannotOpen,   // a file (the database, its journal, a copy) could not be opened
+    Moved,        // the file connected to was moved or renamed (with its folder): `file` is where it is now
+    NotConnected, // the connection was let go and could not be made again: the text says why
     Other
 };
 

@@ -189,8 +189,48 @@ void Transaction::setFileCheckOnFailure(FileCheckOnFailure check)
     d->fileCheckOnFailure = std::move(check);
 }
 
-DbError Transaction::checkFile(bool forWrite) const
+void Transaction::setReconnect(Reconnect reconnect)
 {
+    d->reconnect = std::move(reconnect);
+}
+
+DbError Transaction::reconnect()
+{
+    if (d->connected || !d->reconnect || d->reconnecting)
+        return {};
+    d->reconnecting = true;
+    const DbError refused = d->reconnect();
+    d->reconnecting = false;
+    if (refused.failed())
+        return refused;
+    // A hook that answered nothing yet did not connect has nothing better to say.
+    if (!d->connected)
+        return {DbFailure::Other, -1, QStringLiteral("Transaction not connected")};
+    return {};
+}
+
+bool Transaction::connectedForStatement()
+{
+    if (d->connected)
+        return true;
+    // A batch that failed fails on at once, connected or not.
+    if (refuseAfterBatchFailure())
+        return false;
+    if (const DbError refused = reconnect(); refused.failed()) {
+        failWith(refused);
+        return false;
+    }
+    if (!d->connected) {
+        failWith(QStringLiteral("Transaction not connected"));
+        return false;
+    }
+    return true;
+}
+
+DbError Transaction::checkFile(bool forWrite)
+{
+    if (const DbError refused = reconnect(); refused.failed())
+        return refused;
     return d->guard ? d->guard(forWrite) : DbError{};
 }
 
@@ -588,8 +628,9 @@ bool changesRows(const QString &jetSql)
 int Transaction::Execute(const QString &jetSql, const QList<Value> &params)
 {
     tellObserver(this, jetSql);
-    if (d->connected)
-        d->leaveReadMode();
+    if (!connectedForStatement())
+        return -1;
+    d->leaveReadMode();
     SQLRETURN rc = SQL_SUCCESS;
     SQLHSTMT st = runStatement(jetSql, params, true, rc);
     if (!st)
@@ -629,7 +670,9 @@ std::unique_ptr<Cursor> Transaction::Declare(const QString &jetSql, const QList<
     // The driver streams one statement at a time, and only one without parameters.
     bool stream = false;
     const bool read = isRead(jetSql);
-    if (d->connected && !AutoCommit) {
+    if (!connectedForStatement())
+        return nullptr;
+    if (!AutoCommit) {
         if (!read) {
             d->leaveReadMode();
         } else if (!d->written && !d->streaming && params.isEmpty() && !d->mustRollBack &&

@@ -76,6 +76,11 @@ public:
     // Asked when a statement fails as if the database file were damaged or
     // could not be read or written: what the file is like (failureAsFileFound).
     using FileCheckOnFailure = std::function<FileCheckResult()>;
+    // Asked when work finds the transaction not connected (its connection
+    // was let go, and connecting it again was refused since): connects it
+    // again the program's own way; kind None once connected, else why it
+    // could not, as the user is to be told.
+    using Reconnect = std::function<DbError()>;
 
     explicit Transaction(QObject *parent = nullptr);
     ~Transaction() override;
@@ -129,13 +134,22 @@ public:
     void setFileGuard(FileGuard guard);
     bool hasFileGuard() const;
     void setFileCheckOnFailure(FileCheckOnFailure check);
+    // A statement (Execute, SelectInto, Declare) or checkFile that finds the
+    // transaction not connected asks `reconnect` first, and fails with its
+    // answer when it could not connect (without it: "Transaction not
+    // connected"). Inside a ReadBatch that failed, nothing is asked again.
+    void setReconnect(Reconnect reconnect);
+    // Connects again through the reconnect hook when not connected: kind None
+    // when connected (already, or now) or when there is no hook; else why not.
+    DbError reconnect();
     // Runs the file check on failure for a failure of this connection, once
     // the caller's transaction has ended: the failure as far as the file bears
     // it out (failureAsFileFound).
     DbError checkFileOnFailure(const DbError &error);
     // Asks the file guard now (kind None without one), for work that must be
-    // refused before its first statement.
-    DbError checkFile(bool forWrite) const;
+    // refused before its first statement; not connected, it connects again
+    // first (see setReconnect).
+    DbError checkFile(bool forWrite);
 
 private:
     friend class ReadBatch;
@@ -153,6 +167,9 @@ private:
     // bears it out.
     void failFromDriver(const DbError &failure);
     bool refuseAfterBatchFailure();
+    // Before a statement: true when connected (again, through the reconnect
+    // hook); else false with the failure set.
+    bool connectedForStatement();
     // After a failure of the driver: keeps a transaction SQLite may have ended
     // from going on statement by statement.
     void afterDriverFailure();

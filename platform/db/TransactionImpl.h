@@ -40,6 +40,8 @@ struct Transaction::Impl {
     DbError last;                    // the last failure, with its kind
     FileGuard guard;
     FileCheckOnFailure fileCheckOnFailure;
+    Reconnect reconnect;
+    bool reconnecting = false;    // the hook is at work (it connects this transaction)
     bool dropCache = false;       // a read came back wrong: the page cache may hold what the disk answered
     QList<OpenedDatabase> opened; // what the driver opened at the connect
     int batchDepth = 0;

@@ -629,4 +629,43 @@ TEST_F(MaintenanceTest, ABackupOntoADiskWithNoFileLeftSaysSo)
     EXPECT_TRUE(whole(target));
 }
 
+// A backup onto a full disk of its own (a stick): told as that disk's being
+// full, naming it by where it is mounted, never as the ledger's disk; nothing
+// is left on it, and once room is made there the backup is written.
+TEST_F(MaintenanceTest, ABackupOntoAFullDiskNamesThatDiskByWhereItIsMounted)
+{
+    const QString folder = QDir(shop->path()).filePath(QStringLiteral("stick"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ScratchDisk disk(folder, QStringLiteral("size=1m"));
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here (" << disk.why().toStdString()
+                     << "): a superuser where mounts may be made can";
+    const QString filler = QDir(folder).filePath(QStringLiteral("filler"));
+    {
+        QFile f(filler);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        for (int i = 0; f.write(block) == block.size() && f.flush(); ++i)
+            ASSERT_LT(i, 1000) << "the disk takes data without end";
+    }
+    const QString target = QDir(folder).filePath(QStringLiteral("b.wbp"));
+    const QStringList before = filesIn(folder);
+    {
+        pb::ScopedFileDialogAnswers dialogs({{1, target}});
+        pb::ScopedMessageBoxAnswers boxes;
+        EXPECT_EQ(admin::backupData(), -1);
+        EXPECT_TRUE(boxes.last().text.startsWith(
+            QStringLiteral("备份失败\n备份文件 %1 所在的磁盘（挂载在 %2）空间不足，本次没有写出备份。\n"
+                           "请清理该磁盘、腾出空间，或把备份写到另一个磁盘后再试。")
+                .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(folder))))
+            << boxes.last().text.toStdString();
+    }
+    EXPECT_EQ(filesIn(folder), before);
+    ASSERT_TRUE(QFile::remove(filler));
+    pb::ScopedFileDialogAnswers dialogs({{1, target}});
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(admin::backupData(), 1) << boxes.last().text.toStdString();
+    EXPECT_TRUE(whole(target));
+}
+
 } // namespace

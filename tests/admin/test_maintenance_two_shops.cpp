@@ -13,7 +13,11 @@
 #include <sys/stat.h>
 
 #include "admin/data_maintenance.h"
+#include "admin/test_seams.h"
+#include "app/SaveTransaction.h"
 #include "app/gf_setodbc_access.h"
+#include "app/ledger_road.h"
+#include "platform/datawindow/DataStore.h"
 #include "platform/runtime/ScopedFileDialogAnswers.h"
 #include "platform/win/OdbcIni.h"
 #include "tests/app/TwoShopsFixture.h"
@@ -63,6 +67,8 @@ protected:
     void TearDown() override
     {
         setConnectStepHookForTesting({});
+        admin::setMaintenanceStepHookForTesting({});
+        QFile::setPermissions(pb::odbcini::userIniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (copy)
             closeCopy(*copy);
         TwoShops::TearDown();
@@ -72,9 +78,11 @@ protected:
     // its start registers the data source for A's ledger.
     void aCopyStartsInA()
     {
-        ASSERT_TRUE(QDir::setCurrent(shopA));
+        // That copy's start folder is A.
+        const QString mine = gscurdir;
+        gscurdir = shopA + u'/';
         EXPECT_EQ(gf_setodbc_access(), 0);
-        ASSERT_TRUE(QDir::setCurrent(shopB));
+        gscurdir = mine;
         ASSERT_EQ(registeredDatabase(), ledgerA);
     }
     // The data source edited by hand to name A's ledger.
@@ -217,6 +225,126 @@ TEST_F(ShopBOpen, ARestoreThatCannotReachTheShopsOwnLedgerIsRefusedNamingBothFil
         EXPECT_EQ(idsOf(ledgerB), idsBefore + QStringLiteral(",%1").arg(sale));
         EXPECT_EQ(md5Of(ledgerA), ledgerABefore);
     }
+    for (const QString &ledger : {ledgerA, ledgerB})
+        EXPECT_EQ(queryLedger(ledger, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+}
+
+// The data source pointed at shop A in a file made read-only while a restore
+// in B has put the backup in place: its reconnection is refused. The message
+// names both files, says what became of B's ledger (it holds what it held
+// before the restore: it was replaced and put back) and gives one thing to
+// do, which works: every later work that finds the program not connected
+// connects again, and while the cause stays it names that cause, never a
+// transaction that is not connected. Once the file may be written, each of
+// the save road, a list's read, 备份数据, 恢复备份 and 数据初始化 goes on
+// with B's ledger without a restart; A's ledger keeps its bytes throughout.
+TEST_F(ShopBOpen, ARefusedReconnectionSaysWhatBecameOfTheLedgerAndTheNextWorkConnectsOnceTheCauseIsGone)
+{
+    const QString ini = pb::odbcini::userIniPath();
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    auto pointedAtAReadOnly = [&] {
+        aHandNamesA();
+        ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::ReadOwner));
+    };
+    const QByteArray ledgerABefore = md5Of(ledgerA);
+    const QString again = shop.path() + QStringLiteral("/again.wbp");
+    ASSERT_TRUE(saveASale(51));
+    const QString idsBefore = idsOf(ledgerB);
+    admin::setMaintenanceStepHookForTesting([&, once = true](const QString &step) mutable {
+        if (step == QStringLiteral("replaced") && std::exchange(once, false))
+            pointedAtAReadOnly();
+    });
+    EXPECT_EQ(restoreFrom(backup, boxes), -1);
+    admin::setMaintenanceStepHookForTesting({});
+    const QString told = boxes.last().text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("恢复失败\n连接数据错误："))) << told.toStdString();
+    for (const QString &words :
+         {native(ledgerA), native(ledgerB), QStringLiteral("被改为指向"), QStringLiteral("只读"),
+          QStringLiteral("不能连接帐本"), QStringLiteral("然后再试一次"),
+          QStringLiteral("帐本仍是这次恢复之前的内容"), QStringLiteral("现在没有连接帐本")})
+        EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+    for (const char *never : {"不能启动", "启动程序", "程序没有改动任何文件", "请关闭程序"})
+        EXPECT_FALSE(told.contains(QString::fromUtf8(never))) << never << " in " << told.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("再试")), 1) << told.toStdString();
+    EXPECT_EQ(idsOf(ledgerB), idsBefore);
+    EXPECT_FALSE(pb::sqlca().isConnected());
+    EXPECT_FALSE(gbconnect);
+
+    const struct {
+        const char *name;
+        std::function<bool()> work; // true when it went through
+        QString caption;            // of its message
+        QString idsAfter;           // B's sales once it went through
+    } works[] = {
+        {"a save",
+         [&] {
+             SaveTransaction save(pb::sqlca());
+             save.exec(QStringLiteral("INSERT INTO Sale (ID, PName) VALUES (?, 1)"), {61});
+             if (save.commit())
+                 return true;
+             save.showFailure();
+             return false;
+         },
+         QStringLiteral("保存数据失败 !\n"), idsBefore + QStringLiteral(",61")},
+        {"a list's read",
+         [&] {
+             pb::DataStore list;
+             EXPECT_EQ(list.SetDataObject(QStringLiteral("d_dict")), 1);
+             list.SetTransObject(&pb::sqlca());
+             return ledgerRetrieve(list, {pb::Value(QStringLiteral("pname"))});
+         },
+         QString(), idsBefore + QStringLiteral(",61")},
+        {"备份数据",
+         [&] {
+             pb::ScopedFileDialogAnswers dialogs({{1, again}});
+             return admin::backupData() == 1;
+         },
+         QStringLiteral("备份失败\n"), idsBefore + QStringLiteral(",61")},
+        {"恢复备份", [&] { return restoreFrom(again, boxes) == 1; }, QStringLiteral("恢复失败\n"),
+         idsBefore + QStringLiteral(",61")},
+        {"数据初始化", [&] { return admin::initData() == 1; }, QStringLiteral("数据初始化失败 !\n"),
+         QString()},
+    };
+    bool first = true;
+    for (const auto &w : works) {
+        SCOPED_TRACE(w.name);
+        // As the refused reconnection left it.
+        if (!std::exchange(first, false)) {
+            pointedAtAReadOnly();
+            ASSERT_EQ(pb::sqlca().Disconnect(), 0);
+            gbconnect = false;
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        const QString idsNow = idsOf(ledgerB);
+        const QByteArray backupNow = md5Of(backup);
+        const bool backedUp = QFileInfo::exists(again);
+        boxes.clear();
+        EXPECT_FALSE(w.work());
+        const QString cause = boxes.last().text;
+        EXPECT_TRUE(
+            cause.startsWith(w.caption + QStringLiteral("程序现在没有连接帐本，重新连接也没有成功，")))
+            << cause.toStdString();
+        for (const QString &words : {native(ledgerA), native(ledgerB), QStringLiteral("只读"),
+                                     QStringLiteral("不能连接帐本"), QStringLiteral("然后再试一次")})
+            EXPECT_TRUE(cause.contains(words)) << words.toStdString() << " not in " << cause.toStdString();
+        EXPECT_FALSE(cause.contains(QStringLiteral("not connected"), Qt::CaseInsensitive))
+            << cause.toStdString();
+        EXPECT_FALSE(pb::sqlca().isConnected());
+        EXPECT_EQ(idsOf(ledgerB), idsNow);
+        EXPECT_EQ(md5Of(backup), backupNow);
+        EXPECT_EQ(QFileInfo::exists(again), backedUp);
+
+        // The cause gone, the same work goes on.
+        ASSERT_TRUE(QFile::setPermissions(ini, writable));
+        boxes.clear();
+        EXPECT_TRUE(w.work()) << boxes.last().text.toStdString();
+        EXPECT_TRUE(connectedToB());
+        EXPECT_TRUE(gbconnect);
+        EXPECT_EQ(registeredDatabase(), ledgerB);
+        EXPECT_EQ(idsOf(ledgerB), w.idsAfter);
+        EXPECT_EQ(md5Of(ledgerA), ledgerABefore) << "shop A's ledger was reached";
+    }
+    EXPECT_EQ(idsOf(again), idsBefore + QStringLiteral(",61"));
     for (const QString &ledger : {ledgerA, ledgerB})
         EXPECT_EQ(queryLedger(ledger, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
 }

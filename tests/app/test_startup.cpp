@@ -311,12 +311,17 @@ TEST_F(Startup, AStartInAFolderRemovedUnderItNamesTheFolderAndWhatToDo)
     }
 }
 
+// The folder is kept exactly as the system gives it: blanks in its name,
+// at its end too, are part of it.
 TEST_F(Startup, WorkingDirectoryGetsOneTrailingSeparator)
 {
     const struct {
         QString reported;
         QString expected;
-    } cases[] = {{"/", "/"}, {"/srv/shop", "/srv/shop/"}, {"  /srv/shop  ", "/srv/shop/"}};
+    } cases[] = {{"/", "/"},
+                 {"/srv/shop", "/srv/shop/"},
+                 {"/srv/shop ", "/srv/shop /"},
+                 {"  /srv/shop  ", "  /srv/shop  /"}};
     for (const auto &c : cases) {
         const QString dir = c.reported;
         setExternalFunctionMaker([dir](const QString &) { return std::make_unique<FixedDirectory>(dir); });

@@ -1070,4 +1070,99 @@ TEST_F(Startup, AFolderOfAnyPathTheLedgerOpensInStartsAndALongerOneIsToldPlainly
     ASSERT_TRUE(QDir::setCurrent(shop.path()));
 }
 
+// The registration's advice is what the user (not the superuser) can do: an
+// ODBCINI that names a folder of another user's is a setting to change, never
+// a folder to move away; a folder of another user's at ~/.odbc.ini while
+// ODBCINI is not set is to be moved, and no setting that is not set is named;
+// an ODBCINI that names another user's read-only file, in a folder the user
+// cannot write, is for the system's administrator to hand over, never told as
+// a write that failed. Nothing is written.
+TEST_F(TwoShops, TheRegistrationAdvisesWhatTheUserCanDo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a file of another user's and become that user";
+    const uid_t user = 54321; // a user of no name, whose own nothing else is
+    const QString user_ = QString::number(user);
+    enter(shopA);
+    ASSERT_EQ(gf_setodbc_access(), 1);
+    const QByteArray registeredForA = fileBytes(iniPath());
+    const QByteArray odbcIniOld = qgetenv("ODBCINI");
+    const QByteArray homeOld = qgetenv("HOME");
+    const struct {
+        const char *name;
+        // Makes the user's data source file in `folder` (the superuser's,
+        // open to all to read); answers its path.
+        std::function<QString(const QString &folder)> make;
+        bool named; // ODBCINI names it; else it is ~/.odbc.ini of the user's home `folder`
+        QStringList says;
+        QStringList never;
+    } cases[] = {
+        {"ODBCINI naming another user's folder",
+         [](const QString &folder) {
+             const QString at = folder + QStringLiteral("/odbc.ini");
+             EXPECT_TRUE(QDir().mkdir(at));
+             return at;
+         },
+         true,
+         {QStringLiteral("的位置上是一个文件夹"),
+          QStringLiteral("请把环境变量 ODBCINI 改为一个数据源设置文件的位置")},
+         {QStringLiteral("移到别处或改名")}},
+        {"another user's folder at ~/.odbc.ini, ODBCINI not set",
+         [user](const QString &folder) {
+             EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), user, user), 0);
+             const QString at = folder + QStringLiteral("/.odbc.ini");
+             EXPECT_TRUE(QDir().mkdir(at));
+             return at;
+         },
+         false,
+         {QStringLiteral("的位置上是一个文件夹"), QStringLiteral("移到别处或改名")},
+         {QStringLiteral("ODBCINI")}},
+        {"ODBCINI naming another user's read-only file in a folder the user cannot write",
+         [&](const QString &folder) {
+             const QString at = folder + QStringLiteral("/odbc.ini");
+             EXPECT_TRUE(writeFile(at, registeredForA));
+             EXPECT_EQ(::chmod(QFile::encodeName(at).constData(), 0444), 0);
+             return at;
+         },
+         true,
+         {QStringLiteral("而该文件属于用户 root，当前用户 %1 不能改写它").arg(user_),
+          QStringLiteral("请系统管理员把该文件交给当前用户（例如用命令 sudo chown %1 ").arg(user_)},
+         {QStringLiteral("时出错"), QStringLiteral("chmod")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+        const QString at = c.make(folder.path());
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.named) {
+            qputenv("ODBCINI", QFile::encodeName(at));
+        } else {
+            qunsetenv("ODBCINI");
+            qputenv("HOME", QFile::encodeName(folder.path()));
+        }
+        asInANewProcess();
+        int result = 0;
+        QString why;
+        const bool ran = registerAsUser(user, shopB, result, why);
+        qputenv("ODBCINI", odbcIniOld);
+        qputenv("HOME", homeOld);
+        ASSERT_TRUE(ran) << "the registration could not be run as user " << user;
+        EXPECT_EQ(result, -1);
+        for (const QString &words : c.says)
+            EXPECT_TRUE(why.contains(words))
+                << words.toStdString() << " not in [" << why.toStdString() << "]";
+        for (const QString &words : c.never)
+            EXPECT_FALSE(why.contains(words)) << words.toStdString() << " in [" << why.toStdString() << "]";
+        if (QFileInfo(at).isFile()) {
+            EXPECT_EQ(fileBytes(at), registeredForA);
+        }
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1)
+            << "a file was left beside it";
+    }
+    EXPECT_EQ(fileBytes(iniPath()), registeredForA);
+}
+
 } // namespace

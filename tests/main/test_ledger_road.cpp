@@ -81,7 +81,8 @@ QString wordsOf(Fault f)
     case Fault::LockAfterOpen:
         return QStringLiteral("占用（锁定）");
     case Fault::Replaced:
-        return QStringLiteral("移走、删除或替换");
+        // Moved aside, with where it is now.
+        return QStringLiteral("被改名或移到了");
     case Fault::ReadOnly:
         return QStringLiteral("只读");
     case Fault::ReadOnlyFolder:

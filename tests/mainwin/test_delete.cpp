@@ -194,9 +194,10 @@ TEST_F(DeleteTest, ALedgerGoneOrReplacedUnderTheProgramIsReportedAndNothingIsWri
     };
     const Case cases[] = {
         {"deleted", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, "已不存在"},
+        // Renamed: told with where it is now.
         {"moved away",
          [](const QString &path) { ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved"))); },
-         "已不存在"},
+         "被改名或移到了"},
         {"replaced by another ledger",
          [](const QString &path) {
              const QString other = path + QStringLiteral(".other");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "tests/platform/db/TransactionFixture.h"
 
 #include <odbcinst.h>
@@ -56,6 +59,65 @@ TEST_F(TransactionTest, StatusCodes)
     addSale(2, 7, 1, 10, "2024-03-01 10:00:00");
     EXPECT_EQ(t.Execute("UPDATE Sale SET Qty = Qty + 1"), 0);
     EXPECT_EQ(t.SQLNRows, 2);
+}
+
+// A transaction whose connection was let go asks its reconnect hook before
+// a statement and before the file check: a hook that could not connect fails
+// the work with its own words (never "not connected"), asked once per
+// statement and not again inside a batch of reads that failed; a hook that
+// connects lets the same work run.
+TEST_F(TransactionTest, WorkThatFindsNoConnectionConnectsAgainThroughTheHook)
+{
+    addSale(1, 7, 1, 10, "2024-03-01 10:00:00");
+    ASSERT_EQ(t.Disconnect(), 0);
+    int asked = 0;
+    bool connects = false;
+    t.setReconnect([&] {
+        ++asked;
+        if (!connects)
+            return pb::DbError{pb::DbFailure::NotConnected, -1, QStringLiteral("数据源设置文件是只读的")};
+        return t.Connect() == 0 ? pb::DbError{} : t.lastError();
+    });
+    const struct {
+        const char *name;
+        std::function<bool()> work;
+    } works[] = {
+        {"Execute", [&] { return t.Execute("UPDATE Sale SET Qty = 2 WHERE ID = 1") == 0; }},
+        {"SelectInto", [&] { return t.SelectInto("SELECT ID FROM Sale WHERE ID = 1").hasRow(); }},
+        {"Declare", [&] { return t.Declare("SELECT ID FROM Sale") != nullptr; }},
+        {"checkFile", [&] { return !t.checkFile(true).failed(); }},
+    };
+    for (const auto &w : works) {
+        SCOPED_TRACE(w.name);
+        connects = false;
+        asked = 0;
+        EXPECT_FALSE(w.work());
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(t.isConnected());
+        if (std::string(w.name) != "checkFile") {
+            EXPECT_EQ(t.SQLCode, -1);
+            EXPECT_EQ(t.SQLErrText, QStringLiteral("数据源设置文件是只读的"));
+            EXPECT_EQ(t.lastError().kind, pb::DbFailure::NotConnected);
+        }
+        connects = true;
+        EXPECT_TRUE(w.work()) << t.SQLErrText.toStdString();
+        EXPECT_TRUE(t.isConnected());
+        t.Rollback();
+        ASSERT_EQ(t.Disconnect(), 0);
+    }
+    // A batch of reads that failed does not ask again.
+    connects = false;
+    asked = 0;
+    {
+        pb::ReadBatch batch(t);
+        EXPECT_FALSE(t.SelectInto("SELECT ID FROM Sale").hasRow());
+        EXPECT_FALSE(t.Declare("SELECT ID FROM Sale"));
+        EXPECT_EQ(batch.error().kind, pb::DbFailure::NotConnected);
+    }
+    EXPECT_EQ(asked, 1);
+    t.setReconnect({});
+    EXPECT_EQ(t.Execute("DELETE FROM Sale"), -1);
+    EXPECT_TRUE(t.SQLErrText.contains("not connected"));
 }
 
 TEST_F(TransactionTest, CommitRollbackAndDisconnect)
