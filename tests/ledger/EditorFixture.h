@@ -489,6 +489,8 @@ protected:
              u"“红茶\u0301”与已有的“红茶”看起来一样，但字符不同：多出 U+0301 COMBINING ACUTE ACCENT"},
             {u"\u202E红茶", ByHand::Pasted, nullptr,
              u"“<U+202E>红茶”含有改变文字方向的字符（引号中以 <U+202E> 标出），请删去后再保存 !"},
+            {u"\u200E红茶\u202C", ByHand::Pasted, nullptr,
+             u"“<U+200E>红茶<U+202C>”含有改变文字方向的字符（引号中以 <U+202C> 标出），请删去后再保存 !"},
             {u"新茶\u200B", ByHand::Pasted, nullptr,
              u"“新茶<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出），请删去后再保存 !"},
             {u"新茶\uFE0F", ByHand::Pasted, nullptr,
