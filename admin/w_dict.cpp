@@ -228,10 +228,12 @@ int w_dict::cb_del_clicked()
 
 QString w_dict::checkRows() const
 {
-    // The names of the list's rows, row by row, for the one reading of names.
-    QList<pb::dw::CodeEntry> names;
+    // The names of the list's rows, row by row, read once for the one reading
+    // of names.
+    QList<pb::dw::CodeEntry> rows;
     for (long r = 1; r <= dw_list->RowCount(); ++r)
-        names.append({dw_list->GetItemString(r, "dname"), QString::number(r)});
+        rows.append({dw_list->GetItemString(r, "dname"), QString::number(r)});
+    const pb::NameIndex names(std::move(rows));
     for (long r = 1; r <= dw_list->RowCount(); ++r) {
         const pb::DwItemStatus status = dw_list->GetItemStatus(r, 0);
         if (status == pb::DwItemStatus::NotModified || status == pb::DwItemStatus::New)
@@ -243,13 +245,12 @@ QString w_dict::checkRows() const
         if (typed && pb::hasControlInside(name))
             return QStringLiteral("第%1行：内容不能含有换行符或制表符。").arg(r);
         // A mark that shows nothing would make an entry look like another, or
-        // like nothing at all.
-        if (typed && pb::hasInvisibleMark(name))
-            return QStringLiteral("第%1行：内容%2，请删去后再保存。")
-                .arg(r)
-                .arg(pb::invisibleMarksTold(name));
+        // like nothing at all; one that turns the direction makes it show
+        // otherwise than it reads.
+        if (const QString told = typed ? pb::marksTold(name) : QString(); !told.isEmpty())
+            return QStringLiteral("第%1行：内容%2，请删去后再保存。").arg(QString::number(r), told);
         // "全部" stands for no condition in the query forms.
-        if (name == kAll && isclass.compare(QLatin1String("All"), Qt::CaseInsensitive) != 0)
+        if (pb::sameName(name, kAll) && isclass.compare(QLatin1String("All"), Qt::CaseInsensitive) != 0)
             return QStringLiteral("第%1行：“全部”是保留的名称。").arg(r);
         for (const ColumnWidth &w : kWidths) {
             const QString text = dw_list->GetItemString(r, w.column);
@@ -261,20 +262,23 @@ QString w_dict::checkRows() const
         }
         // A second entry of one name would make that name stand for either
         // in every box: a new or renamed entry must not be read as another
-        // one. Entries that share a name already stay as they are.
+        // one, nor look like another one. Entries that share a name already
+        // stay as they are.
         const bool renamed = status == pb::DwItemStatus::NewModified ||
                              dw_list->GetItem(r, "dname", pb::DwBuffer::Primary, true).toString() !=
                                  dw_list->GetItemString(r, "dname");
-        if (renamed) {
-            QList<pb::dw::CodeEntry> others = names;
-            others[r - 1].display.clear();
-            if (const QList<int> same = pb::entriesNamed(others, name); !same.isEmpty())
-                return QStringLiteral("第%1行：内容“%2”与第%3行的“%4”重名。")
-                    .arg(r)
-                    .arg(pb::markedText(name))
-                    .arg(same.first() + 1)
-                    .arg(pb::markedText(others[same.first()].display));
-        }
+        if (!renamed)
+            continue;
+        const int self = int(r - 1);
+        if (const QList<int> same = names.named(name, self); !same.isEmpty())
+            return QStringLiteral("第%1行：内容“%2”与第%3行的“%4”重名。")
+                .arg(QString::number(r), pb::markedText(name), QString::number(same.first() + 1),
+                     pb::markedText(names[same.first()].display));
+        if (const QList<int> alike = names.lookAlikes(name, self); !alike.isEmpty())
+            return QStringLiteral("第%1行：内容%2，请改正后再保存。")
+                .arg(QString::number(r),
+                     pb::lookAlikeTold(name, names[alike.first()].display,
+                                       QStringLiteral("第%1行的").arg(alike.first() + 1)));
     }
     return QString();
 }

@@ -3,6 +3,7 @@
 
 #include "app/SaveTransaction.h"
 #include "app/ledger_road.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -251,15 +252,41 @@ int w_operator::cb_save_clicked()
     else if (name.size() > kNameWidth)
         st.refuse(QStringLiteral("操作员名称不能超过%1个字符。").arg(kNameWidth));
     if (st.ok()) {
-        // The row is found again by its name, so no other row (the built-in
-        // "Admin" and "全部" included) may bear it; names compare without
-        // regard to case, as the ledger does.
+        // The row is found again by its name, and the login lists operators
+        // by their names: no other row (the built-in "Admin" and "全部"
+        // included) may bear it, as the one reading of names has it, nor
+        // look like it; a new name may hold no mark.
         const long self = ibnew ? -1 : *ilid;
-        const auto other =
-            st.selectRow(QStringLiteral("SELECT Count(*) FROM Operators WHERE OpName = ? AND ID <> ?"),
-                         {pb::Value(name), pb::Value(static_cast<long long>(self))});
-        if (other && other->first().toLong() > 0)
-            st.refuse(QStringLiteral("操作员 <%1> 已存在，请换一个名称。").arg(name));
+        QList<pb::dw::CodeEntry> operators;
+        int selfAt = -1;
+        QString stored;
+        st.selectRows(QStringLiteral("SELECT ID, OpName FROM Operators ORDER BY ID"), {},
+                      [&](const QList<pb::Value> &row) {
+                          if (row.size() < 2 || row[1].isNull())
+                              return;
+                          if (row[0].toLong() == self) {
+                              selfAt = int(operators.size());
+                              stored = row[1].toString();
+                          }
+                          operators.append({row[1].toString(), row[0].toString()});
+                      });
+        const pb::NameIndex names(std::move(operators));
+        const bool renamed = ibnew || stored != name;
+        if (const QString told = renamed ? pb::marksTold(name) : QString(); !told.isEmpty()) {
+            st.refuse(QStringLiteral("操作员名称") + told + QStringLiteral("，请删去后再保存。"));
+        } else if (const QList<int> same = st.ok() ? names.named(name, selfAt) : QList<int>();
+                   !same.isEmpty()) {
+            const QString other = names[same.first()].display;
+            st.refuse(other == name
+                          ? QStringLiteral("操作员 <%1> 已存在，请换一个名称。").arg(pb::markedText(name))
+                          : QStringLiteral("操作员 <%1> 已存在（已有的是 <%2>），请换一个名称。")
+                                .arg(pb::markedText(name), pb::markedText(other)));
+        } else if (const QList<int> alike =
+                       st.ok() && renamed ? names.lookAlikes(name, selfAt) : QList<int>();
+                   !alike.isEmpty()) {
+            st.refuse(QStringLiteral("操作员名称") + pb::lookAlikeTold(name, names[alike.first()].display) +
+                      QStringLiteral("，请换一个名称。"));
+        }
     }
     if (st.ok() && !ibnew) {
         // The administrator keeps its name: the rights test knows it by it.
@@ -325,7 +352,8 @@ int w_operator::cb_del_clicked()
         pb::MessageBox(kOperatorTitle, QStringLiteral("系统管理员 Admin 不能删除!"));
         return -1;
     }
-    if (pb::MessageBox(kOperatorTitle, QStringLiteral("确定要删除操作员 <") + name + QStringLiteral("> ?"),
+    if (pb::MessageBox(kOperatorTitle,
+                       QStringLiteral("确定要删除操作员 <") + pb::markedText(name) + QStringLiteral("> ?"),
                        pb::Icon::Question, pb::Buttons::OKCancel, 2) != 1)
         return 0;
     const pb::Value key(static_cast<long long>(id.toLong()));

@@ -54,6 +54,23 @@ std::optional<QList<pb::Value>> SaveTransaction::selectRow(const QString &sql, c
     return row.values();
 }
 
+bool SaveTransaction::selectRows(const QString &sql, const QList<pb::Value> &values,
+                                 const std::function<void(const QList<pb::Value> &)> &take)
+{
+    if (!ok() || ended_)
+        return false;
+    auto cursor = tr_.Declare(sql, values);
+    if (!cursor)
+        return failWithDatabaseText(QStringLiteral("数据库未说明原因。"));
+    QList<pb::Value> row;
+    while (cursor->Fetch(row))
+        take(row);
+    if (tr_.SQLCode == -1)
+        return failWithDatabaseText(QStringLiteral("数据库未说明原因。"));
+    cursor->Close();
+    return true;
+}
+
 pb::Decimal SaveTransaction::sumDecimals(const QString &sql, const QList<pb::Value> &values)
 {
     pb::Decimal sum;
@@ -92,7 +109,7 @@ qint64 SaveTransaction::nextId(const QString &table)
 }
 
 QString SaveTransaction::resolve(const DropDownRefresher &refresh, const QString &dictClass,
-                                 const QString &value, CheckValueStatus *status)
+                                 const QString &value, CheckValueStatus *status, const QString &box)
 {
     CheckValueStatus s = CheckValueStatus::Failed;
     if (status)
@@ -106,9 +123,14 @@ QString SaveTransaction::resolve(const DropDownRefresher &refresh, const QString
                    .arg(pb::quotedInMessage(pb::shownName(value))));
         return {};
     }
-    const QString id = gf_checkvalue(refresh, dictClass, value, &s);
+    QString refusal;
+    const QString id = gf_checkvalue(refresh, dictClass, value, &s, &refusal);
     if (status)
         *status = s;
+    if (s == CheckValueStatus::Refused) {
+        refuse(box + refusal + QStringLiteral("，请改正后再保存 !"));
+        return {};
+    }
     if (s == CheckValueStatus::Failed) {
         failWithDatabaseText(QStringLiteral("无法新增字典条目“%1”。").arg(pb::shownName(value)));
         return {};

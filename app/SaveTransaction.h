@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "app/gf_checkvalue.h"
@@ -61,6 +62,10 @@ public:
     // it meets no row (the save goes on) or when it fails (the save fails with
     // the database's reason; ok() tells which).
     std::optional<QList<pb::Value>> selectRow(const QString &sql, const QList<pb::Value> &values = {});
+    // Runs a query with bound values and hands each row it answers to `take`;
+    // false when it failed (the save fails with the database's reason).
+    bool selectRows(const QString &sql, const QList<pb::Value> &values,
+                    const std::function<void(const QList<pb::Value> &)> &take);
     // The first column of every row a query answers, added up as exact
     // decimals (SQL's SUM adds binary doubles: 10 - 7.1 would not be 2.9).
     // Nulls count as nothing; 0 when there is no row or the query failed,
@@ -78,9 +83,12 @@ public:
     // fills the form's drop-down again after an addition. Answers "" for an
     // empty value and for digits that are no id of the class (`status` tells
     // which); a new name that could not be added fails the save with the
-    // database's reason, as does a name too long for the dictionary.
+    // database's reason, as does a name too long for the dictionary. A new
+    // name that may not be an entry (a look-alike of one, a name that does
+    // not show as it reads) is refused, told after `box`, the name of the
+    // box it was typed into.
     QString resolve(const DropDownRefresher &refresh, const QString &dictClass, const QString &value,
-                    CheckValueStatus *status = nullptr);
+                    CheckValueStatus *status = nullptr, const QString &box = QString());
     // Refuses a text longer than the ledger's column holds (SQLite would take
     // it): "<label>不能超过<max>个字符。" as the reason. True when it fits.
     bool checkLength(const QString &label, const QString &value, int max);

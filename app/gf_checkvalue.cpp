@@ -37,11 +37,11 @@ std::optional<QList<pb::dw::CodeEntry>> entriesOf(pb::Transaction &tr, const QSt
 }
 
 QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                   CheckValueStatus *status, bool digitsAreIds, QList<pb::dw::CodeEntry> *known)
+                   CheckValueStatus *status, bool digitsAreIds, DictEntries *known, QString *refusal)
 {
     // What a new entry is named: the text without the spaces, tabs and line
-    // breaks around it, as every box reads a name, and without the marks
-    // that show nothing, its no-break spaces as the spaces they show.
+    // breaks around it, as every box reads a name, and without its marks,
+    // its no-break spaces as the spaces they show.
     const QString name = pb::newEntryName(pname);
     if (name.isEmpty())
         return finish(status, CheckValueStatus::Empty, {});
@@ -65,20 +65,36 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     }
 
     // A name: the entry a form's box would take for it, by the one reading of
-    // names (the name as typed, then trimmed, then a look-alike); of several,
-    // the first the list shows.
-    std::optional<QList<pb::dw::CodeEntry>> read;
+    // names (the name as typed, then trimmed, then the same name); of
+    // several, the first the list shows.
+    std::optional<pb::NameIndex> read;
     if (!known) {
-        read = entriesOf(tr, pclass);
-        if (!read)
+        auto entries = entriesOf(tr, pclass);
+        if (!entries)
             return finish(status, CheckValueStatus::Failed, {});
+        read.emplace(std::move(*entries));
     }
-    const QList<pb::dw::CodeEntry> &entries = known ? *known : *read;
-    if (const QList<int> named = pb::entriesNamed(entries, pname); !named.isEmpty())
-        return finish(status, CheckValueStatus::Found, entries[named.first()].data);
+    const pb::NameIndex &names = known ? known->names : *read;
+    if (const QList<int> named = names.named(pname); !named.isEmpty())
+        return finish(status, CheckValueStatus::Found, names[named.first()].data);
+
+    // A new name may not be one that shows otherwise than it reads, nor one
+    // that looks like an entry of the class: the user would take either for
+    // what it shows.
+    const auto refused = [&](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return finish(status, CheckValueStatus::Refused, {});
+    };
+    if (pb::hasDirectionMark(pname))
+        return refused(pb::directionMarksTold(pname));
+    if (const QList<int> alike = names.lookAlikes(name); !alike.isEmpty())
+        return refused(pb::lookAlikeTold(name, names[alike.first()].display));
 
     qint64 ldcode = 0;
-    {
+    if (known) {
+        ldcode = known->lastCode;
+    } else {
         const pb::RowResult row = tr.SelectInto(
             QStringLiteral("SELECT MAX(DCode) FROM DictDetail WHERE Class = ?"), {pb::Value(pclass)});
         if (row.failed())
@@ -95,10 +111,12 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
         return finish(status, CheckValueStatus::Failed, {});
 
     // Read the new id back by everything we wrote: DCode alone may repeat when
-    // the dictionary window has edited positions.
+    // the dictionary window has edited positions. The newest row is the
+    // first met from the end, so the read stops there however large the
+    // dictionary.
     const pb::RowResult row = tr.SelectInto(
         QStringLiteral(
-            "SELECT ID FROM DictDetail WHERE Class = ? AND DCode = ? AND DName = ? ORDER BY ID DESC"),
+            "SELECT TOP 1 ID FROM DictDetail WHERE Class = ? AND DCode = ? AND DName = ? ORDER BY ID DESC"),
         {pb::Value(pclass), pb::Value(ldcode), pb::Value(name)});
     if (row.failed())
         return finish(status, CheckValueStatus::Failed, {});
@@ -110,8 +128,10 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     }
 
     const QString id = QString::number(row.value(0).toLong());
-    if (known)
-        known->append({name, id});
+    if (known) {
+        known->names.append({name, id});
+        known->lastCode = ldcode;
+    }
     if (pdw)
         pdw(pclass);
     return finish(status, CheckValueStatus::Added, id);
@@ -127,13 +147,13 @@ std::optional<qint64> dictIdOf(const QString &text)
 }
 
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                      CheckValueStatus *status)
+                      CheckValueStatus *status, QString *refusal)
 {
-    return checkValue(pdw, pclass, pname, status, true, nullptr);
+    return checkValue(pdw, pclass, pname, status, true, nullptr, refusal);
 }
 
 QString gf_checkvalue_name(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                           CheckValueStatus *status, QList<pb::dw::CodeEntry> *entries)
+                           CheckValueStatus *status, DictEntries *entries, QString *refusal)
 {
-    return checkValue(pdw, pclass, pname, status, false, entries);
+    return checkValue(pdw, pclass, pname, status, false, entries, refusal);
 }

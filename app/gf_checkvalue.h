@@ -6,10 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace pb::dw
-{
-struct CodeEntry;
-}
+#include "platform/datawindow/EntryNames.h"
 
 // Retrieves again the drop-down of the form's column named `column`, so a new
 // dictionary entry shows at once. Callers with a DataWindow form pass a refresher
@@ -23,6 +20,9 @@ enum class CheckValueStatus {
     Found,    // an existing entry: its id (or the digits as typed)
     Added,    // a new entry was inserted (uncommitted): its new id
     NoSuchId, // digits that are no id of the class: "", nothing added
+    Refused,  // a new name that may not be an entry: it looks like an entry
+              // of the class, or holds a mark that turns its direction; "",
+              // nothing added, and the refusal tells why
     Failed    // a read failed, or the new entry could not be inserted or read
               // back: "", and sqlca().SQLCode is -1 with SQLErrText (lastError()
               // tells the kind); the caller must roll back
@@ -36,23 +36,34 @@ std::optional<qint64> dictIdOf(const QString &text);
 // every look-up of a name follows: of several look-alikes, the first shown.
 inline constexpr char kDictListOrder[] = "DCode ASC, ID ASC";
 
+// A class's entries as a caller keeps them for many look-ups (an import):
+// their names read once, in kDictListOrder, and the largest code of the
+// class, which a new entry's code follows.
+struct DictEntries {
+    pb::NameIndex names;
+    qint64 lastCode = 0;
+};
+
 // Resolves the text of a coded field into the id of a DictDetail entry of class
 // `pclass`: a whole number must be an id of the class (a form's box has read a
 // name made of digits as its entry's id already); a name is looked up as a
-// form's box reads it (pb::entriesNamed: as typed, else trimmed, else a
-// look-alike; of several, the first in the list's order, kDictListOrder), and
+// form's box reads it (pb::NameIndex::named: as typed, else trimmed, else the
+// same name; of several, the first in the list's order, kDictListOrder), and
 // added to the dictionary as pb::newEntryName has it (without the spaces,
-// tabs and line breaks around it and the marks that show nothing) when the
-// class has no such name. A text blank once so read is empty. Neither
+// tabs and line breaks around it and its marks) when the class has no such
+// name. A new name that looks like an entry of the class (their confusable
+// skeletons are equal) or holds a mark that turns its direction is refused:
+// `refusal` receives the words that tell why (pb::lookAlikeTold,
+// pb::directionMarksTold). A text blank once so read is empty. Neither
 // commits nor rolls back.
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                      CheckValueStatus *status = nullptr);
+                      CheckValueStatus *status = nullptr, QString *refusal = nullptr);
 
 // The same for values that are always names, never ids (what an order report
 // holds: a member name or an item title may be made of digits alone). The
 // value is looked up by name and added when missing, whatever its characters.
-// A caller that keeps the class's entries (in kDictListOrder) passes them as
-// `entries`: they are searched instead of the ledger, and a new entry is
-// appended to them.
+// A caller that keeps the class's entries passes them as `entries`: they are
+// searched instead of the ledger, and a new entry is added to them.
 QString gf_checkvalue_name(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
-                           CheckValueStatus *status = nullptr, QList<pb::dw::CodeEntry> *entries = nullptr);
+                           CheckValueStatus *status = nullptr, DictEntries *entries = nullptr,
+                           QString *refusal = nullptr);

@@ -229,6 +229,27 @@ bool fillLedger(const QString &path, int sales, int purchases, int clients, bool
     return runSqlite(path, "BEGIN;\n" + rows + "COMMIT;\n");
 }
 
+bool growDictionaryClass(const QString &path, const char *dictClass, int total)
+{
+    for (const Code &c : kCodes) {
+        if (qstrcmp(c.dictClass, dictClass) != 0)
+            continue;
+        // The new entries take ids above every id the ledger gives, and go on
+        // with the class's names and codes.
+        const QString sql =
+            QString("WITH RECURSIVE n(k) AS (SELECT %1 UNION ALL SELECT k + 1 FROM n WHERE k < %2)\n"
+                    "INSERT INTO DictDetail (ID, Class, DCode, DName, DZJM, Referred) "
+                    "SELECT 1000000 * %3 + k, '%4', k, '%5' || k, '', '' FROM n;\n")
+                .arg(c.count + 1)
+                .arg(total)
+                .arg(int(&c - kCodes) + 1)
+                .arg(QLatin1String(c.dictClass), QString::fromUtf8(c.name));
+        return runSqlite(path, "BEGIN;\n" + sql + "COMMIT;\n");
+    }
+    std::fprintf(stderr, "no dictionary class %s\n", dictClass);
+    return false;
+}
+
 bool buildSalesLedger(const QString &path, const QString &dsn, int sales, int purchases, int clients)
 {
     if (!runSqlite(path, QString::fromUtf8(kTables)) || !fillLedger(path, sales, purchases, clients, false))

@@ -50,6 +50,11 @@ bool buildSalesLedger(const QString &path, const QString &dsn, int sales, int pu
 // Prints why and answers false on failure.
 bool fillLedger(const QString &path, int sales, int purchases, int clients, bool dictionary);
 
+// Grows the dictionary class `dictClass` of the ledger file `path`, filled by
+// fillLedger, to `total` entries named as fillLedger names them; prints why
+// and answers false on failure.
+bool growDictionaryClass(const QString &path, const char *dictClass, int total);
+
 // Connects `t` to data source `dsn`; prints why and answers false on failure.
 bool connectTo(pb::Transaction &t, const QString &dsn);
 

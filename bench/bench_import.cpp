@@ -1,8 +1,10 @@
 // The order import on a ledger of 100,000 sales: loading a marketplace report
 // of 999 orders (GB18030, every field quoted) into the import window's list,
 // and the import run from the click on "导入(&I)" to its commit, for 999
-// orders of 300 buyers and 50 products that the ledger does not know yet.
-// Each run starts from the same ledger file. The last line is the RESULT line.
+// orders of 300 buyers and 50 products that the ledger does not know yet;
+// then the same import beside a dictionary of 10,000 buyers and 2,000
+// products, whose size must not slow it down. Each run starts from the same
+// ledger file. The last line is the RESULT line.
 
 #include <QApplication>
 #include <QDir>
@@ -40,8 +42,12 @@ constexpr int kOrders = 999;
 constexpr int kBuyers = 300;
 constexpr int kProducts = 50;
 constexpr int kRuns = 5;
+constexpr int kBigDictBuyers = 10000;
+constexpr int kBigDictProducts = 2000;
 constexpr double kGoalImportMs = 1000.0;
 constexpr double kGoalLoadMs = 100.0;
+constexpr double kGoalBigDictMs = 300.0;
+constexpr double kGoalBigDictRatio = 1.2;
 
 int fail(const QString &why)
 {
@@ -213,10 +219,20 @@ int run(const QString &folder)
     const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
                          ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
                          : kRuns;
+    // The same ledger with its dictionary grown: 10,000 buyers, 2,000 products.
+    const QString bigPristine = QDir(folder).filePath("pristine-big.wdf");
+    if (!QFile::copy(pristine, bigPristine) ||
+        !bench::growDictionaryClass(bigPristine, "username", kBigDictBuyers) ||
+        !bench::growDictionaryClass(bigPristine, "pname", kBigDictProducts))
+        return fail("cannot grow the dictionary");
+
+    // Runs alternate between the two ledgers, so that both meet the machine alike.
     std::vector<Figures> all;
-    for (int k = 0; k < runs; ++k) {
+    std::vector<double> bigDict;
+    for (int k = 0; k < 2 * runs; ++k) {
+        const bool big = k % 2 == 1;
         QFile::remove(ledgerPath);
-        if (!QFile::copy(pristine, ledgerPath))
+        if (!QFile::copy(big ? bigPristine : pristine, ledgerPath))
             return fail("cannot restore the ledger");
         if (!connect())
             return fail("cannot connect: " + pb::sqlca().SQLErrText);
@@ -224,8 +240,15 @@ int run(const QString &folder)
         const QString why = measureOnce(report, accepted, int(buyers.size()), f);
         pb::sqlca().Disconnect();
         if (!why.isEmpty())
-            return fail(QString("run %1: %2").arg(k + 1).arg(why));
-        std::printf("  run %d%s: load %.1f ms, import %.1f ms, import again (overwrite) %.1f ms\n", k + 1,
+            return fail(
+                QString("run %1%2: %3").arg(k / 2 + 1).arg(big ? " (large dictionary)" : "").arg(why));
+        if (big) {
+            std::printf("  run %d beside %d buyers and %d products: import %.1f ms\n", k / 2 + 1,
+                        kBigDictBuyers, kBigDictProducts, f.import);
+            bigDict.push_back(f.import);
+            continue;
+        }
+        std::printf("  run %d%s: load %.1f ms, import %.1f ms, import again (overwrite) %.1f ms\n", k / 2 + 1,
                     k == 0 ? " (cold)" : "", f.load, f.import, f.again);
         all.push_back(f);
     }
@@ -238,15 +261,24 @@ int run(const QString &folder)
     const double load = medianOf(&Figures::load);
     const double import = medianOf(&Figures::import);
     const double again = medianOf(&Figures::again);
+    const double big = median(bigDict);
+    const double ratio = import > 0 ? big / import : 0.0;
     std::printf(
         "median of %d runs: load %.1f ms (goal < %.0f ms: %s), import to commit %.1f ms (goal < %.0f ms: "
         "%s), import again %.1f ms; peak memory %ld MB\n",
         runs, load, kGoalLoadMs, load < kGoalLoadMs ? "met" : "missed", import, kGoalImportMs,
         import < kGoalImportMs ? "met" : "missed", again, bench::peakMb());
+    std::printf(
+        "beside the large dictionary: import %.1f ms (goal < %.0f ms: %s), %.2f times the import beside "
+        "the small one (goal <= %.1f: %s)\n",
+        big, kGoalBigDictMs, big < kGoalBigDictMs ? "met" : "missed", ratio, kGoalBigDictRatio,
+        ratio <= kGoalBigDictRatio ? "met" : "missed");
     bench::Result()
         .add("load_ms", load, 1)
         .add("import_ms", import, 1)
         .add("import_again_ms", again, 1)
+        .add("import_big_dict_ms", big, 1)
+        .add("import_big_dict_ratio", ratio, 2)
         .print();
     return 0;
 }

@@ -187,9 +187,10 @@ bool RecordEditor::checkTypedName(SaveTransaction &save, const QString &box, con
     if (pb::hasControlInside(value))
         return save.refuse(QStringLiteral("%1不能含有换行符或制表符 !").arg(box));
     // A name the box did not find as an entry with a mark that shows nothing
-    // would make an entry that looks like another, or like nothing at all.
-    if (pb::hasInvisibleMark(value))
-        return save.refuse(box + pb::invisibleMarksTold(value) + QStringLiteral("，请删去后再保存 !"));
+    // would make an entry that looks like another, or like nothing at all;
+    // one with a mark that turns its direction shows otherwise than it reads.
+    if (const QString told = pb::marksTold(value); !told.isEmpty())
+        return save.refuse(box + told + QStringLiteral("，请删去后再保存 !"));
     return true;
 }
 
@@ -203,7 +204,7 @@ QString RecordEditor::resolveBox(SaveTransaction &save, const DropDownRefresher 
     if (shown && !checkTypedName(save, box, value))
         return {};
     CheckValueStatus status{};
-    const QString id = save.resolve(refresh, dictClass, value, &status);
+    const QString id = save.resolve(refresh, dictClass, value, &status, box);
     if (shown && status == CheckValueStatus::NoSuchId)
         save.refuse(QStringLiteral("%1“%2”不在%1字典中。").arg(box, pb::shownName(value)));
     return id;

@@ -93,17 +93,19 @@ protected:
     // The label objects of the columns whose label is named otherwise.
     QHash<QString, QString> labelObjects;
     // A name typed into the box `box` with a line break or tab inside it (at
-    // its ends they go with the spaces), or with a mark that shows nothing
-    // (a name the box found as an entry holds that entry's id instead),
-    // refuses the save, naming the box (and showing where the mark is).
-    // False when the save is refused, or was already.
+    // its ends they go with the spaces), or with a mark (pb::marksTold: one
+    // that turns its direction, one that shows nothing; a name the box found
+    // as an entry holds that entry's id instead), refuses the save, naming
+    // the box (and showing where the mark is). False when the save is
+    // refused, or was already.
     bool checkTypedName(SaveTransaction &save, const QString &box, const QString &value);
     // The dictionary id of the coded value the form's column `dictClass`
     // holds, resolved on `save` (a new name becomes an entry, `refresh`
     // fills its list again). What the user typed is never dropped without a
-    // word: a name with a control character inside, and, in a box the form
-    // shows, digits that are no id of the class refuse the save, naming the
-    // box and the text. "" for an empty value and after a refusal.
+    // word: a name with a control character inside, a new name that looks
+    // like an entry, and, in a box the form shows, digits that are no id of
+    // the class refuse the save, naming the box and the text. "" for an
+    // empty value and after a refusal.
     QString resolveBox(SaveTransaction &save, const DropDownRefresher &refresh, const QString &dictClass,
                        const QString &value);
     // A coded box of the form: its column (the dictionary class) and the

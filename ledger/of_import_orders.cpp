@@ -113,12 +113,15 @@ public:
     }
 
     // The dictionary key of a name of `cls`: the entry a form's box would
-    // take for it (the name as loaded, then trimmed, then a look-alike, the
+    // take for it (the name as loaded, then trimmed, then the same name, the
     // first of several as the lists show them), or one added on the run's
-    // transaction, trimmed and without the marks that show nothing. Report
-    // values are names, digits included; a line break or tab inside one is
-    // read as a space.
-    QString key(const QString &cls, const QString &value)
+    // transaction, trimmed and without its marks. Report values are names,
+    // digits included; a line break or tab inside one is read as a space. A
+    // new name that may not be an entry (it looks like one, or does not show
+    // as it reads) ends the run, told naming the list's row `row`, the order
+    // `orderNo` and the field `title` that hold it.
+    QString key(const QString &cls, const QString &value, long row, const QString &orderNo,
+                const char16_t *title)
     {
         const QStringView inside = QStringView(value).trimmed();
         if (inside.isEmpty() || !save.ok())
@@ -128,13 +131,20 @@ public:
         for (qsizetype i = from; i < from + inside.size(); ++i)
             if (pb::isNameControl(name[i]))
                 name[i] = u' ';
-        const QString memo = pb::asciiLowered(cls) + QChar(u'\x1f') + name;
+        const QString memo = cls + QChar(u'\x1f') + name;
         if (const auto it = keys.constFind(memo); it != keys.constEnd())
             return it.value();
         CheckValueStatus status{};
-        const QString id = gf_checkvalue_name({}, cls, name, &status, &entries[pb::asciiLowered(cls)]);
+        QString refusal;
+        const QString id = gf_checkvalue_name({}, cls, name, &status, &entries[cls], &refusal);
         if (status == CheckValueStatus::Failed) {
             readFailed();
+            return {};
+        }
+        if (status == CheckValueStatus::Refused) {
+            save.refuse(QStringLiteral("第 %1 行（订单 %2）的%3%4，请在报表中改正后再导入。")
+                            .arg(row)
+                            .arg(orderNo.left(30), QString::fromUtf16(title), refusal));
             return {};
         }
         keys.insert(memo, id);
@@ -151,6 +161,7 @@ public:
     // import fills, and the products with purchases.
     bool readLedger(const QStringList &orderNos, const QStringList &alipays)
     {
+        QHash<QString, QList<pb::dw::CodeEntry>> lists;
         const bool ok =
             readIn(QStringLiteral("SELECT ID, OrderNo, ClientID FROM Sale WHERE OrderNo IN (%1) ORDER BY ID"),
                    orderNos,
@@ -172,17 +183,25 @@ public:
                        if (!buyers.contains(k))
                            buyers.insert(k, row.value(0).toLong());
                    }) &&
-            readIn(QStringLiteral("SELECT ID, Class, DName FROM DictDetail WHERE Class IN (%1) ORDER BY ") +
+            readIn(QStringLiteral(
+                       "SELECT ID, Class, DName, DCode FROM DictDetail WHERE Class IN (%1) ORDER BY ") +
                        QLatin1String(kDictListOrder),
                    {QStringLiteral("username"), QStringLiteral("consignee"), QStringLiteral("pname"),
                     QStringLiteral("status"), QStringLiteral("shippingmethod"), QStringLiteral("deliverycmp"),
                     QStringLiteral("remark")},
-                   [this](const QList<pb::Value> &row) {
+                   [this, &lists](const QList<pb::Value> &row) {
+                       // The ledger's Class ignores the case of its letters.
+                       const QString cls = pb::asciiLowered(row.value(1).toString());
+                       DictEntries &kept = entries[cls];
+                       if (!row.value(3).isNull())
+                           kept.lastCode = std::max<qint64>(kept.lastCode, row.value(3).toLong());
                        if (row.value(0).isNull() || row.value(2).isNull())
                            return;
-                       entries[pb::asciiLowered(row.value(1).toString())].append(
-                           {row.value(2).toString(), QString::number(row.value(0).toLong())});
+                       lists[cls].append({row.value(2).toString(), QString::number(row.value(0).toLong())});
                    });
+        // Each class's names are read once, for all its look-ups.
+        for (auto it = lists.begin(); it != lists.end(); ++it)
+            entries[it.key()].names = pb::NameIndex(std::move(it.value()));
         if (!ok || !opt.placeholderPurchase)
             return ok;
         return read(
@@ -193,12 +212,12 @@ public:
     const ImportOptions &opt;
     SaveTransaction &save;
     pb::Transaction &tr;
-    QHash<QString, qint64> lastIds;                   // table -> largest id so far
-    QHash<QString, QList<pb::dw::CodeEntry>> entries; // class -> its entries, as the lists show them
-    QHash<QString, QString> keys;                     // class and name -> dictionary key
-    QHash<QString, KnownSale> sales;                  // order number -> its sale
-    QHash<QString, qint64> buyers;                    // member key and Alipay -> client id
-    QSet<qint64> productsWithPurchases;               // product keys that have a purchase
+    QHash<QString, qint64> lastIds;      // table -> largest id so far
+    QHash<QString, DictEntries> entries; // class -> its entries, as the lists show them
+    QHash<QString, QString> keys;        // class and name -> dictionary key
+    QHash<QString, KnownSale> sales;     // order number -> its sale
+    QHash<QString, qint64> buyers;       // member key and Alipay -> client id
+    QSet<qint64> productsWithPurchases;  // product keys that have a purchase
 };
 
 // One accepted order of the list, cleaned.
@@ -397,19 +416,22 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
             continue;
         }
 
-        const QString memberKey = run.key(QStringLiteral("username"), o.member);
-        const QString consigneeKey = run.key(QStringLiteral("consignee"), o.consignee);
+        const QString memberKey = run.key(QStringLiteral("username"), o.member, r, o.orderNo, u"买家会员名");
+        const QString consigneeKey =
+            run.key(QStringLiteral("consignee"), o.consignee, r, o.orderNo, u"收货人姓名");
         if (!save.ok())
             return false;
         const qint64 clientId = clientOf(run, o, memberKey, consigneeKey, known);
         if (!save.ok())
             return false;
 
-        const QString productKey = run.key(QStringLiteral("pname"), o.title);
-        const QString stateKey = run.key(QStringLiteral("status"), o.state);
-        const QString shippingKey = run.key(QStringLiteral("shippingmethod"), o.shipping);
-        const QString carrierKey = run.key(QStringLiteral("deliverycmp"), o.carrier);
-        const QString remarkKey = run.key(QStringLiteral("remark"), o.remark);
+        const QString productKey = run.key(QStringLiteral("pname"), o.title, r, o.orderNo, u"宝贝标题");
+        const QString stateKey = run.key(QStringLiteral("status"), o.state, r, o.orderNo, u"订单状态");
+        const QString shippingKey =
+            run.key(QStringLiteral("shippingmethod"), o.shipping, r, o.orderNo, u"运送方式");
+        const QString carrierKey =
+            run.key(QStringLiteral("deliverycmp"), o.carrier, r, o.orderNo, u"物流公司");
+        const QString remarkKey = run.key(QStringLiteral("remark"), o.remark, r, o.orderNo, u"订单备注");
         if (!save.ok())
             return false;
         const qint64 product = productKey.toLongLong();

@@ -95,10 +95,14 @@ void w_client::cb_save_clicked()
     for (qsizetype i = 0; i < texts.size(); ++i)
         save.checkLength(QString::fromUtf16(kTextFields[i].label), texts[i].toString(), kTextFields[i].max);
     const DropDownRefresher refresh = savingRefresher();
-    checkTypedName(save, boxName(QStringLiteral("username")), susername);
-    checkTypedName(save, boxName(QStringLiteral("consignee")), sconsignee);
-    const QString susernamenew = save.resolve(refresh, QStringLiteral("username"), susername);
-    const QString sconsigneenew = save.resolve(refresh, QStringLiteral("consignee"), sconsignee);
+    const QString usernameBox = boxName(QStringLiteral("username"));
+    const QString consigneeBox = boxName(QStringLiteral("consignee"));
+    checkTypedName(save, usernameBox, susername);
+    checkTypedName(save, consigneeBox, sconsignee);
+    const QString susernamenew =
+        save.resolve(refresh, QStringLiteral("username"), susername, nullptr, usernameBox);
+    const QString sconsigneenew =
+        save.resolve(refresh, QStringLiteral("consignee"), sconsignee, nullptr, consigneeBox);
     if (!save.ok()) {
         showSaveFailure(save);
         return;

@@ -431,12 +431,21 @@ void w_sale::cb_save_clicked()
     // a name no member shows is refused too, or the sale would lose the buyer
     // the user typed.
     const QString buyerBox = boxName(QStringLiteral("username"));
-    if (checkTypedName(save, buyerBox, susername) && dictIdOf(susername))
+    if (checkTypedName(save, buyerBox, susername) && dictIdOf(susername)) {
         resolveBox(save, refresh, QStringLiteral("username"), susername);
-    else if (save.ok() && !susername.isEmpty())
-        save.refuse(QStringLiteral("%1“%2”不在%3中，请先新增该客户，或从列表中选择。")
-                        .arg(buyerBox, pb::shownName(susername),
-                             gsversion == u"1" ? QStringLiteral("客户资料") : QStringLiteral("买家客户")));
+    } else if (save.ok() && !susername.isEmpty()) {
+        // A name that only looks like a member's is told as such: the user
+        // sees that member's name.
+        const pb::NameIndex &members = dw_1->entryNames(QStringLiteral("username"));
+        if (const QList<int> alike = members.lookAlikes(susername); !alike.isEmpty())
+            save.refuse(buyerBox + pb::lookAlikeTold(susername, members[alike.first()].display) +
+                        QStringLiteral("，请从列表中选择。"));
+        else
+            save.refuse(
+                QStringLiteral("%1“%2”不在%3中，请先新增该客户，或从列表中选择。")
+                    .arg(buyerBox, pb::shownName(susername),
+                         gsversion == u"1" ? QStringLiteral("客户资料") : QStringLiteral("买家客户")));
+    }
     QString sclientid;
     if (const auto buyer = susername.isEmpty() ? std::nullopt : dictIdOf(susername)) {
         // Several clients may carry one member name (one buyer, two payment

@@ -1,5 +1,8 @@
 #include "query/w_query_client.h"
 
+#include "platform/datawindow/EntryNames.h"
+#include "platform/datawindow/control/DataWindow.h"
+
 namespace query
 {
 
@@ -28,6 +31,28 @@ void w_query_client::cb_ok_clicked()
     if (!allId)
         return;
     QueryFilter f(*allId);
+    // A name typed that the box found as no entry is looked for as typed: one
+    // that holds a mark, or that only looks like an entry's name, would find
+    // nothing without a word.
+    for (const char *column : {"f_username", "f_consignee"}) {
+        const QString name = QString::fromLatin1(column);
+        const std::optional<QString> value = text(row, name);
+        if (!value || f.isAll(value) || pb::wholeNumberTyped(*value))
+            continue;
+        QString box = dw_1->Describe(name + QStringLiteral("_t.text"));
+        while (box.endsWith(u'：') || box.endsWith(u':'))
+            box.chop(1);
+        const pb::NameIndex &entries = dw_1->entryNames(name);
+        if (const QString told = pb::marksTold(*value); !told.isEmpty()) {
+            tell(box + told + QStringLiteral("，请删去后再查询。"));
+            return;
+        }
+        if (const QList<int> alike = entries.lookAlikes(*value); !alike.isEmpty()) {
+            tell(box + pb::lookAlikeTold(*value, entries[alike.first()].display) +
+                 QStringLiteral("，请从列表中选择。"));
+            return;
+        }
+    }
     f.coded(QStringLiteral(" AND UserName = '"), text(row, QStringLiteral("f_username")),
             QStringLiteral("' "));
     f.coded(QStringLiteral(" AND Consignee = '"), text(row, QStringLiteral("f_consignee")),

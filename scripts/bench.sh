@@ -28,6 +28,9 @@ goals=(
     "office_ratio >= 10"
     "query_timerange_ms < 150"
     "lock_wait_ratio <= 1.25"
+    "import_big_dict_ms < 300"
+    "import_big_dict_ratio <= 1.2"
+    "box_lookup_ms < 1"
 )
 echo "== goals"
 for g in "${goals[@]}"; do

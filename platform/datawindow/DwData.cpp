@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace pb::dw
@@ -116,6 +117,13 @@ bool DwData::parseDateTime(const QString &str, qint64 *packed, bool *hasTime)
     if (hasTime)
         *hasTime = timePart;
     return true;
+}
+
+quint64 DwData::firstVersion()
+{
+    // Four billion changes to each set of rows before its versions meet another's.
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(quint64(1) << 32) + (quint64(1) << 32);
 }
 
 DwData::DwData(const QList<ColKind> &kinds)
@@ -254,7 +262,7 @@ QString DwData::string(int phys, int col) const
 
 namespace
 {
-constexpr uint32_t kSharedMaxLen = 32;     // longer texts rarely repeat
+constexpr uint32_t kSharedMaxLen = 32;      // longer texts rarely repeat
 constexpr uint32_t kSharedMaxCount = 65536; // distinct short texts kept per column
 constexpr size_t kSharedCheckAt = 4096;     // distinct texts after which sharing must pay
 
@@ -338,8 +346,7 @@ void DwData::setString(int phys, int col, QStringView s)
         size_t i = size_t(textHash(text, len)) & mask;
         for (; sh.table[i] != 0; i = (i + 1) & mask) {
             const uint32_t e = sh.table[i] - 1;
-            if (sh.len[e] == len &&
-                std::equal(text, text + len, c.chars.data() + sh.off[e])) {
+            if (sh.len[e] == len && std::equal(text, text + len, c.chars.data() + sh.off[e])) {
                 off = sh.off[e];
                 found = true;
                 ++sh.hits;

@@ -80,7 +80,8 @@ public:
     std::vector<int> &buffer(DwBuffer b) { return buf_[int(b)]; }
     const std::vector<int> &buffer(DwBuffer b) const { return buf_[int(b)]; }
 
-    // Changes whenever rows, their order or an item change (cache key).
+    // Changes whenever rows, their order or an item change (cache key). No
+    // two sets of rows share a version: each starts its own range.
     quint64 version() const { return version_; }
     void touch() { ++version_; }
 
@@ -119,7 +120,8 @@ private:
     int rows_ = 0;
     std::vector<int> buf_[3];
     QHash<int, QList<Value>> originals_;
-    quint64 version_ = 1;
+    static quint64 firstVersion();
+    quint64 version_ = firstVersion();
 };
 
 } // namespace dw

@@ -135,6 +135,11 @@ void DwEngine::invalidate()
     data_->touch();
 }
 
+quint64 DwEngine::rowsRevision() const
+{
+    return data_->version();
+}
+
 int DwEngine::columnNumber(const QString &name) const
 {
     if (!model_)

@@ -238,6 +238,10 @@ public:
     // ---- for the control ----
     // The physical rows of a buffer in display order (read-only).
     const std::vector<int> &rowsOf(DwBuffer b) const { return data_->buffer(b); }
+    // Moves whenever the rows change (added, removed, put in another order or
+    // buffer, an item set, the rows of another engine shared): what a caller
+    // keeps of them is read again when it moved.
+    quint64 rowsRevision() const;
     // Value of a property that may hold an expression ("default<TAB>expr"), for a row.
     QString propertyValue(const QString &raw, long row, const QString &band = QString());
     // The display text of a column's item (code table or drop-down display value).

@@ -2,8 +2,13 @@
 
 #include <QStringList>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+#include <unicode/uspoof.h>
+
 #include <algorithm>
-#include <functional>
 #include <limits>
 
 namespace pb
@@ -12,39 +17,28 @@ namespace pb
 namespace
 {
 
-// How far a look-alike is read: as it is; as it shows, without the marks
-// that show nothing and with the no-break spaces as spaces; also with the
-// full-width forms of ASCII characters of a Chinese input method's
-// full-width mode as those characters; and also with ASCII capitals as small
-// letters.
-enum class Reading { AsIs, Shown, AsciiWidth, AnyCase };
+// The characters of the emoji sequences' grammar (UTS #51) that show nothing
+// of their own: the joiner between the emoji of one sequence, and the
+// selectors of text and of emoji presentation after an emoji.
+constexpr char32_t kJoiner = 0x200D;
+constexpr char32_t kTextStyle = 0xFE0E;
+constexpr char32_t kEmojiStyle = 0xFE0F;
+// The keycap that encloses a digit, "#" or "*".
+constexpr char32_t kKeycap = 0x20E3;
 
-char32_t asciiLower(char32_t c)
-{
-    return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
-}
+// What a character is to the name that holds it.
+enum class Role : quint8 {
+    Plain,     // it shows as itself
+    Mark,      // it shows nothing of its own, and belongs to no emoji sequence
+    Emoji,     // a joiner, selector or tag of an emoji sequence: it changes how the sequence shows
+    EmojiSame, // a selector of an emoji sequence that asks for the way it shows anyway
+};
 
-// A space of a fixed width that shows as a space: the no-break ones, the
-// typographic ones; the ideographic space is a full-width form.
-bool isNarrowSpace(char32_t c)
-{
-    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F;
-}
-
-char32_t readAs(char32_t c, Reading r)
-{
-    if (r == Reading::AsIs)
-        return c;
-    if (isNarrowSpace(c))
-        return U' ';
-    if (r == Reading::Shown)
-        return c;
-    if (c == 0x3000)
-        c = U' ';
-    else if (c >= 0xFF01 && c <= 0xFF5E)
-        c -= 0xFF01 - U'!';
-    return r == Reading::AnyCase ? asciiLower(c) : c;
-}
+struct Char {
+    char32_t code;
+    qsizetype at, units;
+    Role role;
+};
 
 // The character at `i` of `text` and the code units it takes.
 char32_t codeAt(QStringView text, qsizetype i, qsizetype *units)
@@ -57,103 +51,314 @@ char32_t codeAt(QStringView text, qsizetype i, qsizetype *units)
     return text[i].unicode();
 }
 
-// The character that ends at `end` (exclusive) and the code units it takes.
-char32_t codeBefore(QStringView text, qsizetype end, qsizetype *units)
+bool isIgnorable(char32_t c)
 {
-    if (end >= 2 && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate()) {
-        *units = 2;
-        return QChar::surrogateToUcs4(text[end - 2], text[end - 1]);
-    }
-    *units = 1;
-    return text[end - 1].unicode();
+    return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
-// What trimmedName keeps of a text, as a view.
-QStringView core(QStringView text)
+// A digit, "#" or "*": an emoji only as a keycap.
+bool isKeycapBase(char32_t c)
 {
-    return text.trimmed();
+    return c < 0x80 && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_COMPONENT);
 }
 
-// The text without what stands around it in reading `r`: spaces, tabs and
-// line breaks, and beyond the reading as it is the marks that show nothing.
-QStringView coreRead(QStringView text, Reading r)
+bool isEmojiCharacter(char32_t c)
 {
-    if (r == Reading::AsIs)
-        return core(text);
-    const auto around = [](char32_t c) { return QChar::isSpace(c) || isInvisibleMark(c); };
-    qsizetype from = 0, to = text.size(), units = 0;
-    while (from < to && around(codeAt(text, from, &units)))
-        from += units;
-    while (to > from && around(codeBefore(text, to, &units)))
-        to -= units;
-    return text.sliced(from, to - from);
+    return u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI) && !isKeycapBase(c);
 }
 
-// The next character of `text` from `i` in reading `r`, the marks that show
-// nothing passed over beyond the reading as it is; false at the end.
-bool nextRead(QStringView text, qsizetype &i, Reading r, char32_t &c)
+bool isDirectionMark(char32_t c)
 {
-    while (i < text.size()) {
-        qsizetype units = 0;
-        const char32_t code = codeAt(text, i, &units);
-        i += units;
-        if (r != Reading::AsIs && isInvisibleMark(code))
-            continue;
-        c = readAs(code, r);
+    switch (u_charDirection(UChar32(c))) {
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_POP_DIRECTIONAL_FORMAT:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+    case U_POP_DIRECTIONAL_ISOLATE:
         return true;
+    default:
+        return false;
     }
+}
+
+// The characters of a text with their roles. A selector belongs to an emoji
+// sequence right after its emoji (or the digit of a keycap); a joiner between
+// two emoji; a tag after an emoji or another tag. Anything else that shows
+// nothing of its own is a mark.
+std::vector<Char> charsOf(QStringView text)
+{
+    std::vector<Char> out;
+    out.reserve(size_t(text.size()));
+    for (qsizetype i = 0, units = 0; i < text.size(); i += units) {
+        const char32_t c = codeAt(text, i, &units);
+        out.push_back({c, i, units, Role::Plain});
+    }
+    bool inSequence = false; // the character before goes on an emoji sequence
+    char32_t base = 0;       // the emoji a selector may follow, 0 for none
+    for (size_t k = 0; k < out.size(); ++k) {
+        const char32_t c = out[k].code;
+        const char32_t next = k + 1 < out.size() ? out[k + 1].code : 0;
+        if (!isIgnorable(c)) {
+            if (isEmojiCharacter(c)) {
+                inSequence = true;
+                base = c;
+            } else if (isKeycapBase(c) && (next == kKeycap || (next == kEmojiStyle && k + 2 < out.size() &&
+                                                               out[k + 2].code == kKeycap))) {
+                inSequence = true;
+                base = c;
+            } else {
+                inSequence = inSequence && c == kKeycap;
+                base = 0;
+            }
+            continue;
+        }
+        Role role = Role::Mark;
+        if ((c == kEmojiStyle || c == kTextStyle) && base != 0) {
+            const bool emojiByDefault =
+                !isKeycapBase(base) && u_hasBinaryProperty(UChar32(base), UCHAR_EMOJI_PRESENTATION);
+            role = (c == kEmojiStyle) != emojiByDefault ? Role::Emoji : Role::EmojiSame;
+        } else if (c == kJoiner && inSequence && isEmojiCharacter(next)) {
+            role = Role::Emoji;
+        } else if (c != kJoiner && c != kEmojiStyle && inSequence &&
+                   u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_COMPONENT)) {
+            role = Role::Emoji; // a tag of a flag's sequence
+        }
+        out[k].role = role;
+        inSequence = role != Role::Mark && inSequence;
+        base = 0;
+    }
+    return out;
+}
+
+const icu::Normalizer2 &normalizer(bool casefold)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const icu::Normalizer2 *const folding = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    static const icu::Normalizer2 *const plain = icu::Normalizer2::getNFKCInstance(status);
+    return *(casefold ? folding : plain);
+}
+
+icu::UnicodeString unicodeOf(QStringView s)
+{
+    return icu::UnicodeString(false, reinterpret_cast<const UChar *>(s.utf16()), int32_t(s.size()));
+}
+
+QString qstringOf(const icu::UnicodeString &u)
+{
+    return QString(reinterpret_cast<const QChar *>(u.getBuffer()), u.length());
+}
+
+QString normalize(const QString &s, bool casefold)
+{
+    const icu::Normalizer2 &n = normalizer(casefold);
+    const icu::UnicodeString text = unicodeOf(s);
+    UErrorCode status = U_ZERO_ERROR;
+    // Most names are in their form already: nothing to copy.
+    if (n.quickCheck(text, status) == UNORM_YES && U_SUCCESS(status))
+        return s;
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString out = n.normalize(text, status);
+    return U_SUCCESS(status) ? qstringOf(out) : s;
+}
+
+bool holdsIgnorable(QStringView text)
+{
+    for (qsizetype i = 0, units = 0; i < text.size(); i += units)
+        if (isIgnorable(codeAt(text, i, &units)))
+            return true;
     return false;
 }
 
-bool sameRead(QStringView a, QStringView b, Reading r)
+// A text as names compare: without its marks, each piece between the
+// characters of emoji sequences normalized (NFKC, with case folding or
+// without), those characters kept as they are where they change how the
+// sequence shows.
+QString formOf(const QString &text, const std::vector<Char> &chars, bool casefold)
 {
-    if (r == Reading::AsIs)
-        return a == b;
-    qsizetype i = 0, j = 0;
-    for (;;) {
-        char32_t x = 0, y = 0;
-        const bool more = nextRead(a, i, r, x);
-        if (more != nextRead(b, j, r, y))
-            return false;
-        if (!more)
-            return true;
-        if (x != y)
-            return false;
+    if (std::all_of(chars.begin(), chars.end(), [](const Char &c) { return c.role == Role::Plain; }))
+        return normalize(text, casefold);
+    QString out;
+    QString piece;
+    for (const Char &c : chars) {
+        const QStringView at = QStringView(text).sliced(c.at, c.units);
+        switch (c.role) {
+        case Role::Plain:
+            piece += at;
+            break;
+        case Role::Mark:
+        case Role::EmojiSame:
+            break;
+        case Role::Emoji:
+            out += normalize(piece, casefold);
+            piece.clear();
+            out += at;
+            break;
+        }
     }
+    return out + normalize(piece, casefold);
+}
+
+// The same for a text whose roles are not read yet: a text that holds no
+// character that shows nothing needs none.
+QString formOf(const QString &text, bool casefold)
+{
+    return holdsIgnorable(text) ? formOf(text, charsOf(text), casefold) : normalize(text, casefold);
+}
+
+// The forms of one name: as it is and trimmed, exactly and as the same name
+// reads it.
+struct Forms {
+    QString trimmed;       // without the spaces around it
+    QString folded;        // its marks left out, in NFKC_Casefold
+    QString foldedTrimmed; // the same without the spaces around it: its nameKey
+};
+
+Forms formsOf(const QString &name)
+{
+    Forms f;
+    f.trimmed = trimmedName(name);
+    f.folded = formOf(name, true);
+    f.foldedTrimmed = f.folded.trimmed();
+    return f;
+}
+
+// The confusable skeleton (UTS #39) of a name's form: what it looks like. A
+// combining mark that its letter does not take (it stayed apart through the
+// composition of NFKC, as an accent over a Chinese character does) shows as
+// little more than the letter, and is left out. The characters of emoji
+// sequences are kept as they are.
+QString skeletonOf(const QString &form)
+{
+    static const USpoofChecker *const checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return uspoof_open(&status);
+    }();
+    const auto skeleton = [](const QString &piece) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString out;
+        uspoof_getSkeletonUnicodeString(checker, 0, unicodeOf(piece), out, &status);
+        return U_SUCCESS(status) ? qstringOf(out) : piece;
+    };
+    const auto leftOut = [](char32_t c) {
+        UErrorCode status = U_ZERO_ERROR;
+        return u_charType(UChar32(c)) == U_NON_SPACING_MARK &&
+               uscript_getScript(UChar32(c), &status) == USCRIPT_INHERITED;
+    };
+    bool plain = true;
+    for (qsizetype i = 0, units = 0; plain && i < form.size(); i += units) {
+        const char32_t c = codeAt(form, i, &units);
+        plain = !isIgnorable(c) && !leftOut(c);
+    }
+    if (plain)
+        return skeleton(form);
+    QString out;
+    QString piece;
+    for (qsizetype i = 0, units = 0; i < form.size(); i += units) {
+        const char32_t c = codeAt(form, i, &units);
+        const QStringView at = QStringView(form).sliced(i, units);
+        if (isIgnorable(c)) {
+            if (!piece.isEmpty())
+                out += skeleton(piece);
+            piece.clear();
+            out += at;
+        } else if (!leftOut(c)) {
+            piece += at;
+        }
+    }
+    return piece.isEmpty() ? out : out + skeleton(piece);
+}
+
+// The two skeletons of a name: of its form as it shows (NFKC), where a Greek
+// capital tau looks like a T, and of its form as the same name reads it,
+// where a Cyrillic capital IE looks like the e of another name's "Tea".
+std::pair<QString, QString> skeletonsOf(const QString &name)
+{
+    const bool marks = holdsIgnorable(name);
+    const std::vector<Char> chars = marks ? charsOf(name) : std::vector<Char>();
+    const QString shown = (marks ? formOf(name, chars, false) : normalize(name, false)).trimmed();
+    const QString folded = (marks ? formOf(name, chars, true) : normalize(name, true)).trimmed();
+    const QString skeleton = skeletonOf(shown);
+    return {skeleton, folded == shown ? skeleton : skeletonOf(folded)};
+}
+
+QString codeText(char32_t c)
+{
+    return QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QChar(u'0')).toUpper();
+}
+
+// A character as a refusal names it: its code point and its Unicode name.
+QString characterNamed(char32_t c)
+{
+    char name[256] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    u_charName(UChar32(c), U_EXTENDED_CHAR_NAME, name, sizeof name, &status);
+    return QStringLiteral("U+%1 %2").arg(QStringLiteral("%1").arg(uint(c), 4, 16, QChar(u'0')).toUpper(),
+                                         QString::fromLatin1(name));
+}
+
+QStringList charactersNamed(const QList<char32_t> &codes)
+{
+    QStringList out;
+    for (const char32_t c : codes)
+        out << characterNamed(c);
+    return out;
+}
+
+// The marks of `name` written out as a refusal lists them, each once.
+QString marksListed(const QString &name, bool direction)
+{
+    QStringList marks;
+    for (const Char &c : charsOf(name))
+        if (c.role == Role::Mark && (!direction || isDirectionMark(c.code)))
+            marks << codeText(c.code);
+    marks.removeDuplicates();
+    return marks.join(u'、');
 }
 
 } // namespace
 
-bool isInvisibleMark(char32_t c)
-{
-    return QChar::category(c) == QChar::Other_Format;
-}
-
 bool hasInvisibleMark(QStringView text)
 {
     for (qsizetype i = 0, units = 0; i < text.size(); i += units)
-        if (isInvisibleMark(codeAt(text, i, &units)))
+        if (isIgnorable(codeAt(text, i, &units))) {
+            const std::vector<Char> chars = charsOf(text);
+            return std::any_of(chars.begin(), chars.end(),
+                               [](const Char &c) { return c.role == Role::Mark; });
+        }
+    return false;
+}
+
+bool hasDirectionMark(QStringView text)
+{
+    for (qsizetype i = 0, units = 0; i < text.size(); i += units)
+        if (isDirectionMark(codeAt(text, i, &units)))
             return true;
     return false;
 }
 
 QString trimmedName(const QString &name)
 {
-    return core(name).toString();
+    return QStringView(name).trimmed().toString();
 }
 
 QString newEntryName(const QString &name)
 {
     QString out;
     out.reserve(name.size());
-    for (qsizetype i = 0, units = 0; i < name.size(); i += units) {
-        const char32_t c = codeAt(name, i, &units);
-        if (isInvisibleMark(c))
+    for (const Char &c : charsOf(name)) {
+        if (c.role == Role::Mark)
             continue;
-        if (isNarrowSpace(c))
+        // A narrow space shows as a space; the ideographic one is typed as a
+        // character of its own.
+        if (u_charType(UChar32(c.code)) == U_SPACE_SEPARATOR &&
+            u_getIntPropertyValue(UChar32(c.code), UCHAR_EAST_ASIAN_WIDTH) != U_EA_FULLWIDTH)
             out += u' ';
         else
-            out += QStringView(name).sliced(i, units);
+            out += QStringView(name).sliced(c.at, c.units);
     }
     return trimmedName(out);
 }
@@ -163,13 +368,8 @@ QString markedText(const QString &text)
     if (!hasInvisibleMark(text))
         return text;
     QString out;
-    for (qsizetype i = 0, units = 0; i < text.size(); i += units) {
-        const char32_t c = codeAt(text, i, &units);
-        if (isInvisibleMark(c))
-            out += QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QChar(u'0')).toUpper();
-        else
-            out += QStringView(text).sliced(i, units);
-    }
+    for (const Char &c : charsOf(text))
+        out += c.role == Role::Mark ? codeText(c.code) : QStringView(text).sliced(c.at, c.units).toString();
     return out;
 }
 
@@ -180,25 +380,47 @@ QString shownName(const QString &name)
 
 QString invisibleMarksTold(const QString &name)
 {
-    QStringList marks;
-    for (qsizetype i = 0, units = 0; i < name.size(); i += units)
-        if (const char32_t c = codeAt(name, i, &units); isInvisibleMark(c))
-            marks << markedText(QStringView(name).sliced(i, units).toString());
-    marks.removeDuplicates();
-    return QStringLiteral("“%1”含有看不见的字符（引号中以 %2 标出）").arg(shownName(name), marks.join(u'、'));
+    return QStringLiteral("“%1”含有看不见的字符（引号中以 %2 标出）")
+        .arg(shownName(name), marksListed(name, false));
+}
+
+QString directionMarksTold(const QString &name)
+{
+    return QStringLiteral("“%1”含有改变文字方向的字符（引号中以 %2 标出）")
+        .arg(shownName(name), marksListed(name, true));
+}
+
+QString marksTold(const QString &name)
+{
+    if (hasDirectionMark(name))
+        return directionMarksTold(name);
+    if (hasInvisibleMark(name))
+        return invisibleMarksTold(name);
+    return {};
+}
+
+QString nameKey(QStringView name)
+{
+    return formOf(name.toString(), true).trimmed();
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return nameKey(a) == nameKey(b);
 }
 
 QString asciiLowered(const QString &text)
 {
     QString out = text;
     for (QChar &c : out)
-        c = QChar(char16_t(asciiLower(c.unicode())));
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(char16_t(c.unicode() - u'A' + u'a'));
     return out;
 }
 
 std::optional<qint64> wholeNumberTyped(const QString &text)
 {
-    const QStringView t = core(text);
+    const QStringView t = QStringView(text).trimmed();
     qsizetype i = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
     if (i == t.size())
         return std::nullopt;
@@ -217,66 +439,239 @@ bool textCarriesNumber(const QString &text, double value)
     return n && double(*n) == value;
 }
 
-QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text)
+// ------------------------------------------------------------------ the index
+
+void NameIndex::Chains::add(const QString &key, int index)
 {
-    if (core(text).isEmpty())
-        return {};
-    QList<int> found;
-    auto take = [&](const std::function<bool(const QString &)> &names) {
-        for (int i = 0; i < entries.size(); ++i)
-            if (names(entries[i].display))
-                found << i;
-        return !found.isEmpty();
-    };
-    // The first reading that names any entry decides: the name as typed;
-    // then the text trimmed, read as it is, as it shows, in ASCII width and
-    // in any case, each against the names as they are before the names
-    // trimmed, so that the entry of exactly that name wins over a look-alike
-    // at every step.
-    if (take([&](const QString &name) { return name == text; }))
-        return found;
-    for (const Reading r : {Reading::AsIs, Reading::Shown, Reading::AsciiWidth, Reading::AnyCase}) {
-        // A text of marks alone shows nothing, and names nothing.
-        const QStringView typed = coreRead(text, r);
-        if (typed.isEmpty())
-            continue;
-        for (const bool trimNames : {false, true})
-            if (take([&](const QString &name) {
-                    return sameRead(trimNames ? coreRead(name, r) : QStringView(name), typed, r);
-                }))
-                return found;
+    if (key.isEmpty())
+        return;
+    const int link = int(links_.size());
+    links_.push_back({index, -1});
+    const auto it = ends_.find(key);
+    if (it == ends_.end()) {
+        ends_.insert(key, {link, link});
+        return;
     }
+    links_[size_t(it->second)].next = link;
+    it->second = link;
+}
+
+QList<int> NameIndex::Chains::of(const QString &key, int except) const
+{
+    QList<int> out;
+    const auto it = ends_.constFind(key);
+    if (it == ends_.constEnd())
+        return out;
+    for (int l = it->first; l >= 0; l = links_[size_t(l)].next)
+        if (links_[size_t(l)].entry != except)
+            out << links_[size_t(l)].entry;
+    return out;
+}
+
+NameIndex::NameIndex(QList<dw::CodeEntry> entries) : entries_(std::move(entries))
+{
+    for (int i = 0; i < entries_.size(); ++i)
+        addForms(i);
+}
+
+void NameIndex::append(const dw::CodeEntry &entry)
+{
+    entries_.append(entry);
+    const int i = int(entries_.size() - 1);
+    addForms(i);
+    if (skeletonsRead_)
+        addSkeletons(i);
+    if (valuesRead_) {
+        if (!data_.contains(entry.data))
+            data_.insert(entry.data, i);
+        if (const auto n = wholeNumberTyped(entry.data); n && !numbers_.contains(*n))
+            numbers_.insert(*n, i);
+    }
+}
+
+void NameIndex::addForms(int i)
+{
+    const QString &name = entries_[i].display;
+    exact_.add(name, i);
+    const Forms f = formsOf(name);
+    // Each later reading holds only the names it reads otherwise than the one
+    // before: a name it reads alike has been found there already.
+    if (f.trimmed != name)
+        trimmed_.add(f.trimmed, i);
+    folded_.add(f.folded, i);
+    if (f.foldedTrimmed != f.folded)
+        foldedTrimmed_.add(f.foldedTrimmed, i);
+}
+
+void NameIndex::addSkeletons(int i) const
+{
+    const auto [shown, folded] = skeletonsOf(entries_[i].display);
+    skeletons_.add(shown, i);
+    if (folded != shown)
+        skeletons_.add(folded, i);
+}
+
+QList<int> NameIndex::named(const QString &text, int except) const
+{
+    const QString trimmed = trimmedName(text);
+    if (trimmed.isEmpty())
+        return {};
+    if (QList<int> found = exact_.of(text, except); !found.isEmpty())
+        return found;
+    if (trimmed != text)
+        if (QList<int> found = exact_.of(trimmed, except); !found.isEmpty())
+            return found;
+    if (QList<int> found = trimmed_.of(trimmed, except); !found.isEmpty())
+        return found;
+    // A text that does not show as it reads is no other name.
+    if (hasDirectionMark(text))
+        return {};
+    const QString key = nameKey(text);
+    if (key.isEmpty())
+        return {};
+    if (QList<int> found = folded_.of(key, except); !found.isEmpty())
+        return found;
+    return foldedTrimmed_.of(key, except);
+}
+
+QList<int> NameIndex::lookAlikes(const QString &name, int except) const
+{
+    const QString key = nameKey(name);
+    if (key.isEmpty())
+        return {};
+    if (!skeletonsRead_) {
+        for (int i = 0; i < entries_.size(); ++i)
+            addSkeletons(i);
+        skeletonsRead_ = true;
+    }
+    const auto [shown, folded] = skeletonsOf(name);
+    QList<int> found = skeletons_.of(shown, except);
+    if (folded != shown)
+        found += skeletons_.of(folded, except);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    // An entry of the same name is no look-alike of it.
+    found.removeIf([&](int i) { return nameKey(entries_[i].display) == key; });
     return found;
 }
 
-EntryMatch entryForText(const QList<dw::CodeEntry> &entries, const QString &text, bool numbered,
+int NameIndex::indexOfData(const QString &data) const
+{
+    if (!valuesRead_) {
+        for (int i = int(entries_.size()) - 1; i >= 0; --i) {
+            data_.insert(entries_[i].data, i);
+            if (const auto n = wholeNumberTyped(entries_[i].data))
+                numbers_.insert(*n, i);
+        }
+        valuesRead_ = true;
+    }
+    return data_.value(data, -1);
+}
+
+int NameIndex::indexOfNumber(qint64 number) const
+{
+    indexOfData(QString());
+    return numbers_.value(number, -1);
+}
+
+QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text)
+{
+    return NameIndex(entries).named(text);
+}
+
+EntryMatch entryForText(const NameIndex &names, const QString &text, bool numbered,
                         const QList<int> &preferred)
 {
-    if (const QList<int> named = entriesNamed(entries, text); !named.isEmpty()) {
+    if (const QList<int> named = names.named(text); !named.isEmpty()) {
         for (const int p : preferred)
             if (named.contains(p))
                 return {p, true};
         return {named.first(), true};
     }
-    if (numbered) {
-        if (const auto number = wholeNumberTyped(text)) {
-            for (int i = 0; i < entries.size(); ++i)
-                if (wholeNumberTyped(entries[i].data) == number)
-                    return {i, false};
+    if (numbered)
+        if (const auto number = wholeNumberTyped(text))
+            if (const int i = names.indexOfNumber(*number); i >= 0)
+                return {i, false};
+    return {};
+}
+
+QString lookAlikeTold(const QString &name, const QString &existing, const QString &where)
+{
+    // The characters of both as they would be stored, each also as the same
+    // name reads it (so that letter case and width are no difference).
+    const auto codes = [](const QString &s) {
+        QList<char32_t> out;
+        for (const Char &c : charsOf(newEntryName(s)))
+            out << c.code;
+        return out;
+    };
+    const QList<char32_t> a = codes(name), b = codes(existing);
+    const auto folded = [](const QList<char32_t> &cs) {
+        QStringList out;
+        for (const char32_t c : cs)
+            out << normalize(QString::fromUcs4(&c, 1), true);
+        return out;
+    };
+    const QStringList fa = folded(a), fb = folded(b);
+    // The longest run of characters both share (a common subsequence), from
+    // the end; what lies between its characters is what differs.
+    const qsizetype n = a.size(), m = b.size();
+    std::vector<int> lcs(size_t((n + 1) * (m + 1)), 0);
+    const auto at = [&](qsizetype i, qsizetype j) -> int & { return lcs[size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            at(i, j) = fa[i] == fb[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    const QString quotedExisting = shownName(existing);
+    QStringList gaps;
+    QList<char32_t> extra, missing;
+    const auto flush = [&] {
+        if (!extra.isEmpty() && !missing.isEmpty())
+            gaps << QStringLiteral("%1（“%2”中为 %3）")
+                        .arg(charactersNamed(extra).join(u'、'), quotedExisting,
+                             charactersNamed(missing).join(u'、'));
+        else if (!extra.isEmpty())
+            gaps << QStringLiteral("多出 %1").arg(charactersNamed(extra).join(u'、'));
+        else if (!missing.isEmpty())
+            gaps << QStringLiteral("缺少“%1”中的 %2")
+                        .arg(quotedExisting, charactersNamed(missing).join(u'、'));
+        extra.clear();
+        missing.clear();
+    };
+    for (qsizetype i = 0, j = 0; i < n || j < m;) {
+        if (i < n && j < m && fa[i] == fb[j] && at(i, j) == at(i + 1, j + 1) + 1) {
+            flush();
+            ++i;
+            ++j;
+        } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
+            missing << b[j++];
+        } else {
+            extra << a[i++];
         }
     }
-    return {};
+    flush();
+    QString told =
+        QStringLiteral("“%1”与%2“%3”看起来一样，但字符不同")
+            .arg(shownName(name), where.isNull() ? QStringLiteral("已有的") : where, quotedExisting);
+    if (!gaps.isEmpty())
+        told += u'：' + gaps.join(u'；');
+    return told;
 }
 
 bool isNameControl(QChar c)
 {
-    const QChar::Category k = c.category();
-    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+    switch (u_charType(c.unicode())) {
+    case U_CONTROL_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool hasControlInside(const QString &name)
 {
-    const QStringView inside = core(name);
+    const QStringView inside = QStringView(name).trimmed();
     return std::any_of(inside.begin(), inside.end(), isNameControl);
 }
 

@@ -1,14 +1,30 @@
 #pragma once
 
-// Which entry of a list shown by names a text stands for: the one reading of
-// a form's drop-down, of its display, and of a caller that looks a name up in
-// the same entries (a dictionary look-up, an import).
+// Which entry of a list shown by names a text stands for, and which texts may
+// name a new entry: the one reading of names of a form's drop-down, of its
+// display, and of every caller that looks a name up in such entries or adds
+// one (a dictionary look-up, an import, the dictionary and operator windows).
+//
+// Names are read by Unicode's own rules, through ICU. Two names are one name
+// when their NFKC_Casefold forms are equal: full-width and half-width forms,
+// small forms, compatibility spaces, composed and decomposed accents and
+// letter case are read alike, and the characters that show nothing of their
+// own (default-ignorable: zero-width spaces and joiners, the byte order mark,
+// the soft hyphen, variation selectors, the marks of writing direction) are
+// no part of a name. A joiner or selector that belongs to an emoji sequence
+// is part of it ("👩‍💻", "☕️"): it is kept, and two sequences that show
+// differently are two names. A name that merely looks like another (the
+// confusable skeletons of UTS #39 are equal: a Cyrillic е for a Latin e, a
+// hyphen of another kind) is never that other; it may not become an entry
+// beside it.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 #include "platform/datawindow/DwModel.h"
 
@@ -29,46 +45,115 @@ bool textCarriesNumber(const QString &text, double value);
 // a line break pasted with it.
 QString trimmedName(const QString &name);
 
-// A mark that shows nothing (a format character: zero-width spaces and
-// joiners, the byte order mark, the word joiner, the soft hyphen, the marks
-// of writing direction), such as a copy from a web page or a chat carries.
-// It is no part of a name.
-bool isInvisibleMark(char32_t c);
+// Whether a text holds a mark: a character that shows nothing of its own
+// (default-ignorable) and belongs to no emoji sequence, such as a copy from a
+// web page or a chat carries. A mark is no part of a name.
 bool hasInvisibleMark(QStringView text);
+// Whether a text holds a mark that turns the direction of what follows it
+// (an embedding, override or isolate and their end): the box then shows the
+// name otherwise than it reads.
+bool hasDirectionMark(QStringView text);
 
-// What a new entry is named: the name trimmed, without the marks that show
-// nothing, with its no-break spaces as the spaces they show.
+// What a new entry is named: the name trimmed, without its marks, with the
+// narrow spaces that it holds (no-break, typographic) as the spaces they
+// show; an emoji sequence as typed.
 QString newEntryName(const QString &name);
 
-// A text as a message quotes it, showing what it holds: each mark that shows
-// nothing written where it stands as its code ("<U+200B>").
+// A text as a message quotes it, showing what it holds: each mark written
+// where it stands as its code ("<U+200B>").
 QString markedText(const QString &text);
 // A typed name as a message quotes it: trimmed (trimmedName), its marks
 // written out (markedText).
 QString shownName(const QString &name);
-// How a refusal tells a name with marks that show nothing: the name quoted
-// with its marks written out, and which they are.
+// How a refusal tells a name with marks: the name quoted with its marks
+// written out, and which they are.
 QString invisibleMarksTold(const QString &name);
+// The same for a name with marks that turn its direction.
+QString directionMarksTold(const QString &name);
+// What keeps a name from becoming a new entry by its marks, as a refusal
+// tells it: the marks that turn its direction (directionMarksTold), else the
+// other marks (invisibleMarksTold); "" when it has none.
+QString marksTold(const QString &name);
+
+// The form by which names are one name: the name without what stands around
+// it and without its marks, in NFKC_Casefold; "" for a blank one.
+QString nameKey(QStringView name);
+bool sameName(QStringView a, QStringView b);
 
 // A text with ASCII letters in lower case: how the ledger compares texts
 // (its text columns ignore the case of ASCII letters, and no other).
 QString asciiLowered(const QString &text);
 
-// The entries whose shown name is `text`, in list order, by the first of
-// these readings that names any entry:
-//   1. the name exactly as typed;
-//   2. the text trimmed (trimmedName) against the names exactly;
-//   3. a look-alike: the trimmed text against the trimmed names; then the
-//      text as it shows, without the marks that show nothing and with its
-//      no-break spaces as spaces ("红茶" + U+200B, "白" + U+00A0 + "茶"),
-//      against the names so read; then with the full-width forms of ASCII
-//      characters of a Chinese input method's full-width mode ("２０２４",
-//      "（特级）", the full-width space) read as those characters; then the
-//      same without regard to the case of ASCII letters. Each look-alike
-//      reading goes against the names as they are, and then trimmed.
-// An exact name thus wins over a look-alike stored before names were
-// trimmed, wherever either stands in the list. Empty when the text names no
-// entry (or is blank, or marks alone).
+// The names of a list of entries, read once: each entry's forms are computed
+// when it is added, so a look-up is a search by key, whatever the length of
+// the list. Kept with the list it reads, and built again when it changes.
+class NameIndex
+{
+public:
+    NameIndex() = default;
+    explicit NameIndex(QList<dw::CodeEntry> entries);
+
+    const QList<dw::CodeEntry> &entries() const { return entries_; }
+    qsizetype size() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.isEmpty(); }
+    const dw::CodeEntry &operator[](qsizetype i) const { return entries_[i]; }
+    // Adds an entry at the end of the list.
+    void append(const dw::CodeEntry &entry);
+
+    // The entries whose shown name is `text`, in list order, by the first of
+    // these readings that names any entry:
+    //   1. the name exactly as typed;
+    //   2. the text trimmed (trimmedName) against the names exactly, then
+    //      against the names trimmed;
+    //   3. the same name (nameKey) against the names as they are, then
+    //      against the names trimmed; never for a text with a mark that
+    //      turns its direction, which does not show as it reads.
+    // An exact name thus wins over a look-alike stored before names were
+    // trimmed, wherever either stands in the list. Empty when the text names
+    // no entry (or is blank, or marks alone). The entry `except` (a row being
+    // renamed) is read as if the list did not hold it.
+    QList<int> named(const QString &text, int except = -1) const;
+    // The entries that `name`, which is no name of theirs, looks like (equal
+    // confusable skeletons), in list order, but `except`.
+    QList<int> lookAlikes(const QString &name, int except = -1) const;
+    // The first entry whose value is `data` exactly; -1 for none.
+    int indexOfData(const QString &data) const;
+    // The first entry whose value is the whole number `number`
+    // (wholeNumberTyped); -1 for none.
+    int indexOfNumber(qint64 number) const;
+
+private:
+    // Entries by one of their forms, each in list order.
+    class Chains
+    {
+    public:
+        void add(const QString &key, int index);
+        QList<int> of(const QString &key, int except = -1) const;
+        bool isEmpty() const { return ends_.isEmpty(); }
+
+    private:
+        struct Link {
+            int entry;
+            int next; // the next link of the same key, -1
+        };
+        QHash<QString, std::pair<int, int>> ends_; // key -> its first and last link
+        std::vector<Link> links_;
+    };
+    void addForms(int index);
+    void addSkeletons(int index) const;
+
+    QList<dw::CodeEntry> entries_;
+    Chains exact_, trimmed_, folded_, foldedTrimmed_;
+    // Read when first asked for.
+    mutable bool skeletonsRead_ = false;
+    mutable Chains skeletons_; // by the skeletons of both forms
+    mutable bool valuesRead_ = false;
+    mutable QHash<QString, int> data_;
+    mutable QHash<qint64, int> numbers_;
+};
+
+// The entries of `entries` whose shown name is `text` (NameIndex::named),
+// for a list read once.
 QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text);
 
 struct EntryMatch {
@@ -76,14 +161,20 @@ struct EntryMatch {
     bool byName = false; // the text is the entry's name (else its value)
 };
 
-// The entry a text stands for. First by name (entriesNamed): of several,
-// the first of `preferred` (entry indexes, in the order they count) that is
-// among them, else the first. A text that names no entry and is made of
-// digits stands, where the entries' values are numbers (`numbered`), for the
-// entry that carries that number. Any other text stands for no entry: a new
-// name, or digits no entry carries.
-EntryMatch entryForText(const QList<dw::CodeEntry> &entries, const QString &text, bool numbered,
+// The entry a text stands for. First by name (NameIndex::named): of
+// several, the first of `preferred` (entry indexes, in the order they count)
+// that is among them, else the first. A text that names no entry and is made
+// of digits stands, where the entries' values are numbers (`numbered`), for
+// the entry that carries that number. Any other text stands for no entry: a
+// new name, or digits no entry carries.
+EntryMatch entryForText(const NameIndex &names, const QString &text, bool numbered,
                         const QList<int> &preferred = {});
+
+// How a refusal tells a name that looks like the entry named `existing`:
+// both quoted, and each character that differs by its code point and its
+// Unicode name. `where` names the entry's place ("第4行的"); by default it is
+// "已有的".
+QString lookAlikeTold(const QString &name, const QString &existing, const QString &where = QString());
 
 // A line break, tab or other control character: no character of a name.
 bool isNameControl(QChar c);

@@ -41,6 +41,38 @@ protected:
         w.ddlb_1->SelectItem(caption);
         w.ddlb_1_selectionchanged();
     }
+    // Opens the dictionary on the products, which lists `rows` rows, adds a
+    // row, enters `name` into it (pasted, else typed key by key) and saves:
+    // the messages shown.
+    QStringList saveNewRow(const QString &name, bool pasted, long rows)
+    {
+        pb::ScopedMessageBoxAnswers boxes;
+        pb::ScopedModalHandler modal([&](pb::Window &window) {
+            auto &w = static_cast<admin::w_dict &>(window);
+            ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::activeWindow() == w.widget(); },
+                                               "the dictionary to be active"));
+            ASSERT_EQ(w.dw_list->RowCount(), rows);
+            // 增加 puts the caret into the new row's name.
+            tallyra::test::clickCentre(w.cb_add->widget());
+            ASSERT_TRUE(tallyra::test::waitFor(
+                [&] { return QApplication::focusWidget() == w.dw_list->editor(); }, "the caret in the row"));
+            ASSERT_EQ(w.dw_list->GetRow(), rows + 1);
+            ASSERT_EQ(w.dw_list->GetColumnName(), QStringLiteral("dname"));
+            if (pasted) {
+                QApplication::clipboard()->setText(name);
+                tallyra::test::press(w.widget(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                tallyra::test::type(w.widget(), name);
+            }
+            ASSERT_EQ(w.dw_list->editor()->text(), name);
+            tallyra::test::clickCentre(w.cb_save->widget());
+            pb::Close(&w);
+        });
+        admin::w_dict w;
+        pb::Open(&w);
+        EXPECT_EQ(modal.count(), 1);
+        return texts(boxes);
+    }
     QList<long> codes(admin::w_dict &w)
     {
         QList<long> r;
@@ -441,37 +473,73 @@ TEST_F(DictTest, ANameThatShowsAsAnotherEntryIsRefused)
         SCOPED_TRACE(("\"" + entered + "\"").toStdString());
         execLedger(QStringLiteral("DELETE FROM DictDetail WHERE ID > 106"));
         const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
-        pb::ScopedMessageBoxAnswers boxes;
-        pb::ScopedModalHandler modal([&](pb::Window &window) {
-            auto &w = static_cast<admin::w_dict &>(window);
-            ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::activeWindow() == w.widget(); },
-                                               "the dictionary to be active"));
-            ASSERT_EQ(w.dw_list->RowCount(), 7);
-            // 增加 puts the caret into the new row's name.
-            tallyra::test::clickCentre(w.cb_add->widget());
-            ASSERT_TRUE(tallyra::test::waitFor(
-                [&] { return QApplication::focusWidget() == w.dw_list->editor(); }, "the caret in the row"));
-            ASSERT_EQ(w.dw_list->GetRow(), 8);
-            ASSERT_EQ(w.dw_list->GetColumnName(), QStringLiteral("dname"));
-            if (c.pasted) {
-                QApplication::clipboard()->setText(entered);
-                tallyra::test::press(w.widget(), Qt::Key_V, Qt::ControlModifier);
-            } else {
-                tallyra::test::type(w.widget(), entered);
-            }
-            ASSERT_EQ(w.dw_list->editor()->text(), entered);
-            tallyra::test::clickCentre(w.cb_save->widget());
-            pb::Close(&w);
-        });
-        admin::w_dict w;
-        pb::Open(&w);
-        EXPECT_EQ(modal.count(), 1);
-        EXPECT_EQ(texts(boxes), QStringList{QStringView(c.told).toString()});
+        EXPECT_EQ(saveNewRow(entered, c.pasted, 7), QStringList{QStringView(c.told).toString()});
         if (!c.stored) {
             EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
             continue;
         }
         EXPECT_EQ(rows(QStringLiteral("SELECT DName FROM DictDetail WHERE ID > 106")),
                   QStringList{QStringView(c.stored).toString()});
+    }
+}
+
+// A name pasted into a new row that only looks like another entry's name
+// (a Cyrillic е, a Greek Τ, a hyphen of another kind, an accent that a
+// Chinese character does not take) is refused, naming that entry's row and
+// each character that differs; so is a name with a selector after no emoji
+// or with a mark that turns its direction, shown where it is. A wholly
+// Cyrillic name and emoji sequences are saved as typed.
+TEST_F(DictTest, ANameThatLooksLikeAnotherEntryIsRefusedAndAnEmojiIsSavedAsTyped)
+{
+    execLedger(
+        QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+                       "(103, 'pname', 4, 'Tea'), (104, 'pname', 5, 'A-1'), (105, 'pname', 6, '红茶'), "
+                       "(106, 'pname', 7, '\U0001F469\U0001F4BB茶')"));
+    // Rows 1 to 7: 苹果, 香蕉, 橙子, Tea, A-1, 红茶, the emoji unjoined; a new entry is row 8.
+    const struct {
+        const char16_t *entered;
+        const char16_t *told;
+        bool saved;
+    } cases[] = {
+        {u"T\u0435a",
+         u"保存失败!\n第8行：内容“T\u0435a”与第4行的“Tea”看起来一样，但字符不同：U+0435 CYRILLIC SMALL "
+         u"LETTER IE（“Tea”中为 U+0065 LATIN SMALL LETTER E），请改正后再保存。",
+         false},
+        {u"\u03A4ea",
+         u"保存失败!\n第8行：内容“\u03A4ea”与第4行的“Tea”看起来一样，但字符不同：U+03A4 GREEK CAPITAL LETTER "
+         u"TAU（“Tea”中为 U+0054 LATIN CAPITAL LETTER T），请改正后再保存。",
+         false},
+        {u"A\u20101",
+         u"保存失败!\n第8行：内容“A\u20101”与第5行的“A-1”看起来一样，但字符不同：U+2010 HYPHEN（“A-1”中为 "
+         u"U+002D HYPHEN-MINUS），请改正后再保存。",
+         false},
+        {u"红茶\u0301",
+         u"保存失败!\n第8行：内容“红茶\u0301”与第6行的“红茶”看起来一样，但字符不同：多出 U+0301 COMBINING "
+         u"ACUTE ACCENT，请改正后再保存。",
+         false},
+        {u"红茶\uFE0F",
+         u"保存失败!\n第8行：内容“红茶<U+FE0F>”含有看不见的字符（引号中以 <U+FE0F> 标出），请删去后再保存。",
+         false},
+        {u"\u202E红茶",
+         u"保存失败!\n第8行：内容“<U+202E>红茶”含有改变文字方向的字符（引号中以 <U+202E> "
+         u"标出），请删去后再保存。",
+         false},
+        {u"ｔｅａ", u"保存失败!\n第8行：内容“ｔｅａ”与第4行的“Tea”重名。", false},
+        {u"\u0427\u0430\u0439", u"保存成功!", true},
+        {u"\U0001F469\u200D\U0001F4BB茶", u"保存成功!", true},
+        {u"\u2615\uFE0F茶", u"保存成功!", true},
+    };
+    for (const auto &c : cases) {
+        const QString entered = QStringView(c.entered).toString();
+        SCOPED_TRACE(("\"" + entered + "\"").toStdString());
+        execLedger(QStringLiteral("DELETE FROM DictDetail WHERE ID > 106"));
+        const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
+        EXPECT_EQ(saveNewRow(entered, true, 7), QStringList{QStringView(c.told).toString()});
+        if (c.saved) {
+            EXPECT_EQ(rows(QStringLiteral("SELECT DName FROM DictDetail WHERE ID > 106")),
+                      QStringList{entered});
+        } else {
+            EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
+        }
     }
 }

@@ -289,3 +289,59 @@ TEST_F(OperatorTest, AddTwiceStoresOneOperator)
 }
 
 } // namespace
+
+namespace
+{
+
+// A name that shows as another operator's (its letters in full width, a
+// mark that shows nothing, a selector after no emoji) or only looks like it
+// (a Cyrillic А) or turns its direction is refused, so that the login never
+// lists two operators that look the same; nothing is written. An emoji
+// sequence is part of a name, saved as typed.
+TEST_F(OperatorTest, ANameThatShowsOrLooksLikeAnotherOperatorsIsRefused)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(addOperator(QStringLiteral("收银员"), {1}), 1);
+    const struct {
+        const char16_t *name;
+        const char16_t *told; // null: saved
+    } cases[] = {
+        {u"Admin\u200B", u"保存数据失败!\n操作员名称“Admin<U+200B>”含有看不见的字符（引号中以 <U+200B> "
+                         u"标出），请删去后再保存。"},
+        {u"收银员\uFE0F", u"保存数据失败!\n操作员名称“收银员<U+FE0F>”含有看不见的字符（引号中以 <U+FE0F> "
+                          u"标出），请删去后再保存。"},
+        {u"\u202EAdmin", u"保存数据失败!\n操作员名称“<U+202E>Admin”含有改变文字方向的字符（引号中以 <U+202E> "
+                         u"标出），请删去后再保存。"},
+        {u"Ａｄｍｉｎ", u"保存数据失败!\n操作员 <Ａｄｍｉｎ> 已存在（已有的是 <Admin>），请换一个名称。"},
+        {u"\u0410dmin", u"保存数据失败!\n操作员名称“\u0410dmin”与已有的“Admin”看起来一样，但字符不同：U+0410 "
+                        u"CYRILLIC CAPITAL "
+                        u"LETTER A（“Admin”中为 U+0041 LATIN CAPITAL LETTER A），请换一个名称。"},
+        {u"收银员\u2615\uFE0F", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringView(c.name).toString();
+        SCOPED_TRACE(name.toStdString());
+        const long before = operatorCount();
+        boxes.clear();
+        w->cb_add_clicked();
+        w->sle_opname->setText(name);
+        if (!c.told) {
+            EXPECT_EQ(w->cb_save_clicked(), 1);
+            EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+            EXPECT_EQ(rows(QStringLiteral("SELECT OpName FROM Operators WHERE ID > 2 ORDER BY ID")),
+                      (QStringList{QStringLiteral("收银员"), name}));
+            continue;
+        }
+        EXPECT_EQ(w->cb_save_clicked(), -1);
+        EXPECT_EQ(texts(boxes), QStringList{QStringView(c.told).toString()});
+        EXPECT_EQ(operatorCount(), before);
+    }
+    // A name kept as it is saves again whatever another operator is named.
+    w->dw_1->SetRow(1);
+    w->dw_1->SetRow(2);
+    ASSERT_EQ(w->sle_opname->Text(), QStringLiteral("收银员"));
+    boxes.clear();
+    EXPECT_EQ(w->cb_save_clicked(), 1);
+}
+
+} // namespace

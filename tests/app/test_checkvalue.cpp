@@ -211,9 +211,9 @@ TEST_F(CheckValue, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
 // A name finds the entry a form's box would take for it: a mark that shows
 // nothing is no part of it, a no-break space is a space, full-width
 // punctuation is its ASCII form, and of two entries that differ in letter
-// case only, the one the list shows first (by position: Abc, 218, before
-// abc, 217), whatever their ids. A new name is added without its marks and
-// with its no-break spaces as spaces, and found again by that name.
+// case or width only, the one the list shows first (by position: Abc, 218,
+// before abc, 217), whatever their ids. A new name is added without its
+// marks and with its no-break spaces as spaces, and found again by that name.
 TEST_F(CheckValue, ANameThatShowsAsAnEntryIsThatEntry)
 {
     exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'remark', 1, '红茶'), "
@@ -226,16 +226,20 @@ TEST_F(CheckValue, ANameThatShowsAsAnEntryIsThatEntry)
         {u"红茶\u200B", "60"},
         {u"\uFEFF红茶", "60"},
         {u"红\u00AD茶", "60"},
-        {u"\u202A红茶\u202C", "60"},
+        {u"\u200E红茶\u200F", "60"},
+        {u"红茶\uFE0F", "60"},
         {u"红\u200C茶\u2060", "60"},
         {u"白\u00A0茶", "61"},
         {u"白\u202F茶", "61"},
         {u" 白\u2007茶\u00A0", "61"},
+        {u"白\u2000茶", "61"},
+        {u"白\u200A茶", "61"},
+        {u"白\u205F茶", "61"},
         {u"红茶（特级）", "62"},
         {u"Ａ＆Ｂ－１／２！", "63"},
         {u"ABC", "218"},
         {u"aBC", "218"},
-        {u"ａｂｃ", "217"},
+        {u"ａｂｃ", "218"},
     };
     const long before = count(QStringLiteral("1=1"));
     for (const auto &c : cases)
@@ -258,6 +262,84 @@ TEST_F(CheckValue, ANameThatShowsAsAnEntryIsThatEntry)
         EXPECT_EQ(gf_checkvalue(refresher(), QStringLiteral("pname"), stored, &status), id);
         EXPECT_EQ(status, CheckValueStatus::Found);
     }
+}
+
+// Of two entries of one name with one code, "Ａ茶" (3) and "A茶" (8), the
+// list shows the lower id first, and a name typed or imported takes it.
+TEST_F(CheckValue, OfTwoEntriesOfOneNameAndCodeTheFirstShownIsTaken)
+{
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (8, 'remark', 5, 'A茶'), "
+         "(3, 'remark', 5, 'Ａ茶')");
+    for (const char16_t *typed : {u"a茶", u"ａ茶", u" A茶\u200B"})
+        expectFound(QStringLiteral("remark"), QStringView(typed).toString(), "3");
+    expectFound(QStringLiteral("remark"), QStringLiteral("A茶"), "8");
+}
+
+// A new name that only looks like an entry of its class (a Cyrillic е, a
+// Greek Τ, a hyphen of another kind, an accent that a Chinese character does
+// not take), or that holds a mark that turns its direction, is refused in
+// both modes, telling why; nothing is added. A wholly Cyrillic name and
+// emoji sequences that show otherwise than an entry's are new names, stored
+// as typed.
+TEST_F(CheckValue, ANewNameThatLooksLikeAnEntryIsRefusedTellingWhy)
+{
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'remark', 1, 'Tea'), "
+         "(61, 'remark', 2, 'A-1'), (62, 'remark', 3, '红茶'), (65, 'remark', 6, '茶叶')");
+    // The same emoji without their joiners.
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+                                       "(63, 'remark', 4, ?), (64, 'remark', 5, ?)"),
+                        {pb::Value(QStringLiteral("\U0001F469\U0001F4BB茶")),
+                         pb::Value(QStringLiteral("\U0001F468\U0001F469\U0001F467茶"))});
+    ASSERT_EQ(pb::sqlca().SQLCode, 0) << pb::sqlca().SQLErrText.toStdString();
+    const struct {
+        const char16_t *pname;
+        const char16_t *refusal; // null: added as typed
+    } cases[] = {
+        {u"T\u0435a",
+         u"“T\u0435a”与已有的“Tea”看起来一样，但字符不同：U+0435 CYRILLIC SMALL LETTER IE（“Tea”中为 "
+         u"U+0065 LATIN SMALL LETTER E）"},
+        {u"\u03A4ea",
+         u"“\u03A4ea”与已有的“Tea”看起来一样，但字符不同：U+03A4 GREEK CAPITAL LETTER TAU（“Tea”中为 "
+         u"U+0054 LATIN CAPITAL LETTER T）"},
+        {u"A\u20101",
+         u"“A\u20101”与已有的“A-1”看起来一样，但字符不同：U+2010 HYPHEN（“A-1”中为 U+002D HYPHEN-MINUS）"},
+        {u"红茶\u0301",
+         u"“红茶\u0301”与已有的“红茶”看起来一样，但字符不同：多出 U+0301 COMBINING ACUTE ACCENT"},
+        {u"\u202E茶叶", u"“<U+202E>茶叶”含有改变文字方向的字符（引号中以 <U+202E> 标出）"},
+        {u"\u202A红茶\u202C",
+         u"“<U+202A>红茶<U+202C>”含有改变文字方向的字符（引号中以 <U+202A>、<U+202C> 标出）"},
+        {u"\u2066红茶\u2069",
+         u"“<U+2066>红茶<U+2069>”含有改变文字方向的字符（引号中以 <U+2066>、<U+2069> 标出）"},
+        {u"\u0427\u0430\u0439", nullptr},
+        {u"👩\u200D💻茶", nullptr},
+        {u"👨\u200D👩\u200D👧茶", nullptr},
+        {u"\u2615\uFE0F茶", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString pname = QStringView(c.pname).toString();
+        SCOPED_TRACE(pname.toStdString());
+        for (const bool namesOnly : {false, true}) {
+            const long before = count(QStringLiteral("1=1"));
+            CheckValueStatus status{};
+            QString refusal;
+            const QString got =
+                namesOnly ? gf_checkvalue_name(refresher(), QStringLiteral("remark"), pname, &status, nullptr,
+                                               &refusal)
+                          : gf_checkvalue(refresher(), QStringLiteral("remark"), pname, &status, &refusal);
+            if (c.refusal) {
+                EXPECT_EQ(status, CheckValueStatus::Refused);
+                EXPECT_EQ(got, QString());
+                EXPECT_EQ(refusal, QStringView(c.refusal).toString());
+                EXPECT_EQ(count(QStringLiteral("1=1")), before);
+                continue;
+            }
+            ASSERT_EQ(status, namesOnly ? CheckValueStatus::Found : CheckValueStatus::Added);
+            EXPECT_EQ(count(QStringLiteral("ID = ? AND DName = ? COLLATE BINARY"),
+                            {pb::Value(got.toInt()), pb::Value(pname)}),
+                      1);
+        }
+    }
+    EXPECT_EQ(refreshed.size(), 4);
 }
 
 TEST_F(CheckValue, NewEntryFollowsTheCallersUnitOfWork)

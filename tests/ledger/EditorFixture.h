@@ -440,14 +440,18 @@ protected:
     }
 
     // A name that shows on screen as an entry's name shows, as a user enters
-    // it, and the name of that entry; null where no entry shows so.
+    // it, and the name of that entry; null where no entry shows so: then the
+    // save is refused, naming the box, with `refused` after its name.
     struct ShownAlike {
         const char16_t *entered;
         ByHand how;
         const char16_t *entry;
+        const char16_t *refused = nullptr;
     };
-    // Marks that show nothing, no-break spaces, full-width brackets and a
-    // letter case no entry has; last a new name with a mark.
+    // Marks that show nothing, no-break and typographic spaces, full-width
+    // and small brackets, half-width katakana, an accent written apart, a
+    // letter case no entry has: each the entry it shows as. Then names that
+    // only look like an entry's, and new names with a mark: refused.
     static std::vector<ShownAlike> shownAlikes()
     {
         return {
@@ -456,24 +460,51 @@ protected:
             {u"红\u200D茶", ByHand::Pasted, u"红茶"},       // zero-width joiner
             {u"\uFEFF红茶\u2060", ByHand::Pasted, u"红茶"}, // byte order mark, word joiner
             {u"红\u00AD茶", ByHand::Pasted, u"红茶"},       // soft hyphen
-            {u"\u200E红茶\u202C", ByHand::Pasted, u"红茶"}, // bidi marks
+            {u"\u200E红茶\u200F", ByHand::Pasted, u"红茶"}, // marks of direction that turn nothing
+            {u"红茶\uFE0F", ByHand::Pasted, u"红茶"},       // a selector after no emoji
             {u"白\u00A0茶", ByHand::Typed, u"白 茶"},
             {u"白\u202F茶", ByHand::Pasted, u"白 茶"},
             {u"白\u2007茶", ByHand::Pasted, u"白 茶"},
+            {u"白\u2000茶", ByHand::Pasted, u"白 茶"},
+            {u"白\u200A茶", ByHand::Pasted, u"白 茶"},
+            {u"白\u205F茶", ByHand::Pasted, u"白 茶"},
             {u"红茶（特级）", ByHand::Typed, u"红茶(特级)"},
+            {u"红茶﹙特级﹚", ByHand::Pasted, u"红茶(特级)"},
             {u"红茶［特级］！", ByHand::Pasted, u"红茶[特级]!"},
+            {u"ｶﾀｶﾅ", ByHand::Pasted, u"カタカナ"},
+            {u"cafe\u0301", ByHand::Pasted, u"café"},
             {u"ABC", ByHand::Typed, u"Abc"},
-            {u"新茶\u200B", ByHand::Pasted, nullptr},
+            {u"T\u0435a", ByHand::Pasted, nullptr,
+             u"“T\u0435a”与已有的“Tea”看起来一样，但字符不同：U+0435 CYRILLIC SMALL LETTER IE（“Tea”中为 "
+             u"U+0065 "
+             u"LATIN SMALL LETTER E）"},
+            {u"\u03A4ea", ByHand::Pasted, nullptr,
+             u"“\u03A4ea”与已有的“Tea”看起来一样，但字符不同：U+03A4 GREEK CAPITAL LETTER TAU（“Tea”中为 "
+             u"U+0054 "
+             u"LATIN CAPITAL LETTER T）"},
+            {u"A\u20111", ByHand::Pasted, nullptr,
+             u"“A\u20111”与已有的“A-1”看起来一样，但字符不同：U+2011 NON-BREAKING HYPHEN（“A-1”中为 U+002D "
+             u"HYPHEN-MINUS）"},
+            {u"红茶\u0301", ByHand::Pasted, nullptr,
+             u"“红茶\u0301”与已有的“红茶”看起来一样，但字符不同：多出 U+0301 COMBINING ACUTE ACCENT"},
+            {u"\u202E红茶", ByHand::Pasted, nullptr,
+             u"“<U+202E>红茶”含有改变文字方向的字符（引号中以 <U+202E> 标出），请删去后再保存 !"},
+            {u"\u200E红茶\u202C", ByHand::Pasted, nullptr,
+             u"“<U+200E>红茶<U+202C>”含有改变文字方向的字符（引号中以 <U+202C> 标出），请删去后再保存 !"},
+            {u"新茶\u200B", ByHand::Pasted, nullptr,
+             u"“新茶<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出），请删去后再保存 !"},
+            {u"新茶\uFE0F", ByHand::Pasted, nullptr,
+             u"“新茶<U+FE0F>”含有看不见的字符（引号中以 <U+FE0F> 标出），请删去后再保存 !"},
         };
     }
     // Over the record `storeRecord` stores (as id 5) and Editor opens, each of
     // shownAlikes entered into the box of `column` and saved, beside entries
-    // of its class 红茶, 白 茶, 红茶(特级), 红茶[特级]! and Abc, listed before
-    // abc, which has the lower id: the record holds the entry that shows as
-    // the name (`named` reads the name of the record's entry), nothing is
-    // told and nothing is added to the dictionary. A new name with a mark is
-    // refused, naming the box and showing where the mark is, and the record
-    // stays as it was.
+    // of its class 红茶, 白 茶, 红茶(特级), 红茶[特级]!, カタカナ, café, Tea,
+    // A-1 and Abc, listed before abc, which has the lower id: the record
+    // holds the entry that shows as the name (`named` reads the name of the
+    // record's entry), nothing is told and nothing is added to the
+    // dictionary. Any other is refused, naming the box and telling why, and
+    // the record stays as it was.
     template <class Editor>
     void expectShownAlikesFindTheirEntry(const char *column, const QString &box, const QString &named,
                                          const std::function<void()> &storeRecord)
@@ -481,8 +512,8 @@ protected:
         SCOPED_TRACE(column);
         const QString cls = QString::fromLatin1(column);
         const std::pair<int, const char16_t *> entries[] = {
-            {40, u"红茶"},        {41, u"白 茶"}, {42, u"红茶(特级)"},
-            {43, u"红茶[特级]!"}, {30, u"abc"},   {18, u"Abc"},
+            {40, u"红茶"}, {41, u"白 茶"}, {42, u"红茶(特级)"}, {43, u"红茶[特级]!"}, {44, u"カタカナ"},
+            {45, u"café"}, {46, u"Tea"},   {47, u"A-1"},        {30, u"abc"},         {18, u"Abc"},
         };
         for (const auto &[code, name] : entries)
             exec(QStringLiteral("INSERT INTO DictDetail (Class, DCode, DName, Referred) SELECT ?, ?, ?, '' "
@@ -509,11 +540,48 @@ protected:
                 continue;
             }
             ASSERT_EQ(answers.count(), 1);
-            EXPECT_EQ(answers.last().text,
-                      QStringLiteral("保存数据失败 !\n") + box +
-                          QStringLiteral("“新茶<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出），"
-                                         "请删去后再保存 !"));
+            const QString told = QStringLiteral("保存数据失败 !\n") + box + QStringView(c.refused).toString();
+            EXPECT_TRUE(answers.last().text.startsWith(told)) << answers.last().text.toStdString();
             EXPECT_EQ(one(named), before);
+        }
+    }
+
+    // Over the record `storeRecord` stores (as id 5) and Editor opens, a new
+    // name pasted into the box of `column` and saved, beside entries of its
+    // class that show otherwise (the same emoji without their joiners, Tea):
+    // an emoji sequence joined by U+200D or with its presentation selector,
+    // and a wholly Cyrillic name, each become an entry named exactly as
+    // typed, which the record holds (`named` reads the name of the record's
+    // entry); nothing is told.
+    template <class Editor>
+    void expectNewNamesStoredAsTyped(const char *column, const QString &named,
+                                     const std::function<void()> &storeRecord)
+    {
+        SCOPED_TRACE(column);
+        const QString cls = QString::fromLatin1(column);
+        for (const char16_t *name : {u"\U0001F469\U0001F4BB茶", u"\U0001F468\U0001F469\U0001F467茶", u"Tea"})
+            exec(QStringLiteral(
+                     "INSERT INTO DictDetail (Class, DCode, DName, Referred) VALUES (?, 60, ?, '')"),
+                 {pb::Value(cls), pb::Value(QStringView(name).toString())});
+        const char16_t *typed[] = {
+            u"\U0001F469\u200D\U0001F4BB茶",
+            u"\U0001F468\u200D\U0001F469\u200D\U0001F467茶",
+            u"\u2615\uFE0F茶",
+            u"\u0427\u0430\u0439",
+        };
+        for (const char16_t *t : typed) {
+            const QString name = QStringView(t).toString();
+            SCOPED_TRACE(("\"" + name + "\"").toStdString());
+            storeRecord();
+            const int size = dictionarySize();
+            pb::ScopedMessageBoxAnswers answers;
+            drive<Editor>(QStringLiteral("5"), [&](Editor &w) {
+                ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, cls, name, ByHand::Pasted));
+                w.cb_save->Click();
+            });
+            EXPECT_EQ(answers.count(), 0) << answers.last().text.toStdString();
+            EXPECT_EQ(dictionarySize(), size + 1);
+            EXPECT_EQ(one(named), name);
         }
     }
 

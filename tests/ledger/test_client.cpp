@@ -463,3 +463,23 @@ TEST_F(ClientEditor, ANameThatShowsAsAnEntryIsThatEntry)
             });
     }
 }
+
+// A new member or consignee that is an emoji sequence (joined, or with its
+// presentation selector) or wholly Cyrillic is stored as typed, beside
+// entries that show otherwise.
+TEST_F(ClientEditor, ANewNameIsStoredAsTyped)
+{
+    gsversion = QStringLiteral("2");
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+                        "(308, 'username', 2, '王五'), (309, 'consignee', 2, '赵六')"));
+    for (const char *column : {"username", "consignee"})
+        expectNewNamesStoredAsTyped<w_client>(
+            column,
+            QStringLiteral("SELECT DName FROM DictDetail WHERE ID = (SELECT %1 FROM Client)")
+                .arg(QLatin1String(column)),
+            [&] {
+                exec(QStringLiteral("DELETE FROM Client"));
+                exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Address) "
+                                    "VALUES (5, '1', 308, '309', '杭州')"));
+            });
+}

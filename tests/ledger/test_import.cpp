@@ -14,6 +14,7 @@
 #include "app/gf_ledger_still_there.h"
 #include "app/globals.h"
 #include "ledger/w_import_taobao.h"
+#include "ledger/w_sale.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
@@ -21,6 +22,7 @@
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/ScopedModalHandler.h"
 #include "tests/app/AppFixture.h"
+#include "tests/ledger/EditorFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/InZone.h"
 #include "tests/support/WallClock.h"
@@ -162,6 +164,48 @@ QString dname(const pb::Value &key)
     return row.hasRow() ? row.value(0).toString() : QStringLiteral("<none>");
 }
 
+// Writes a report file into `folder`; its full path.
+QString writeReportIn(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+// Opens the import window as the main window's command does; `act` works in
+// it while it is open.
+void withImportWindow(const std::function<void(ledger::w_import_taobao &)> &act)
+{
+    pb::ScopedModalHandler modal([&](pb::Window &w) { act(static_cast<ledger::w_import_taobao &>(w)); });
+    ledger::w_import_taobao w;
+    pb::Open(&w);
+}
+
+// "打开(&O)" with the file chosen in the dialog.
+void loadReport(ledger::w_import_taobao &w, const QString &path)
+{
+    pb::ScopedFileDialogAnswers files({{1, path}});
+    w.cb_open->Click();
+}
+
+// Loads the reports and imports them with the boxes as given; the message
+// boxes shown.
+QList<pb::MessageBoxRequest> importReports(const QStringList &paths, bool overwrite = true,
+                                           bool placeholder = true)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    withImportWindow([&](ledger::w_import_taobao &w) {
+        for (const QString &p : paths)
+            loadReport(w, p);
+        w.cbx_1->setChecked(overwrite);
+        w.cbx_2->setChecked(placeholder);
+        w.cb_import->Click();
+    });
+    return boxes.shown();
+}
+
 class ImportTest : public tallyra::test::LedgerTest
 {
 protected:
@@ -182,11 +226,7 @@ protected:
     // Writes a report file into the shop folder; its full path.
     QString writeReport(const QString &name, const QByteArray &bytes)
     {
-        const QString path = QDir(shop->path()).filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
+        return writeReportIn(shop->path(), name, bytes);
     }
     QString writeReport(const QList<Order> &orders, Enc enc = Enc::Gb18030,
                         const QString &name = "orders.csv")
@@ -194,36 +234,15 @@ protected:
         return writeReport(name, encode(report(orders), enc));
     }
 
-    // Opens the import window as the main window's command does; `act` works
-    // in it while it is open.
-    void withWindow(const std::function<void(ledger::w_import_taobao &)> &act)
+    static void withWindow(const std::function<void(ledger::w_import_taobao &)> &act)
     {
-        pb::ScopedModalHandler modal([&](pb::Window &w) { act(static_cast<ledger::w_import_taobao &>(w)); });
-        ledger::w_import_taobao w;
-        pb::Open(&w);
+        withImportWindow(act);
     }
-
-    // "打开(&O)" with the file chosen in the dialog.
-    static void load(ledger::w_import_taobao &w, const QString &path)
+    static void load(ledger::w_import_taobao &w, const QString &path) { loadReport(w, path); }
+    static QList<pb::MessageBoxRequest> import(const QStringList &paths, bool overwrite = true,
+                                               bool placeholder = true)
     {
-        pb::ScopedFileDialogAnswers files({{1, path}});
-        w.cb_open->Click();
-    }
-
-    // Loads the reports and imports them with the boxes as given; the message
-    // boxes shown.
-    QList<pb::MessageBoxRequest> import(const QStringList &paths, bool overwrite = true,
-                                        bool placeholder = true)
-    {
-        pb::ScopedMessageBoxAnswers boxes;
-        withWindow([&](ledger::w_import_taobao &w) {
-            for (const QString &p : paths)
-                load(w, p);
-            w.cbx_1->setChecked(overwrite);
-            w.cbx_2->setChecked(placeholder);
-            w.cb_import->Click();
-        });
-        return boxes.shown();
+        return importReports(paths, overwrite, placeholder);
     }
 
     // A main window stand-in that counts the lists' re-reads.
@@ -1138,4 +1157,201 @@ TEST_F(ImportTest, AnOrderNumberOrAccountInOtherLetterCaseIsTheSameOne)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Client")), 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE ClientID = 7")), 2);
     }
+}
+
+// A new name of the report that may not be an entry ends the run with
+// nothing written, telling the row, the order, the field and why: it only
+// looks like an entry's name (a Cyrillic е, a hyphen of another kind, an
+// accent that a Chinese character does not take), or it holds a mark that
+// turns its direction.
+TEST_F(ImportTest, ANewNameThatLooksLikeAnEntryEndsTheRunTellingWhy)
+{
+    ASSERT_EQ(
+        pb::sqlca().Execute(QStringLiteral(
+            "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (501, 'pname', 1, 'Tea', ''), "
+            "(601, 'username', 1, '张三', ''), (602, 'consignee', 1, 'A-1', ''), "
+            "(603, 'remark', 1, '红茶', '')")),
+        0)
+        << pb::sqlca().SQLErrText.toStdString();
+    pb::sqlca().Commit();
+    const struct {
+        QString Order::*field;
+        const char16_t *value;
+        const char16_t *told;
+    } cases[] = {
+        {&Order::title, u"T\u0435a",
+         u"第 2 行（订单 1000000002）的宝贝标题“T\u0435a”与已有的“Tea”看起来一样，但字符不同：U+0435 "
+         u"CYRILLIC SMALL LETTER IE（“Tea”中为 U+0065 LATIN SMALL LETTER E），请在报表中改正后再导入。"},
+        {&Order::member, u"张三\u202E",
+         u"第 2 行（订单 1000000002）的买家会员名“张三<U+202E>”含有改变文字方向的字符（引号中以 <U+202E> "
+         u"标出），"
+         u"请在报表中改正后再导入。"},
+        {&Order::consignee, u"A\u20111",
+         u"第 2 行（订单 1000000002）的收货人姓名“A\u20111”与已有的“A-1”看起来一样，但字符不同：U+2011 "
+         u"NON-BREAKING HYPHEN（“A-1”中为 U+002D HYPHEN-MINUS），请在报表中改正后再导入。"},
+        {&Order::remark, u"红茶\u0301",
+         u"第 2 行（订单 1000000002）的订单备注“红茶\u0301”与已有的“红茶”看起来一样，但字符不同：多出 U+0301 "
+         u"COMBINING ACUTE ACCENT，请在报表中改正后再导入。"},
+    };
+    const auto stored = [] {
+        return rowOf(QStringLiteral("SELECT (SELECT COUNT(*) FROM Sale), (SELECT COUNT(*) FROM Client), "
+                                    "(SELECT COUNT(*) FROM DictDetail), (SELECT COUNT(*) FROM Purchase)"));
+    };
+    for (const auto &c : cases) {
+        const QString value = QStringView(c.value).toString();
+        SCOPED_TRACE(value.toStdString());
+        const QList<pb::Value> before = stored();
+        Order fine;
+        Order alike;
+        alike.no = marked(1000000002);
+        alike.alipay = QStringLiteral("yi@example.com");
+        alike.*c.field = value;
+        const auto shown = import({writeReport({fine, alike}, Enc::Utf8)});
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().text, QStringLiteral("保存数据失败 !\n") + QStringView(c.told).toString());
+        EXPECT_EQ(stored(), before);
+    }
+}
+
+// A name of the report that Unicode reads as an entry's name is that entry:
+// half-width katakana, a selector after no emoji, typographic spaces, an
+// accent written apart; of two entries of one name and one code, "Ａ茶" (3)
+// and "A茶" (8), the one the list shows first. A new name that is an emoji
+// sequence, joined or with its presentation selector, or wholly Cyrillic,
+// is stored as the report writes it.
+TEST_F(ImportTest, ANameUnicodeReadsAlikeIsItsEntryAndANewOneIsStoredAsWritten)
+{
+    ASSERT_EQ(pb::sqlca().Execute(
+                  QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                                 "(8, 'pname', 9, 'A茶', ''), (3, 'pname', 9, 'Ａ茶', ''), "
+                                 "(502, 'pname', 2, 'カタカナ', ''), (503, 'pname', 3, '红茶', ''), "
+                                 "(504, 'pname', 4, '白 茶', ''), (505, 'pname', 5, 'café', ''), "
+                                 "(507, 'pname', 7, 'Tea', ''), (601, 'username', 1, '王五', ''), "
+                                 "(506, 'pname', 6, ?, '')"),
+                  {pb::Value(QStringLiteral("\U0001F469\U0001F4BB茶"))}),
+              0)
+        << pb::sqlca().SQLErrText.toStdString();
+    pb::sqlca().Commit();
+    const struct {
+        const char16_t *title;
+        int product; // 0: a new entry named as written
+    } cases[] = {
+        {u"a茶", 3},
+        {u"ａ茶", 3},
+        {u"A茶", 8},
+        {u"ｶﾀｶﾅ", 502},
+        {u"红茶\uFE0F", 503},
+        {u"白\u2000茶", 504},
+        {u"白\u200A茶", 504},
+        {u"白\u205F茶", 504},
+        {u"cafe\u0301", 505},
+        {u"\U0001F469\u200D\U0001F4BB茶", 0},
+        {u"\u2615\uFE0F茶", 0},
+        {u"\u0427\u0430\u0439", 0},
+    };
+    QList<Order> orders;
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        Order o;
+        o.no = marked(1000000001 + k);
+        o.title = QStringView(cases[k].title).toString();
+        o.member = QStringLiteral("王五\uFE0F");
+        orders << o;
+    }
+    const long entries = count(QStringLiteral("SELECT MAX(ID) FROM DictDetail"));
+    import({writeReport(orders, Enc::Utf8)}, true, false);
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        const QString title = QStringView(cases[k].title).toString();
+        SCOPED_TRACE(title.toStdString());
+        const auto sale = rowOf(QStringLiteral("SELECT PName, (SELECT Username FROM Client c WHERE c.ID = "
+                                               "Sale.ClientID) FROM Sale WHERE OrderNo = ?"),
+                                {pb::Value(QString::number(1000000001 + k))});
+        ASSERT_EQ(sale.size(), 2);
+        EXPECT_EQ(sale[1].toString(), QStringLiteral("601"));
+        if (cases[k].product) {
+            EXPECT_EQ(sale[0].toLong(), cases[k].product);
+            continue;
+        }
+        EXPECT_GT(sale[0].toLong(), entries);
+        EXPECT_EQ(dname(sale[0]), title);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE ID > ? AND Class = 'pname'"),
+                    {pb::Value(entries)}),
+              3);
+}
+
+namespace
+{
+
+// The sale editor and the order import beside a large dictionary.
+class ImportBesideTheBoxes : public tallyra::test::EditorTest
+{
+};
+
+} // namespace
+
+// Beside a dictionary of thousands of products, each name of a report is
+// the entry the sale editor's product box takes for the same name typed:
+// the exact name over a look-alike stored with a space, the name trimmed,
+// the same name with a mark, in another width or case (of two, the one the
+// list shows first), half-width katakana, a typographic space. No product
+// is added.
+TEST_F(ImportBesideTheBoxes, EachNameIsTheEntryTheBoxTakes)
+{
+    gsversion = QStringLiteral("2");
+    gsopname = QStringLiteral("Admin");
+    // 2,000 products 商品k; look-alikes stored with a space before 商品7 and
+    // 商品1500; Tea-12 and tea-12 with one code; Ａ茶 and A茶 with one code;
+    // カタカナ and 白 茶.
+    onFile("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2000) "
+           "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) SELECT 10000 + k, 'pname', k, '商品' "
+           "|| k, "
+           "'' FROM n;"
+           "INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (20007, 'pname', 0, '商品7 ', "
+           "''), "
+           "(21500, 'pname', 0, ' 商品1500', ''), (30001, 'pname', 3000, 'tea-12', ''), "
+           "(30000, 'pname', 3000, 'Tea-12', ''), (8, 'pname', 3001, 'A茶', ''), (3, 'pname', 3001, 'Ａ茶', "
+           "''), "
+           "(30002, 'pname', 3002, 'カタカナ', ''), (30003, 'pname', 3003, '白 茶', '');");
+    const char16_t *names[] = {
+        u"商品7",        u"商品1500",   u" 商品1500\u3000", u"商品7 ", u"商品2000\u200B",
+        u"商品１９９９", u"ＴＥＡ-12",  u"tea-12",          u"ａ茶",   u"A茶",
+        u"ｶﾀｶﾅ",         u"白\u200A茶", u"商品88\uFE0F",
+    };
+    const QString products = QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE Class = 'pname'");
+    const QString before = one(products);
+
+    QStringList boxes;
+    for (const char16_t *name : names) {
+        const QString text = QStringView(name).toString();
+        SCOPED_TRACE(("\"" + text + "\"").toStdString());
+        pb::ScopedMessageBoxAnswers answers;
+        drive<w_sale>(QStringLiteral("new"), [&](w_sale &w) {
+            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QStringLiteral("pname"), text, ByHand::Pasted));
+            boxes << w.dw_1->GetItemString(1, QStringLiteral("pname"));
+        });
+    }
+    EXPECT_EQ(boxes, (QStringList{"10007", "11500", "11500", "20007", "12000", "11999", "30000", "30001", "3",
+                                  "8", "30002", "30003", "10088"}));
+    ASSERT_EQ(boxes.size(), qsizetype(std::size(names)));
+
+    QList<Order> orders;
+    for (int k = 0; k < int(std::size(names)); ++k) {
+        Order o;
+        o.no = marked(1000000001 + k);
+        o.title = QStringView(names[k]).toString();
+        orders << o;
+    }
+    const auto shown = importReports(
+        {writeReportIn(shop->path(), QStringLiteral("orders.csv"), report(orders).toUtf8())}, true, false);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().text.startsWith(QStringLiteral("已导入 13 条订单记录!")))
+        << shown.last().text.toStdString();
+    QStringList imported;
+    for (int k = 0; k < int(std::size(names)); ++k)
+        imported << one(QStringLiteral("SELECT PName FROM Sale WHERE OrderNo = '%1'").arg(1000000001 + k));
+    EXPECT_EQ(imported, boxes);
+    // The box took each name for an entry (its id), and the import added none.
+    for (const QString &id : boxes)
+        EXPECT_LT(id.toInt(), 40000) << id.toStdString();
+    EXPECT_EQ(one(products), before);
 }

@@ -891,3 +891,23 @@ TEST_F(PurchaseEditor, ANameThatShowsAsAnEntryIsThatEntry)
                                    "36, '1', '7', '9', '10')"));
             });
 }
+
+// A new name that is an emoji sequence (joined, or with its presentation
+// selector) or wholly Cyrillic is stored as typed in the purchase's boxes,
+// the supplier's included, beside entries that show otherwise.
+TEST_F(PurchaseEditor, ANewNameIsStoredAsTyped)
+{
+    const struct {
+        const char *column, *ledgerColumn;
+    } cases[] = {{"pname", "PName"}, {"supplier", "Supplier"}};
+    for (const auto &c : cases)
+        expectNewNamesStoredAsTyped<w_purchase>(
+            c.column,
+            QStringLiteral("SELECT DName FROM DictDetail WHERE ID = (SELECT %1 FROM Purchase)")
+                .arg(QLatin1String(c.ledgerColumn)),
+            [&] {
+                exec(QStringLiteral("DELETE FROM Purchase"));
+                exec(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, "
+                                    "Supplier) VALUES (5, '2026-04-01 00:00:00', 201, 3, 12, 36, '1', '7')"));
+            });
+}

@@ -484,3 +484,58 @@ TEST_F(SaleEditor, ANameThatShowsAsAnEntryIsThatEntry)
         });
     }
 }
+
+// A new name that is an emoji sequence (joined, or with its presentation
+// selector) or wholly Cyrillic is stored as typed in the sale's boxes, beside
+// entries that show otherwise.
+TEST_F(SaleEditor, ANewNameIsStoredAsTyped)
+{
+    gsversion = QStringLiteral("2");
+    const struct {
+        const char *column, *ledgerColumn;
+    } cases[] = {{"pname", "PName"}, {"remark", "Remark"}, {"deliverycmp", "DeliveryCmp"}};
+    for (const auto &c : cases)
+        expectNewNamesStoredAsTyped<w_sale>(
+            c.column,
+            QStringLiteral("SELECT DName FROM DictDetail WHERE ID = (SELECT %1 FROM Sale)")
+                .arg(QLatin1String(c.ledgerColumn)),
+            [&] {
+                exec(QStringLiteral("DELETE FROM Sale"));
+                storeSale(5, "A-1", 201, 1, 20, "76", 20);
+            });
+}
+
+// Of two products of one name and one code, "Ａ茶" (3) and "A茶" (8), the
+// list shows the lower id first: a name typed that is neither exactly is the
+// first, in both editions; each exact name is its own.
+TEST_F(SaleEditor, OfTwoEntriesOfOneNameAndCodeTheFirstShownIsTaken)
+{
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                        "(8, 'pname', 9, 'A茶', 'A茶'), (3, 'pname', 9, 'Ａ茶', 'Ａ茶')"));
+    const struct {
+        const char *edition;
+        const char16_t *typed;
+        ByHand how;
+        const char *product;
+    } cases[] = {
+        {"2", u"a茶", ByHand::Typed, "3"},   {"1", u"a茶", ByHand::Pasted, "3"},
+        {"2", u"ａ茶", ByHand::Pasted, "3"}, {"1", u"A茶", ByHand::Typed, "8"},
+        {"2", u"Ａ茶", ByHand::Pasted, "3"},
+    };
+    for (const auto &c : cases) {
+        const QString typed = QStringView(c.typed).toString();
+        SCOPED_TRACE(std::string("edition ") + c.edition + ", \"" + typed.toStdString() + "\"");
+        gsversion = QString::fromLatin1(c.edition);
+        exec(QStringLiteral("DELETE FROM Sale"));
+        storeSale(5, "A-1", 201, 1, 20, "76", 20);
+        const int entries = dictionarySize();
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("5"), [&](w_sale &w) {
+            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QStringLiteral("pname"), typed, c.how));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(one(QStringLiteral("SELECT PName FROM Sale")), QString::fromLatin1(c.product));
+        EXPECT_EQ(dictionarySize(), entries);
+    }
+}

@@ -509,12 +509,44 @@ TEST_F(QueryTest, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
     }
 }
 
+namespace
+{
+
+// Pasted over the box (Ctrl+A, Ctrl+V) or typed into it, and the box left by Tab.
+void enterInBox(pb::DataWindow *dw, const QString &column, const QString &text, bool pasted)
+{
+    ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::activeWindow() == dw->view()->window(); },
+                                       "the dialog to be active"));
+    // A click on the box's text, left of its button.
+    QWidget *vp = dw->view()->viewport();
+    const QRect box = dw->itemRect(dw->GetRow(), column);
+    ASSERT_FALSE(box.isNull()) << column.toStdString();
+    const QPoint at(box.left() + 12, box.center().y());
+    QWidget *target = vp->childAt(at) ? vp->childAt(at) : vp;
+    tallyra::test::click(target, target->mapFrom(vp, at));
+    ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::focusWidget() == dw->editor(); },
+                                       "the caret in the box clicked"));
+    ASSERT_EQ(dw->GetColumnName(), column);
+    tallyra::test::press(dw->view(), Qt::Key_A, Qt::ControlModifier);
+    if (pasted) {
+        QApplication::clipboard()->setText(text);
+        tallyra::test::press(dw->view(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        tallyra::test::type(dw->view(), text);
+    }
+    ASSERT_EQ(dw->editor()->text(), text);
+    tallyra::test::press(dw->view(), Qt::Key_Tab);
+}
+
+} // namespace
+
 // A name pasted or typed into a box of the client conditions (the boxes of
 // the other dialogs take picks only) that shows as an entry's name shows is
-// that entry: a mark that shows nothing is no part of it, a no-break space is
-// a space, full-width brackets are brackets, and of two entries that differ
-// in letter case only the one listed first (Abc, 218, before abc, 217) is
-// taken. The client conditions filter by that entry.
+// that entry: a mark that shows nothing is no part of it, a no-break or
+// typographic space is a space, full-width and small brackets are brackets,
+// and of two entries that differ in letter case or width only the one listed
+// first (Abc, 218, before abc, 217) is taken. The client conditions filter by
+// that entry.
 TEST_F(QueryTest, ANameThatShowsAsAnEntryIsThatEntry)
 {
     const struct {
@@ -531,33 +563,11 @@ TEST_F(QueryTest, ANameThatShowsAsAnEntryIsThatEntry)
         int entry;
     } cases[] = {
         {u"Kim\u200B", true, 50},       {u"\uFEFFK\u00ADim\u2060", true, 50},
-        {u"\u200EKim\u200F", true, 50}, {u"白\u00A0茶", false, 51},
-        {u"白\u202F茶", true, 51},      {u"红茶（特级）", false, 52},
-        {u"ａｂｃ", false, 217},        {u"ABC", false, 218},
-    };
-    // Pasted over the box (Ctrl+A, Ctrl+V) or typed into it, and the box left by Tab.
-    const auto enter = [](pb::DataWindow *dw, const QString &column, const QString &text, bool pasted) {
-        ASSERT_TRUE(tallyra::test::waitFor(
-            [&] { return QApplication::activeWindow() == dw->view()->window(); }, "the dialog to be active"));
-        // A click on the box's text, left of its button.
-        QWidget *vp = dw->view()->viewport();
-        const QRect box = dw->itemRect(dw->GetRow(), column);
-        ASSERT_FALSE(box.isNull()) << column.toStdString();
-        const QPoint at(box.left() + 12, box.center().y());
-        QWidget *target = vp->childAt(at) ? vp->childAt(at) : vp;
-        tallyra::test::click(target, target->mapFrom(vp, at));
-        ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::focusWidget() == dw->editor(); },
-                                           "the caret in the box clicked"));
-        ASSERT_EQ(dw->GetColumnName(), column);
-        tallyra::test::press(dw->view(), Qt::Key_A, Qt::ControlModifier);
-        if (pasted) {
-            QApplication::clipboard()->setText(text);
-            tallyra::test::press(dw->view(), Qt::Key_V, Qt::ControlModifier);
-        } else {
-            tallyra::test::type(dw->view(), text);
-        }
-        ASSERT_EQ(dw->editor()->text(), text);
-        tallyra::test::press(dw->view(), Qt::Key_Tab);
+        {u"\u200EKim\u200F", true, 50}, {u"Kim\uFE0F", true, 50},
+        {u"白\u00A0茶", false, 51},     {u"白\u202F茶", true, 51},
+        {u"白\u200A茶", true, 51},      {u"白\u205F茶", true, 51},
+        {u"红茶（特级）", false, 52},   {u"红茶﹙特级﹚", true, 52},
+        {u"ａｂｃ", false, 218},        {u"ABC", false, 218},
     };
     for (const auto &b : boxes) {
         SCOPED_TRACE(b.column);
@@ -572,10 +582,56 @@ TEST_F(QueryTest, ANameThatShowsAsAnEntryIsThatEntry)
             const QString text = QStringView(c.entered).toString();
             SCOPED_TRACE(("\"" + text + "\"").toStdString());
             const auto answer = run<w_query_client>(QString(), [&](w_query_client &d) {
-                enter(d.dw_1, QString::fromLatin1(b.column), text, c.pasted);
+                enterInBox(d.dw_1, QString::fromLatin1(b.column), text, c.pasted);
             });
             EXPECT_EQ(answer, QStringLiteral("1=1") + QString::fromLatin1(b.clause).arg(c.entry));
         }
         exec("DELETE FROM DictDetail WHERE ID IN (50, 51, 52, 217, 218)");
+    }
+}
+
+// A name typed into a box of the client conditions that no entry shows, but
+// that only looks like an entry's name or holds a mark, would find nothing
+// without a word: the dialog tells why, naming the box, and stays open. A
+// wholly Cyrillic name is a name of its own, looked for as typed.
+TEST_F(QueryTest, ANameThatOnlyLooksLikeAnEntryIsTold)
+{
+    exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'username', 40, 'Tea'), "
+         "(61, 'consignee', 40, 'A-1')");
+    const struct {
+        const char *column;
+        const char16_t *entered;
+        const char16_t *told; // null: answered
+    } cases[] = {
+        {"f_username", u"T\u0435a",
+         u"买家会员名“T\u0435a”与已有的“Tea”看起来一样，但字符不同：U+0435 CYRILLIC SMALL LETTER "
+         u"IE（“Tea”中为 "
+         u"U+0065 LATIN SMALL LETTER E），请从列表中选择。"},
+        {"f_consignee", u"A\u20101",
+         u"收货人“A\u20101”与已有的“A-1”看起来一样，但字符不同：U+2010 HYPHEN（“A-1”中为 U+002D "
+         u"HYPHEN-MINUS），"
+         u"请从列表中选择。"},
+        {"f_username", u"\u202ETea",
+         u"买家会员名“<U+202E>Tea”含有改变文字方向的字符（引号中以 <U+202E> 标出），请删去后再查询。"},
+        {"f_consignee", u"新人\u200B",
+         u"收货人“新人<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出），请删去后再查询。"},
+        {"f_username", u"\u0427\u0430\u0439", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString text = QStringView(c.entered).toString();
+        SCOPED_TRACE(("\"" + text + "\"").toStdString());
+        pb::ScopedMessageBoxAnswers boxes;
+        const auto answer = run<w_query_client>(QString(), [&](w_query_client &d) {
+            enterInBox(d.dw_1, QString::fromLatin1(c.column), text, true);
+        });
+        if (!c.told) {
+            EXPECT_EQ(boxes.count(), 0);
+            EXPECT_EQ(answer, QStringLiteral("1=1 AND UserName = '%1' ").arg(text));
+            continue;
+        }
+        EXPECT_FALSE(answer.has_value());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+        EXPECT_EQ(boxes.last().text, QStringView(c.told).toString());
     }
 }

@@ -138,11 +138,9 @@ enum class GrObjectType { TypeGraph = 0, TypeTitle = 1, TypeData = 2, TypeCatego
 //
 // Which entry a text in a drop-down or code table stands for (entryForText):
 // first the entry that shows it as its name: exactly as typed, else the text
-// without the spaces, tabs and line breaks around it exactly, else a
-// look-alike (names trimmed, then as they show: the marks that show nothing
-// passed over and no-break spaces as spaces, then the full-width forms of
-// ASCII characters as those characters, then any case of ASCII letters; see
-// entriesNamed); of several such entries the item's current one, else the
+// without the spaces, tabs and line breaks around it exactly, else the same
+// name by Unicode's reading (its NFKC_Casefold form, marks that show nothing
+// left out; see NameIndex::named); of several such entries the item's current one, else the
 // last of them the row held in this edit, else the one the row was read
 // with, else the first in the list's order. A text that names no entry
 // and is made of digits alone stands, in a drop-down DataWindow whose data
@@ -202,6 +200,10 @@ public:
     // itemerror run, the value being accepted.
     QString GetText() const;
     int SetText(const QString &text);
+    // The entries of the drop-down or code table of `column` (the current
+    // rows of its drop-down), their names read by the rule above; empty for
+    // a column without entries.
+    const NameIndex &entryNames(const QString &column);
     // Checks the edit's text and puts it into the item (itemerror, itemchanged).
     int AcceptText();
     // The edit of the current item when it takes typing, else the control's widget.
@@ -403,13 +405,15 @@ private:
     long imported(const std::function<long()> &import);
     bool convertData(int column, const QString &data, Value *out) const;
     QString editTextFor(long row, int column);
-    QList<dw::CodeEntry> choicesOf(int column);
+    // The entries of a drop-down or code table item, their names read once
+    // and kept until the drop-down's rows or either definition change.
+    const NameIndex &choicesOf(int column);
     // Whether the item is a drop-down DataWindow whose entries' values are
     // numbers (ids).
     bool entriesNumbered(int column);
     // The entry a text in the box stands for, on leaving it as in the list
     // opened over it, by the rule above the class; index -1 when none.
-    EntryMatch entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column, const QString &text);
+    EntryMatch entryTypedAs(const NameIndex &choices, long row, int column, const QString &text);
     // Notes that the item took `value` from its box in this edit of the row.
     void noteHeld(long row, int column, const Value &value);
     void pickFromDropDown(int index);
@@ -459,6 +463,18 @@ private:
     bool loadingEditor_ = false;
     bool movingFocus_ = false; // the control moves the focus between its own widgets
     QList<dw::CodeEntry> dropChoices_;
+    // The names of each item's entries, by column, with what they were read from.
+    struct ChoiceIndex {
+        struct Source {
+            const DwEngine *child = nullptr;
+            quint64 rows = 0, childDefinition = 0, definition = 0;
+            QString values; // a code table's
+            bool operator==(const Source &) const = default;
+        };
+        Source source;
+        NameIndex names;
+    };
+    std::map<int, ChoiceIndex> choiceIndexes_;
     // grid column resizing
     int resizeObject_ = -1;
     int resizeStartX_ = 0;

@@ -22,7 +22,8 @@ bool DataWindow::openDropDown()
 {
     if (!editing())
         return false;
-    dropChoices_ = choicesOf(editColumn_);
+    const NameIndex &choices = choicesOf(editColumn_);
+    dropChoices_ = choices.entries();
     if (dropChoices_.isEmpty())
         return false;
     if (!dropList_) {
@@ -37,7 +38,7 @@ bool DataWindow::openDropDown()
         dropList_->addItem(c.display);
     // The entry the box stands for, taken again by Enter: the one it would
     // be on leaving the box.
-    const int current = entryTypedAs(dropChoices_, editRow_, editColumn_, editor_->text()).index;
+    const int current = entryTypedAs(choices, editRow_, editColumn_, editor_->text()).index;
     dropList_->setCurrentRow(std::max(current, 0));
     QPoint at = editor_->mapToGlobal(QPoint(0, editor_->height()));
     // As wide as the item, its arrow button included.

@@ -169,26 +169,51 @@ QListWidget *DataWindow::dropDownList() const
     return dropList_;
 }
 
-QList<dw::CodeEntry> DataWindow::choicesOf(int column)
+const NameIndex &DataWindow::choicesOf(int column)
 {
-    QList<dw::CodeEntry> out;
+    static const NameIndex none;
     const DwObject *o = columnObject(column);
     if (!o)
-        return out;
+        return none;
+    ChoiceIndex &kept = choiceIndexes_[column];
     if (o->props.has(QStringLiteral("dddw.name"))) {
         DataWindowChild *child = nullptr;
-        if (GetChild(model()->columns[column - 1].name, &child) == 1 && child && child->model()) {
-            const QString dataCol = o->props.get(QStringLiteral("dddw.datacolumn"));
-            const QString dispCol = o->props.get(QStringLiteral("dddw.displaycolumn"));
+        if (GetChild(model()->columns[column - 1].name, &child) != 1 || !child || !child->model())
+            return none;
+        const QString dataCol = o->props.get(QStringLiteral("dddw.datacolumn"));
+        const QString dispCol = o->props.get(QStringLiteral("dddw.displaycolumn"));
+        // The names are read again only when the child's rows or either
+        // object's definition changed.
+        const ChoiceIndex::Source source{child, child->rowsRevision(), child->definitionRevision(),
+                                         definitionRevision(), QString()};
+        if (kept.source != source) {
+            QList<dw::CodeEntry> entries;
+            entries.reserve(child->RowCount());
+            const int data = child->columnNumber(dataCol);
+            const int display = child->columnNumber(dispCol);
             for (long r = 1; r <= child->RowCount(); ++r)
-                out.append({child->GetItemString(r, dispCol), child->GetItemString(r, dataCol)});
+                entries.append({child->GetItemString(r, display), child->GetItemString(r, data)});
+            kept.names = NameIndex(std::move(entries));
+            kept.source = source;
         }
-        return out;
+        return kept.names;
     }
-    const auto table = CodeTable::parse(model()->columns[column - 1].props.get(QStringLiteral("values")));
-    for (const auto &e : table.entries())
-        out.append({e.display, e.data});
-    return out;
+    const QString values = model()->columns[column - 1].props.get(QStringLiteral("values"));
+    const ChoiceIndex::Source source{nullptr, 0, 0, definitionRevision(), values};
+    if (kept.source != source) {
+        QList<dw::CodeEntry> entries;
+        const auto table = CodeTable::parse(values);
+        for (const auto &e : table.entries())
+            entries.append({e.display, e.data});
+        kept.names = NameIndex(std::move(entries));
+        kept.source = source;
+    }
+    return kept.names;
+}
+
+const NameIndex &DataWindow::entryNames(const QString &column)
+{
+    return choicesOf(model() ? columnNumber(column) : 0);
 }
 
 bool DataWindow::entriesNumbered(int column)
@@ -203,8 +228,7 @@ bool DataWindow::entriesNumbered(int column)
     return data >= 0 && child->model()->columns[data].kind == dw::ColKind::Number;
 }
 
-EntryMatch DataWindow::entryTypedAs(const QList<dw::CodeEntry> &choices, long row, int column,
-                                    const QString &text)
+EntryMatch DataWindow::entryTypedAs(const NameIndex &choices, long row, int column, const QString &text)
 {
     // Nothing on screen tells two entries of one name apart: the name keeps
     // the item's own entry, else the last of that name the row held in this
@@ -212,14 +236,14 @@ EntryMatch DataWindow::entryTypedAs(const QList<dw::CodeEntry> &choices, long ro
     QList<int> preferred;
     if (row >= 1 && row <= RowCount()) {
         const auto prefer = [&](const Value &value) {
-            const QString valueText = value.toString();
-            for (int i = 0; !value.isNull() && i < choices.size(); ++i)
-                if (choices[i].data == valueText ||
-                    (value.isNumber() && compareValues(Value(choices[i].data), value) == 0)) {
-                    if (!preferred.contains(i))
-                        preferred << i;
-                    return;
-                }
+            if (value.isNull())
+                return;
+            int i = choices.indexOfData(value.toString());
+            for (int k = 0; i < 0 && value.isNumber() && k < choices.size(); ++k)
+                if (compareValues(Value(choices[k].data), value) == 0)
+                    i = k;
+            if (i >= 0 && !preferred.contains(i))
+                preferred << i;
         };
         prefer(GetItem(row, column));
         const auto held = held_.find({rowsOf(DwBuffer::Primary)[size_t(row - 1)], column});
@@ -405,7 +429,7 @@ QString DataWindow::GetText() const
     const QString text = editor_->typedText();
     const DwObject *o = self->columnObject(editColumn_);
     if (o && entryNamesOf(*o).named) {
-        const QList<dw::CodeEntry> choices = self->choicesOf(editColumn_);
+        const NameIndex &choices = self->choicesOf(editColumn_);
         if (const int i = self->entryTypedAs(choices, editRow_, editColumn_, text).index; i >= 0)
             return choices[i].data;
     }
@@ -493,7 +517,7 @@ int DataWindow::AcceptText()
             // The item stores the entry. Its handlers read a name as it was
             // typed, so a name typed is no pick from the list; digits read as
             // an entry's value reach them as that value, as a pick does.
-            const QList<dw::CodeEntry> choices = choicesOf(editColumn_);
+            const NameIndex &choices = choicesOf(editColumn_);
             const EntryMatch entry = entryTypedAs(choices, editRow_, editColumn_, data);
             if (entry.index >= 0) {
                 if (entry.byName)

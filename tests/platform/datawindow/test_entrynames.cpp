@@ -1,11 +1,13 @@
-// Which entry of a list shown by names a typed text stands for: the one
-// reading of names that every box, the dictionary look-up and the import use.
+// Which entry of a list shown by names a typed text stands for, and which new
+// names are refused: the one reading of names that every box, the dictionary
+// look-up, the import and the administration windows use.
 #include <gtest/gtest.h>
 
 #include "platform/datawindow/EntryNames.h"
 
 using pb::entryForText;
 using pb::EntryMatch;
+using pb::NameIndex;
 using pb::dw::CodeEntry;
 
 namespace
@@ -24,7 +26,7 @@ QList<CodeEntry> listOf(std::initializer_list<std::pair<const char *, const char
 std::pair<QString, bool> readAs(const QList<CodeEntry> &entries, const char *text, bool numbered = true,
                                 const QList<int> &preferred = {})
 {
-    const EntryMatch m = entryForText(entries, QString::fromUtf8(text), numbered, preferred);
+    const EntryMatch m = entryForText(NameIndex(entries), QString::fromUtf8(text), numbered, preferred);
     return {m.index < 0 ? QString() : entries[m.index].data, m.byName};
 }
 
@@ -57,11 +59,11 @@ TEST(EntryNames, ATextWithStraySpacesIsTheEntryOfExactlyThatName)
     }
 }
 
-// A look-alike is read only when no entry shows the name as typed or
-// trimmed: names trimmed, then full-width letters and digits (and the
-// full-width space) as their ASCII forms, then any case of ASCII letters,
-// each reading against the names as they are before the names trimmed.
-// Digits alone are an id only when no entry shows them, and only in ASCII.
+// The same name by Unicode's reading (full-width letters and digits, the
+// full-width space, letter case) is read only when no entry shows the name
+// as typed or trimmed, against the names as they are before the names
+// trimmed; of several, the first in the list. Digits alone are an id only
+// when no entry shows them, and only in ASCII.
 TEST(EntryNames, ALookAlikeIsReadAfterTheExactNamesAndBeforeAnId)
 {
     const QList<CodeEntry> entries = listOf({{"2024", "204"},
@@ -89,8 +91,8 @@ TEST(EntryNames, ALookAlikeIsReadAfterTheExactNamesAndBeforeAnId)
         {"普洱", "212", true},
         {"ABC", "220", true},
         {"abc", "221", true},
-        {"ＡＢＣ", "220", true}, // width before case
-        {"ａｂｃ", "221", true},
+        {"ＡＢＣ", "220", true}, // width and case alike: the first
+        {"ａｂｃ", "220", true},
         {"Abc", "220", true}, // any case: the first
         {"Ａｂｃ", "220", true},
         {"红\u3000茶", "230", true}, // a full-width space inside
@@ -99,7 +101,7 @@ TEST(EntryNames, ALookAlikeIsReadAfterTheExactNamesAndBeforeAnId)
         // At each reading a name as it is wins over one with stray spaces.
         {"Lee", "250", true},
         {"LEE", "251", true},
-        {"Ｌｅｅ", "250", true}, // width before case
+        {"Ｌｅｅ", "251", true},
         {"ＬＥＥ", "251", true},
         {"Ｎｅｉｌ", "261", true},
         {"neil\n", "261", true},
@@ -146,11 +148,13 @@ TEST(EntryNames, ANameIsTrimmedOfSpacesTabsAndLineBreaksAtItsEnds)
 
 // A mark that shows nothing (zero-width spaces and joiners, the byte order
 // mark, the word joiner, the soft hyphen, the marks of writing direction, a
-// tag character beyond the first plane: every format character) is no part
-// of a name, and a no-break space is the space it shows: read after the
-// names as they are and trimmed, before the full-width forms. An entry whose
-// name holds a mark is found by the name without it; its own name, exactly,
-// finds it before any other reading.
+// variation selector after a character that is no emoji, a tag character
+// beyond the first plane: every default-ignorable character outside an
+// emoji sequence) is no part of a name, and a no-break or typographic space
+// is the space it shows: read after the names as they are and trimmed. An
+// entry whose name holds a mark is found by the name without it; its own
+// name, exactly, finds it before any other reading. A text with a mark that
+// turns its direction names no entry but by its exact name.
 TEST(EntryNames, AMarkThatShowsNothingIsNoPartOfAName)
 {
     const QList<CodeEntry> entries = listOf(
@@ -167,14 +171,22 @@ TEST(EntryNames, AMarkThatShowsNothingIsNoPartOfAName)
         {u"红茶\u2060", "207"},
         {u"红\u00AD茶", "207"},
         {u"\u200E红茶\u200F", "207"},
-        {u"\u202A红茶\u202C", "207"},
-        {u"\u2066红茶\u2069", "207"},
+        {u"\u202A红茶\u202C", ""},
+        {u"\u2066红茶\u2069", ""},
+        {u"\u202E红茶", ""},
         {u"\u061C红茶", "207"},
+        {u"红茶\uFE0F", "207"},
+        {u"红\uFE00茶", "207"},
+        {u"红茶\U000E0101", "207"},
+        {u"\u034F红茶\u3164", "207"},
         {u"红茶\U000E0001", "207"},
         {u" \u200B 红茶\u3000\u200B", "207"},
         {u"白\u00A0茶", "230"},
         {u"白\u2007茶", "230"},
         {u"白\u202F茶", "230"},
+        {u"白\u2000茶", "230"},
+        {u"白\u200A茶", "230"},
+        {u"白\u205F茶", "230"},
         {u"\u00A0白\u00A0茶\u202F", "230"},
         {u"白\u200B\u00A0茶", "230"},
         {u"绿\u200B茶", "240"}, // exactly
@@ -188,7 +200,7 @@ TEST(EntryNames, AMarkThatShowsNothingIsNoPartOfAName)
     for (const auto &c : cases) {
         const QString typed = QStringView(c.typed).toString();
         SCOPED_TRACE(typed.toStdString());
-        const EntryMatch m = entryForText(entries, typed, true);
+        const EntryMatch m = entryForText(NameIndex(entries), typed, true);
         EXPECT_EQ(m.index < 0 ? QString() : entries[m.index].data, QString::fromLatin1(c.value));
         EXPECT_EQ(m.byName, *c.value != 0);
     }
@@ -216,8 +228,8 @@ TEST(EntryNames, EveryFullWidthFormOfAnAsciiCharacterIsALookAlike)
         {"乌龙(浓）", "302"},
         {"Ａ＆Ｂ－１／２", "304"},
         {"Ｔｅａ！？", "305"},
-        {"ｔｅａ！？", "310"},
-        {"ＴＥＡ！？", "305"}, // any case: the first
+        {"ｔｅａ！？", "305"}, // any width and case: the first
+        {"ＴＥＡ！？", "305"},
         {"＃１：２；３，４．", "306"},
         {"ｘ＋ｙ＊ｚ＝％", "307"},
         {"［ａ］｛ｂ｝＜ｃ＞～｜", "308"},
@@ -230,31 +242,43 @@ TEST(EntryNames, EveryFullWidthFormOfAnAsciiCharacterIsALookAlike)
     }
 }
 
-// Letter case is read for every ASCII letter, from A to Z, and for no other
-// letter; the ledger's own lower-casing alike.
-TEST(EntryNames, AnyCaseIsReadForEveryLetterFromAToZ)
+// Letter case is read for every letter, by Unicode's case folding ("ß" is
+// "ss"); the ledger's own lower-casing is for ASCII letters alone.
+TEST(EntryNames, LetterCaseIsReadForEveryLetter)
 {
-    const QList<CodeEntry> entries =
-        listOf({{"Zebra", "1"}, {"quiz", "2"}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "3"}, {"Äpfel", "4"}});
+    const QList<CodeEntry> entries = listOf({{"Zebra", "1"},
+                                             {"quiz", "2"},
+                                             {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "3"},
+                                             {"Äpfel", "4"},
+                                             {"Straße", "5"},
+                                             {"Ἀθῆναι", "6"},
+                                             {"Москва", "7"}});
     const std::pair<const char *, const char *> cases[] = {
         {"zebra", "1"},
         {"ZEBRA", "1"},
         {"ｚｅｂｒａ", "1"},
         {"QUIZ", "2"},
         {"abcdefghijklmnopqrstuvwxyz", "3"},
-        {"äpfel", ""},
+        {"äpfel", "4"},
+        {"ÄPFEL", "4"},
+        {"STRASSE", "5"},
+        {"ἀθῆναι", "6"},
+        {"МОСКВА", "7"},
+        {"Moskva", ""},
     };
     for (const auto &[typed, value] : cases) {
         SCOPED_TRACE(typed);
         EXPECT_EQ(readAs(entries, typed).first, QString::fromLatin1(value));
     }
-    EXPECT_EQ(pb::asciiLowered(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{")),
-              QStringLiteral("abcdefghijklmnopqrstuvwxyz@[`{"));
+    EXPECT_EQ(pb::asciiLowered(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{Ä")),
+              QStringLiteral("abcdefghijklmnopqrstuvwxyz@[`{Ä"));
 }
 
-// A new entry takes no mark that shows nothing and no no-break space; a
-// message quotes a name with its marks written out where they stand, and
-// tells which they are.
+// A new entry takes no mark that shows nothing and no no-break space, but
+// keeps the joiners and selectors of its emoji sequences, which are no marks:
+// the same after a character that is no emoji (or a joiner with no emoji
+// after it) is one. A message quotes a name with its marks written out where
+// they stand, and tells which they are.
 TEST(EntryNames, ANewNameTakesNoMarkAndAMessageShowsWhereOneIs)
 {
     const struct {
@@ -267,6 +291,20 @@ TEST(EntryNames, ANewNameTakesNoMarkAndAMessageShowsWhereOneIs)
         {u"茶\U000E0001", u"茶", u"茶<U+E0001>"},
         {u" 999 ", u"999", u"999"},
         {u"\u200B", u"", u"<U+200B>"},
+        // A joiner or selector of an emoji sequence is part of it.
+        {u"👩\u200D💻茶", u"👩\u200D💻茶", u"👩\u200D💻茶"},
+        {u"👨\u200D👩\u200D👧茶", u"👨\u200D👩\u200D👧茶", u"👨\u200D👩\u200D👧茶"},
+        {u"\u2615\uFE0F茶", u"\u2615\uFE0F茶", u"\u2615\uFE0F茶"},
+        {u"\u2764\uFE0F茶", u"\u2764\uFE0F茶", u"\u2764\uFE0F茶"},
+        {u"1\uFE0F\u20E3号", u"1\uFE0F\u20E3号", u"1\uFE0F\u20E3号"},
+        {u"🏴\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F茶",
+         u"🏴\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F茶",
+         u"🏴\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F茶"},
+        {u"红茶\uFE0F", u"红茶", u"红茶<U+FE0F>"},
+        {u"A-1\uFE0F", u"A-1", u"A-1<U+FE0F>"},
+        {u"👩\u200D茶", u"👩茶", u"👩<U+200D>茶"},
+        {u"\u2615\uFE0F\uFE0F", u"\u2615\uFE0F", u"\u2615\uFE0F<U+FE0F>"},
+        {u"茶\U000E0067", u"茶", u"茶<U+E0067>"},
     };
     for (const auto &c : cases) {
         const QString name = QStringView(c.name).toString();
@@ -278,4 +316,155 @@ TEST(EntryNames, ANewNameTakesNoMarkAndAMessageShowsWhereOneIs)
     EXPECT_EQ(
         pb::invisibleMarksTold(QStringLiteral(" \u200B新\u00AD茶\u200B")),
         QStringLiteral("“<U+200B>新<U+00AD>茶<U+200B>”含有看不见的字符（引号中以 <U+200B>、<U+00AD> 标出）"));
+}
+
+// Two names are one name when Unicode reads them alike (NFKC with case
+// folding): an accent written apart, small and half-width forms, the
+// typographic spaces, a variation selector after a character that is no
+// emoji. A name that only looks like another, a hyphen of another kind, a
+// combining accent over a Chinese character, an emoji sequence joined
+// otherwise, or a name that turns its direction is no other name. Of two
+// entries of one name the first in the list is taken, whatever their codes
+// and ids.
+TEST(EntryNames, NamesThatUnicodeReadsAlikeAreOneName)
+{
+    const QList<CodeEntry> entries = listOf({{"Ａ茶", "3"},
+                                             {"A茶", "8"},
+                                             {"Tea", "10"},
+                                             {"café", "11"},
+                                             {"红茶(特级),、!", "12"},
+                                             {"カタカナ", "13"},
+                                             {"A-1", "14"},
+                                             {"白 茶", "15"},
+                                             {"红茶", "16"},
+                                             {"👩\u200D💻茶", "17"},
+                                             {"👨\u200D👩\u200D👧茶", "18"},
+                                             {"☕\uFE0F茶", "19"},
+                                             {"茶叶", "20"}});
+    const struct {
+        const char16_t *typed;
+        const char *value; // "" for no entry
+    } cases[] = {
+        {u"a茶", "3"},
+        {u"Ａ茶", "3"},
+        {u"A茶", "8"}, // exactly
+        {u"cafe\u0301", "11"},
+        {u"CAFÉ", "11"},
+        {u"红茶﹙特级﹚﹐﹑﹗", "12"},
+        {u"红茶（特级），、！", "12"},
+        {u"ｶﾀｶﾅ", "13"},
+        {u"白\u2000茶", "15"},
+        {u"白\u200A茶", "15"},
+        {u"白\u205F茶", "15"},
+        {u"白\u3000茶", "15"},
+        {u"红茶\uFE0F", "16"},
+        {u"红茶\uFE0E", "16"},
+        {u"👩\u200D💻茶", "17"},
+        {u"👨\u200D👩\u200D👧茶", "18"},
+        {u"☕\uFE0F茶", "19"},
+        {u"☕茶", "19"}, // the hot beverage shows as an emoji without its selector too
+        {u"T\u0435a", ""},
+        {u"\u03A4ea", ""},
+        {u"\u0427\u0430\u0439", ""},
+        {u"A\u20101", ""},
+        {u"A\u20111", ""},
+        {u"红茶\u0301", ""},
+        {u"👩💻茶", ""},
+        {u"👨👩👧茶", ""},
+        {u"👩\u200B\u200D💻茶", ""},
+        {u"\u202E茶叶", ""},
+        {u"茶\u202D叶", ""},
+        {u"\u2067茶叶\u2069", ""},
+    };
+    const NameIndex names(entries);
+    for (const auto &c : cases) {
+        const QString typed = QStringView(c.typed).toString();
+        SCOPED_TRACE(typed.toStdString());
+        const EntryMatch m = entryForText(names, typed, false);
+        EXPECT_EQ(m.index < 0 ? QString() : entries[m.index].data, QString::fromLatin1(c.value));
+    }
+}
+
+// A new name that looks like an entry's (their confusable skeletons are
+// equal) while it is no name of that entry is told naming that entry and each
+// character that differs, by its code point and Unicode name; a wholly
+// Cyrillic name, the same name in another case, and emoji sequences that
+// show otherwise look like no entry.
+TEST(EntryNames, ANameThatLooksLikeAnEntrysIsToldWithWhatDiffers)
+{
+    const NameIndex names(listOf({{"茶叶", "1"},
+                                  {"Tea", "2"},
+                                  {"A-1", "3"},
+                                  {"红茶", "4"},
+                                  {"👩\u200D💻茶", "5"},
+                                  {"👨\u200D👩\u200D👧茶", "6"},
+                                  {"Arn", "7"}}));
+    const struct {
+        const char16_t *name;
+        const char *entry; // the value of the entry it looks like, "" for none
+        const char16_t *told;
+    } cases[] = {
+        {u"T\u0435a", "2",
+         u"“T\u0435a”与已有的“Tea”看起来一样，但字符不同：U+0435 CYRILLIC SMALL LETTER IE（“Tea”中为 U+0065 "
+         u"LATIN SMALL LETTER E）"},
+        {u"\u03A4ea", "2",
+         u"“\u03A4ea”与已有的“Tea”看起来一样，但字符不同：U+03A4 GREEK CAPITAL LETTER TAU（“Tea”中为 U+0054 "
+         u"LATIN CAPITAL LETTER T）"},
+        {u"T\u0415A", "2",
+         u"“T\u0415A”与已有的“Tea”看起来一样，但字符不同：U+0415 CYRILLIC CAPITAL LETTER IE（“Tea”中为 "
+         u"U+0065 "
+         u"LATIN SMALL LETTER E）"},
+        {u"A\u20101", "3",
+         u"“A\u20101”与已有的“A-1”看起来一样，但字符不同：U+2010 HYPHEN（“A-1”中为 U+002D HYPHEN-MINUS）"},
+        {u"A\u20111", "3",
+         u"“A\u20111”与已有的“A-1”看起来一样，但字符不同：U+2011 NON-BREAKING HYPHEN（“A-1”中为 U+002D "
+         u"HYPHEN-MINUS）"},
+        {u"红茶\u0301", "4",
+         u"“红茶\u0301”与已有的“红茶”看起来一样，但字符不同：多出 U+0301 COMBINING ACUTE ACCENT"},
+        {u"Am", "7",
+         u"“Am”与已有的“Arn”看起来一样，但字符不同：U+006D LATIN SMALL LETTER M（“Arn”中为 U+0072 LATIN "
+         u"SMALL LETTER R、U+006E LATIN SMALL LETTER N）"},
+        {u"\u0427\u0430\u0439", "", nullptr},
+        {u"TEA", "", nullptr},
+        {u"👩💻茶", "", nullptr},
+        {u"👨👩👧茶", "", nullptr},
+        {u"绿茶", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringView(c.name).toString();
+        SCOPED_TRACE(name.toStdString());
+        const QList<int> alike = names.lookAlikes(name);
+        EXPECT_EQ(alike.isEmpty() ? QString() : names[alike.first()].data, QString::fromLatin1(c.entry));
+        if (c.told && !alike.isEmpty()) {
+            EXPECT_EQ(pb::lookAlikeTold(name, names[alike.first()].display), QStringView(c.told).toString());
+        }
+    }
+    // The entry that an existing one looks like, told by its place; the
+    // entry itself is left out.
+    EXPECT_EQ(names.lookAlikes(QStringLiteral("Tea"), 1), QList<int>());
+    EXPECT_EQ(
+        pb::lookAlikeTold(QStringLiteral("红茶"), QStringLiteral("红茶\u0301"), QStringLiteral("第4行的")),
+        QStringLiteral("“红茶”与第4行的“红茶\u0301”看起来一样，但字符不同：缺少“红茶\u0301”中的 U+0301 "
+                       "COMBINING ACUTE ACCENT"));
+}
+
+// Emoji sequences that show otherwise are other names; a selector that asks
+// for the way an emoji shows anyway changes nothing, and one after a
+// character that is no emoji is a mark. A mark that turns the direction is
+// told as such, before any other.
+TEST(EntryNames, EmojiSequencesThatShowOtherwiseAreOtherNames)
+{
+    EXPECT_NE(pb::nameKey(u"👩\u200D💻茶"), pb::nameKey(u"👩💻茶"));
+    EXPECT_NE(pb::nameKey(u"👨\u200D👩\u200D👧茶"), pb::nameKey(u"👨👩👧茶"));
+    EXPECT_NE(pb::nameKey(u"\u2764\uFE0F茶"), pb::nameKey(u"\u2764茶"));
+    EXPECT_TRUE(pb::sameName(u"\u2615\uFE0F茶", u"\u2615茶"));
+    EXPECT_TRUE(pb::sameName(u"红茶\uFE0F", u"红茶"));
+
+    EXPECT_TRUE(pb::hasDirectionMark(u"\u202E茶叶"));
+    EXPECT_FALSE(pb::hasDirectionMark(u"\u200F茶叶"));
+    EXPECT_EQ(pb::marksTold(QStringLiteral("\u202E茶叶\u200B")),
+              QStringLiteral("“<U+202E>茶叶<U+200B>”含有改变文字方向的字符（引号中以 <U+202E> 标出）"));
+    EXPECT_EQ(pb::marksTold(QStringLiteral("红茶\uFE0F")),
+              QStringLiteral("“红茶<U+FE0F>”含有看不见的字符（引号中以 <U+FE0F> 标出）"));
+    EXPECT_EQ(pb::marksTold(QStringLiteral("👩\u200D💻茶")), QString());
 }
