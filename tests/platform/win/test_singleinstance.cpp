@@ -143,14 +143,17 @@ TEST(SingleInstance, AnotherUsersCopyInTheSharedTemporaryFolderDoesNotHoldTheNam
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
-    const QString mutex = QStringLiteral("tallyra_t_shared.exe");
+    // Of this process alone: the runs of this program in its several
+    // settings share the temporary folder at the same time.
+    const QString mutex = QStringLiteral("tallyra_t_shared_%1.exe").arg(QCoreApplication::applicationPid());
     const QString theirs = QDir(QDir::tempPath()).filePath(mutex);
     ASSERT_TRUE(QDir().mkpath(theirs));
     const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
     EXPECT_NE(h, 0u);
     EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
-    if (h)
+    if (h) {
         EXPECT_TRUE(pb::CloseHandle(h));
+    }
     QDir(theirs).removeRecursively();
     if (!runtime.isEmpty())
         qputenv("XDG_RUNTIME_DIR", runtime);
@@ -184,8 +187,9 @@ TEST(SingleInstance, ALockFileLeftEmptyByAStoppedCopyDoesNotHoldTheName)
     const pb::HANDLE h = pb::CreateMutexA(nullptr, false, mutex);
     EXPECT_NE(h, 0u);
     EXPECT_EQ(pb::GetLastError(), pb::ERROR_SUCCESS);
-    if (h)
+    if (h) {
         EXPECT_TRUE(pb::CloseHandle(h));
+    }
     if (runtime.isEmpty())
         qunsetenv("XDG_RUNTIME_DIR");
     else
