@@ -63,11 +63,6 @@ void step(const QString &name)
 }
 const QString kFilter = QStringLiteral("数据文件 (*.wbp),*.wbp");
 
-QString appName()
-{
-    return gapp ? gapp->AppName() : QStringLiteral("tallyra");
-}
-
 bool confirm(const QString &text)
 {
     return pb::MessageBox(kTitle, text, pb::Icon::Exclamation, pb::Buttons::YesNo, 1) == 1;

@@ -107,13 +107,13 @@ struct Wrong {
 // with it (dat/<name>.wdf the same below both), else by the file.
 Wrong movedAway(const QString &path, const QString &now, const AtPath &there)
 {
-    const QString inShop = u'/' + ledgerPathInShop();
     auto native = [](const QString &p) { return QDir::toNativeSeparators(p); };
+    const auto folderWas = shopFolderOfLedger(path), folderNow = shopFolderOfLedger(now);
     QString why;
-    if (path.endsWith(inShop) && now.endsWith(inShop))
+    if (folderWas && folderNow)
         why = QStringLiteral(
                   "店铺文件夹 %1 在本程序运行时被改名或移到了 %2，本程序连接的帐本数据文件现在是 %3。")
-                  .arg(native(path.chopped(inShop.size())), native(now.chopped(inShop.size())), native(now));
+                  .arg(native(*folderWas), native(*folderNow), native(now));
     else
         why = QStringLiteral("帐本数据文件 %1 在本程序运行时被改名或移到了 %2。")
                   .arg(native(path), native(now));

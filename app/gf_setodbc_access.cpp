@@ -27,11 +27,6 @@ namespace
 using pb::odbcini::UserIni;
 using pb::odbcini::WriteFailure;
 
-QString appName()
-{
-    return gapp ? gapp->AppName() : QStringLiteral("tallyra");
-}
-
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);

@@ -12,6 +12,7 @@
 #include "app/gf_setodbc_access.h"
 #include "app/globals.h"
 #include "app/ledger_messages.h"
+#include "app/ledger_path.h"
 #include "app/tallyra.h"
 #include "app/test_seams.h"
 #include "platform/db/Transaction.h"
@@ -33,7 +34,7 @@ QString shown(const QString &path)
 
 QString dataSourceName()
 {
-    return (gapp ? gapp->AppName() : QStringLiteral("tallyra")) + QStringLiteral("_db");
+    return appName() + QStringLiteral("_db");
 }
 
 // The file the data source leads the driver to now; "" when it names none.

@@ -382,12 +382,12 @@ QString whatToDoAboutAMove(const QString &now)
     const QString ledger = ledgerDatabasePath();
     const QFileInfo there(ledger);
     const bool taken = there.exists() || there.isSymLink();
-    const QString inShop = u'/' + ledgerPathInShop();
     auto native = [](const QString &p) { return QDir::toNativeSeparators(p); };
-    if (ledger.endsWith(inShop) && now.endsWith(inShop)) {
-        const QString was = native(ledger.chopped(inShop.size()));
-        const QString restart = QStringLiteral("请关闭本程序，然后在 %1 中重新启动本程序")
-                                    .arg(native(now.chopped(inShop.size())));
+    const auto folderWas = shopFolderOfLedger(ledger), folderNow = shopFolderOfLedger(now);
+    if (folderWas && folderNow) {
+        const QString was = native(*folderWas);
+        const QString restart =
+            QStringLiteral("请关闭本程序，然后在 %1 中重新启动本程序").arg(native(*folderNow));
         if (taken)
             return restart + QStringLiteral("（%1 中现在是另一个帐本，本程序不会使用它）。").arg(was);
         return QStringLiteral("请把店铺文件夹改回原来的名称、放回原处（%1）后再试；如果要在新的位置使用它，")

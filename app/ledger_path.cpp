@@ -5,6 +5,11 @@
 #include "app/globals.h"
 #include "app/tallyra.h"
 
+QString appName()
+{
+    return gapp ? gapp->AppName() : QStringLiteral("tallyra");
+}
+
 QString shopFolder()
 {
     QString folder = gscurdir.isEmpty() ? QDir::currentPath() : gscurdir;
@@ -20,13 +25,20 @@ QString ledgerFolder()
 
 QString ledgerPathInShop()
 {
-    return QStringLiteral("dat/") + (gapp ? gapp->AppName() : QStringLiteral("tallyra")) +
-           QStringLiteral(".wdf");
+    return QStringLiteral("dat/") + appName() + QStringLiteral(".wdf");
 }
 
 QString ledgerDatabasePath()
 {
     return shopFolder() + ledgerPathInShop();
+}
+
+std::optional<QString> shopFolderOfLedger(const QString &ledger)
+{
+    const QString inShop = u'/' + ledgerPathInShop();
+    if (!ledger.endsWith(inShop))
+        return std::nullopt;
+    return ledger.chopped(inShop.size());
 }
 
 QString journalOf(const QString &path)

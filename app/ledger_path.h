@@ -2,11 +2,17 @@
 
 #include <QString>
 
+#include <optional>
+
 // The names of the ledger's files, made here and nowhere else: the shop
 // folder the program was started in, the ledger in its "dat" folder, and the
 // files SQLite and a restore keep beside a ledger. The start, the data
 // source, the connection, the check before every statement, backup, restore
 // and the messages all name the ledger by these.
+
+// The application's name, the base of the ledger's name and of its data
+// source's.
+QString appName();
 
 // The folder the program was started in, exactly as the system gave it (a
 // blank at the end of a folder's name is part of the name), ending in "/":
@@ -23,6 +29,10 @@ QString ledgerDatabasePath();
 
 // The ledger's path below the shop folder ("dat/tallyra.wdf").
 QString ledgerPathInShop();
+
+// The shop folder a ledger's path `ledger` lies in (its path without
+// "/dat/<application name>.wdf"); nullopt for a path that ends otherwise.
+std::optional<QString> shopFolderOfLedger(const QString &ledger);
 
 // The rollback journal SQLite keeps beside the database file at `path`.
 QString journalOf(const QString &path);

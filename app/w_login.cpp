@@ -12,6 +12,7 @@
 #include "app/gfpassexpress.h"
 #include "app/globals.h"
 #include "app/ledger_connection.h"
+#include "app/ledger_path.h"
 #include "app/ledger_road.h"
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
@@ -194,11 +195,10 @@ void w_login::ue_open()
     pb::Transaction &tr = pb::sqlca();
     tr.DBMS = QStringLiteral("ODBC");
     tr.AutoCommit = false;
-    const QString appName = gapp ? gapp->AppName() : QStringLiteral("tallyra");
     // The driver never makes the ledger (the start does, from the schema): a
     // data source naming no file fails here instead of opening a new, empty
     // database in that place.
-    tr.DBParm = QStringLiteral("ConnectString='DSN=") + appName + QStringLiteral("_db;UID=;PWD=") +
+    tr.DBParm = QStringLiteral("ConnectString='DSN=") + appName() + QStringLiteral("_db;UID=;PWD=") +
                 connectPassword() + QStringLiteral(";NoCreat=1'");
     if (const QString refused = connectLedger(LedgerAction::Start); !refused.isEmpty()) {
         connectionFailed_ = true;

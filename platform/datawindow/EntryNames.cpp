@@ -574,11 +574,6 @@ int NameIndex::indexOfNumber(qint64 number) const
     return numbers_.value(number, -1);
 }
 
-QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text)
-{
-    return NameIndex(entries).named(text);
-}
-
 EntryMatch entryForText(const NameIndex &names, const QString &text, bool numbered,
                         const QList<int> &preferred)
 {

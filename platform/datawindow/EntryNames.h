@@ -152,10 +152,6 @@ private:
     mutable QHash<qint64, int> numbers_;
 };
 
-// The entries of `entries` whose shown name is `text` (NameIndex::named),
-// for a list read once.
-QList<int> entriesNamed(const QList<dw::CodeEntry> &entries, const QString &text);
-
 struct EntryMatch {
     int index = -1;      // the entry, -1 for none
     bool byName = false; // the text is the entry's name (else its value)

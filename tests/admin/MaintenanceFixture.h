@@ -345,10 +345,7 @@ protected:
         ASSERT_EQ(pb::sqlca().Commit(), 0);
     }
     QString saleIds() const { return saleIdsIn(ledger()); }
-    static QString saleIdsIn(const QString &path)
-    {
-        return tallyra::test::queryLedger(path, QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u',');
-    }
+    static QString saleIdsIn(const QString &path) { return tallyra::test::saleIdsOf(path); }
     // True when the file is a whole ledger; the reason is printed otherwise.
     static bool whole(const QString &path)
     {

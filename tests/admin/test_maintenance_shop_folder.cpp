@@ -5,7 +5,6 @@
 // name), a ledger replaced at its path after the login.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -24,9 +23,9 @@
 
 using tallyra::test::addSales;
 using tallyra::test::asInANewProcess;
-using tallyra::test::fileBytes;
 using tallyra::test::forgetTheStartFolder;
-using tallyra::test::queryLedger;
+using tallyra::test::md5Of;
+using tallyra::test::saleIdsOf;
 using tallyra::test::Startup;
 
 namespace
@@ -37,19 +36,9 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QByteArray md5Of(const QString &path)
-{
-    return QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Md5).toHex();
-}
-
 QString ledgerIn(const QString &folder)
 {
     return folder + QStringLiteral("/dat/tallyra.wdf");
-}
-
-QString idsOf(const QString &ledger)
-{
-    return queryLedger(ledger, QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u',');
 }
 
 // Shops in folders of the test's own, and a start of the program in one of
@@ -156,21 +145,21 @@ TEST_F(ShopFolders, AFolderWhoseNameEndsInABlankIsBackedUpRestoredAndClearedItse
         pb::ScopedMessageBoxAnswers boxes;
         EXPECT_EQ(backupTo(backup), 1);
         EXPECT_EQ(boxes.last().text, QStringLiteral("备份成功"));
-        EXPECT_EQ(idsOf(backup), QStringLiteral("1,2,3,4,5"));
+        EXPECT_EQ(saleIdsOf(backup), QStringLiteral("1,2,3,4,5"));
 
         ASSERT_TRUE(saveASale(6));
         boxes.clear();
         EXPECT_EQ(restoreFrom(backup), 1);
         EXPECT_EQ(boxes.last().text, QStringLiteral("恢复成功！"));
-        EXPECT_EQ(idsOf(ledgerIn(mine)), QStringLiteral("1,2,3,4,5"));
-        EXPECT_EQ(idsOf(ledgerIn(mine) + QStringLiteral(".bak")), QStringLiteral("1,2,3,4,5,6"));
+        EXPECT_EQ(saleIdsOf(ledgerIn(mine)), QStringLiteral("1,2,3,4,5"));
+        EXPECT_EQ(saleIdsOf(ledgerIn(mine) + QStringLiteral(".bak")), QStringLiteral("1,2,3,4,5,6"));
         EXPECT_EQ(pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Sale")).value(0).toLong(), 5);
         pb::sqlca().Rollback();
 
         boxes.clear();
         EXPECT_EQ(admin::initData(), 1);
         EXPECT_EQ(boxes.last().text, QStringLiteral("数据初始化完成,请重新登录软件!"));
-        EXPECT_EQ(idsOf(ledgerIn(mine)), QString());
+        EXPECT_EQ(saleIdsOf(ledgerIn(mine)), QString());
         if (c.neighbour) {
             EXPECT_EQ(md5Of(ledgerIn(other)), otherBefore) << "the neighbour's ledger was reached";
             EXPECT_EQ(QDir(other + QStringLiteral("/dat")).entryList(QDir::Files | QDir::Hidden),
@@ -293,10 +282,10 @@ TEST_F(ShopFolders, AShopFolderRenamedUnderTheProgramIsToldAsThatAndNoOtherShopI
             ASSERT_TRUE(QDir().rename(now, was));
             QString told;
             EXPECT_TRUE(saveASale(100, &told)) << told.toStdString();
-            EXPECT_EQ(idsOf(ledgerIn(was)), QStringLiteral("1,2,3,4,5,100"));
+            EXPECT_EQ(saleIdsOf(ledgerIn(was)), QStringLiteral("1,2,3,4,5,100"));
             pb::ScopedMessageBoxAnswers boxes;
             EXPECT_EQ(backupTo(backup), 1) << boxes.last().text.toStdString();
-            EXPECT_EQ(idsOf(backup), QStringLiteral("1,2,3,4,5,100"));
+            EXPECT_EQ(saleIdsOf(backup), QStringLiteral("1,2,3,4,5,100"));
         }
         stop();
     }
@@ -336,7 +325,7 @@ TEST_F(ShopFolders, AShopFolderRenamedWhileARestoreWorksLeavesTheNewShopAtItsOld
         QStringLiteral("店铺文件夹 %1 在本程序运行时被改名或移到了 %2").arg(native(was), native(now));
     EXPECT_TRUE(boxes.last().text.contains(moved)) << boxes.last().text.toStdString();
     EXPECT_EQ(md5Of(ledgerIn(was)), newShopBefore) << "the new shop's ledger was reached";
-    EXPECT_EQ(idsOf(ledgerIn(was)), QStringLiteral("1,2,3,4,5,6,7"));
+    EXPECT_EQ(saleIdsOf(ledgerIn(was)), QStringLiteral("1,2,3,4,5,6,7"));
     EXPECT_FALSE(pb::sqlca().isConnected());
     QString told;
     EXPECT_FALSE(saveASale(100, &told));

@@ -3,7 +3,6 @@
 // and saves work on B's ledger, or are refused naming both files.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -23,8 +22,9 @@
 #include "tests/app/TwoShopsFixture.h"
 
 using tallyra::test::asInANewProcess;
-using tallyra::test::fileBytes;
+using tallyra::test::md5Of;
 using tallyra::test::queryLedger;
+using tallyra::test::saleIdsOf;
 using tallyra::test::TwoShops;
 
 namespace
@@ -33,11 +33,6 @@ namespace
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QByteArray md5Of(const QString &path)
-{
-    return QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Md5).toHex();
 }
 
 QString registeredDatabase()
@@ -114,10 +109,6 @@ protected:
                ::stat(QFile::encodeName(ledgerB).constData(), &st) == 0 &&
                opened.first().inode == quint64(st.st_ino) && opened.first().device == quint64(st.st_dev);
     }
-    QString idsOf(const QString &ledger) const
-    {
-        return queryLedger(ledger, QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u',');
-    }
     static int restoreFrom(const QString &path, pb::ScopedMessageBoxAnswers &told)
     {
         told.clear();
@@ -153,9 +144,9 @@ TEST_F(ShopBOpen, ARestoreAfterTheDataSourceWasPointedAtAnotherShopWorksOnTheSho
         EXPECT_EQ(boxes.last().text, QStringLiteral("恢复成功！"));
         EXPECT_EQ(registeredDatabase(), ledgerB);
         EXPECT_TRUE(connectedToB());
-        EXPECT_EQ(idsOf(ledgerB), QStringLiteral("1,2,3,4,5"));
+        EXPECT_EQ(saleIdsOf(ledgerB), QStringLiteral("1,2,3,4,5"));
         EXPECT_TRUE(saveASale(++sale));
-        EXPECT_EQ(idsOf(ledgerB), QStringLiteral("1,2,3,4,5,%1").arg(sale));
+        EXPECT_EQ(saleIdsOf(ledgerB), QStringLiteral("1,2,3,4,5,%1").arg(sale));
         EXPECT_EQ(md5Of(ledgerA), ledgerABefore) << "the restore or the sale reached shop A's ledger";
     }
     // The clear after it, with the data source pointed at A once more.
@@ -163,7 +154,7 @@ TEST_F(ShopBOpen, ARestoreAfterTheDataSourceWasPointedAtAnotherShopWorksOnTheSho
     boxes.clear();
     EXPECT_EQ(admin::initData(), 1);
     EXPECT_EQ(boxes.last().text, QStringLiteral("数据初始化完成,请重新登录软件!"));
-    EXPECT_EQ(idsOf(ledgerB), QString());
+    EXPECT_EQ(saleIdsOf(ledgerB), QString());
     EXPECT_EQ(md5Of(ledgerA), ledgerABefore) << "the clear emptied shop A's ledger";
     for (const QString &ledger : {ledgerA, ledgerB})
         EXPECT_EQ(queryLedger(ledger, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
@@ -207,7 +198,7 @@ TEST_F(ShopBOpen, ARestoreThatCannotReachTheShopsOwnLedgerIsRefusedNamingBothFil
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(saveASale(++sale));
-        const QString idsBefore = idsOf(ledgerB);
+        const QString idsBefore = saleIdsOf(ledgerB);
         c.before();
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(restoreFrom(backup, boxes), -1);
@@ -219,10 +210,10 @@ TEST_F(ShopBOpen, ARestoreThatCannotReachTheShopsOwnLedgerIsRefusedNamingBothFil
             EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("启动程序"))) << told.toStdString();
         c.after();
-        EXPECT_EQ(idsOf(ledgerB), idsBefore);
+        EXPECT_EQ(saleIdsOf(ledgerB), idsBefore);
         EXPECT_TRUE(connectedToB());
         EXPECT_TRUE(saveASale(++sale));
-        EXPECT_EQ(idsOf(ledgerB), idsBefore + QStringLiteral(",%1").arg(sale));
+        EXPECT_EQ(saleIdsOf(ledgerB), idsBefore + QStringLiteral(",%1").arg(sale));
         EXPECT_EQ(md5Of(ledgerA), ledgerABefore);
     }
     for (const QString &ledger : {ledgerA, ledgerB})
@@ -249,7 +240,7 @@ TEST_F(ShopBOpen, ARefusedReconnectionSaysWhatBecameOfTheLedgerAndTheNextWorkCon
     const QByteArray ledgerABefore = md5Of(ledgerA);
     const QString again = shop.path() + QStringLiteral("/again.wbp");
     ASSERT_TRUE(saveASale(51));
-    const QString idsBefore = idsOf(ledgerB);
+    const QString idsBefore = saleIdsOf(ledgerB);
     admin::setMaintenanceStepHookForTesting([&, once = true](const QString &step) mutable {
         if (step == QStringLiteral("replaced") && std::exchange(once, false))
             pointedAtAReadOnly();
@@ -266,7 +257,7 @@ TEST_F(ShopBOpen, ARefusedReconnectionSaysWhatBecameOfTheLedgerAndTheNextWorkCon
     for (const char *never : {"不能启动", "启动程序", "程序没有改动任何文件", "请关闭程序"})
         EXPECT_FALSE(told.contains(QString::fromUtf8(never))) << never << " in " << told.toStdString();
     EXPECT_EQ(told.count(QStringLiteral("再试")), 1) << told.toStdString();
-    EXPECT_EQ(idsOf(ledgerB), idsBefore);
+    EXPECT_EQ(saleIdsOf(ledgerB), idsBefore);
     EXPECT_FALSE(pb::sqlca().isConnected());
     EXPECT_FALSE(gbconnect);
 
@@ -315,7 +306,7 @@ TEST_F(ShopBOpen, ARefusedReconnectionSaysWhatBecameOfTheLedgerAndTheNextWorkCon
             gbconnect = false;
         }
         ASSERT_FALSE(HasFatalFailure());
-        const QString idsNow = idsOf(ledgerB);
+        const QString idsNow = saleIdsOf(ledgerB);
         const QByteArray backupNow = md5Of(backup);
         const bool backedUp = QFileInfo::exists(again);
         boxes.clear();
@@ -330,7 +321,7 @@ TEST_F(ShopBOpen, ARefusedReconnectionSaysWhatBecameOfTheLedgerAndTheNextWorkCon
         EXPECT_FALSE(cause.contains(QStringLiteral("not connected"), Qt::CaseInsensitive))
             << cause.toStdString();
         EXPECT_FALSE(pb::sqlca().isConnected());
-        EXPECT_EQ(idsOf(ledgerB), idsNow);
+        EXPECT_EQ(saleIdsOf(ledgerB), idsNow);
         EXPECT_EQ(md5Of(backup), backupNow);
         EXPECT_EQ(QFileInfo::exists(again), backedUp);
 
@@ -341,10 +332,10 @@ TEST_F(ShopBOpen, ARefusedReconnectionSaysWhatBecameOfTheLedgerAndTheNextWorkCon
         EXPECT_TRUE(connectedToB());
         EXPECT_TRUE(gbconnect);
         EXPECT_EQ(registeredDatabase(), ledgerB);
-        EXPECT_EQ(idsOf(ledgerB), w.idsAfter);
+        EXPECT_EQ(saleIdsOf(ledgerB), w.idsAfter);
         EXPECT_EQ(md5Of(ledgerA), ledgerABefore) << "shop A's ledger was reached";
     }
-    EXPECT_EQ(idsOf(again), idsBefore + QStringLiteral(",61"));
+    EXPECT_EQ(saleIdsOf(again), idsBefore + QStringLiteral(",61"));
     for (const QString &ledger : {ledgerA, ledgerB})
         EXPECT_EQ(queryLedger(ledger, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
 }

@@ -1,6 +1,8 @@
 #include "tests/app/AppFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -108,6 +110,19 @@ QStringList queryLedger(const QString &path, const QString &sql)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return rows;
+}
+
+QString saleIdsOf(const QString &path)
+{
+    return queryLedger(path, QStringLiteral("SELECT ID FROM Sale ORDER BY ID")).join(u',');
+}
+
+QByteArray md5Of(const QString &path)
+{
+    QFile f(path);
+    return QCryptographicHash::hash(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(),
+                                    QCryptographicHash::Md5)
+        .toHex();
 }
 
 } // namespace tallyra::test

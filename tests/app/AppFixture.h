@@ -58,5 +58,9 @@ void disconnectSqlca();
 
 // Rows of a query run straight on the ledger file, each row's columns joined by "|".
 QStringList queryLedger(const QString &path, const QString &sql);
+// The ids of a ledger file's sales in order, joined by ",".
+QString saleIdsOf(const QString &path);
+// The MD5 of a file's bytes, hex: whether anything changed it.
+QByteArray md5Of(const QString &path);
 
 } // namespace tallyra::test

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "platform/datawindow/DataWindowChild.h"
@@ -176,39 +177,42 @@ const NameIndex &DataWindow::choicesOf(int column)
     if (!o)
         return none;
     ChoiceIndex &kept = choiceIndexes_[column];
+    // The names are read again only when what they are read from changed.
+    const auto keptFor = [&kept](const ChoiceIndex::Source &source,
+                                 const std::function<QList<dw::CodeEntry>()> &read) -> const NameIndex & {
+        if (kept.source != source) {
+            kept.names = NameIndex(read());
+            kept.source = source;
+        }
+        return kept.names;
+    };
     if (o->props.has(QStringLiteral("dddw.name"))) {
         DataWindowChild *child = nullptr;
         if (GetChild(model()->columns[column - 1].name, &child) != 1 || !child || !child->model())
             return none;
         const QString dataCol = o->props.get(QStringLiteral("dddw.datacolumn"));
         const QString dispCol = o->props.get(QStringLiteral("dddw.displaycolumn"));
-        // The names are read again only when the child's rows or either
-        // object's definition changed.
-        const ChoiceIndex::Source source{child, child->rowsRevision(), child->definitionRevision(),
-                                         definitionRevision(), QString()};
-        if (kept.source != source) {
-            QList<dw::CodeEntry> entries;
-            entries.reserve(child->RowCount());
-            const int data = child->columnNumber(dataCol);
-            const int display = child->columnNumber(dispCol);
-            for (long r = 1; r <= child->RowCount(); ++r)
-                entries.append({child->GetItemString(r, display), child->GetItemString(r, data)});
-            kept.names = NameIndex(std::move(entries));
-            kept.source = source;
-        }
-        return kept.names;
+        // A drop-down's: the child's rows, and either object's definition.
+        return keptFor(
+            {child, child->rowsRevision(), child->definitionRevision(), definitionRevision(), {}}, [&] {
+                QList<dw::CodeEntry> entries;
+                entries.reserve(child->RowCount());
+                const int data = child->columnNumber(dataCol);
+                const int display = child->columnNumber(dispCol);
+                for (long r = 1; r <= child->RowCount(); ++r)
+                    entries.append({child->GetItemString(r, display), child->GetItemString(r, data)});
+                return entries;
+            });
     }
+    // A code table's: its values.
     const QString values = model()->columns[column - 1].props.get(QStringLiteral("values"));
-    const ChoiceIndex::Source source{nullptr, 0, 0, definitionRevision(), values};
-    if (kept.source != source) {
+    return keptFor({nullptr, 0, 0, definitionRevision(), values}, [&] {
         QList<dw::CodeEntry> entries;
         const auto table = CodeTable::parse(values);
         for (const auto &e : table.entries())
             entries.append({e.display, e.data});
-        kept.names = NameIndex(std::move(entries));
-        kept.source = source;
-    }
-    return kept.names;
+        return entries;
+    });
 }
 
 const NameIndex &DataWindow::entryNames(const QString &column)
