@@ -221,7 +221,7 @@ double officeOnce(pb::DataStore &ds, const QStringList &objects, const QString &
     }
     const QString out = QDir(folder).filePath(QStringLiteral("office"));
     QDir().mkpath(out);
-    const QString profile = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("profile"))).toString();
+    const QString profile = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("profile"))).toString(QUrl::FullyEncoded);
     QProcess p;
     QElapsedTimer t;
     t.start();

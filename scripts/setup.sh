@@ -21,18 +21,23 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The languages the tests run in: the users' (zh_CN.UTF-8), one that writes a
-# decimal comma (de_DE.UTF-8) and one whose capital I is not the capital of i
-# (tr_TR.UTF-8). `locale -a` names zh_CN.UTF-8 "zh_CN.utf8". A missing one is
-# enabled in /etc/locale.gen, so that locale-gen keeps it whenever it runs again.
+# The languages the tests run in: the users' (zh_CN.UTF-8, and zh_CN.GB18030,
+# their national encoding, which a Chinese desktop may use instead of UTF-8),
+# one that writes a decimal comma (de_DE.UTF-8) and one whose capital I is not
+# the capital of i (tr_TR.UTF-8). `locale -a` names zh_CN.UTF-8 "zh_CN.utf8"
+# and zh_CN.GB18030 "zh_CN.gb18030". A missing one is enabled in
+# /etc/locale.gen, so that locale-gen keeps it whenever it runs again.
 generate=0
-for name in zh_CN de_DE tr_TR; do
-    if ! locale -a 2>/dev/null | grep -qx "${name}\.utf8"; then
-        echo "Generating the locale ${name}.UTF-8"
-        if grep -qE "^# *${name}\.UTF-8 UTF-8" /etc/locale.gen; then
-            "${sudo_cmd[@]}" sed -i -E "s/^# *(${name}\.UTF-8 UTF-8)/\1/" /etc/locale.gen
-        elif ! grep -qE "^${name}\.UTF-8 UTF-8" /etc/locale.gen; then
-            echo "${name}.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+for entry in "zh_CN.UTF-8 UTF-8" "zh_CN.GB18030 GB18030" "de_DE.UTF-8 UTF-8" "tr_TR.UTF-8 UTF-8"; do
+    locale=${entry%% *}
+    listed=$(printf '%s' "$locale" | tr 'A-Z' 'a-z' | tr -d '-')
+    if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qxF "$listed"; then
+        echo "Generating the locale $locale"
+        pattern=$(printf '%s' "$entry" | sed 's/\./\\./g')
+        if grep -qE "^# *${pattern}\$" /etc/locale.gen; then
+            "${sudo_cmd[@]}" sed -i -E "s/^# *(${pattern})\$/\1/" /etc/locale.gen
+        elif ! grep -qE "^${pattern}\$" /etc/locale.gen; then
+            echo "$entry" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
         fi
         generate=1
     fi

@@ -146,8 +146,9 @@ def case_shipped_program_links_test_library(tree):
 
 def case_test_program_runs(tree):
     # Every test program runs on the fake days and in both places unless it names
-    # why not; a program's own tests are found when it is built, so only its whole
-    # runs are listed here.
+    # why not, and always without a locale and in the national encoding; a
+    # program's own tests are found when it is built, so only its whole runs are
+    # listed here.
     test_project(tree, ['tallyra_add_test(test_a SOURCES a.cpp)',
                         'tallyra_add_test(test_b SOURCES a.cpp NOT_ON_DAYS "reads no clock"'
                         ' NOT_IN_NEW_YORK "runs each test there")',
@@ -162,21 +163,29 @@ def case_test_program_runs(tree):
     for test in json.loads(r.stdout)["tests"]:
         if test["name"].endswith("_NOT_BUILT"):
             continue
-        env = next((p["value"] for p in test.get("properties", []) if p["name"] == "ENVIRONMENT"), [])
-        runs[test["name"]] = set(env)
+        properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+        runs[test["name"]] = set(properties.get("ENVIRONMENT", [])) | set(
+            properties.get("ENVIRONMENT_MODIFICATION", []))
     days = {"FAKETIME=@2026-12-31 12:00:00", "FAKETIME=@2028-02-29 12:00:00"}
     shanghai = {"TZ=Asia/Shanghai", "LC_ALL=zh_CN.UTF-8", "LANG=zh_CN.UTF-8"}
     new_york = {"TZ=America/New_York", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}
+    national = {"TZ=Asia/Shanghai", "LC_ALL=zh_CN.GB18030", "LANG=zh_CN.GB18030"}
+    no_locale = {f"{v}=unset:" for v in ["LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME",
+                                          "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER", "LC_NAME",
+                                          "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"]}
+    # Every program runs without a locale and in the national encoding,
+    # whatever else it leaves out.
+    encodings = lambda t: {f"{t}@no-locale": no_locale, f"{t}@Asia/Shanghai.zh_CN.GB18030": national}
     expected = {
         "test_a.shuffled": set(), "test_a@2026-12-31": {"FAKETIME=@2026-12-31 12:00:00"},
         "test_a@2028-02-29": {"FAKETIME=@2028-02-29 12:00:00"}, "test_a@Asia/Shanghai.zh_CN": shanghai,
-        "test_a@America/New_York.de_DE": new_york,
-        "test_b.shuffled": set(), "test_b@Asia/Shanghai.zh_CN": shanghai,
+        "test_a@America/New_York.de_DE": new_york, **encodings("test_a"),
+        "test_b.shuffled": set(), "test_b@Asia/Shanghai.zh_CN": shanghai, **encodings("test_b"),
         "test_c.shuffled": set(), "test_c@2026-12-31": {"FAKETIME=@2026-12-31 12:00:00"},
-        "test_c@2028-02-29": {"FAKETIME=@2028-02-29 12:00:00"},
+        "test_c@2028-02-29": {"FAKETIME=@2028-02-29 12:00:00"}, **encodings("test_c"),
     }
     # Each run has its own place or day and none of the others'.
-    others = days | shanghai | new_york
+    others = days | shanghai | new_york | national | no_locale
     ok = runs.keys() == expected.keys() and all(
         want <= runs[name] and not (runs[name] & (others - want)) for name, want in expected.items())
     return ok, out + json.dumps({k: sorted(v) for k, v in runs.items()}, indent=1)

@@ -208,12 +208,14 @@ QStringList officeCsv(const QStringList &paths, QString *error)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     p.setProcessEnvironment(environment);
-    p.start(office,
-            QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                        QStringLiteral("--outdir"), out} +
-                copies);
+    // The profile's folder as a URL with every byte beyond ASCII escaped: the
+    // office suite takes a Chinese folder or a space in it no other way.
+    p.start(office, QStringList{QStringLiteral("-env:UserInstallation=") +
+                                    QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                                QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                                QStringLiteral("--outdir"), out} +
+                        copies);
     const std::string books = paths.size() == 1 ? "a workbook" : std::to_string(paths.size()) + " workbooks";
     // Some seconds on a quiet machine, a minute or more on a busy one.
     const ::testing::AssertionResult ended = waitForExit(p, "LibreOffice to convert " + books);

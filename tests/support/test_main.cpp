@@ -2,6 +2,9 @@
 // offscreen unless the caller chose a platform, a private HOME for each test,
 // no message box that a test did not ask for, and a bound on every test.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
@@ -148,10 +153,38 @@ class EachTestOnItsOwn : public ::testing::EmptyTestEventListener
 
 } // namespace
 
+// The users' folders have names in their own language, with spaces: every
+// home, shop folder and file a test makes lies in a temporary folder of this
+// run whose name holds Chinese characters and a space (TMPDIR, which the
+// programs a test starts inherit). It is the process's own, made afresh, so
+// that runs at once never share it, and open to every user with the sticky bit
+// as the system's temporary folder is, since some tests run a program as
+// another user.
+namespace
+{
+std::unique_ptr<QTemporaryDir> usersTemporaryFolder()
+{
+    auto dir = std::make_unique<QTemporaryDir>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("张三 的文件-XXXXXX")));
+    if (!dir->isValid()) {
+        std::fprintf(stderr, "Cannot make the tests' temporary folder: %s\n", qPrintable(dir->errorString()));
+        std::exit(2);
+    }
+    const QByteArray path = QFile::encodeName(dir->path());
+    if (::chmod(path.constData(), S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX) != 0) {
+        std::perror("Cannot open the tests' temporary folder to other users");
+        std::exit(2);
+    }
+    qputenv("TMPDIR", path);
+    return dir;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QTemporaryDir> temporary = usersTemporaryFolder();
     tallyra::test::TempHome home; // before QApplication, which reads HOME-based paths; each test has its own
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
