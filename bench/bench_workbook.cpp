@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -234,6 +235,10 @@ print(int((time.time() - t0) * 1000))
     f.write(script.toUtf8());
     f.close();
     QProcess p;
+    // The workbook's path reaches the script whole whatever the locale's character set.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONUTF8"), QStringLiteral("1"));
+    p.setProcessEnvironment(environment);
     p.start(python, {f.fileName(), path});
     if (!p.waitForFinished(900000) || p.exitCode() != 0) {
         error = QString::fromUtf8(p.readAllStandardError());

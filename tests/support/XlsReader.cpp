@@ -109,6 +109,11 @@ QJsonObject runDump(const QStringList &options, const QString &path, QString *er
         return {};
     }
     QProcess p;
+    // The reader's arguments (a Chinese folder) and its JSON in UTF-8, not in
+    // the locale's character set, which may be another or none.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONUTF8"), QStringLiteral("1"));
+    p.setProcessEnvironment(environment);
     p.start(python, QStringList{QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT)} + options + QStringList{path});
     const ::testing::AssertionResult ended = waitForExit(p, "xlrd to read " + path.toStdString());
     if (!ended) {
