@@ -68,14 +68,33 @@ QString linesText(const QList<long> &lines)
     return text;
 }
 
+// The name a shop owner knows an encoding by; the marketplace's Chinese
+// encoding, read as its superset GB18030, is "GBK" to them.
+QString encodingName(pb::TextEncoding encoding)
+{
+    switch (encoding) {
+    case pb::TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case pb::TextEncoding::Gb18030:
+        return QStringLiteral("GBK");
+    case pb::TextEncoding::Utf16LE:
+    case pb::TextEncoding::Utf16BE:
+        return QStringLiteral("UTF-16");
+    case pb::TextEncoding::Utf32LE:
+    case pb::TextEncoding::Utf32BE:
+        return QStringLiteral("UTF-32");
+    }
+    return {};
+}
+
 // What a load left out, in the user's words; "" when it left out nothing.
 QString loadNotes(long rc, const pb::DwEngine::ImportNotes &notes, const QString &name)
 {
     if (rc == -9)
-        return QStringLiteral(
-                   "文件“%1”的第 %2 行不是有效的文本（UTF-8 编码有误），文件未载入。请修正该行后再打开。")
+        return QStringLiteral("文件“%1”的第 %2 行不是有效的 %3 文本，文件未载入。请修正该行后再打开。")
             .arg(name)
-            .arg(notes.invalidTextLine);
+            .arg(notes.invalidTextLine)
+            .arg(encodingName(notes.encoding));
     QStringList said;
     if (!notes.shortLines.isEmpty())
         said << QStringLiteral("%1的字段少于 %2 个，不是完整的订单记录，未载入。")
@@ -140,6 +159,14 @@ w_import_taobao::w_import_taobao()
     dw_1->setVScrollBar(true);
     dw_1->SetDataObject(QStringLiteral("d_sale_import"));
     dw_1->setImportRequiredFields(kOrderFields);
+    // The report's header line holds the titles the list shows; the encoding
+    // in which it reads so is the report's.
+    QStringList titles;
+    const int columns = dw_1->Describe(QStringLiteral("DataWindow.Column.Count")).toInt();
+    for (int i = 1; i <= columns; ++i)
+        titles << dw_1->Describe(dw_1->Describe(QStringLiteral("#%1.name").arg(i)) +
+                                 QStringLiteral("_t.text"));
+    dw_1->setImportHeaderTitles(titles);
     dw_1->setTabOrder(10);
 
     setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {

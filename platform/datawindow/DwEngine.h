@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 
 #include "platform/datawindow/DwData.h"
 #include "platform/datawindow/DwModel.h"
+#include "platform/datawindow/TextEncoding.h"
 #include "platform/datawindow/expr/Expression.h"
 #include "platform/db/DbError.h"
 #include "platform/runtime/DisplayFormat.h"
@@ -199,13 +202,15 @@ public:
 
     // ---- files and state ----
     // Comma-separated (.csv) or tab-separated (.txt) text into new rows after the
-    // last: UTF-8 or UTF-16 by their byte-order marks, else UTF-8 when it decodes
-    // cleanly, else GB18030; fields in double quotes may hold separators, doubled
-    // quotes and line breaks. A field that does not convert to its column's type
-    // leaves the item null. Answers the rows added, or -1 no rows in the range,
-    // -2 empty file, -3 bad argument, -4 not text, -5 cannot open, -7 read error,
-    // -8 neither .csv nor .txt, -9 a UTF-8 file with a line that is no valid
-    // UTF-8 (lastImportNotes() names it; nothing is added).
+    // last, read in the one encoding the file is in (readTextFile: its
+    // byte-order mark, else its header line, see setImportHeaderTitles, else
+    // ICU's detector: UTF-8, GB18030, UTF-16 or UTF-32); fields in double quotes
+    // may hold separators, doubled quotes and line breaks. A field that does not
+    // convert to its column's type leaves the item null. Answers the rows added,
+    // or -1 no rows in the range, -2 empty file, -3 bad argument, -4 not text,
+    // -5 cannot open, -7 read error, -8 neither .csv nor .txt, -9 a line that is
+    // no valid text in the file's encoding (lastImportNotes() names both;
+    // nothing is added).
     virtual long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
                             long endColumn = 0, long dwStartColumn = 1);
     virtual long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
@@ -218,6 +223,7 @@ public:
         QList<long> longLines;    // records with more filled fields than the header has, left out
         long recordsAfterEnd = 0; // records after the last one asked for, left out
         long invalidTextLine = 0; // the line that is no valid text (answer -9), else 0
+        TextEncoding encoding = TextEncoding::Utf8; // what ImportFile read the file in
     };
     const ImportNotes &lastImportNotes() const { return importNotes_; }
     // Imports from now on take only records of at least `fields` fields (0:
@@ -226,6 +232,14 @@ public:
     // was cut short or split by a separator that was not quoted, and its
     // fields would fall into the wrong columns. Blank records are passed over.
     void setImportRequiredFields(long fields) { importRequiredFields_ = fields; }
+    // The titles of the header line that the files ImportFile reads from now
+    // on begin with (some of them at least, by position or not): the encoding
+    // in which a file's first line holds them is the file's. Only the encoding
+    // is read from them; the header line is imported or not as asked.
+    void setImportHeaderTitles(const QStringList &titles)
+    {
+        importHeaderTitles_ = QSet<QString>(titles.begin(), titles.end());
+    }
     long GetFullState(QByteArray &blob) const;
     long SetFullState(const QByteArray &blob);
     // Saves the object with its rows, nested reports and drop-downs as a
@@ -363,6 +377,7 @@ private:
     bool retrieveFailed_ = false;
     ImportNotes importNotes_;
     long importRequiredFields_ = 0;
+    QSet<QString> importHeaderTitles_;
     QString lastSqlSyntax_;
     DwEngine *sharePrimary_ = nullptr;         // the engine whose data this one shares
     std::vector<DwEngine *> shareSecondaries_; // engines sharing this one's data

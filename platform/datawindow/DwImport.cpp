@@ -1,9 +1,10 @@
 // ImportFile and ImportString: comma- or tab-separated text into new rows.
 #include "platform/datawindow/DwEngine.h"
+#include "platform/datawindow/TextEncoding.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QSet>
 
 #include <algorithm>
 
@@ -81,80 +82,14 @@ Records splitRecords(const QString &text, QChar sep)
     return out;
 }
 
-// The first line of `bytes` that is no valid UTF-8, when the text is UTF-8
-// all the same: `surely` (it began with UTF-8's byte-order mark), or more of
-// its lines with other than ASCII characters decode as UTF-8 than fail. A file
-// in the Chinese national encoding has hardly a line that does (its Chinese
-// characters are no UTF-8 sequences), so it answers 0, as does a file without
-// errors.
-long damagedUtf8Line(const QByteArray &bytes, bool surely)
+// How many of `titles` the fields of a header line are.
+int titlesInHeader(const QString &line, QChar sep, const QSet<QString> &titles)
 {
-    long good = 0;
-    long bad = 0;
-    long firstBad = 0;
-    long line = 0;
-    for (const QByteArray &l : bytes.split('\n')) {
-        ++line;
-        if (std::all_of(l.begin(), l.end(), [](char ch) { return static_cast<unsigned char>(ch) < 128; }))
-            continue;
-        QStringDecoder dec(QStringDecoder::Utf8);
-        (void)QString(dec.decode(l));
-        if (dec.hasError()) {
-            ++bad;
-            if (firstBad == 0)
-                firstBad = line;
-        } else {
-            ++good;
-        }
-    }
-    return surely || good >= bad ? firstBad : 0;
-}
-
-// Text of a file: a byte-order mark decides; else UTF-8 when it decodes cleanly,
-// else the Chinese national encoding the marketplace's reports use.
-QString decodeFile(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder dec(QStringDecoder::Utf16LE);
-        return dec.decode(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringDecoder::Utf16BE);
-        return dec.decode(bytes.mid(2));
-    }
-    {
-        QStringDecoder dec(QStringDecoder::Utf8);
-        QString s = dec.decode(bytes);
-        if (!dec.hasError())
-            return s;
-    }
-    QStringDecoder gb("GB18030");
-    if (gb.isValid()) {
-        QString s = gb.decode(bytes);
-        if (!gb.hasError())
-            return s;
-    }
-    return QString::fromLatin1(bytes);
-}
-
-// Bytes that no text file holds: a NUL, or more than one control character in a
-// hundred (tabs, line breaks and form feeds aside). Pictures, archives and
-// workbooks renamed to .csv are refused instead of loaded as rows of garbage.
-bool looksBinary(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return false; // UTF-16 holds NULs by nature
-    qsizetype controls = 0;
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == 0)
-            return true;
-        if (c < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
-            ++controls;
-    }
-    return controls * 100 > bytes.size();
+    int found = 0;
+    for (const QStringList &fields : splitRecords(line, sep).fields)
+        for (const QString &field : fields)
+            found += titles.contains(field.trimmed()) ? 1 : 0;
+    return found;
 }
 
 } // namespace
@@ -254,16 +189,18 @@ long DwEngine::ImportFile(const QString &fileName, long startRow, long endRow, l
     f.close();
     if (bytes.isEmpty())
         return -2;
-    if (looksBinary(bytes))
+    HeaderScore headerScore;
+    if (!importHeaderTitles_.isEmpty())
+        headerScore = [&](const QString &line) { return titlesInHeader(line, sep, importHeaderTitles_); };
+    const FileText read = readTextFile(bytes, headerScore);
+    importNotes_.encoding = read.encoding;
+    if (read.binary)
         return -4;
-    // One damaged line must not turn the whole file into the wrong characters.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        importNotes_.invalidTextLine = damagedUtf8Line(bytes.mid(3), true);
-    else if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))
-        importNotes_.invalidTextLine = damagedUtf8Line(bytes, false);
-    if (importNotes_.invalidTextLine > 0)
+    if (read.invalidLine > 0) {
+        importNotes_.invalidTextLine = read.invalidLine;
         return -9;
-    const Records records = splitRecords(decodeFile(bytes), sep);
+    }
+    const Records records = splitRecords(read.text, sep);
     return importRows(records.fields, records.lines, startRow, endRow, startColumn, endColumn, dwStartColumn);
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <sqlite3.h>
@@ -123,7 +124,7 @@ QString report(const QList<Order> &orders)
     return text;
 }
 
-enum class Enc { Gb18030, Utf8, Utf8Bom, Utf16Bom };
+enum class Enc { Gb18030, Utf8, Utf8Bom, Utf16Bom, Utf16 };
 
 QByteArray encode(const QString &text, Enc enc)
 {
@@ -139,6 +140,10 @@ QByteArray encode(const QString &text, Enc enc)
     case Enc::Utf16Bom: {
         QStringEncoder e(QStringEncoder::Utf16LE);
         return QByteArray("\xFF\xFE") + QByteArray(e.encode(text));
+    }
+    case Enc::Utf16: {
+        QStringEncoder e(QStringEncoder::Utf16LE);
+        return e.encode(text);
     }
     }
     return {};
@@ -291,7 +296,8 @@ TEST_F(ImportTest, ReportsOfEveryEncodingLoadAlike)
     // The order number as the marketplace writes it: not in quotes itself,
     // so its quotes are characters of the field.
     const QString unquoted = QStringLiteral("=\"1000000003\",") + csvLine(Order{}.fields().mid(1));
-    for (Enc enc : {Enc::Gb18030, Enc::Utf8, Enc::Utf8Bom, Enc::Utf16Bom}) {
+    // UTF-16 without a mark is told by the report's header line.
+    for (Enc enc : {Enc::Gb18030, Enc::Utf8, Enc::Utf8Bom, Enc::Utf16Bom, Enc::Utf16}) {
         SCOPED_TRACE(int(enc));
         const QString path =
             writeReport(QStringLiteral("orders.csv"), encode(report(orders) + unquoted, enc));
@@ -394,13 +400,42 @@ TEST_F(ImportTest, ALineSplitByAnUnquotedCommaIsNamedAndLeftOut)
         << boxes.last().text.toStdString();
 }
 
+// The bytes of `text` in `enc`, with the bytes of `raw` in turn in place of
+// each "§" in it: bytes that no encoder writes.
+QByteArray encodeWith(const QString &text, Enc enc, const QList<QByteArray> &raw)
+{
+    const QStringList parts = text.split(u'§');
+    QByteArray out = encode(parts.first(), enc);
+    // The byte-order mark, if any, only once.
+    const Enc rest = enc == Enc::Utf16Bom ? Enc::Utf16 : enc == Enc::Utf8Bom ? Enc::Utf8 : enc;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        out += raw.at((i - 1) % raw.size()) + encode(parts.at(i), rest);
+    return out;
+}
+
 TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
 {
     // The first bytes of a picture.
     static const char kPicture[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    const QByteArray picture(kPicture, sizeof kPicture - 1);
     QList<QByteArray> lines = encode(report({Order{}, Order{}, Order{}, Order{}}), Enc::Utf8).split('\n');
     lines[2].insert(40, '\xFF');
     const QByteArray damaged = lines.join('\n');
+    // Every order of a UTF-8 report holds a surrogate written as UTF-8 bytes:
+    // an emoji in CESU-8's two halves, or one half alone.
+    QList<Order> surrogates;
+    for (int i = 0; i < 4; ++i) {
+        Order o;
+        o.no = marked(1000000001 + i);
+        o.message = QStringLiteral("好评§");
+        surrogates << o;
+    }
+    // The second order's message holds a lone U+D800 (UTF-16), or bytes that
+    // are no GBK character.
+    Order second;
+    second.no = marked(1000000002);
+    second.message = QStringLiteral("好评§");
+    const QString twoOrders = report({Order{}, second});
     struct Case {
         QString name;
         QByteArray bytes;
@@ -410,12 +445,23 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
         {QStringLiteral("empty.csv"), QByteArray(), QStringLiteral("空文件")},
         {QStringLiteral("header.csv"), encode(csvLine({QStringLiteral("订单编号")}), Enc::Gb18030),
          QStringLiteral("没有订单记录")},
-        {QStringLiteral("picture.csv"), QByteArray(kPicture, sizeof kPicture - 1),
-         QStringLiteral("不是文本格式")},
+        {QStringLiteral("picture.csv"), picture, QStringLiteral("不是文本格式")},
+        // A picture behind UTF-16's byte-order mark is no text either.
+        {QStringLiteral("picture16.csv"), QByteArray("\xFF\xFE") + picture, QStringLiteral("不是文本格式")},
         {QStringLiteral("orders.xls"), encode(report({Order{}}), Enc::Utf8), QStringLiteral("不是 CSV 文件")},
         // UTF-8 with one byte that is not: the line is named, not the whole
         // file read in another encoding.
-        {QStringLiteral("broken.csv"), damaged, QStringLiteral("第 3 行不是有效的文本")},
+        {QStringLiteral("broken.csv"), damaged,
+         QStringLiteral("文件“broken.csv”的第 3 行不是有效的 UTF-8 文本，文件未载入。请修正该行后再打开。")},
+        // Damaged on every order line: still UTF-8, refused at the first.
+        {QStringLiteral("surrogates.csv"),
+         encodeWith(report(surrogates), Enc::Utf8, {"\xED\xA0\xBD\xED\xB8\x80", "\xED\xA0\x80"}),
+         QStringLiteral(
+             "文件“surrogates.csv”的第 2 行不是有效的 UTF-8 文本，文件未载入。请修正该行后再打开。")},
+        {QStringLiteral("lone16.csv"), encodeWith(twoOrders, Enc::Utf16Bom, {QByteArray("\x00\xD8", 2)}),
+         QStringLiteral("文件“lone16.csv”的第 3 行不是有效的 UTF-16 文本，文件未载入。请修正该行后再打开。")},
+        {QStringLiteral("gbk.csv"), encodeWith(twoOrders, Enc::Gb18030, {"\x81\x20"}),
+         QStringLiteral("文件“gbk.csv”的第 3 行不是有效的 GBK 文本，文件未载入。请修正该行后再打开。")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -424,12 +470,55 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
         withWindow([&](ledger::w_import_taobao &w) {
             load(w, path);
             EXPECT_EQ(w.dw_1->RowCount(), 0);
+            w.cb_import->Click();
         });
-        ASSERT_EQ(boxes.count(), 1);
-        EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
-        EXPECT_TRUE(boxes.last().text.contains(c.says)) << boxes.last().text.toStdString();
-        EXPECT_TRUE(boxes.last().text.contains(c.name));
+        EXPECT_EQ(boxes.count(), 2);
+        if (boxes.count() != 2)
+            continue;
+        const pb::MessageBoxRequest said = boxes.shown().first();
+        EXPECT_EQ(said.title, QStringLiteral("提示信息"));
+        if (c.says.startsWith(QStringLiteral("文件“"))) {
+            EXPECT_EQ(said.text.toStdString(), c.says.toStdString());
+        } else {
+            EXPECT_TRUE(said.text.contains(c.says)) << said.text.toStdString();
+            EXPECT_TRUE(said.text.contains(c.name));
+        }
+        EXPECT_EQ(boxes.last().text, QStringLiteral("没有可导入的数据!"));
+        for (const char *table : {"Sale", "Client", "Purchase"})
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     }
+}
+
+// The marketplace's GBK holds about a thousand common characters whose two
+// bytes are a UTF-8 sequence as well (谢 is D0 BB, 学 D1 A7, 小 D0 A1): lines
+// made of them are still GBK, as the report's header line tells.
+TEST_F(ImportTest, AGbkReportWhoseLinesReadAsUtf8TooIsImportedAsGbk)
+{
+    Order thanks;
+    thanks.message = QStringLiteral("谢谢\r\n谢谢\r\n谢谢\r\n谢谢\r\n谢谢");
+    thanks.member = QStringLiteral("小学");
+    thanks.consignee = QStringLiteral("谢小学");
+    thanks.title = QStringLiteral("小学谢");
+    {
+        QStringEncoder gb("GB18030");
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)QString(
+            utf8.decode(gb.encode(thanks.message + thanks.member + thanks.consignee + thanks.title)));
+        ASSERT_FALSE(utf8.hasError()) << "the fixture's names must read as UTF-8 as well";
+    }
+    const QString path = writeReport({thanks});
+    const auto boxes = import({path});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!")) << boxes.first().text.toStdString();
+    const auto sale = rowOf(QStringLiteral("SELECT Comments, PName, ClientID FROM Sale"));
+    ASSERT_EQ(sale.size(), 3);
+    EXPECT_EQ(sale[0].toString(), thanks.message);
+    EXPECT_EQ(dname(sale[1]), thanks.title);
+    const auto client =
+        rowOf(QStringLiteral("SELECT Username, Consignee FROM Client WHERE ID = ?"), {sale[2]});
+    ASSERT_EQ(client.size(), 2);
+    EXPECT_EQ(dname(client[0]), thanks.member);
+    EXPECT_EQ(dname(client[1]), thanks.consignee);
 }
 
 TEST_F(ImportTest, EmptyListWritesNothingAndStaysOpen)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -167,9 +168,21 @@ TEST_F(DwRows, ClausesOnStoredItemsAgreeWithTheGeneralComparison)
     ds.SetItem(3, "orderno", "A7");
     ds.SetItem(4, "status", "");
     const char *quick[] = {
-        "status = '75'", "status <> '75'", "'75' = status", "status < '75'", "'75' > status",
-        "status >= ''", "orderno = 'A7'", "orderno > ' '", "qty >= 2", "2 <= qty", "qty <> 5",
-        "qty = 2.0", "pname = 12", "qty = '2'", "status = 75",
+        "status = '75'",
+        "status <> '75'",
+        "'75' = status",
+        "status < '75'",
+        "'75' > status",
+        "status >= ''",
+        "orderno = 'A7'",
+        "orderno > ' '",
+        "qty >= 2",
+        "2 <= qty",
+        "qty <> 5",
+        "qty = 2.0",
+        "pname = 12",
+        "qty = '2'",
+        "status = 75",
         "string(paytime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:01'",
         "'2024-03-02' < string(paytime, 'yyyy-mm-dd')",
         "string(paytime,'yyyy-mm-dd hh:mm:ss') >= '2024-03-01 00:00:01' and "
@@ -178,9 +191,11 @@ TEST_F(DwRows, ClausesOnStoredItemsAgreeWithTheGeneralComparison)
     // The same clause with each stored item behind an operator that changes nothing.
     auto general = [](QString f) {
         for (const char *col : {"status", "orderno"})
-            f.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(col)), QStringLiteral("(%1 + '')").arg(col));
+            f.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(col)),
+                      QStringLiteral("(%1 + '')").arg(col));
         for (const char *col : {"qty", "pname"})
-            f.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(col)), QStringLiteral("(%1 + 0)").arg(col));
+            f.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(col)),
+                      QStringLiteral("(%1 + 0)").arg(col));
         f.replace(QStringLiteral("string(paytime"), QStringLiteral("'' + string(paytime"));
         return f;
     };
@@ -424,9 +439,8 @@ TEST_F(DwRows, ComputedFieldsReadByNameLikeColumns)
         Value expected;
     };
     const Case cases[] = {
-        {1, "getrow", Value(1.0)},         {3, "GetRow", Value(3.0)},
-        {2, "amount_sum", Value(91.0)},    {5, "amount_sum", Value(91.0)},
-        {4, "amount", Value()},            {9, "getrow", Value()},
+        {1, "getrow", Value(1.0)},      {3, "GetRow", Value(3.0)}, {2, "amount_sum", Value(91.0)},
+        {5, "amount_sum", Value(91.0)}, {4, "amount", Value()},    {9, "getrow", Value()},
         {1, "no_such_field", Value()},
     };
     for (const Case &c : cases) {
@@ -507,6 +521,144 @@ TEST_F(DwRows, ImportFileRefusesWhatIsNoTextAndTakesOnlyTheAskedLines)
     EXPECT_TRUE(ds.GetItem(1, "qty").isNull());
 }
 
+// A file is read in the one encoding it is written in: its byte-order mark
+// decides, else the header line that the importer knows, else ICU's detector
+// over the whole text; then the whole file is decoded strictly in it, and a
+// line that is no valid text there is named, with nothing imported and
+// nothing read in another encoding.
+TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
+{
+    const QString header = QStringLiteral("单号,会员,数量,金额\r\n");
+    const QStringList titles{QStringLiteral("单号"), QStringLiteral("会员"), QStringLiteral("数量"),
+                             QStringLiteral("金额")};
+    auto gbk = [](const QString &text) {
+        QStringEncoder e("GB18030");
+        return QByteArray(e.encode(text));
+    };
+    auto utf16 = [](const QString &text, QStringEncoder::Encoding encoding) {
+        QStringEncoder e(encoding);
+        return QByteArray(e.encode(text));
+    };
+    auto le = [&](const QString &text) { return utf16(text, QStringEncoder::Utf16LE); };
+    auto be = [&](const QString &text) { return utf16(text, QStringEncoder::Utf16BE); };
+    // Order lines whose GBK bytes are valid UTF-8 too: 谢 is D0 BB, 学 D1 A7, 小 D0 A1.
+    const QString lookAlikes = QStringLiteral("谢谢,1,2,3\r\n学小,1,2,3\r\n");
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)QString(utf8.decode(gbk(lookAlikes)));
+        ASSERT_FALSE(utf8.hasError()) << "the fixture's lines must read as UTF-8 as well";
+    }
+    // A surrogate written as UTF-8 bytes: alone, and as half of CESU-8's emoji.
+    const QByteArray loneUtf8("\xED\xA0\x80");
+    const QByteArray cesu8("\xED\xA0\xBD\xED\xB8\x80");
+    const QByteArray damagedUtf8 =
+        header.toUtf8() + "A" + cesu8 + ",1,2,3\r\nB" + loneUtf8 + ",1,2,3\r\nC" + cesu8 + ",1,2,3\r\n";
+    using Enc = pb::TextEncoding;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool knowsHeader; // the importer gives the header's titles
+        long answer;
+        Enc encoding;
+        long invalidLine;
+        QString firstOrder; // of the rows imported
+    };
+    const Case cases[] = {
+        {"gbk read as GBK by its header though its orders read as UTF-8", gbk(header + lookAlikes), true, 2,
+         Enc::Gb18030, 0, QStringLiteral("谢谢")},
+        {"gbk with four-byte sequences", gbk(header + QStringLiteral("😀茶€,1,2,3\r\n")), true, 1,
+         Enc::Gb18030, 0, QStringLiteral("😀茶€")},
+        {"utf-8 damaged on most lines, header known", damagedUtf8, true, -9, Enc::Utf8, 2, {}},
+        {"utf-8 damaged on most lines, by the detector", damagedUtf8, false, -9, Enc::Utf8, 2, {}},
+        {"utf-8 with its mark and one damaged line",
+         "\xEF\xBB\xBF" + damagedUtf8,
+         false,
+         -9,
+         Enc::Utf8,
+         2,
+         {}},
+        {"utf-16 with a lone high surrogate on line 3",
+         "\xFF\xFE" + le(header + QStringLiteral("A,1,2,3\r\nB")) + QByteArray("\x00\xD8", 2) +
+             le(",1,2,3\r\n"),
+         false,
+         -9,
+         Enc::Utf16LE,
+         3,
+         {}},
+        {"utf-16 big-endian with a lone low surrogate on line 2",
+         "\xFE\xFF" + be(header + QStringLiteral("A")) + QByteArray("\xDC\x00", 2) + be(",1,2,3\r\n"),
+         false,
+         -9,
+         Enc::Utf16BE,
+         2,
+         {}},
+        {"gbk with an invalid sequence on line 3, header known",
+         gbk(header + QStringLiteral("张三,1,2,3\r\n")) + "\xC0\xEE\x81\x20,1,2,3\r\n",
+         true,
+         -9,
+         Enc::Gb18030,
+         3,
+         {}},
+        {"gbk with an invalid sequence on line 3, by the detector",
+         gbk(header + QStringLiteral("张三,1,2,3\r\n李四,1,2,3\r\n王五,1,2,3\r\n")) +
+             "\xC0\xEE\xFF,1,2,3\r\n",
+         false,
+         -9,
+         Enc::Gb18030,
+         5,
+         {}},
+        {"utf-16 without a mark, by its header", le(header + QStringLiteral("张三,1,2,3\r\n")), true, 1,
+         Enc::Utf16LE, 0, QStringLiteral("张三")},
+        {"utf-16 big-endian without a mark, by its header", be(header + QStringLiteral("张三,1,2,3\r\n")),
+         true, 1, Enc::Utf16BE, 0, QStringLiteral("张三")},
+        {"utf-32 by its mark",
+         "\xFF\xFE" + QByteArray(2, '\0') +
+             QByteArray(
+                 QStringEncoder(QStringEncoder::Utf32LE).encode(header + QStringLiteral("张三,1,2,3\r\n"))),
+         false, 1, Enc::Utf32LE, 0, QStringLiteral("张三")},
+        {"gbk with a field of a million characters, by the detector",
+         gbk(header + QStringLiteral("谢谢,1,2,\"") + QStringLiteral("备注，").repeated(333334) +
+             QStringLiteral("\"\r\n")),
+         false, 1, Enc::Gb18030, 0, QStringLiteral("谢谢")},
+        {"utf-16 with a mark that holds NUL characters",
+         "\xFF\xFE" + le(header) + QByteArray(8, '\0'),
+         false,
+         -4,
+         Enc::Utf16LE,
+         0,
+         {}},
+        {"utf-16 without a mark or a known header is no text",
+         le(header + QStringLiteral("张三,1,2,3\r\n")),
+         false,
+         -4,
+         Enc::Utf8,
+         0,
+         {}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ds.Reset();
+        ds.setImportHeaderTitles(c.knowsHeader ? titles : QStringList());
+        const QString path = dir.filePath(QStringLiteral("report.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_EQ(ds.ImportFile(path, 2, 1000, 1, 4, 1), c.answer);
+        EXPECT_EQ(ds.lastImportNotes().invalidTextLine, c.invalidLine);
+        if (c.answer != -4) {
+            EXPECT_EQ(int(ds.lastImportNotes().encoding), int(c.encoding));
+        }
+        if (c.answer > 0) {
+            EXPECT_EQ(ds.GetItemString(1, "orderno").toStdString(), c.firstOrder.toStdString());
+        } else {
+            EXPECT_EQ(ds.RowCount(), 0);
+        }
+    }
+    ds.setImportHeaderTitles({});
+}
+
 // string() of a date-time column is drawn straight from the stored date and
 // time; it must give the same text as the general road (through a value), and the
 // stored text itself, also at midnight and in a zone's summer-time change hours.
@@ -528,24 +680,29 @@ TEST_F(DwRows, DateTimeTextOfAColumnReadsBackWhatWasStored)
     const struct {
         const char *format;
         const char *qtForm; // the same text as written by the stored value
-    } formats[] = {{"yyyy-mm-dd hh:mm:ss", "yyyy-MM-dd HH:mm:ss"}, {"dd/mm/yyyy", "dd/MM/yyyy"}, {"hh:mm", "HH:mm"}};
+    } formats[] = {
+        {"yyyy-mm-dd hh:mm:ss", "yyyy-MM-dd HH:mm:ss"}, {"dd/mm/yyyy", "dd/MM/yyyy"}, {"hh:mm", "HH:mm"}};
     for (long row = 1; row <= long(std::size(stored)); ++row) {
         const QString text = QString::fromUtf8(stored[row - 1]);
-        const QDateTime want(QDate::fromString(text.left(10), "yyyy-MM-dd"), QTime::fromString(text.mid(11), "HH:mm:ss"),
-                             Qt::UTC);
+        const QDateTime want(QDate::fromString(text.left(10), "yyyy-MM-dd"),
+                             QTime::fromString(text.mid(11), "HH:mm:ss"), Qt::UTC);
         for (const auto &f : formats) {
             SCOPED_TRACE(std::string(stored[row - 1]) + " as " + f.format);
             const QString direct =
                 ds.Describe(QStringLiteral("evaluate('string(paytime, \"%1\")', %2)").arg(f.format).arg(row));
-            const QString general = ds.Describe(
-                QStringLiteral("evaluate('string(if(1=1, paytime, paytime), \"%1\")', %2)").arg(f.format).arg(row));
+            const QString general =
+                ds.Describe(QStringLiteral("evaluate('string(if(1=1, paytime, paytime), \"%1\")', %2)")
+                                .arg(f.format)
+                                .arg(row));
             EXPECT_EQ(direct.toStdString(), want.toString(QString::fromUtf8(f.qtForm)).toStdString());
             EXPECT_EQ(direct.toStdString(), general.toStdString());
         }
     }
     // A null item and a row past the end take the general road: no text.
-    EXPECT_EQ(ds.Describe(QStringLiteral("evaluate('string(paytime, \"hh:mm\")', %1)").arg(nullRow)),
-              ds.Describe(QStringLiteral("evaluate('string(if(1=1, paytime, paytime), \"hh:mm\")', %1)").arg(nullRow)));
+    EXPECT_EQ(
+        ds.Describe(QStringLiteral("evaluate('string(paytime, \"hh:mm\")', %1)").arg(nullRow)),
+        ds.Describe(
+            QStringLiteral("evaluate('string(if(1=1, paytime, paytime), \"hh:mm\")', %1)").arg(nullRow)));
     EXPECT_EQ(ds.Describe("evaluate('string(paytime, \"hh:mm\")', 99)"), "");
 
     // The filter of the time range picks the same rows through both roads.

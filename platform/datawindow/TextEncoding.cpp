@@ -1,0 +1,239 @@
+#include "platform/datawindow/TextEncoding.h"
+
+#include <QByteArrayView>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace pb
+{
+
+namespace
+{
+
+struct ByteOrderMark {
+    QByteArrayView bytes;
+    TextEncoding encoding;
+};
+
+// Longest first: UTF-32LE's mark begins with UTF-16LE's.
+const ByteOrderMark kByteOrderMarks[] = {
+    {QByteArrayView("\xFF\xFE\0\0", 4), TextEncoding::Utf32LE},
+    {QByteArrayView("\0\0\xFE\xFF", 4), TextEncoding::Utf32BE},
+    {QByteArrayView("\xEF\xBB\xBF", 3), TextEncoding::Utf8},
+    {QByteArrayView("\xFF\xFE", 2), TextEncoding::Utf16LE},
+    {QByteArrayView("\xFE\xFF", 2), TextEncoding::Utf16BE},
+};
+
+const char *icuConverterName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return "UTF-8";
+    case TextEncoding::Gb18030:
+        return "gb18030";
+    case TextEncoding::Utf16LE:
+        return "UTF-16LE";
+    case TextEncoding::Utf16BE:
+        return "UTF-16BE";
+    case TextEncoding::Utf32LE:
+        return "UTF-32LE";
+    case TextEncoding::Utf32BE:
+        return "UTF-32BE";
+    }
+    return "UTF-8";
+}
+
+// Bytes of one code unit.
+int unitBytes(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        return 2;
+    case TextEncoding::Utf32LE:
+    case TextEncoding::Utf32BE:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+struct Decoded {
+    QString text; // all of it, or what came before the first invalid sequence
+    bool valid = false;
+};
+
+// Decodes `bytes` in `encoding`, stopping at the first sequence that is no
+// character of it.
+Decoded decodeStrictly(QByteArrayView bytes, TextEncoding encoding)
+{
+    Decoded out;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
+        ucnv_open(icuConverterName(encoding), &status), &ucnv_close);
+    if (U_FAILURE(status))
+        return out;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return out;
+    // No encoding here gives more UTF-16 code units than it has bytes.
+    out.text.resize(bytes.size() + 1);
+    UChar *const begin = reinterpret_cast<UChar *>(out.text.data());
+    UChar *target = begin;
+    const char *source = bytes.data();
+    ucnv_toUnicode(converter.get(), &target, begin + out.text.size(), &source, bytes.data() + bytes.size(),
+                   nullptr, true, &status);
+    out.text.truncate(target - begin);
+    out.valid = U_SUCCESS(status);
+    return out;
+}
+
+// Bytes or code units that no text holds: a NUL, or more than one control
+// character in a hundred (tabs, line breaks and form feeds aside). Pictures,
+// archives and workbooks renamed to .csv are refused instead of loaded as rows
+// of garbage.
+template <class Unit> bool holdsNoText(const Unit *units, qsizetype size)
+{
+    qsizetype controls = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Unit>>(units[i]);
+        if (c == 0)
+            return true;
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            ++controls;
+    }
+    return controls * 100 > size;
+}
+
+// The number of the line a text ends on.
+long lineAtEnd(const QString &text)
+{
+    long line = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || (c == u'\r' && !(i + 1 < text.size() && text.at(i + 1) == u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+// The bytes of the first line in an encoding of `unit` bytes a code unit,
+// without its line break (which no multi-byte sequence of these encodings
+// holds).
+QByteArrayView firstLine(const QByteArray &bytes, int unit, bool bigEndian)
+{
+    for (qsizetype i = 0; i + unit <= bytes.size(); i += unit) {
+        const char low = bytes.at(bigEndian ? i + unit - 1 : i);
+        if (low != '\n' && low != '\r')
+            continue;
+        bool rest = true;
+        for (int k = 1; k < unit; ++k)
+            rest = rest && bytes.at(bigEndian ? i + unit - 1 - k : i + k) == '\0';
+        if (rest)
+            return QByteArrayView(bytes).first(i);
+    }
+    return QByteArrayView(bytes);
+}
+
+// The encoding in which the first line holds the most titles of the header,
+// when one does.
+std::optional<TextEncoding> encodingByHeader(const QByteArray &bytes, const HeaderScore &headerScore)
+{
+    if (!headerScore)
+        return std::nullopt;
+    std::optional<TextEncoding> best;
+    int bestScore = 0;
+    bool tied = false;
+    for (TextEncoding candidate :
+         {TextEncoding::Utf8, TextEncoding::Gb18030, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+        const Decoded line = decodeStrictly(
+            firstLine(bytes, unitBytes(candidate), candidate == TextEncoding::Utf16BE), candidate);
+        if (!line.valid)
+            continue;
+        const int score = headerScore(line.text);
+        if (score > bestScore) {
+            best = candidate;
+            bestScore = score;
+            tied = false;
+        } else if (score > 0 && score == bestScore) {
+            tied = true;
+        }
+    }
+    return tied ? std::nullopt : best;
+}
+
+// Of UTF-8 and GB18030, the one ICU's detector finds likelier for the whole
+// text; UTF-8 when it finds neither likely.
+TextEncoding encodingByDetector(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), &ucsdet_close);
+    if (U_FAILURE(status))
+        return TextEncoding::Utf8;
+    ucsdet_setText(detector.get(), bytes.constData(), int32_t(std::min<qsizetype>(bytes.size(), INT32_MAX)),
+                   &status);
+    int32_t found = 0;
+    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &found, &status);
+    if (U_FAILURE(status))
+        return TextEncoding::Utf8;
+    // Best first.
+    for (int32_t i = 0; i < found; ++i) {
+        const char *name = ucsdet_getName(matches[i], &status);
+        if (U_FAILURE(status))
+            break;
+        if (std::strcmp(name, "UTF-8") == 0)
+            return TextEncoding::Utf8;
+        if (std::strcmp(name, "GB18030") == 0)
+            return TextEncoding::Gb18030;
+    }
+    return TextEncoding::Utf8;
+}
+
+} // namespace
+
+FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore)
+{
+    FileText out;
+    qsizetype markSize = 0;
+    std::optional<TextEncoding> encoding;
+    for (const ByteOrderMark &mark : kByteOrderMarks) {
+        if (bytes.startsWith(mark.bytes)) {
+            encoding = mark.encoding;
+            markSize = mark.bytes.size();
+            break;
+        }
+    }
+    if (!encoding)
+        encoding = encodingByHeader(bytes, headerScore);
+    const bool wide = encoding && unitBytes(*encoding) > 1;
+    // In an encoding of single-byte units, control characters are the bytes
+    // themselves, whichever of them the file is in.
+    if (!wide && holdsNoText(bytes.constData(), bytes.size())) {
+        out.binary = true;
+        return out;
+    }
+    if (!encoding)
+        encoding = encodingByDetector(bytes);
+    out.encoding = *encoding;
+    Decoded decoded = decodeStrictly(QByteArrayView(bytes).sliced(markSize), *encoding);
+    if (wide &&
+        holdsNoText(reinterpret_cast<const char16_t *>(decoded.text.constData()), decoded.text.size())) {
+        out.binary = true;
+        return out;
+    }
+    if (!decoded.valid) {
+        out.invalidLine = lineAtEnd(decoded.text);
+        return out;
+    }
+    out.text = std::move(decoded.text);
+    return out;
+}
+
+} // namespace pb

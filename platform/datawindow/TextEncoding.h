@@ -1,0 +1,42 @@
+#pragma once
+
+// The text of a file, read in the one encoding it is written in. What decides
+// the encoding is, first, the file's byte-order mark; else the header line the
+// file must begin with, read in each encoding a separated text may be in; else
+// ICU's charset detector, which weighs the whole text in each. The file is
+// then decoded strictly in that encoding, through ICU: a byte sequence that is
+// no character of it (a cut-off or unassigned sequence, a surrogate alone, a
+// surrogate written as UTF-8 bytes) makes the text invalid from its line on,
+// and nothing is read in another encoding instead.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace pb
+{
+
+enum class TextEncoding { Utf8, Gb18030, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+
+struct FileText {
+    QString text;                               // the whole text, when the file is valid text
+    TextEncoding encoding = TextEncoding::Utf8; // the encoding the file was read in
+    long invalidLine = 0;                       // the first line that is no valid text in it, else 0
+    bool binary = false;                        // the bytes are no text at all (text is then empty)
+};
+
+// How many of the titles of the header a file must begin with a first line
+// holds, read in some encoding (its line break left out); 0 when none.
+using HeaderScore = std::function<int(const QString &firstLine)>;
+
+// Reads a file's bytes (not empty) as text. Without a byte-order mark, the
+// encoding in which the first line holds the most titles by `headerScore`
+// (when it is given, and one encoding alone does) is the file's: UTF-8,
+// GB18030, or UTF-16 in either byte order. Where that does not decide, a file
+// that holds a NUL byte is no text; else the detector chooses between UTF-8
+// and GB18030, UTF-8 when it favours neither. Lines are counted as the import
+// counts them: a line break is CR LF, CR or LF.
+FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore = {});
+
+} // namespace pb
