@@ -27,11 +27,44 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A link on a path, and where it points (absolute).
+struct LinkOnPath {
+    QString at;
+    QString target;
+};
+
+// The links on `path`, from the root: each of its folders (and its last
+// part) that is a symbolic link.
+QList<LinkOnPath> linksOn(const QString &path)
+{
+    QList<LinkOnPath> links;
+    QString prefix;
+    for (const QString &part : QFileInfo(path).absoluteFilePath().split(u'/', Qt::SkipEmptyParts)) {
+        prefix += u'/' + part;
+        const QFileInfo at(prefix);
+        if (at.isSymLink())
+            links.append({prefix, at.symLinkTarget()});
+    }
+    return links;
+}
+
 // The file sqlca works on, as the connection opened it.
 struct ConnectedFile {
-    FileIdentity identity;
+    FileIdentity identity{dev_t(0), ino_t(0)};
     QString path;     // as the driver named it
     QString realPath; // where it was then, through every link ("" when not known)
+    // Whether the ledger's path led to it then, through the links on the
+    // path then.
+    bool atLedgerPath = false;
+    QString ledger;
+    QList<LinkOnPath> links;
+    // The shop folder the ledger's path named then.
+    std::optional<FileIdentity> shopFolder;
 };
 
 std::optional<ConnectedFile> &remembered()
@@ -40,8 +73,8 @@ std::optional<ConnectedFile> &remembered()
     return file;
 }
 
-// What stands at a path: nothing, a file (with its identity), a folder, or
-// something else that is no file (a device, a pipe, a socket).
+// What stands at a path: nothing, a file, a folder, or something else that
+// is no file (a device, a pipe, a socket), with its identity.
 struct AtPath {
     enum Kind { Nothing, File, Folder, NoFile } kind = Nothing;
     FileIdentity identity{};
@@ -52,11 +85,12 @@ AtPath atPath(const QString &path)
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
+    const FileIdentity identity{st.st_dev, st.st_ino};
     if (S_ISDIR(st.st_mode))
-        return {AtPath::Folder};
+        return {AtPath::Folder, identity};
     if (!S_ISREG(st.st_mode))
-        return {AtPath::NoFile};
-    return {AtPath::File, FileIdentity{st.st_dev, st.st_ino}};
+        return {AtPath::NoFile, identity};
+    return {AtPath::File, identity};
 }
 
 // Whether the file at `path` (through links) is the one of `identity`.
@@ -93,8 +127,18 @@ QString connectedFileNow()
     return {};
 }
 
+// The file the connection works on where it was when it was opened, reached
+// then by the ledger's path; "" when it is not there.
+QString connectedFileWhereItWas()
+{
+    if (!remembered() || !remembered()->atLedgerPath || remembered()->realPath.isEmpty() ||
+        !isFileOf(remembered()->realPath, remembered()->identity))
+        return {};
+    return remembered()->realPath;
+}
+
 // What is wrong at the ledger's path: the words, and where the ledger the
-// connection works on is now when it was renamed or moved.
+// connection works on is now when the path no longer leads to it.
 struct Wrong {
     Wrong() = default;
     Wrong(QString why, QString movedTo = {}) : why(std::move(why)), movedTo(std::move(movedTo)) {}
@@ -102,13 +146,84 @@ struct Wrong {
     QString movedTo;
 };
 
+// How a link on the ledger's path `path` was changed, as a sentence.
+QString linkChangeWords(const QString &path, const LedgerLinkChange &link)
+{
+    const bool itself = link.link == QFileInfo(path).absoluteFilePath();
+    const QString file = native(path);
+    const QString subject = itself
+                                ? QStringLiteral("帐本数据文件 %1").arg(file)
+                                : QStringLiteral("帐本数据文件 %1 所经过的 %2").arg(file, native(link.link));
+    if (link.was.isEmpty())
+        return subject +
+               QStringLiteral(" 在本程序运行时被换成了一个指向 %1 的链接。").arg(native(link.target));
+    if (link.target.isEmpty())
+        return subject + QStringLiteral(" 原来是一个指向 %1 的链接，在本程序运行时被换掉了，现在已不是链接。")
+                             .arg(native(link.was));
+    const QString turned = QStringLiteral("在本程序运行时被改为指向 %1（原来指向 %2）。")
+                               .arg(native(link.target), native(link.was));
+    return (itself ? QStringLiteral("帐本数据文件 %1 是一个链接，它").arg(file)
+                   : QStringLiteral("帐本数据文件 %1 所经过的链接 %2 ").arg(file, native(link.link))) +
+           turned;
+}
+
+// Where `path` leads now (through every link), as far as there is something:
+// the file or folder there, else where its last part would be; "" when not
+// even its folder is there.
+QString leadsTo(const QString &path)
+{
+    const QFileInfo at(path);
+    if (const QString real = at.canonicalFilePath(); !real.isEmpty())
+        return real;
+    const QString folder = QFileInfo(at.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : folder + u'/' + at.fileName();
+}
+
+// What stands at the ledger's path `path` (`there`) now that it is not the
+// file connected to, as a sentence: where the path leads through links, and
+// what is there.
+QString whatStandsAt(const QString &path, const AtPath &there)
+{
+    const QString file = native(path);
+    const QString leads = leadsTo(path);
+    const bool throughLinks = !leads.isEmpty() && leads != QFileInfo(path).absoluteFilePath();
+    switch (there.kind) {
+    case AtPath::File:
+        if (!throughLinks)
+            return QStringLiteral("现在在 %1 的是另一个文件，不是本程序连接的帐本数据文件。").arg(file);
+        if (const auto shop = shopFolderOfLedger(leads))
+            return QStringLiteral("%1 现在通到店铺文件夹 %2 中的帐本数据文件 %3，那是另一个帐本，"
+                                  "本程序不会使用它。")
+                .arg(file, native(*shop), native(leads));
+        return QStringLiteral("%1 现在通到另一个文件 %2，那不是本程序连接的帐本数据文件，本程序不会使用它。")
+            .arg(file, native(leads));
+    case AtPath::Folder:
+    case AtPath::NoFile:
+        if (!throughLinks)
+            return QStringLiteral("%1 的位置上现在%2，不是帐本数据文件。").arg(file, notAFileAt(path));
+        return QStringLiteral("%1 现在通到的 %2 %3，不是帐本数据文件。")
+            .arg(file, native(leads), notAFileAt(path));
+    case AtPath::Nothing:
+        break;
+    }
+    if (QFileInfo(path).isSymLink()) {
+        if (const BrokenLink link = brokenLinkAt(path); link.loops)
+            return QStringLiteral("现在 %1 的链接绕成了一个圈（%2），不再指向任何文件。")
+                .arg(file, link.chain());
+        return QStringLiteral("%1 现在指向的 %2 没有文件。").arg(file, native(brokenLinkAt(path).end));
+    }
+    if (throughLinks)
+        return QStringLiteral("%1 现在通到的 %2 没有文件。").arg(file, native(leads));
+    return QStringLiteral("现在 %1 没有文件。").arg(file);
+}
+
 // The ledger renamed or moved to `now`, the path `path` left with nothing, or
 // with what `there` is: named by the shop folder when the shop folder went
-// with it (dat/<name>.wdf the same below both), else by the file.
+// with it, else by the file; a link on the path changed since is told too.
 Wrong movedAway(const QString &path, const QString &now, const AtPath &there)
 {
-    auto native = [](const QString &p) { return QDir::toNativeSeparators(p); };
-    const auto folderWas = shopFolderOfLedger(path), folderNow = shopFolderOfLedger(now);
+    const auto folderWas = shopFolderOfLedger(path);
+    const auto folderNow = shopFolderMovedWith(now);
     QString why;
     if (folderWas && folderNow)
         why = QStringLiteral(
@@ -117,31 +232,41 @@ Wrong movedAway(const QString &path, const QString &now, const AtPath &there)
     else
         why = QStringLiteral("帐本数据文件 %1 在本程序运行时被改名或移到了 %2。")
                   .arg(native(path), native(now));
-    switch (there.kind) {
-    case AtPath::Nothing:
-        break;
-    case AtPath::File:
-        why += QStringLiteral("现在在 %1 的是另一个文件，不是本程序连接的帐本数据文件。").arg(native(path));
-        break;
-    case AtPath::Folder:
-    case AtPath::NoFile:
-        why += QStringLiteral("%1 的位置上现在是别的东西（文件夹、设备等），不是帐本数据文件。")
-                   .arg(native(path));
-        break;
-    }
+    if (const auto link = ledgerLinkChange())
+        why += linkChangeWords(path, *link);
+    if (there.kind != AtPath::Nothing)
+        why += whatStandsAt(path, there);
     return {why, now};
 }
 
+// The ledger where it was, but the ledger's path `path` no longer leads to
+// it: a link on the path was changed.
+Wrong ledPast(const QString &path, const QString &real, const AtPath &there)
+{
+    const auto link = ledgerLinkChange();
+    QString why = link ? linkChangeWords(path, *link)
+                       : QStringLiteral("帐本数据文件 %1 在本程序运行时不再通到本程序连接的帐本数据文件。")
+                             .arg(native(path));
+    why += QStringLiteral("本程序连接的帐本数据文件仍在 %1；").arg(native(real)) + whatStandsAt(path, there);
+    return {why, real};
+}
+
 // Why the ledger's path no longer holds the ledger connected to (nothing
-// when it does): gone, moved or renamed, something else in its place, or
-// another file.
+// when it does): gone, moved or renamed, led elsewhere by a link, something
+// else in its place, or another file.
 Wrong whatIsWrongAt(const QString &path)
 {
     const AtPath now = atPath(path);
-    const QString file = QDir::toNativeSeparators(path);
-    if (now.kind != AtPath::File || (remembered() && remembered()->identity != now.identity))
+    const QString file = native(path);
+    if (now.kind != AtPath::File || (remembered() && remembered()->identity != now.identity)) {
         if (const QString moved = connectedFileNow(); !moved.isEmpty())
             return movedAway(path, moved, now);
+        if (const QString real = connectedFileWhereItWas(); !real.isEmpty())
+            return ledPast(path, real, now);
+        // Gone, and a link on the path changed since: where the path leads now.
+        if (const auto link = ledgerLinkChange())
+            return {linkChangeWords(path, *link) + whatStandsAt(path, now)};
+    }
     switch (now.kind) {
     case AtPath::Nothing:
         if (QFileInfo(path).isSymLink()) {
@@ -151,7 +276,7 @@ Wrong whatIsWrongAt(const QString &path)
                             "帐本数据文件 %1 是一个链接，现在链接绕成了一个圈（%2），不再指向帐本数据文件。")
                             .arg(file, link.chain())};
             return {QStringLiteral("帐本数据文件 %1 是一个链接，它指向的文件 %2 已不存在（被删除或移走）。")
-                        .arg(file, QDir::toNativeSeparators(link.end))};
+                        .arg(file, native(link.end))};
         }
         return {QStringLiteral("帐本数据文件 %1 已不存在（被删除或移走）。").arg(file)};
     case AtPath::Folder:
@@ -168,9 +293,9 @@ Wrong whatIsWrongAt(const QString &path)
         return {};
     // A connection that never was on the file at this path is named with it.
     const QString connected = remembered()->path;
-    if (!connected.isEmpty() && QFileInfo(connected).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+    if (!remembered()->atLedgerPath && !connected.isEmpty())
         return {QStringLiteral("程序连接的数据库文件 %1 不是本店的帐本数据文件 %2。")
-                    .arg(QDir::toNativeSeparators(connected), file)};
+                    .arg(native(connected), file)};
     return {QStringLiteral("帐本数据文件 %1 已被另一个文件替换。").arg(file)};
 }
 
@@ -186,12 +311,22 @@ void gf_ledger_remember()
         const pb::OpenedDatabase &file = opened.first();
         const FileIdentity identity{dev_t(file.device), ino_t(file.inode)};
         const QString real = QFileInfo(file.path).canonicalFilePath();
-        remembered() = ConnectedFile{identity, file.path, isFileOf(real, identity) ? real : QString()};
+        ConnectedFile connected;
+        connected.identity = identity;
+        connected.path = file.path;
+        connected.realPath = isFileOf(real, identity) ? real : QString();
+        connected.ledger = QFileInfo(ledgerDatabasePath()).absoluteFilePath();
+        connected.atLedgerPath = isFileOf(connected.ledger, identity);
+        connected.links = linksOn(connected.ledger);
+        if (const auto folder = shopFolderOfLedger(connected.ledger))
+            if (const AtPath shop = atPath(*folder); shop.kind == AtPath::Folder)
+                connected.shopFolder = shop.identity;
+        remembered() = connected;
         return;
     }
     // Connected to no file, or to several: no file at the path is it.
     if (pb::sqlca().isConnected()) {
-        remembered() = ConnectedFile{{dev_t(0), ino_t(0)}, QString(), QString()};
+        remembered() = ConnectedFile{};
         return;
     }
     remembered().reset();
@@ -205,6 +340,41 @@ void gf_ledger_forget()
 bool gf_ledger_remembered()
 {
     return remembered().has_value();
+}
+
+std::optional<LedgerLinkChange> ledgerLinkChange()
+{
+    if (!remembered() || remembered()->ledger.isEmpty())
+        return std::nullopt;
+    const ConnectedFile &connected = *remembered();
+    auto then = [&](const QString &at) {
+        for (const LinkOnPath &link : connected.links)
+            if (link.at == at)
+                return link.target;
+        return QString();
+    };
+    // Each part of the path as it is reached now: the first that differs
+    // from then is the change; the parts after it lie elsewhere.
+    QString prefix;
+    for (const QString &part : connected.ledger.split(u'/', Qt::SkipEmptyParts)) {
+        prefix += u'/' + part;
+        const QFileInfo at(prefix);
+        const QString now = at.isSymLink() ? at.symLinkTarget() : QString();
+        if (const QString was = then(prefix); now != was)
+            return LedgerLinkChange{prefix, now, was, connected.realPath};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> shopFolderMovedWith(const QString &now)
+{
+    const auto folder = shopFolderOfLedger(now);
+    if (!folder || !remembered() || !remembered()->shopFolder)
+        return std::nullopt;
+    const AtPath there = atPath(*folder);
+    if (there.kind != AtPath::Folder || there.identity != *remembered()->shopFolder)
+        return std::nullopt;
+    return folder;
 }
 
 bool ledgerStillThere(QString *why)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/gf_ledger_still_there.h"
 #include "app/ledger_path.h"
 #include "app/sqlite_file.h"
 #include "platform/db/FileSystem.h"
@@ -372,19 +373,56 @@ QString nothingDoneBy(LedgerAction action)
 namespace
 {
 
-// What to do about a ledger that was renamed or moved (with its folder) while
-// the program ran, and is at `now` (the connection's file): put it back where
-// the program knows it, which needs no restart; a shop folder with another
-// shop made at its old name is the user's to keep, and the program is started
-// where its own folder is now.
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// How a link on the ledger's path is put back as it was when the program
+// connected, as the words after "请".
+QString putLinkBack(const LedgerLinkChange &link)
+{
+    if (link.was.isEmpty())
+        return QStringLiteral("删除链接 %1（删除链接不会改动它指向的 %2）")
+            .arg(native(link.link), native(link.target));
+    if (link.target.isEmpty())
+        return QStringLiteral("把 %1 移到别处或改名，再在原处建立指向 %2 的链接")
+            .arg(native(link.link), native(link.was));
+    return QStringLiteral("让链接 %1 重新指向 %2").arg(native(link.link), native(link.was));
+}
+
+// While a changed link on the ledger's path leads to a file, the program
+// started again would take that file for the ledger.
+QString notBeforeTheLinkIsBack()
+{
+    const QFileInfo there(ledgerDatabasePath());
+    if (!there.isFile())
+        return {};
+    return QStringLiteral("链接改回之前请不要重新启动本程序：重新启动的程序会把 %1 当作本店的帐本使用。")
+        .arg(native(there.canonicalFilePath()));
+}
+
+// What to do about a ledger that the ledger's path no longer leads to while
+// the program runs, and is at `now` (the connection's file): put back what
+// changed (the file's name or place, its folder's, or a link on the path),
+// which needs no restart; a shop folder with another shop made at its old
+// name is the user's to keep, and the program is started where its own
+// folder is now. Nothing of it leads the program to another file unawares.
 QString whatToDoAboutAMove(const QString &now)
 {
     const QString ledger = ledgerDatabasePath();
     const QFileInfo there(ledger);
     const bool taken = there.exists() || there.isSymLink();
-    auto native = [](const QString &p) { return QDir::toNativeSeparators(p); };
-    const auto folderWas = shopFolderOfLedger(ledger), folderNow = shopFolderOfLedger(now);
-    if (folderWas && folderNow) {
+    if (const auto link = ledgerLinkChange()) {
+        if (now == link->reached)
+            return QStringLiteral("请%1，然后再试，不必重新启动本程序。").arg(putLinkBack(*link)) +
+                   notBeforeTheLinkIsBack();
+        return QStringLiteral("请%1，再把帐本数据文件 %2 放回原处（%3）后再试。")
+                   .arg(putLinkBack(*link), native(now), native(ledger)) +
+               notBeforeTheLinkIsBack();
+    }
+    const auto folderWas = shopFolderOfLedger(ledger);
+    if (const auto folderNow = shopFolderMovedWith(now); folderWas && folderNow) {
         const QString was = native(*folderWas);
         const QString restart =
             QStringLiteral("请关闭本程序，然后在 %1 中重新启动本程序").arg(native(*folderNow));
@@ -401,6 +439,25 @@ QString whatToDoAboutAMove(const QString &now)
         .arg(native(now), native(ledger));
 }
 
+// What to do about a ledger that is gone from the ledger's path, or another
+// file in its place: a program started again takes whatever file the path
+// leads to for the ledger, so that is never the advice while another file
+// is there unawares.
+QString whatToDoAboutAReplacement()
+{
+    const QString ledger = ledgerDatabasePath();
+    if (const auto link = ledgerLinkChange())
+        return QStringLiteral("请%1，然后重新启动本程序（帐本数据文件若已不在原处，请先放回或从备份恢复）。")
+                   .arg(putLinkBack(*link)) +
+               notBeforeTheLinkIsBack();
+    if (QFileInfo(ledger).isFile())
+        return QStringLiteral("重新启动后，本程序会把现在在 %1 的文件当作本店的帐本使用：它若是本店的帐本，"
+                              "请退出程序后重新启动；若不是，请先把它移到别处，把本店的帐本数据文件"
+                              "（或最近的备份文件，改名为 %2）放到 %1，再重新启动本程序。")
+            .arg(native(ledger), QFileInfo(ledger).fileName());
+    return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
+}
+
 // What to do, and only what the failure and the check of the file bear out:
 // "checked" only after a check that found the file whole, the way to the
 // backups only for a file found damaged.
@@ -412,7 +469,7 @@ QString whatToDo(const pb::DbError &error, LedgerAction action)
                    ? QStringLiteral("请关闭正在使用帐本的其他程序后重新启动本程序。")
                    : QStringLiteral("请关闭正在使用帐本的其他程序后再试。");
     case pb::DbFailure::Replaced:
-        return QStringLiteral("请退出程序后重新启动（帐本文件若已不在原处，请先放回或从备份恢复）。");
+        return whatToDoAboutAReplacement();
     case pb::DbFailure::Moved:
         return whatToDoAboutAMove(error.file);
     case pb::DbFailure::NotConnected:

@@ -23,7 +23,8 @@ enum class DbFailure {
     DiskFull,     // no room left for the database or its journal
     IoError,      // reading or writing the file failed
     CannotOpen,   // a file (the database, its journal, a copy) could not be opened
-    Moved,        // the file connected to was moved or renamed (with its folder): `file` is where it is now
+    Moved,        // the database's path no longer leads to the file connected to (moved, renamed, or a
+                  // link on the path changed): `file` is where that file is now
     NotConnected, // the connection was let go and could not be made again: the text says why
     Other
 };

@@ -112,6 +112,39 @@ protected:
         return saved;
     }
 
+    // The works on the ledger a user starts: what each told, whether it went
+    // through, the caption its message begins with and the words for what
+    // it did not do.
+    struct Work {
+        const char *name;
+        std::function<bool(QString &)> run; // true when it went through; what it told
+        QString caption;
+        QString nothingDone;
+    };
+    // 备份数据 to `backup`, 恢复备份 of `chosen`, 数据初始化, and a sale saved
+    // (with the id `sale`).
+    static QList<Work> works(const QString &backup, const QString &chosen, int sale)
+    {
+        auto told = [](const std::function<int()> &command) {
+            return [command](QString &text) {
+                pb::ScopedMessageBoxAnswers boxes;
+                const int done = command();
+                text = boxes.last().text;
+                return done == 1;
+            };
+        };
+        const QString notSaved = QStringLiteral("本次没有保存任何数据。");
+        return {
+            {"备份数据", told([=] { return backupTo(backup); }), QStringLiteral("备份失败\n"),
+             QStringLiteral("本次没有写出备份。")},
+            {"恢复备份", told([=] { return restoreFrom(chosen); }), QStringLiteral("恢复失败\n"),
+             QStringLiteral("本次没有恢复任何数据，帐本保持原样。")},
+            {"数据初始化", told([] { return admin::initData(); }), QStringLiteral("数据初始化失败 !\n"),
+             notSaved},
+            {"a save", [=](QString &text) { return saveASale(sale, &text); }, QString(), notSaved},
+        };
+    }
+
     std::unique_ptr<appobject::tallyra> copy;
 };
 
@@ -217,49 +250,17 @@ TEST_F(ShopFolders, AShopFolderRenamedUnderTheProgramIsToldAsThatAndNoOtherShopI
         const QString moved = QStringLiteral("店铺文件夹 %1 在本程序运行时被改名或移到了 %2，"
                                              "本程序连接的帐本数据文件现在是 %3。")
                                   .arg(native(was), native(now), native(ledgerIn(now)));
+        // What stands at the old place, said after where the ledger went.
+        const QString there = c.newShop
+                                  ? QStringLiteral("现在在 %1 的是另一个文件，不是本程序连接的帐本数据文件。")
+                                        .arg(native(ledgerIn(was)))
+                                  : QString();
         const QString todo = c.todo(was, now);
-        const struct {
-            const char *name;
-            std::function<bool(QString &)> work; // true when it went through; what it told
-            QString caption;
-        } commands[] = {
-            {"备份数据",
-             [&](QString &told) {
-                 pb::ScopedMessageBoxAnswers boxes;
-                 const int done = backupTo(backup);
-                 told = boxes.last().text;
-                 return done == 1;
-             },
-             QStringLiteral("备份失败\n")},
-            {"恢复备份",
-             [&](QString &told) {
-                 pb::ScopedMessageBoxAnswers boxes;
-                 const int done = restoreFrom(base + QStringLiteral("/chosen.wbp"));
-                 told = boxes.last().text;
-                 return done == 1;
-             },
-             QStringLiteral("恢复失败\n")},
-            {"数据初始化",
-             [&](QString &told) {
-                 pb::ScopedMessageBoxAnswers boxes;
-                 const int done = admin::initData();
-                 told = boxes.last().text;
-                 return done == 1;
-             },
-             QStringLiteral("数据初始化失败 !\n")},
-            {"a save", [&](QString &told) { return saveASale(100, &told); }, QString()},
-        };
-        for (const auto &command : commands) {
-            SCOPED_TRACE(command.name);
+        for (const Work &work : works(backup, base + QStringLiteral("/chosen.wbp"), 100)) {
+            SCOPED_TRACE(work.name);
             QString told;
-            EXPECT_FALSE(command.work(told));
-            EXPECT_TRUE(told.startsWith(command.caption + moved)) << told.toStdString();
-            EXPECT_TRUE(told.contains(todo)) << todo.toStdString() << " not in " << told.toStdString();
-            for (const char *never : {"只读", "readonly", "不能连接"})
-                EXPECT_FALSE(told.contains(QString::fromUtf8(never))) << told.toStdString();
-            EXPECT_EQ(told.contains(QStringLiteral("现在在 %1 的是另一个文件").arg(native(ledgerIn(was)))),
-                      c.newShop)
-                << told.toStdString();
+            EXPECT_FALSE(work.run(told));
+            EXPECT_EQ(told, work.caption + moved + there + work.nothingDone + u'\n' + todo);
             EXPECT_FALSE(QFileInfo::exists(backup));
             EXPECT_EQ(md5Of(ledgerIn(now)), ledgerBefore);
             if (c.newShop) {
@@ -274,7 +275,7 @@ TEST_F(ShopFolders, AShopFolderRenamedUnderTheProgramIsToldAsThatAndNoOtherShopI
             ASSERT_EQ(pb::sqlca().Disconnect(), 0);
             QString told;
             EXPECT_FALSE(saveASale(100, &told));
-            EXPECT_TRUE(told.startsWith(moved)) << told.toStdString();
+            EXPECT_EQ(told, moved + there + QStringLiteral("本次没有保存任何数据。\n") + todo);
             EXPECT_FALSE(pb::sqlca().isConnected());
             EXPECT_EQ(md5Of(ledgerIn(was)), newShopBefore) << "the new shop's ledger was reached";
         } else {
@@ -289,6 +290,108 @@ TEST_F(ShopFolders, AShopFolderRenamedUnderTheProgramIsToldAsThatAndNoOtherShopI
         }
         stop();
     }
+}
+
+// The ledger's file renamed on its own while the program runs (its folder
+// stays), with nothing, another shop's ledger or a folder then at its old
+// place, or moved into a folder of another name that holds a "dat" folder:
+// 备份数据, 恢复备份, 数据初始化 and a save are each refused naming the file,
+// where it went and what now stands at its old place, with what to do;
+// nothing is read from or written to the file at the old place, nor to the
+// ledger. Done as told, the same work goes on without a restart, on the
+// ledger itself.
+TEST_F(ShopFolders, TheLedgerFileRenamedUnderTheProgramIsToldWithWhereItWentAndWhatStandsAtItsPlace)
+{
+    const QString folder = QDir(shop.path()).filePath(QStringLiteral("小店"));
+    const QString ledger = ledgerIn(folder);
+    const QString other = QDir(shop.path()).filePath(QStringLiteral("别家"));
+    makeShop(folder, 5);
+    makeShop(other, 7);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString chosen = shop.path() + QStringLiteral("/chosen.wbp");
+    ASSERT_TRUE(QFile::copy(ledger, chosen));
+    startIn(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString aside = ledger + QStringLiteral(".moved");
+    const QString inAnotherDat = folder + QStringLiteral("/旧/dat/tallyra.wdf");
+    const QString putAway = folder + QStringLiteral("/dat/放在一边");
+    const QString taken = QStringLiteral("请把 %1 移到别处或改名，再把帐本数据文件 %2 放回 %1 后再试。")
+                              .arg(native(ledger), native(aside));
+    const struct {
+        const char *name;
+        QString now; // where the ledger goes
+        std::function<void()> atTheOldPlace;
+        QString there; // what the message says stands there
+        QString todo;
+        std::function<void()> done; // what the user does as told
+    } cases[] = {
+        {"nothing at the old place", aside, [] {}, QString(),
+         QStringLiteral("请把帐本数据文件 %1 改回原来的名称、放回原处（%2）后再试。")
+             .arg(native(aside), native(ledger)),
+         [&] { ASSERT_TRUE(QFile::rename(aside, ledger)); }},
+        {"another shop's ledger at the old place", aside,
+         [&] { ASSERT_TRUE(QFile::copy(ledgerIn(other), ledger)); },
+         QStringLiteral("现在在 %1 的是另一个文件，不是本程序连接的帐本数据文件。").arg(native(ledger)),
+         taken,
+         [&] {
+             ASSERT_TRUE(QFile::rename(ledger, putAway));
+             ASSERT_TRUE(QFile::rename(aside, ledger));
+         }},
+        {"a folder at the old place", aside, [&] { ASSERT_TRUE(QDir().mkdir(ledger)); },
+         QStringLiteral("%1 的位置上现在是一个文件夹，不是帐本数据文件。").arg(native(ledger)), taken,
+         [&] {
+             ASSERT_TRUE(QDir().rename(ledger, putAway));
+             ASSERT_TRUE(QFile::rename(aside, ledger));
+         }},
+        // Its name and that of the folder above it alike a ledger's in a shop
+        // folder: the ledger went, the shop folder did not.
+        {"moved into another folder's dat", inAnotherDat, [] {}, QString(),
+         QStringLiteral("请把帐本数据文件 %1 改回原来的名称、放回原处（%2）后再试。")
+             .arg(native(inAnotherDat), native(ledger)),
+         [&] { ASSERT_TRUE(QFile::rename(inAnotherDat, ledger)); }},
+    };
+    int sale = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.now).absolutePath()));
+        ASSERT_TRUE(QFile::rename(ledger, c.now));
+        c.atTheOldPlace();
+        ASSERT_FALSE(HasFatalFailure());
+        const QByteArray ledgerBefore = md5Of(c.now);
+        const QByteArray oldPlaceBefore = md5Of(ledger);
+        const QString backup = shop.path() + QStringLiteral("/b.wbp");
+        const QString moved = QStringLiteral("帐本数据文件 %1 在本程序运行时被改名或移到了 %2。")
+                                  .arg(native(ledger), native(c.now));
+        ++sale;
+        for (const Work &work : works(backup, chosen, sale)) {
+            SCOPED_TRACE(work.name);
+            QString told;
+            EXPECT_FALSE(work.run(told));
+            EXPECT_EQ(told, work.caption + moved + c.there + work.nothingDone + u'\n' + c.todo);
+            EXPECT_FALSE(QFileInfo::exists(backup));
+            EXPECT_EQ(md5Of(c.now), ledgerBefore);
+            EXPECT_EQ(md5Of(ledger), oldPlaceBefore) << "what stands at the old place was reached";
+        }
+        const QString idsBefore = saleIdsOf(c.now);
+        c.done();
+        ASSERT_FALSE(HasFatalFailure());
+        QString told;
+        EXPECT_TRUE(saveASale(sale, &told)) << told.toStdString();
+        EXPECT_EQ(saleIdsOf(ledger), idsBefore + QStringLiteral(",%1").arg(sale));
+        {
+            pb::ScopedMessageBoxAnswers boxes;
+            EXPECT_EQ(backupTo(backup), 1) << boxes.last().text.toStdString();
+        }
+        EXPECT_EQ(saleIdsOf(backup), saleIdsOf(ledger));
+        ASSERT_TRUE(QFile::remove(backup));
+        if (QFileInfo(putAway).isDir())
+            EXPECT_TRUE(QDir().rmdir(putAway));
+        else if (QFileInfo::exists(putAway)) {
+            EXPECT_EQ(md5Of(putAway), oldPlaceBefore) << "the other shop's ledger was reached";
+            EXPECT_TRUE(QFile::remove(putAway));
+        }
+    }
+    EXPECT_EQ(saleIdsOf(ledgerIn(other)), QStringLiteral("1,2,3,4,5,6,7"));
 }
 
 // The shop folder renamed while a restore works, after it has put the backup
@@ -334,66 +437,77 @@ TEST_F(ShopFolders, AShopFolderRenamedWhileARestoreWorksLeavesTheNewShopAtItsOld
 }
 
 // Another ledger moved onto the ledger's path after the login connected: the
-// login took the identity of the file it opened, so 备份数据 and 恢复备份
-// refuse, telling the ledger replaced at its own path, and the file now there
-// is neither read into a backup nor written over.
+// login took the identity of the file it opened, so 备份数据, 恢复备份,
+// 数据初始化 and a save refuse, telling the ledger replaced at its own path;
+// the file now there is neither read into a backup nor written over. What to
+// do never has the program started again on that file unawares: done as told
+// (the file put aside, the latest backup in its place), the program started
+// again works on the backup, and the file put aside keeps its bytes.
 TEST_F(ShopFolders, ALedgerReplacedAfterTheLoginIsNeitherBackedUpNorWrittenOver)
 {
     const QString folder = QDir(shop.path()).filePath(QStringLiteral("小店"));
+    const QString ledger = ledgerIn(folder);
     makeShop(folder, 5);
     ASSERT_FALSE(HasFatalFailure());
     const QString chosen = shop.path() + QStringLiteral("/chosen.wbp");
-    ASSERT_TRUE(QFile::copy(ledgerIn(folder), chosen));
+    ASSERT_TRUE(QFile::copy(ledger, chosen));
     startIn(folder);
     ASSERT_FALSE(HasFatalFailure());
     const QString stranger = folder + QStringLiteral("/dat/other.wdf");
     QString error;
     ASSERT_TRUE(createLedgerFile(stranger, &error)) << error.toStdString();
     ASSERT_TRUE(addSales(stranger, 1, 7));
-    ASSERT_EQ(
-        std::rename(QFile::encodeName(stranger).constData(), QFile::encodeName(ledgerIn(folder)).constData()),
-        0);
-    const QByteArray there = md5Of(ledgerIn(folder));
+    ASSERT_EQ(std::rename(QFile::encodeName(stranger).constData(), QFile::encodeName(ledger).constData()), 0);
+    const QByteArray there = md5Of(ledger);
     const QString backup = shop.path() + QStringLiteral("/b.wbp");
-    const QString replaced =
-        QStringLiteral("帐本数据文件 %1 已被另一个文件替换。").arg(native(ledgerIn(folder)));
+    const QString replaced = QStringLiteral("帐本数据文件 %1 已被另一个文件替换。").arg(native(ledger));
+    const QString todo =
+        QStringLiteral("重新启动后，本程序会把现在在 %1 的文件当作本店的帐本使用：它若是本店的帐本，"
+                       "请退出程序后重新启动；若不是，请先把它移到别处，把本店的帐本数据文件"
+                       "（或最近的备份文件，改名为 tallyra.wdf）放到 %1，再重新启动本程序。")
+            .arg(native(ledger));
+    for (const Work &work : works(backup, chosen, 100)) {
+        SCOPED_TRACE(work.name);
+        QString told;
+        EXPECT_FALSE(work.run(told));
+        EXPECT_EQ(told, work.caption + QStringLiteral("帐本数据文件已被移走、删除或替换，") +
+                            work.nothingDone + u'\n' + todo + QStringLiteral("\r\n\r\n详细信息：") +
+                            replaced);
+        EXPECT_FALSE(QFileInfo::exists(backup));
+        EXPECT_EQ(md5Of(ledger), there);
+        EXPECT_FALSE(QFileInfo::exists(ledger + QStringLiteral(".bak")));
+    }
     // The file work under the commands refuses it too, asked on its own.
-    auto show = [](const QString &error) {
-        pb::MessageBox(QStringLiteral("提示信息"), error);
-        return -1;
-    };
     const struct {
         const char *name;
-        std::function<int()> command;
-        QString caption;
-    } cases[] = {
-        {"备份数据", [&] { return backupTo(backup); }, QStringLiteral("备份失败\n")},
-        {"恢复备份", [&] { return restoreFrom(chosen); }, QStringLiteral("恢复失败\n")},
+        std::function<bool(QString *)> work;
+    } files[] = {
         {"the backup's copy",
-         [&] {
-             QString error;
-             return admin::backupLedger(ledgerDatabasePath(), backup, &error) ? 1 : show(error);
-         },
-         QString()},
+         [&](QString *e) { return admin::backupLedger(ledgerDatabasePath(), backup, e); }},
         {"the restore's replacement",
-         [&] {
-             QString error;
-             return admin::restoreLedger(chosen, ledgerDatabasePath(), &error) ? 1 : show(error);
-         },
-         QString()},
+         [&](QString *e) { return admin::restoreLedger(chosen, ledgerDatabasePath(), e); }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        pb::ScopedMessageBoxAnswers boxes;
-        EXPECT_EQ(c.command(), -1);
-        const QString told = boxes.last().text;
-        EXPECT_TRUE(told.startsWith(c.caption)) << told.toStdString();
-        EXPECT_TRUE(told.contains(replaced)) << told.toStdString();
-        EXPECT_FALSE(told.contains(QStringLiteral("不是本店的帐本数据文件"))) << told.toStdString();
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        QString told;
+        EXPECT_FALSE(f.work(&told));
+        EXPECT_EQ(told, replaced);
         EXPECT_FALSE(QFileInfo::exists(backup));
-        EXPECT_EQ(md5Of(ledgerIn(folder)), there);
-        EXPECT_FALSE(QFileInfo::exists(ledgerIn(folder) + QStringLiteral(".bak")));
+        EXPECT_EQ(md5Of(ledger), there);
+        EXPECT_FALSE(QFileInfo::exists(ledger + QStringLiteral(".bak")));
     }
+
+    // As told: the file put aside, the latest backup put in its place, the
+    // program started again.
+    const QString putAside = shop.path() + QStringLiteral("/other.wdf");
+    ASSERT_TRUE(QFile::rename(ledger, putAside));
+    ASSERT_TRUE(QFile::copy(chosen, ledger));
+    startIn(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    QString told;
+    EXPECT_TRUE(saveASale(100, &told)) << told.toStdString();
+    EXPECT_EQ(saleIdsOf(ledger), QStringLiteral("1,2,3,4,5,100"));
+    EXPECT_EQ(md5Of(putAside), there);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 /* Dates of the SQL function library (see jetext.c): the calendar, dates read
  * from SQL text and serial numbers, and the date functions. A date lies
  * between 0100-01-01 00:00:00 and 9999-12-31 23:59:59, as in the Jet engine:
- * a value outside is no date, and arithmetic that leads outside answers NULL,
- * but for DateSerial, which refuses it as the engine does. */
+ * a value outside is no date, and DateAdd or DateSerial leading outside is
+ * the engine's invalid procedure call. */
 #define _GNU_SOURCE /* the *_l functions */
 #include "jetext.h"
 
@@ -528,57 +528,67 @@ void fn_datediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int64(ctx, r);
 }
 
-/* DateAdd(interval, number, date): the date moved by whole intervals; a day that
- * does not exist in the target month becomes its last day. */
+/* The date argument of function `fn` as the engine converts it to a Date:
+ * text that is no date (or a blob) is a type mismatch, a number beyond the
+ * dates an overflow. NULL is no date here: the caller answers it first. */
+static int date_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, jdt *t)
+{
+    if (value_date(v, t))
+        return 1;
+    const int type = sqlite3_value_type(v);
+    number_error(ctx, fn, type == SQLITE_INTEGER || type == SQLITE_FLOAT ? NUM_OVERFLOW : NUM_NONE);
+    return 0;
+}
+
+/* DateAdd(interval, number, date): the date moved by whole intervals; a day
+ * that does not exist in the target month becomes its last day. The number is
+ * the engine's Long: rounded as CLng rounds (1.5 days are 2, 0.5 are none),
+ * one outside 32 bits an overflow. A date moved outside the years 100 to 9999
+ * is the engine's invalid procedure call, not NULL. */
 void fn_dateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     jdt t;
-    double n;
+    sqlite3_int64 k;
     if (any_null(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (!number_arg(ctx, "DateAdd", argv[1], &n))
+    if (!long_arg(ctx, "DateAdd", argv[1], &k) || !date_arg(ctx, "DateAdd", argv[2], &t))
         return;
-    if (!value_date(argv[2], &t)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const double k = trunc(n);
     int moved;
     switch (interval_named(argv[0])) {
     case IV_YEAR:
-        moved = shift_months(&t, k * 12);
+        moved = shift_months(&t, k * 12.0);
         break;
     case IV_QUARTER:
-        moved = shift_months(&t, k * 3);
+        moved = shift_months(&t, k * 3.0);
         break;
     case IV_MONTH:
-        moved = shift_months(&t, k);
+        moved = shift_months(&t, (double)k);
         break;
     case IV_DAYOFYEAR:
     case IV_DAY:
     case IV_WEEKDAY:
-        moved = shift_seconds(&t, k * 86400);
+        moved = shift_seconds(&t, k * 86400.0);
         break;
     case IV_WEEK:
-        moved = shift_seconds(&t, k * 7 * 86400);
+        moved = shift_seconds(&t, k * 7.0 * 86400);
         break;
     case IV_HOUR:
-        moved = shift_seconds(&t, k * 3600);
+        moved = shift_seconds(&t, k * 3600.0);
         break;
     case IV_MINUTE:
-        moved = shift_seconds(&t, k * 60);
+        moved = shift_seconds(&t, k * 60.0);
         break;
     case IV_SECOND:
-        moved = shift_seconds(&t, k);
+        moved = shift_seconds(&t, (double)k);
         break;
     default:
         sqlite3_result_error(ctx, "DateAdd: invalid interval", -1);
         return;
     }
     if (!moved) {
-        sqlite3_result_null(ctx);
+        invalid_call(ctx, "DateAdd");
         return;
     }
     result_date(ctx, &t);

@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/db/JetSql.h"
 #include "platform/win/OdbcIni.h"
@@ -119,7 +120,7 @@ protected:
         const char *expr;
         const char *result;
     };
-    void check(std::initializer_list<Case> cases, Dialect dialect = Dialect::Library)
+    void check(const std::vector<Case> &cases, Dialect dialect = Dialect::Library)
     {
         for (const Case &c : cases)
             EXPECT_EQ(eval(c.expr, dialect), c.result) << c.expr;
@@ -128,7 +129,7 @@ protected:
     // The cases answered alike with the process in each of the languages
     // above: what the functions read and write is SQL text, which has one
     // decimal point and one case of each ASCII letter whatever the language.
-    void checkInOtherLanguages(std::initializer_list<Case> cases, Dialect dialect = Dialect::Library)
+    void checkInOtherLanguages(const std::vector<Case> &cases, Dialect dialect = Dialect::Library)
     {
         for (const Language &language : kLanguages) {
             SCOPED_TRACE(language.trace);
@@ -150,7 +151,7 @@ protected:
     }
 
     // The cases answered alike in "C" and in each of the languages above.
-    void checkInEveryLanguage(std::initializer_list<Case> cases, Dialect dialect = Dialect::Library)
+    void checkInEveryLanguage(const std::vector<Case> &cases, Dialect dialect = Dialect::Library)
     {
         check(cases, dialect);
         checkInOtherLanguages(cases, dialect);
@@ -218,7 +219,7 @@ TEST_P(JetExt, NumbersIgnoreTheLocale)
         {"jet_val('1 2.5e1')", "125.0"}, {"jet_str(2.5)", " 2.5"},
         {"jet_str('-0.25')", "-0.25"},   {"jet_round('2.675',2)", "2.68"},
         {"jet_int('-2.5')", "-3.0"},     {"jet_fix('-2.5')", "-2.0"},
-        {"jet_sgn('-0.5')", "-1"},       {"jet_dateadd('d','1.5','2024-03-01')", "2024-03-02 00:00:00"},
+        {"jet_sgn('-0.5')", "-1"},       {"jet_dateadd('d','1.5','2024-03-01')", "2024-03-03 00:00:00"},
         {"jet_format(2.5)", "2.5"},      {"jet_format(2.5,'General Number')", "2.5"},
     });
 }
@@ -395,11 +396,11 @@ TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
         {"jet_cdate('0099-12-31')", "NULL"},
         {"jet_datediff('d','0099-12-31','2024-03-01')", "NULL"},
         // moved out of the dates
-        {"jet_dateadd('d',-1,'0100-01-01')", "NULL"},
-        {"jet_dateadd('d',1e17,'2024-03-01')", "NULL"},
-        {"jet_dateadd('ww',1e17,'2024-03-01')", "NULL"},
-        {"jet_dateadd('s',9223372036854775807,'2024-03-01')", "NULL"},
-        {"jet_dateadd('yyyy',1e18,'2024-03-01')", "NULL"},
+        {"jet_dateadd('d',-1,'0100-01-01')", "ERROR: DateAdd: invalid procedure call or argument"},
+        {"jet_dateadd('d',1e17,'2024-03-01')", "ERROR: DateAdd: overflow"},
+        {"jet_dateadd('ww',1e17,'2024-03-01')", "ERROR: DateAdd: overflow"},
+        {"jet_dateadd('s',9223372036854775807,'2024-03-01')", "ERROR: DateAdd: overflow"},
+        {"jet_dateadd('yyyy',1e18,'2024-03-01')", "ERROR: DateAdd: overflow"},
         {"jet_dateadd('m',-9e999,'2024-03-01')", "ERROR: DateAdd: overflow"},     // no finite number
         {"jet_dateadd('d','nan','2024-03-01')", "ERROR: DateAdd: type mismatch"}, // no number
         {"jet_dateserial(9999,12,32)", "ERROR: DateSerial: invalid procedure call or argument"},
@@ -555,6 +556,78 @@ TEST_P(JetExt, IntegerAndLongArgumentsAreConvertedAsCIntAndCLng)
             // codes: text rounded in its own digits, as CLng rounds it
             {"Chr('66.50000000000000001')", "C"},
             {"Hex('2.50000000000000001')", "3"},
+        },
+        Dialect::Jet);
+}
+
+// DateAdd's number is the engine's Long, converted as CLng converts it:
+// rounded to the nearest whole number, halves to the even one, for every
+// interval, never cut toward zero. A date moved outside the years 100 to 9999
+// is the engine's invalid procedure call, a date argument that is no date a
+// type mismatch (a number beyond the dates an overflow), never NULL.
+TEST_P(JetExt, DateAddRoundsItsNumberAsCLngAndRefusesADateItCannotAnswer)
+{
+    // Each interval from one date: where 0, 2 and -2 of it lead.
+    const struct {
+        const char *interval;
+        const char *none, *two, *minusTwo;
+    } intervals[] = {
+        {"yyyy", "2026-01-31 10:00:00", "2028-01-31 10:00:00", "2024-01-31 10:00:00"},
+        {"q", "2026-01-31 10:00:00", "2026-07-31 10:00:00", "2025-07-31 10:00:00"},
+        {"m", "2026-01-31 10:00:00", "2026-03-31 10:00:00", "2025-11-30 10:00:00"},
+        {"y", "2026-01-31 10:00:00", "2026-02-02 10:00:00", "2026-01-29 10:00:00"},
+        {"d", "2026-01-31 10:00:00", "2026-02-02 10:00:00", "2026-01-29 10:00:00"},
+        {"w", "2026-01-31 10:00:00", "2026-02-02 10:00:00", "2026-01-29 10:00:00"},
+        {"ww", "2026-01-31 10:00:00", "2026-02-14 10:00:00", "2026-01-17 10:00:00"},
+        {"h", "2026-01-31 10:00:00", "2026-01-31 12:00:00", "2026-01-31 08:00:00"},
+        {"n", "2026-01-31 10:00:00", "2026-01-31 10:02:00", "2026-01-31 09:58:00"},
+        {"s", "2026-01-31 10:00:00", "2026-01-31 10:00:02", "2026-01-31 09:59:58"},
+    };
+    // Numbers at a half and their whole numbers, in SQL and in text.
+    const struct {
+        const char *number;
+        int whole;
+    } numbers[] = {{"0.5", 0},   {"1.5", 2},   {"2.5", 2},   {"-0.5", 0},
+                   {"-1.5", -2}, {"-2.5", -2}, {"'1.5'", 2}, {"' -2.5 '", -2}};
+    std::vector<std::string> texts;
+    std::vector<const char *> results;
+    for (const auto &i : intervals)
+        for (const auto &n : numbers) {
+            texts.push_back(std::string("DateAdd('") + i.interval + "'," + n.number +
+                            ",'2026-01-31 10:00:00')");
+            results.push_back(n.whole == 0 ? i.none : n.whole > 0 ? i.two : i.minusTwo);
+        }
+    std::vector<Case> halves;
+    for (size_t n = 0; n < texts.size(); ++n)
+        halves.push_back({texts[n].c_str(), results[n]});
+    checkInEveryLanguage(halves, Dialect::Jet);
+
+    checkInEveryLanguage(
+        {
+            {"DateAdd('d',1.6,'2026-03-15')", "2026-03-17 00:00:00"},
+            {"DateAdd('m',0.6,'2026-01-31')", "2026-02-28 00:00:00"},
+            {"DateAdd('h',1.5,'2026-03-15 10:00:00')", "2026-03-15 12:00:00"},
+            {"DateAdd('d',-0.6,'2026-03-15')", "2026-03-14 00:00:00"},
+            {"DateAdd('d','2.50000000000000001','2026-03-15')", "2026-03-18 00:00:00"}, // past the half
+            {"DateAdd('s',2147483647.4,'1980-01-01')", "2048-01-19 03:14:07"},
+            // moved outside the dates
+            {"DateAdd('d',-1,'0100-01-01')", "ERROR: DateAdd: invalid procedure call or argument"},
+            {"DateAdd('s',1,'9999-12-31 23:59:59')", "ERROR: DateAdd: invalid procedure call or argument"},
+            {"DateAdd('yyyy',0.6,'9999-03-01')", "ERROR: DateAdd: invalid procedure call or argument"},
+            {"DateAdd('m',-1.5,'0100-02-15')", "ERROR: DateAdd: invalid procedure call or argument"},
+            {"DateAdd('q',-2147483648.5,'2026-03-15')", "ERROR: DateAdd: invalid procedure call or argument"},
+            // a number beyond the Long
+            {"DateAdd('s',2147483647.5,'1980-01-01')", "ERROR: DateAdd: overflow"},
+            {"DateAdd('d',-2147483649,'2026-03-15')", "ERROR: DateAdd: overflow"},
+            // a date that is none
+            {"DateAdd('d',1,'abc')", "ERROR: DateAdd: type mismatch"},
+            {"DateAdd('d',1,'2026-02-30')", "ERROR: DateAdd: type mismatch"},
+            {"DateAdd('d',1,'0099-12-31')", "ERROR: DateAdd: type mismatch"},
+            {"DateAdd('d',1,x'00')", "ERROR: DateAdd: type mismatch"},
+            {"DateAdd('d',1,2958466)", "ERROR: DateAdd: overflow"}, // the serial of 10000-01-01
+            {"DateAdd('d',1,46096.5)", "2026-03-16 12:00:00"},      // a serial that is one
+            {"DateAdd('d',1,NULL)", "NULL"},
+            {"DateAdd('d',NULL,'abc')", "NULL"},
         },
         Dialect::Jet);
 }
@@ -1256,7 +1329,8 @@ TEST_P(JetExt, UCaseAndLCaseChangeEveryLetter)
             {"LCase('CAFÉ')", "café"},
             {"LCase('I')", "i"},
             {"LCase('ΩMEGA')", "ωmega"},
-            {"UCase(x'ff61')", "\xFF" "A"}, // a byte that is no UTF-8 kept as it is
+            {"UCase(x'ff61')", "\xFF"
+                               "A"}, // a byte that is no UTF-8 kept as it is
             {"UCase(NULL)", "NULL"},
             {"LCase(NULL)", "NULL"},
         },
