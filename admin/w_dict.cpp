@@ -300,10 +300,14 @@ int w_dict::cb_save_clicked()
             dw_list->SetItem(r, "dname", pb::Value(stored));
     }
     SaveTransaction st(pb::sqlca());
-    if (const QString refusal = checkRows(); !refusal.isEmpty())
-        st.refuse(refusal);
-    else
-        st.update(*dw_list);
+    // A name with half of a character is told as that first: it may look
+    // like another entry's name that it is not.
+    if (st.checkTexts(*dw_list)) {
+        if (const QString refusal = checkRows(); !refusal.isEmpty())
+            st.refuse(refusal);
+        else
+            st.update(*dw_list);
+    }
     if (!st.commit()) {
         st.showFailure(QStringLiteral("保存失败!"));
         return -1;

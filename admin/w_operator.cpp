@@ -251,6 +251,11 @@ int w_operator::cb_save_clicked()
         st.refuse(QStringLiteral("操作员的权限没有读出，不能保存。请重新选择该操作员后再试。"));
     else if (name.size() > kNameWidth)
         st.refuse(QStringLiteral("操作员名称不能超过%1个字符。").arg(kNameWidth));
+    st.checkText(boxNamed(st_1), name);
+    // A name shown as it was read, with a character the ledger kept as no
+    // text (it reads as U+FFFD), stays as stored unless the user changed it;
+    // the row is then known by its id, not found by that name.
+    bool nameAsStored = false;
     if (st.ok()) {
         // The row is found again by its name, and the login lists operators
         // by their names: no other row (the built-in "Admin" and "全部"
@@ -272,6 +277,7 @@ int w_operator::cb_save_clicked()
                       });
         const pb::NameIndex names(std::move(operators));
         const bool renamed = ibnew || stored != name;
+        nameAsStored = !renamed && name.contains(QChar::ReplacementCharacter);
         if (const QString told = renamed ? pb::marksTold(name) : QString(); !told.isEmpty()) {
             st.refuse(QStringLiteral("操作员名称") + told + QStringLiteral("，请删去后再保存。"));
         } else if (const QList<int> same = st.ok() ? names.named(name, selfAt) : QList<int>();
@@ -301,12 +307,15 @@ int w_operator::cb_save_clicked()
     if (ibnew)
         st.exec(QStringLiteral("INSERT INTO Operators (OpName, AutoLogin) VALUES (?, ?)"),
                 {pb::Value(name), pb::Value(autologin)});
+    else if (st.ok() && nameAsStored)
+        st.exec(QStringLiteral("UPDATE Operators SET AutoLogin = ? WHERE ID = ?"),
+                {pb::Value(autologin), pb::Value(static_cast<long long>(*ilid))}, true);
     else if (st.ok())
         st.exec(QStringLiteral("UPDATE Operators SET OpName = ?, AutoLogin = ? WHERE ID = ?"),
                 {pb::Value(name), pb::Value(autologin), pb::Value(static_cast<long long>(*ilid))}, true);
 
-    long savedId = 0;
-    if (st.ok()) {
+    long savedId = nameAsStored ? long(*ilid) : 0;
+    if (st.ok() && !nameAsStored) {
         const auto row = st.selectRow(QStringLiteral("SELECT ID FROM Operators WHERE OpName = ?"), {name});
         if (!row || row->first().isNull())
             st.refuse(QStringLiteral("保存后找不到该操作员。"));

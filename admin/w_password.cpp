@@ -6,7 +6,10 @@
 #include "app/ledger_road.h"
 #include "app/password_hash.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/MessageBox.h"
+
+#include <utility>
 
 namespace admin
 {
@@ -92,6 +95,24 @@ int w_password::cb_ok_clicked()
         field->SetFocus();
         return -1;
     };
+    // Half of a surrogate pair would be hashed as the character that stands
+    // for any such half, so two passwords would be one. It is told by its box
+    // and place, never with the password itself.
+    for (const auto &[field, label] :
+         {std::pair{sle_oldpassword, st_2}, {sle_password, st_1}, {sle_password1, st_3}}) {
+        const QString typed = field->Text();
+        const qsizetype at = pb::loneSurrogateAt(typed);
+        if (at < 0)
+            continue;
+        int place = 1;
+        for (qsizetype i = 0; i < at; i = pb::characterEndAfter(typed, i))
+            ++place;
+        return refuse(QStringLiteral("%1的第%2个字符残缺（%3），请重新输入！")
+                          .arg(boxNamed(label))
+                          .arg(place)
+                          .arg(pb::loneSurrogatesWritten(QStringView(typed).sliced(at, 1))),
+                      field);
+    }
     if (newpass.isEmpty())
         return refuse(QStringLiteral("新密码不能为空！"), sle_password);
     if (newpass.at(0) >= u'0' && newpass.at(0) <= u'9')

@@ -112,12 +112,19 @@ int w_sysset::cb_save_clicked()
     // The ledger does not check lengths itself; F_Val holds 255 characters.
     if (company.size() > kValueWidth)
         st.refuse(QStringLiteral("公司名称不能超过%1个字符。").arg(kValueWidth));
+    st.checkText(boxNamed(st_2), company);
     const std::pair<QString, QString> rows[] = {
         {QStringLiteral("Version"), isversion},
         {QStringLiteral("Company"), company},
         {QStringLiteral("Payway"), payway},
     };
+    // A name shown as it was read, with a character the ledger kept as no
+    // text (it reads as U+FFFD), stays as stored unless the user changed it.
+    const bool companyAsStored =
+        sle_company->Text() == gscompany && company.contains(QChar::ReplacementCharacter);
     for (const auto &[key, value] : rows) {
+        if (companyAsStored && key == u"Company")
+            continue;
         if (!st.exec(QStringLiteral("UPDATE Config SET F_Val = ? WHERE F_Key = ?"), {value, key}))
             break;
         // A missing row is written, not reported as saved.

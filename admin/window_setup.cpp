@@ -1,5 +1,6 @@
 #include "admin/window_setup.h"
 
+#include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
 
 namespace admin
@@ -10,6 +11,14 @@ void makeResponseWindow(pb::Window &w, const QString &className, const QString &
 {
     w.setResponseFrame(className, title, backColor);
     w.Resize(width, height);
+}
+
+QString boxNamed(const pb::StaticText *label)
+{
+    QString text = label ? label->Text() : QString();
+    while (text.endsWith(u'：') || text.endsWith(u':') || text.endsWith(u' '))
+        text.chop(1);
+    return text;
 }
 
 void onEvent(pb::PowerObject *object, const QString &name, std::function<void()> handler)

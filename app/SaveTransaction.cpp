@@ -6,6 +6,7 @@
 #include "platform/datawindow/DwEngine.h"
 #include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/MessageBox.h"
 
 SaveTransaction::SaveTransaction(pb::Transaction &tr) : tr_(tr)
@@ -144,6 +145,8 @@ bool SaveTransaction::update(pb::DwEngine &dw)
 {
     if (!ok() || ended_)
         return false;
+    if (!checkTexts(dw))
+        return false;
     // Rows that were never read whole are no picture of the ledger to save.
     if (dw.retrieveFailed())
         return refuse(QStringLiteral("列表中的数据没有读出，不能保存。请重新读取后再试。"));
@@ -158,6 +161,48 @@ bool SaveTransaction::checkLength(const QString &label, const QString &value, in
     if (value.size() <= max)
         return true;
     return refuse(QStringLiteral("%1不能超过%2个字符。").arg(label).arg(max));
+}
+
+bool SaveTransaction::checkText(const QString &label, const QString &value)
+{
+    if (!pb::hasLoneSurrogate(value))
+        return true;
+    return refuse(label + pb::loneSurrogatesTold(value) + QStringLiteral("，请删去后再保存。"));
+}
+
+bool SaveTransaction::checkTexts(pb::DwEngine &dw)
+{
+    if (!ok() || !dw.model())
+        return ok();
+    const QList<pb::dw::DwColumn> &columns = dw.model()->columns;
+    for (const pb::DwBuffer buffer : {pb::DwBuffer::Primary, pb::DwBuffer::Filter}) {
+        const long count = buffer == pb::DwBuffer::Primary ? dw.RowCount() : dw.FilteredCount();
+        for (long r = 1; r <= count; ++r) {
+            const pb::DwItemStatus row = dw.GetItemStatus(r, 0, buffer);
+            if (row != pb::DwItemStatus::NewModified && row != pb::DwItemStatus::DataModified)
+                continue;
+            for (int c = 1; c <= int(columns.size()); ++c) {
+                const pb::dw::DwColumn &column = columns[c - 1];
+                // What the Update sends: a changed row's changed items, a new row's items.
+                if (!column.isUpdatable() || column.kind != pb::dw::ColKind::String ||
+                    (row == pb::DwItemStatus::DataModified &&
+                     dw.GetItemStatus(r, c, buffer) != pb::DwItemStatus::DataModified))
+                    continue;
+                const QString text = dw.GetItemString(r, c, buffer);
+                if (!pb::hasLoneSurrogate(text))
+                    continue;
+                QString heading = dw.Describe(column.name + QStringLiteral("_t.text"));
+                if (heading.isEmpty() || heading == u"!" || heading == u"?")
+                    heading = column.name;
+                // A row the list does not show has no number the user could find.
+                const QString where =
+                    buffer == pb::DwBuffer::Primary ? QStringLiteral("第%1行：").arg(r) : QString();
+                return refuse(where + heading + pb::loneSurrogatesTold(text) +
+                              QStringLiteral("，请删去后再保存。"));
+            }
+        }
+    }
+    return true;
 }
 
 bool SaveTransaction::failWithDatabaseText(const QString &fallback)

@@ -92,6 +92,15 @@ public:
     // Refuses a text longer than the ledger's column holds (SQLite would take
     // it): "<label>不能超过<max>个字符。" as the reason. True when it fits.
     bool checkLength(const QString &label, const QString &value, int max);
+    // Refuses a text that holds half of a surrogate pair (pasted so, say): it
+    // is no Unicode text, and the ledger would keep bytes that are no UTF-8.
+    // The reason names the box by `label` and shows where the half stands.
+    // True when the text is whole.
+    bool checkText(const QString &label, const QString &value);
+    // The same for every text the Update of `dw` would send, told by its row
+    // and the heading of its column as the list shows it. update() checks so
+    // before it sends anything.
+    bool checkTexts(pb::DwEngine &dw);
     // Sends the rows a DataWindow has changed (its Update, bound to this
     // transaction's connection) inside this transaction. The rows keep their
     // change flags until the caller's commit went through (then ResetUpdate),

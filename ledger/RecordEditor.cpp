@@ -8,6 +8,7 @@
 #include "platform/datawindow/EntryNames.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Builtins.h"
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/MessageBox.h"
@@ -218,6 +219,34 @@ void RecordEditor::resolveBoxes(SaveTransaction &save, const DropDownRefresher &
             *b.value = resolveBox(save, refresh, QLatin1String(b.dictClass), *b.value);
 }
 
+void RecordEditor::writeRecord(SaveTransaction &save, long row, const QString &table,
+                               const QList<WrittenColumn> &columns)
+{
+    QStringList names;
+    QList<pb::Value> values;
+    for (const WrittenColumn &c : columns) {
+        const bool keptAsStored = !isNew() && c.box &&
+                                  dw_1->GetItemStatus(row, c.box) == pb::DwItemStatus::NotModified &&
+                                  c.value.toString().contains(QChar::ReplacementCharacter);
+        if (keptAsStored)
+            continue;
+        names << QLatin1String(c.column);
+        values << c.value;
+    }
+    if (isNew()) {
+        const qint64 id = save.nextId(table);
+        save.exec(
+            QStringLiteral("INSERT INTO %1 (ID, %2) VALUES (?%3)")
+                .arg(table, names.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(names.size())),
+            QList<pb::Value>{pb::Value(id)} + values);
+        return;
+    }
+    const qint64 id = dw_1->GetItem(row, QStringLiteral("id")).toLong();
+    save.exec(
+        QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, names.join(QStringLiteral(" = ?, "))),
+        values + QList<pb::Value>{pb::Value(id)});
+}
+
 void RecordEditor::refillRefreshedLists()
 {
     // The entries those lists gained went with the rollback.
@@ -232,10 +261,25 @@ long RecordEditor::rowToSave()
     if (!acceptTyped(*dw_1))
         return 0;
     const long row = dw_1->GetRow();
-    if (row >= 1 && row <= dw_1->RowCount())
-        return row;
-    pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有要保存的记录 !"));
-    return 0;
+    if (row < 1 || row > dw_1->RowCount()) {
+        pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有要保存的记录 !"));
+        return 0;
+    }
+    // A text with half of a surrogate pair (pasted so, say) is no text the
+    // ledger may keep, in whichever box of the form it stands; a row read
+    // from the ledger holds none.
+    const QList<pb::dw::DwColumn> &columns = dw_1->model()->columns;
+    for (int c = 1; c <= int(columns.size()); ++c) {
+        if (columns[c - 1].kind != pb::dw::ColKind::String)
+            continue;
+        const QString text = dw_1->GetItemString(row, c);
+        if (pb::hasLoneSurrogate(text)) {
+            hint(boxName(columns[c - 1].name) + pb::loneSurrogatesTold(text) +
+                 QStringLiteral("，请删去后再保存 !"));
+            return 0;
+        }
+    }
+    return row;
 }
 
 } // namespace ledger

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "app/gf_checkvalue.h"
+#include "platform/runtime/Value.h"
 #include "platform/runtime/Window.h"
 
 namespace pb
@@ -120,10 +121,26 @@ protected:
     // Fills again the lists that this save's look-ups refreshed: after a
     // refusal or failure their new entries went with the rollback.
     void refillRefreshedLists();
+    // A column of the record a save writes: its name in the table, its
+    // value, and for a text typed into a box, that box's column in the form.
+    struct WrittenColumn {
+        const char *column;
+        pb::Value value;
+        const char *box = nullptr;
+    };
+    // Writes the record of the form's `row` to `table` on `save`: a new one
+    // with the table's next id, a change to the row of the form's id. A
+    // change leaves as stored a text whose box still shows it as it was read
+    // and that holds a character the ledger kept as no text (it reads as
+    // U+FFFD): the save never puts U+FFFD over those bytes unless the user
+    // changed that box.
+    void writeRecord(SaveTransaction &save, long row, const QString &table,
+                     const QList<WrittenColumn> &columns);
     // The first step of every save: puts the text being typed into the form
     // and answers the row to save; 0 when the form refused the typed value
-    // (it has kept the focus there) or holds no row (the user is told there
-    // is nothing to save).
+    // (it has kept the focus there), holds no row (the user is told there
+    // is nothing to save) or holds a text with half of a surrogate pair in a
+    // box (told naming the box and showing where it stands).
     long rowToSave();
 
     // The window's open event: Message holds the opening parameter.

@@ -11,6 +11,7 @@
 #include "platform/datawindow/DwEngine.h"
 #include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/Value.h"
 
 namespace ledger
@@ -144,7 +145,7 @@ public:
         if (status == CheckValueStatus::Refused) {
             save.refuse(QStringLiteral("第 %1 行（订单 %2）的%3%4，请在报表中改正后再导入。")
                             .arg(row)
-                            .arg(orderNo.left(30), QString::fromUtf16(title), refusal));
+                            .arg(pb::leftCharacters(orderNo, 30), QString::fromUtf16(title), refusal));
             return {};
         }
         keys.insert(memo, id);
@@ -295,7 +296,7 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
         if ((o.*w.field).size() > w.max)
             return QStringLiteral("第 %1 行（订单 %2）的%3超过 %4 个字符。")
                 .arg(r)
-                .arg(o.orderNo.left(30))
+                .arg(pb::leftCharacters(o.orderNo, 30))
                 .arg(QString::fromUtf16(w.title))
                 .arg(w.max);
     return {};

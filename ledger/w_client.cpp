@@ -120,23 +120,11 @@ void w_client::cb_save_clicked()
         return;
     }
 
-    QStringList columns{QStringLiteral("Username"), QStringLiteral("Consignee")};
-    QList<pb::Value> values{pb::Value(susernamenew), pb::Value(sconsigneenew)};
-    for (const TextField &f : kTextFields)
-        columns << QString::fromLatin1(f.dbColumn);
-    values += texts;
-    if (isNew()) {
-        const qint64 lid = save.nextId(QStringLiteral("Client"));
-        save.exec(
-            QStringLiteral("INSERT INTO Client (ID, %1) VALUES (?%2)")
-                .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size())),
-            QList<pb::Value>{pb::Value(lid)} + values);
-    } else {
-        const qint64 lid = dw_1->GetItem(row, QStringLiteral("id")).toLong();
-        save.exec(QStringLiteral("UPDATE Client SET %1 = ? WHERE ID = ?")
-                      .arg(columns.join(QStringLiteral(" = ?, "))),
-                  values + QList<pb::Value>{pb::Value(lid)});
-    }
+    QList<WrittenColumn> columns{{"Username", pb::Value(susernamenew)},
+                                 {"Consignee", pb::Value(sconsigneenew)}};
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        columns.append({kTextFields[i].dbColumn, texts[i], kTextFields[i].column});
+    writeRecord(save, row, QStringLiteral("Client"), columns);
     finishSave(
         save, [this] { newRow(); }, QStringLiteral("ok"));
 }

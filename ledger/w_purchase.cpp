@@ -161,24 +161,18 @@ void w_purchase::cb_save_clicked()
     resolveBoxes(save, refresh, {{"supplier", &supplier}, {"handled", &handled}, {"remark", &remark}});
 
     const qint64 pid = product.toLongLong();
-    const QList<pb::Value> values{pb::Value(dealtime), pb::Value(pid),     pb::Value(qty),
-                                  pb::Value(price),    pb::Value(amount),  pb::Value(ispay),
-                                  pb::Value(supplier), pb::Value(handled), pb::Value(supplierno),
-                                  pb::Value(preparer), pb::Value(remark)};
-    if (isNew()) {
-        const qint64 id = save.nextId(QStringLiteral("Purchase"));
-        save.exec(QStringLiteral(
-                      "INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount, Ispay, Supplier, "
-                      "Handled, Supplierno, PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  QList<pb::Value>{pb::Value(id)} + values);
-    } else {
-        const qint64 id = dw_1->GetItem(row, QStringLiteral("id")).toLong();
-        save.exec(
-            QStringLiteral("UPDATE Purchase SET DealTime = ?, PName = ?, Qty = ?, Price = ?, Amount = ?, "
-                           "Ispay = ?, Supplier = ?, Handled = ?, Supplierno = ?, PreparedBy = ?, Remark = ? "
-                           "WHERE ID = ?"),
-            values + QList<pb::Value>{pb::Value(id)});
-    }
+    writeRecord(save, row, QStringLiteral("Purchase"),
+                {{"DealTime", pb::Value(dealtime)},
+                 {"PName", pb::Value(pid)},
+                 {"Qty", pb::Value(qty)},
+                 {"Price", pb::Value(price)},
+                 {"Amount", pb::Value(amount)},
+                 {"Ispay", pb::Value(ispay)},
+                 {"Supplier", pb::Value(supplier)},
+                 {"Handled", pb::Value(handled)},
+                 {"Supplierno", pb::Value(supplierno), "supplierno"},
+                 {"PreparedBy", pb::Value(preparer)},
+                 {"Remark", pb::Value(remark)}});
     if (save.ok())
         ledger::rememberRecent(save, pid, ledger::RecentPair::Purchase, supplier, price);
     finishSave(save, [this] { newRow(false); });

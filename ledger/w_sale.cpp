@@ -466,39 +466,24 @@ void w_sale::cb_save_clicked()
     if (ledger::isBlank(sclientid))
         sclientid = QStringLiteral("0");
 
-    const QList<pb::Value> values{pb::Value(pid),
-                                  pb::Value(sorderno),
-                                  pb::Value(sclientid.toLongLong()),
-                                  pb::Value(dqty),
-                                  pb::Value(dprice),
-                                  pb::Value(damount),
-                                  pb::Value(dunpaid),
-                                  pb::Value(dpaid),
-                                  pb::Value(sstatus),
-                                  pb::Value(spaytime),
-                                  pb::Value(spreparedby),
-                                  pb::Value(shandled),
-                                  pb::Value(sshippingmethod),
-                                  pb::Value(sdeliverycmp),
-                                  pb::Value(sdeliveryno),
-                                  pb::Value(scomments),
-                                  pb::Value(sremark)};
-    if (isNew()) {
-        const qint64 lid = save.nextId(QStringLiteral("Sale"));
-        save.exec(
-            QStringLiteral("INSERT INTO Sale (ID, PName, OrderNo, ClientID, Qty, Price, Amount, Unpaid, "
-                           "Paid, Status, PayTime, PreparedBy, Handled, ShippingMethod, DeliveryCmp, "
-                           "DeliveryNo, Comments, Remark) VALUES "
-                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            QList<pb::Value>{pb::Value(lid)} + values);
-    } else {
-        const qint64 lid = dw_1->GetItem(row, QStringLiteral("id")).toLong();
-        save.exec(QStringLiteral("UPDATE Sale SET PName = ?, OrderNo = ?, ClientID = ?, Qty = ?, Price = ?, "
-                                 "Amount = ?, Unpaid = ?, Paid = ?, Status = ?, PayTime = ?, PreparedBy = ?, "
-                                 "Handled = ?, ShippingMethod = ?, DeliveryCmp = ?, DeliveryNo = ?, "
-                                 "Comments = ?, Remark = ? WHERE ID = ?"),
-                  values + QList<pb::Value>{pb::Value(lid)});
-    }
+    writeRecord(save, row, QStringLiteral("Sale"),
+                {{"PName", pb::Value(pid)},
+                 {"OrderNo", pb::Value(sorderno), "orderno"},
+                 {"ClientID", pb::Value(sclientid.toLongLong())},
+                 {"Qty", pb::Value(dqty)},
+                 {"Price", pb::Value(dprice)},
+                 {"Amount", pb::Value(damount)},
+                 {"Unpaid", pb::Value(dunpaid)},
+                 {"Paid", pb::Value(dpaid)},
+                 {"Status", pb::Value(sstatus)},
+                 {"PayTime", pb::Value(spaytime)},
+                 {"PreparedBy", pb::Value(spreparedby)},
+                 {"Handled", pb::Value(shandled)},
+                 {"ShippingMethod", pb::Value(sshippingmethod)},
+                 {"DeliveryCmp", pb::Value(sdeliverycmp)},
+                 {"DeliveryNo", pb::Value(sdeliveryno), "deliveryno"},
+                 {"Comments", pb::Value(scomments), "comments"},
+                 {"Remark", pb::Value(sremark)}});
     if (save.ok())
         ledger::rememberRecent(save, pid, ledger::RecentPair::Sale, sclientid, dprice);
     finishSave(save, [this] { newRow(false); });

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/runtime/Characters.h"
+
 namespace pb
 {
 
@@ -363,8 +365,10 @@ QString newEntryName(const QString &name)
     return trimmedName(out);
 }
 
-QString markedText(const QString &text)
+QString markedText(const QString &original)
 {
+    // Half of a surrogate pair shows nothing, or a box: it is written out too.
+    const QString text = hasLoneSurrogate(original) ? loneSurrogatesWritten(original) : original;
     if (!hasInvisibleMark(text))
         return text;
     QString out;

@@ -59,8 +59,9 @@ bool hasDirectionMark(QStringView text);
 // show; an emoji sequence as typed.
 QString newEntryName(const QString &name);
 
-// A text as a message quotes it, showing what it holds: each mark written
-// where it stands as its code ("<U+200B>").
+// A text as a message quotes it, showing what it holds: each mark, and each
+// surrogate without its other half, written where it stands as its code
+// ("<U+200B>", "<U+D83D>").
 QString markedText(const QString &text);
 // A typed name as a message quotes it: trimmed (trimmedName), its marks
 // written out (markedText).

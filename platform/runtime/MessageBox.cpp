@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/DialogOwner.h"
 #include "platform/runtime/TestSeams.h"
 
@@ -118,6 +119,8 @@ bool isWideCharacter(char32_t c)
 
 QString quotedInMessage(const QString &text, int columns)
 {
+    // Cut between characters: an emoji sequence or a letter with its accents
+    // is quoted whole or not at all, as wide as its first code point.
     qsizetype size = 0;
     int used = 0;
     while (size < text.size()) {
@@ -129,7 +132,7 @@ QString quotedInMessage(const QString &text, int columns)
         if (used + width > columns)
             break;
         used += width;
-        size += pair ? 2 : 1;
+        size = characterEndAfter(text, size);
     }
     QString out = text.left(size);
     for (QChar &c : out) {

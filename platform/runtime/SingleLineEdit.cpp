@@ -1,6 +1,8 @@
 // The one-line text box.
 #include "platform/runtime/Controls.h"
 
+#include "platform/runtime/Characters.h"
+
 #include <QLineEdit>
 
 namespace pb
@@ -35,7 +37,8 @@ void SingleLineEdit::setText(const QString &text)
 {
     if (!lineEdit())
         return;
-    // Text set by the program is held to the limit as typing is.
+    // Text set by the program is held to the limit as typing is (see
+    // setCharacterLimit).
     lineEdit()->setText(text);
     changed_ = false;
 }
@@ -54,8 +57,8 @@ void SingleLineEdit::setPassword(bool on)
 void SingleLineEdit::setLimit(int limit)
 {
     limit_ = limit > 0 ? limit : 0;
-    if (lineEdit())
-        lineEdit()->setMaxLength(limit_ > 0 ? limit_ : 32767);
+    // The limit counts UTF-16 units, as the 4GL's does, and cuts between characters.
+    setCharacterLimit(lineEdit(), limit_);
 }
 
 bool SingleLineEdit::DisplayOnly() const

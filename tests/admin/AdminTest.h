@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "app/globals.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/UserInput.h"
+#include "tests/support/Wait.h"
 
 namespace tallyra::test
 {
@@ -55,6 +62,30 @@ private:
     QStringList saved_;
     int32_t savedId_ = 0;
 };
+
+// Opens `w` as its menu does and, once it is the active window, runs
+// `act` on it as a user would; closes it afterwards if it is still open.
+inline void whileOpen(pb::Window &w, const std::function<void()> &act)
+{
+    pb::ScopedModalHandler modal([&](pb::Window &window) {
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == window.widget(); },
+                            "the window to be active"));
+        act();
+        if (window.isOpen())
+            pb::Close(&window);
+    });
+    pb::Open(&w);
+    EXPECT_EQ(modal.count(), 1);
+}
+
+// A click into `box`, then `text` pasted over the whole of it by Ctrl+A and
+// Ctrl+V.
+inline void pasteInto(pb::SingleLineEdit *box, const QString &text)
+{
+    clickCentre(box->widget());
+    press(box->widget(), Qt::Key_A, Qt::ControlModifier);
+    paste(box->widget(), text);
+}
 
 // The texts of the message boxes shown, in order.
 inline QStringList texts(const pb::ScopedMessageBoxAnswers &boxes)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
+#include <QUtf8StringView>
+
+#include <functional>
 
 #include "admin/w_dict.h"
 #include "platform/datawindow/control/DataWindow.h"
@@ -42,9 +44,9 @@ protected:
         w.ddlb_1_selectionchanged();
     }
     // Opens the dictionary on the products, which lists `rows` rows, adds a
-    // row, enters `name` into it (pasted, else typed key by key) and saves:
-    // the messages shown.
-    QStringList saveNewRow(const QString &name, bool pasted, long rows)
+    // row, runs `enter` with the caret in its name, and saves: the messages
+    // shown.
+    QStringList saveNewRowAs(const std::function<void(admin::w_dict &)> &enter, long rows)
     {
         pb::ScopedMessageBoxAnswers boxes;
         pb::ScopedModalHandler modal([&](pb::Window &window) {
@@ -58,13 +60,7 @@ protected:
                 [&] { return QApplication::focusWidget() == w.dw_list->editor(); }, "the caret in the row"));
             ASSERT_EQ(w.dw_list->GetRow(), rows + 1);
             ASSERT_EQ(w.dw_list->GetColumnName(), QStringLiteral("dname"));
-            if (pasted) {
-                QApplication::clipboard()->setText(name);
-                tallyra::test::press(w.widget(), Qt::Key_V, Qt::ControlModifier);
-            } else {
-                tallyra::test::type(w.widget(), name);
-            }
-            ASSERT_EQ(w.dw_list->editor()->text(), name);
+            ASSERT_NO_FATAL_FAILURE(enter(w));
             tallyra::test::clickCentre(w.cb_save->widget());
             pb::Close(&w);
         });
@@ -72,6 +68,28 @@ protected:
         pb::Open(&w);
         EXPECT_EQ(modal.count(), 1);
         return texts(boxes);
+    }
+    // The same entering `name` (pasted, else typed key by key).
+    QStringList saveNewRow(const QString &name, bool pasted, long rows)
+    {
+        return saveNewRowAs(
+            [&](admin::w_dict &w) {
+                if (pasted)
+                    tallyra::test::paste(w.widget(), name);
+                else
+                    tallyra::test::type(w.widget(), name);
+                ASSERT_EQ(w.dw_list->editor()->text(), name);
+            },
+            rows);
+    }
+    // Whether the bytes of `column` in every row of DictDetail are UTF-8.
+    bool storedAsUtf8(const char *column) const
+    {
+        for (const QString &hex :
+             rows(QStringLiteral("SELECT hex(%1) FROM DictDetail").arg(QLatin1String(column))))
+            if (!QUtf8StringView(QByteArray::fromHex(hex.toLatin1())).isValidUtf8())
+                return false;
+        return true;
     }
     QList<long> codes(admin::w_dict &w)
     {
@@ -541,5 +559,80 @@ TEST_F(DictTest, ANameThatLooksLikeAnotherEntryIsRefusedAndAnEmojiIsSavedAsTyped
         } else {
             EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
         }
+    }
+}
+
+// A name pasted, or typed and its last character handed over by an input
+// method, that goes beyond the 200 units the name takes keeps the whole
+// characters that fit: an emoji, a family of three, a flag or a letter with
+// its accent at its end is left out whole, never in part, and what is stored
+// is UTF-8. The same 199 letters typed again then name that entry: a second
+// one is refused.
+TEST_F(DictTest, ANameBeyondItsLimitKeepsTheWholeCharactersThatFit)
+{
+    const QString letters(199, u'a');
+    const QString endings[] = {
+        QStringLiteral("\U0001F44D"),
+        QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+        QStringLiteral("\U0001F1E8\U0001F1F3"),
+        QStringLiteral("e\u0301"),
+    };
+    for (const QString &ending : endings) {
+        for (const bool pasted : {true, false}) {
+            SCOPED_TRACE((ending + (pasted ? " pasted" : " typed")).toStdString());
+            execLedger(QStringLiteral("DELETE FROM DictDetail WHERE ID > 200"));
+            EXPECT_EQ(saveNewRowAs(
+                          [&](admin::w_dict &w) {
+                              if (pasted) {
+                                  tallyra::test::paste(w.widget(), letters + ending);
+                              } else {
+                                  tallyra::test::type(w.widget(), letters);
+                                  tallyra::test::commit(ending);
+                              }
+                              EXPECT_EQ(w.dw_list->editor()->text(), letters);
+                          },
+                          3),
+                      QStringList{QStringLiteral("保存成功!")});
+            EXPECT_EQ(rows(QStringLiteral("SELECT DName FROM DictDetail WHERE ID > 200")),
+                      QStringList{letters});
+            EXPECT_TRUE(storedAsUtf8("DName"));
+        }
+    }
+    EXPECT_EQ(saveNewRow(letters, false, 4),
+              QStringList{QStringLiteral("保存失败!\n第5行：内容“%1”与第4行的“%1”重名。").arg(letters)});
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM DictDetail WHERE Class = 'pname'")),
+              QStringLiteral("4"));
+}
+
+// A text with half of a surrogate pair, pasted into any box of a row, is
+// refused naming the row and the column's heading and showing where it
+// stands; nothing is saved.
+TEST_F(DictTest, AHalfCharacterPastedIntoABoxIsRefusedNamingIt)
+{
+    const QString half = QStringLiteral("茶") + QChar(char16_t(0xD83D));
+    const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
+    const struct {
+        int tabs; // from the name: 0 内容, 1 简称, 2 助记码
+        const char16_t *told;
+    } cases[] = {
+        {0, u"保存失败!\n第4行：内容“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+        {1, u"保存失败!\n第4行：简称“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+        {2,
+         u"保存失败!\n第4行：助记码“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tabs);
+        EXPECT_EQ(saveNewRowAs(
+                      [&](admin::w_dict &w) {
+                          if (c.tabs > 0)
+                              tallyra::test::type(w.widget(), QStringLiteral("tea"));
+                          for (int k = 0; k < c.tabs; ++k)
+                              tallyra::test::press(w.widget(), Qt::Key_Tab);
+                          tallyra::test::paste(w.widget(), half);
+                          EXPECT_EQ(w.dw_list->editor()->text(), half);
+                      },
+                      3),
+                  QStringList{QStringView(c.told).toString()});
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
     }
 }

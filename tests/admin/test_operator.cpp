@@ -344,4 +344,47 @@ TEST_F(OperatorTest, ANameThatShowsOrLooksLikeAnotherOperatorsIsRefused)
     EXPECT_EQ(w->cb_save_clicked(), 1);
 }
 
+// A name with half of a surrogate pair, pasted into the name box of a new
+// operator, is refused naming the box and showing where it stands; nothing
+// is saved.
+TEST_F(OperatorTest, AHalfCharacterPastedIntoTheNameIsRefusedNamingTheBox)
+{
+    const QString before = rows(QStringLiteral("SELECT * FROM Operators ORDER BY ID")).join(u';');
+    pb::ScopedMessageBoxAnswers boxes;
+    admin::w_operator dlg;
+    tallyra::test::whileOpen(dlg, [&] {
+        tallyra::test::clickCentre(dlg.cb_add->widget());
+        tallyra::test::pasteInto(dlg.sle_opname, QStringLiteral("收银") + QChar(char16_t(0xD83D)));
+        EXPECT_EQ(dlg.sle_opname->Text().size(), 3);
+        tallyra::test::clickCentre(dlg.cb_save->widget());
+    });
+    EXPECT_EQ(texts(boxes),
+              QStringList{QStringLiteral("保存数据失败!\n操作员“收银<U+D83D>”含有残缺的字符（引号中以 "
+                                         "<U+D83D> 标出），请删去后再保存。")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM Operators ORDER BY ID")).join(u';'), before);
+}
+
+// An operator stored before with a name whose bytes are no UTF-8 shows it
+// with the replacement character; a save of its rights and its auto-login,
+// the name left as shown, keeps those bytes.
+TEST_F(OperatorTest, ANameStoredWithBrokenBytesIsKeptWhenItIsLeftAsShown)
+{
+    execLedger(QStringLiteral("INSERT INTO Operators (ID, OpName, AutoLogin, Flag) VALUES "
+                              "(9, CAST(X'E694B6EDA0BD' AS TEXT), 0, '0')"));
+    pb::ScopedMessageBoxAnswers boxes;
+    w = std::make_unique<admin::w_operator>();
+    w->TriggerEvent(QStringLiteral("open"));
+    ASSERT_EQ(w->dw_1->RowCount(), 2);
+    w->dw_1->SetRow(2);
+    EXPECT_TRUE(w->sle_opname->Text().startsWith(QStringLiteral("收\uFFFD")))
+        << w->sle_opname->Text().toStdString();
+    w->cbx_2->setChecked(true);
+    tick(3);
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT hex(OpName), AutoLogin FROM Operators WHERE ID = 9")),
+              QStringList{QStringLiteral("E694B6EDA0BD|1")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT FuncId FROM Purview WHERE OperID = 9")), QStringList{"3"});
+}
+
 } // namespace

@@ -138,4 +138,36 @@ TEST_F(PasswordTest, TheFieldsTakeAtMostThirtyMaskedCharacters)
     EXPECT_TRUE(w.cb_cancel->isCancel());
 }
 
+// Half of a surrogate pair pasted into any of the three boxes is refused,
+// naming the box and the place of the half, never the password; the caret
+// goes back to that box and nothing is stored.
+TEST_F(PasswordTest, AHalfCharacterPastedIntoABoxIsRefusedNamingTheBox)
+{
+    const QString before = stored();
+    const QString half = QStringLiteral("ab") + QChar(char16_t(0xD83D)) + QStringLiteral("c");
+    const struct {
+        const char *box;
+        const char16_t *told;
+    } cases[] = {
+        {"sle_oldpassword", u"原密码的第3个字符残缺（<U+D83D>），请重新输入！"},
+        {"sle_password", u"新密码的第3个字符残缺（<U+D83D>），请重新输入！"},
+        {"sle_password1", u"确认密码的第3个字符残缺（<U+D83D>），请重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        pb::ScopedMessageBoxAnswers boxes;
+        admin::w_password w;
+        tallyra::test::whileOpen(w, [&] {
+            for (pb::SingleLineEdit *e : {w.sle_oldpassword, w.sle_password, w.sle_password1})
+                tallyra::test::pasteInto(
+                    e, e->ClassName() == QLatin1String(c.box) ? half : QStringLiteral("abc123"));
+            tallyra::test::clickCentre(w.cb_ok->widget());
+            EXPECT_TRUE(w.isOpen());
+            EXPECT_EQ(QApplication::focusWidget(), w.control(QLatin1String(c.box))->widget());
+        });
+        EXPECT_EQ(tallyra::test::texts(boxes), QStringList{QStringView(c.told).toString()});
+        EXPECT_EQ(stored(), before);
+    }
+}
+
 } // namespace

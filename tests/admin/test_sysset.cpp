@@ -215,4 +215,48 @@ TEST_F(SyssetTest, CancelStoresNothing)
     EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
 }
 
+// A shop name with half of a surrogate pair, pasted into its box, is refused
+// naming the box and showing where it stands: no setting is saved, no global
+// changes, the window stays open.
+TEST_F(SyssetTest, AHalfCharacterPastedIntoTheNameIsRefusedNamingTheBox)
+{
+    const QStringList before = config();
+    pb::ScopedMessageBoxAnswers boxes;
+    admin::w_sysset dlg(&main);
+    tallyra::test::whileOpen(dlg, [&] {
+        tallyra::test::pasteInto(dlg.sle_company, QChar(char16_t(0xDE00)) + QStringLiteral("小店"));
+        tallyra::test::clickCentre(dlg.cb_save->widget());
+        EXPECT_TRUE(dlg.isOpen());
+    });
+    EXPECT_EQ(texts(boxes),
+              QStringList{QStringLiteral("保存失败 !\n公司名称“<U+DE00>小店”含有残缺的字符（引号中以 "
+                                         "<U+DE00> 标出），请删去后再保存。")});
+    EXPECT_EQ(config(), before);
+    EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
+}
+
+// A shop name stored before with bytes that are no UTF-8 shows with the
+// replacement character; a save of the other settings, the name left as
+// shown, keeps those bytes.
+TEST_F(SyssetTest, ANameStoredWithBrokenBytesIsKeptWhenItIsLeftAsShown)
+{
+    execLedger(
+        QStringLiteral("UPDATE Config SET F_Val = CAST(X'E5BA97EDA0BD' AS TEXT) WHERE F_Key = 'Company'"));
+    // As the main window read it.
+    gscompany = pb::sqlca()
+                    .SelectInto(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = 'Company'"))
+                    .value(0)
+                    .toString();
+    pb::sqlca().Rollback();
+    ASSERT_TRUE(gscompany.startsWith(QStringLiteral("店\uFFFD"))) << gscompany.toStdString();
+    pb::ScopedMessageBoxAnswers boxes;
+    auto w = open();
+    EXPECT_EQ(w->sle_company->Text(), gscompany);
+    w->cbx_payway->setChecked(true);
+    ASSERT_EQ(w->cb_save_clicked(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT hex(F_Val) FROM Config WHERE F_Key = 'Company'")),
+              QStringList{QStringLiteral("E5BA97EDA0BD")});
+    EXPECT_EQ(one(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = 'Payway'")), QStringLiteral("1"));
+}
+
 } // namespace

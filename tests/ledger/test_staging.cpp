@@ -287,3 +287,25 @@ TEST_F(StagingWindow, PaymentsThatAddUpToTheAmountExactlyPass)
     EXPECT_TRUE(closed);
     EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM staging WHERE saleid = 5")), QStringLiteral("2"));
 }
+
+// A remark with half of a surrogate pair, pasted into its box, refuses the
+// save naming the row and the column's heading and showing where the half
+// stands; nothing is stored and the window stays open.
+TEST_F(StagingWindow, AHalfCharacterPastedIntoARemarkIsRefusedNamingTheBox)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    driveStaging(5, [&](w_staging &w) {
+        add(w, 30);
+        ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_list, QStringLiteral("remark"),
+                                            QStringLiteral("首付") + QChar(char16_t(0xDC4D)),
+                                            ByHand::Pasted));
+        w.cb_save->Click();
+        EXPECT_TRUE(w.isOpen());
+    });
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("保存数据失败 !\n第1行：备注“首付<U+DC4D>”含有残缺的字符（引号中以 "
+                             "<U+DC4D> 标出），请删去后再保存。"));
+    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM staging")), QStringLiteral("0"));
+    EXPECT_EQ(sale5(), QStringLiteral("74|0.0|100.0"));
+}

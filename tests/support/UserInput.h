@@ -5,6 +5,8 @@
 // the pointer and the widget with the focus, not the widget a test names.
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
@@ -49,6 +51,24 @@ inline void type(QWidget *anyInWindow, const QString &text)
                                                      : Qt::Key_unknown;
         QTest::sendKeyEvent(QTest::Click, window, key, QString(c), Qt::NoModifier);
     }
+}
+
+// `text` handed over by an input method (a Chinese one, an emoji picker) to
+// the widget with the focus, as one commit: a character of several code
+// units arrives whole, as no key of a keyboard gives it.
+inline void commit(const QString &text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(QApplication::focusWidget(), &e);
+}
+
+// `text` pasted from the clipboard by Ctrl+V into the widget with the focus
+// in the window of `anyInWindow`.
+inline void paste(QWidget *anyInWindow, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    press(anyInWindow, Qt::Key_V, Qt::ControlModifier);
 }
 
 // A point of `edit` where a click puts the caret at `place` (0 is before the

@@ -16,6 +16,7 @@
 #include "platform/datawindow/control/DwView.h"
 #include "platform/datawindow/expr/CodeTable.h"
 #include "platform/datawindow/expr/Expression.h"
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/EditMask.h"
 #include "platform/runtime/FocusMarks.h"
 #include "platform/runtime/MaskEdit.h"
@@ -324,10 +325,13 @@ void DataWindow::loadEditor(Qt::FocusReason reason)
     const QString mask = o->props.get(QStringLiteral("editmask.mask"));
     editor_->setEditMask(mask.isEmpty() ? EditMask()
                                         : EditMask(mask, columnKindOf(model()->columns[col - 1].kind)));
-    if (!editor_->typesThroughMask()) {
-        const int limit = o->props.getInt(QStringLiteral("edit.limit"));
-        editor_->setMaxLength(limit > 0 ? limit : 32767);
-    }
+    // The limit of the item's edit style (a drop-down that takes typing has
+    // its own), in UTF-16 units, cut between characters; a masked item types
+    // into its mask's places.
+    int limit = 0;
+    for (const char *style : {"edit.limit", "dddw.limit", "ddlb.limit"})
+        limit = std::max(limit, o->props.getInt(QLatin1String(style)));
+    setCharacterLimit(editor_, editor_->typesThroughMask() ? 0 : limit);
     editor_->setEchoMode(isYes(o->props.get(QStringLiteral("edit.password"))) ? QLineEdit::Password
                                                                               : QLineEdit::Normal);
     editor_->setReadOnly(isYes(o->props.get(QStringLiteral("edit.displayonly"))) || !entryNamesOf(*o).typing);

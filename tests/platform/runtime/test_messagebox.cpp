@@ -213,6 +213,14 @@ TEST(MessageBox, AQuotedTextIsCutByTheRoomItTakes)
         {QString(19, u'a') + face, QString(19, u'a') + face},
         {QString(20, u'a') + face, QString(20, u'a') + u'…'},
         {QString(19, u'a') + u'b' + face, QString(19, u'a') + u'b' + u'…'},
+        // Nor is an emoji sequence, or a letter with its accent: quoted whole,
+        // as wide as its first code point, or left out.
+        {QString(19, u'a') + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467b"),
+         QString(19, u'a') + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467…")},
+        {QString(19, u'a') + QStringLiteral("\U0001F1E8\U0001F1F3b"),
+         QString(19, u'a') + QStringLiteral("\U0001F1E8\U0001F1F3…")},
+        {QString(19, u'a') + QStringLiteral("e\u0301b"), QString(19, u'a') + QStringLiteral("e\u0301…")},
+        {QString(20, u'a') + QStringLiteral("\u0301b"), QString(20, u'a') + QStringLiteral("\u0301…")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(quotedInMessage(c.text), c.quoted) << c.text.toStdString();

@@ -292,3 +292,58 @@ TEST_F(DwDropDownTyping, AnExactNameWinsOverALookAlike)
         ASSERT_NO_FATAL_FAILURE(expectTypedStandsFor(c.typed, c.stored, c.shown));
     EXPECT_EQ(boxes.count(), 0);
 }
+
+// A limit of an edit or of a drop-down that takes typing cuts what is typed,
+// pasted or set between characters (an emoji sequence, a flag, a letter with
+// its accent), in UTF-16 units as the limit counts; the item stores what the
+// box kept.
+TEST_F(DwDropDownTyping, ALimitCutsWhatIsEnteredBetweenCharacters)
+{
+    enum class How { Committed, Pasted, SetByProgram };
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString flag = QStringLiteral("\U0001F1E8\U0001F1F3");
+    const struct {
+        const char *what;
+        QString entered;
+        How how;
+        QString kept;
+    } cases[] = {
+        {"an emoji one unit short", QStringLiteral("abcde") + thumb, How::Pasted, QStringLiteral("abcde")},
+        {"an emoji from an input method", QStringLiteral("abcde") + thumb, How::Committed,
+         QStringLiteral("abcde")},
+        {"a family of three", QStringLiteral("ab") + family, How::Pasted, QStringLiteral("ab")},
+        {"a flag", QStringLiteral("abc") + flag, How::Pasted, QStringLiteral("abc")},
+        {"a letter with its accent", QStringLiteral("abcdee\u0301"), How::Pasted, QStringLiteral("abcde")},
+        {"what fits", QStringLiteral("ab") + thumb + thumb, How::Pasted,
+         QStringLiteral("ab") + thumb + thumb},
+        {"set by the program", QStringLiteral("abcde") + thumb, How::SetByProgram, QStringLiteral("abcde")},
+    };
+    ASSERT_EQ(dw().Modify(QStringLiteral("note.edit.limit=6 buyer.dddw.limit=6")), QString());
+    for (const QString &column : {QStringLiteral("note"), QStringLiteral("buyer")}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(column.toStdString() + ": " + c.what);
+            dw().SetItem(1, column, Value(QString()));
+            clickText(qPrintable(column));
+            ASSERT_EQ(QApplication::focusWidget(), dw().editor());
+            ASSERT_EQ(dw().GetColumnName(), column);
+            switch (c.how) {
+            case How::Committed:
+                tallyra::test::commit(c.entered);
+                break;
+            case How::Pasted:
+                tallyra::test::paste(w->widget(), c.entered);
+                break;
+            case How::SetByProgram:
+                ASSERT_EQ(dw().SetText(c.entered), 1);
+                break;
+            }
+            EXPECT_EQ(dw().editor()->text(), c.kept);
+            // Leaving the box stores what it kept.
+            ASSERT_EQ(dw().AcceptText(), 1);
+            EXPECT_EQ(dw().GetItemString(1, column), c.kept);
+            EXPECT_TRUE(dw().GetItemString(1, column).isValidUtf16());
+        }
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}

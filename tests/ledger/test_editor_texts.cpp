@@ -1,0 +1,226 @@
+// Texts in the record editors' boxes as Unicode has them: a limit keeps the
+// whole characters that fit, a text with half of a surrogate pair is refused
+// naming its box, a short name ends at a character, and a text stored before
+// with bytes that are no UTF-8 stays as stored unless its box is changed.
+#include <gtest/gtest.h>
+
+#include <QUtf8StringView>
+
+#include <functional>
+
+#include "ledger/w_client.h"
+#include "ledger/w_purchase.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "tests/ledger/SaleFixture.h"
+
+namespace
+{
+
+using tallyra::test::SaleEditor;
+
+enum class Editor { Sale, Purchase, Client };
+
+const QString kThumb = QStringLiteral("\U0001F44D");
+const QString kFamily = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+
+class EditorTexts : public SaleEditor
+{
+protected:
+    // The online-shop edition, where every box of the sale shows.
+    void SetUp() override
+    {
+        SaleEditor::SetUp();
+        gsversion = QStringLiteral("2");
+    }
+    // Opens `editor` with `parm` and runs `act` while it is open.
+    void run(Editor editor, const QString &parm, const std::function<void(ledger::RecordEditor &)> &act)
+    {
+        switch (editor) {
+        case Editor::Sale:
+            drive<w_sale>(parm, [&](w_sale &w) { act(w); });
+            break;
+        case Editor::Purchase:
+            drive<w_purchase>(parm, [&](w_purchase &w) { act(w); });
+            break;
+        case Editor::Client:
+            drive<w_client>(parm, [&](w_client &w) { act(w); });
+            break;
+        }
+    }
+    // In a new record, what the save needs first: the product 乌龙, or the
+    // buyer 张三, typed as the number of its entry.
+    void enterWhatIsNeeded(Editor editor, ledger::RecordEditor &w, const QString &except)
+    {
+        const QString column =
+            editor == Editor::Client ? QStringLiteral("username") : QStringLiteral("pname");
+        if (column == except)
+            return;
+        const QString entry = editor == Editor::Client ? QStringLiteral("301") : QStringLiteral("201");
+        ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, column, entry, ByHand::Typed));
+    }
+    // Whether the bytes of `column` in every row of `table` are UTF-8.
+    bool storedAsUtf8(const QString &table, const QString &column)
+    {
+        for (const QString &hex : rows(QStringLiteral("SELECT hex(%1) FROM %2").arg(column, table)))
+            if (!QUtf8StringView(QByteArray::fromHex(hex.toLatin1())).isValidUtf8())
+                return false;
+        return true;
+    }
+    QStringList everything()
+    {
+        return rows(QStringLiteral("SELECT (SELECT Count(*) FROM Sale), (SELECT Count(*) FROM Purchase), "
+                                   "(SELECT Count(*) FROM Client), (SELECT Count(*) FROM DictDetail)"));
+    }
+};
+
+// Half of a surrogate pair pasted into a box, a text box or a drop-down
+// that takes typing, refuses the save naming the box as the window labels
+// it and showing where the half stands; nothing is stored.
+TEST_F(EditorTexts, AHalfCharacterPastedIntoABoxIsRefusedNamingTheBox)
+{
+    const QString half = QStringLiteral("茶") + QChar(char16_t(0xD83D));
+    const struct {
+        Editor editor;
+        const char *column;
+        const char16_t *box;
+    } cases[] = {
+        {Editor::Sale, "pname", u"商品"},
+        {Editor::Sale, "orderno", u"订单编号"},
+        {Editor::Sale, "username", u"买家会员名"},
+        {Editor::Sale, "comments", u"买家留言"},
+        {Editor::Purchase, "pname", u"商品"},
+        {Editor::Purchase, "supplier", u"供应商"},
+        {Editor::Purchase, "supplierno", u"供应商单号"},
+        {Editor::Client, "username", u"买家会员名"},
+        {Editor::Client, "consignee", u"收货人"},
+        {Editor::Client, "address", u"收货地址"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QStringList before = everything();
+        pb::ScopedMessageBoxAnswers boxes;
+        run(c.editor, QStringLiteral("new"), [&](ledger::RecordEditor &w) {
+            ASSERT_NO_FATAL_FAILURE(enterWhatIsNeeded(c.editor, w, QLatin1String(c.column)));
+            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QLatin1String(c.column), half, ByHand::Pasted));
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+        EXPECT_EQ(boxes.last().text,
+                  QStringView(c.box).toString() +
+                      QStringLiteral("“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），"
+                                     "请删去后再保存 !"));
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+// A text pasted into a box with a limit keeps the whole characters that fit:
+// an emoji one unit beyond is left out whole, and what is stored is UTF-8.
+TEST_F(EditorTexts, ABoxLimitKeepsTheWholeCharactersThatFit)
+{
+    const struct {
+        Editor editor;
+        const char *column, *table, *dbColumn;
+        int limit;
+    } cases[] = {
+        {Editor::Sale, "comments", "Sale", "Comments", 200},
+        {Editor::Sale, "orderno", "Sale", "OrderNo", 30},
+        {Editor::Sale, "deliveryno", "Sale", "DeliveryNo", 20},
+        {Editor::Purchase, "supplierno", "Purchase", "Supplierno", 30},
+        {Editor::Client, "address", "Client", "Address", 255},
+        {Editor::Client, "tel", "Client", "Tel", 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString kept(c.limit - 1, u'8');
+        pb::ScopedMessageBoxAnswers boxes;
+        run(c.editor, QStringLiteral("new"), [&](ledger::RecordEditor &w) {
+            ASSERT_NO_FATAL_FAILURE(enterWhatIsNeeded(c.editor, w, QString()));
+            ASSERT_NO_FATAL_FAILURE(clickIntoBox(w, w.dw_1, QLatin1String(c.column)));
+            tallyra::test::press(w.widget(), Qt::Key_A, Qt::ControlModifier);
+            tallyra::test::paste(w.widget(), kept + kThumb);
+            EXPECT_EQ(w.dw_1->editor()->text(), kept);
+            tallyra::test::press(w.widget(), Qt::Key_Tab);
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID DESC LIMIT 1")
+                          .arg(QLatin1String(c.dbColumn), QLatin1String(c.table))),
+                  kept);
+        EXPECT_TRUE(storedAsUtf8(QLatin1String(c.table), QLatin1String(c.dbColumn)));
+    }
+}
+
+// A new product's short name is the last five units of its name from a
+// character on: never half of an emoji, nor an accent without its letter.
+TEST_F(EditorTexts, AShortNameBeginsAtACharacter)
+{
+    const struct {
+        QString name;
+        QString referred;
+    } cases[] = {
+        {QStringLiteral("茶") + kThumb + kThumb + kThumb, kThumb + kThumb},
+        {QStringLiteral("茶") + kFamily, QString()},
+        {QStringLiteral("茶e\u0301abcd"), QStringLiteral("abcd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        pb::ScopedMessageBoxAnswers boxes;
+        run(Editor::Purchase, QStringLiteral("new"), [&](ledger::RecordEditor &w) {
+            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QStringLiteral("pname"), c.name, ByHand::Pasted));
+            w.cb_save->Click();
+        });
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT Referred FROM DictDetail WHERE Class = 'pname' AND ID > 202")),
+                  QStringList{c.referred});
+        EXPECT_TRUE(storedAsUtf8(QStringLiteral("DictDetail"), QStringLiteral("Referred")));
+        exec(QStringLiteral("DELETE FROM Purchase WHERE PName > 202"));
+        exec(QStringLiteral("DELETE FROM RecentItem WHERE pID > 202"));
+        exec(QStringLiteral("DELETE FROM DictDetail WHERE Class = 'pname' AND ID > 202"));
+    }
+}
+
+// A record stored before with a text whose bytes are no UTF-8 (half of an
+// emoji) opens with the replacement character in its box. Saved after a
+// change of another box, the text keeps its stored bytes; after a change of
+// its own box, it holds what was typed.
+TEST_F(EditorTexts, ATextStoredWithBrokenBytesStaysAsStoredUnlessItsBoxChanges)
+{
+    exec(QStringLiteral(
+        "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, Status, "
+        "PayTime, Comments) VALUES (1, 'X-1', 0, 201, 1, 1, 1, 0, 1, '76', '2026-04-05 10:00:00', "
+        "CAST(X'E88CB6EDA0BD' AS TEXT))"));
+    exec(QStringLiteral("UPDATE Purchase SET Supplierno = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 1"));
+    exec(QStringLiteral("UPDATE Client SET Address = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 9"));
+    const struct {
+        Editor editor;
+        const char *id, *column, *table, *dbColumn;
+        const char *changed; // the box typed into
+        const char *stored;  // hex of what dbColumn holds after the save
+    } cases[] = {
+        {Editor::Sale, "1", "comments", "Sale", "Comments", "deliveryno", "E88CB6EDA0BD"},
+        {Editor::Purchase, "1", "supplierno", "Purchase", "Supplierno", "qty", "E88CB6EDA0BD"},
+        {Editor::Client, "9", "address", "Client", "Address", "tel", "E88CB6EDA0BD"},
+        {Editor::Sale, "1", "comments", "Sale", "Comments", "comments", "3132"},
+        {Editor::Client, "9", "address", "Client", "Address", "address", "3132"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " after " + c.changed);
+        pb::ScopedMessageBoxAnswers boxes;
+        run(c.editor, QLatin1String(c.id), [&](ledger::RecordEditor &w) {
+            const QString shown = w.dw_1->GetItemString(1, c.column);
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("茶\uFFFD"))) << shown.toStdString();
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QLatin1String(c.changed), QStringLiteral("12"), ByHand::Typed));
+            w.cb_save->Click();
+            EXPECT_FALSE(w.isOpen());
+        });
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(one(QStringLiteral("SELECT hex(%1) FROM %2 WHERE ID = %3")
+                          .arg(QLatin1String(c.dbColumn), QLatin1String(c.table), QLatin1String(c.id))),
+                  QLatin1String(c.stored));
+    }
+}
+
+} // namespace
