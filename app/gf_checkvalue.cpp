@@ -80,8 +80,9 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
         return finish(status, CheckValueStatus::Found, names[named.first()].data);
 
     // A new name may not be one that shows otherwise than it reads, nor one
-    // that looks like an entry of the class: the user would take either for
-    // what it shows.
+    // whose first character has nothing to go onto, nor one that looks like
+    // an entry of the class: the user would take any of them for what it
+    // shows.
     const auto refused = [&](const QString &why) {
         if (refusal)
             *refusal = why;
@@ -89,6 +90,8 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     };
     if (pb::hasDirectionMark(pname))
         return refused(pb::directionMarksTold(pname));
+    if (pb::hasLoneCombiningMark(pname))
+        return refused(pb::loneCombiningMarkTold(pname));
     if (const QList<int> alike = names.lookAlikes(name); !alike.isEmpty())
         return refused(pb::lookAlikeTold(name, names[alike.first()].display));
 

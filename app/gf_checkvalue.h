@@ -21,8 +21,9 @@ enum class CheckValueStatus {
     Added,    // a new entry was inserted (uncommitted): its new id
     NoSuchId, // digits that are no id of the class: "", nothing added
     Refused,  // a new name that may not be an entry: it looks like an entry
-              // of the class, or holds a mark that turns its direction; "",
-              // nothing added, and the refusal tells why
+              // of the class, holds a mark that turns its direction, or
+              // begins with a combining mark; "", nothing added, and the
+              // refusal tells why
     Failed    // a read failed, or the new entry could not be inserted or read
               // back: "", and sqlca().SQLCode is -1 with SQLErrText (lastError()
               // tells the kind); the caller must roll back
@@ -52,10 +53,10 @@ struct DictEntries {
 // added to the dictionary as pb::newEntryName has it (without the spaces,
 // tabs and line breaks around it and its marks) when the class has no such
 // name. A new name that looks like an entry of the class (their confusable
-// skeletons are equal) or holds a mark that turns its direction is refused:
-// `refusal` receives the words that tell why (pb::lookAlikeTold,
-// pb::directionMarksTold). A text blank once so read is empty. Neither
-// commits nor rolls back.
+// skeletons are equal), holds a mark that turns its direction or begins with
+// a combining mark is refused: `refusal` receives the words that tell why
+// (pb::lookAlikeTold, pb::directionMarksTold, pb::loneCombiningMarkTold). A
+// text blank once so read is empty. Neither commits nor rolls back.
 QString gf_checkvalue(const DropDownRefresher &pdw, const QString &pclass, const QString &pname,
                       CheckValueStatus *status = nullptr, QString *refusal = nullptr);
 

@@ -118,9 +118,10 @@ public:
     // first of several as the lists show them), or one added on the run's
     // transaction, trimmed and without its marks. Report values are names,
     // digits included; a line break or tab inside one is read as a space. A
-    // new name that may not be an entry (it looks like one, or does not show
-    // as it reads) ends the run, told naming the list's row `row`, the order
-    // `orderNo` and the field `title` that hold it.
+    // new name that may not be an entry (it looks like one, does not show as
+    // it reads, or begins with a combining mark) ends the run, told naming
+    // the list's row `row`, the order `orderNo` and the field `title` that
+    // hold it.
     QString key(const QString &cls, const QString &value, long row, const QString &orderNo,
                 const char16_t *title)
     {

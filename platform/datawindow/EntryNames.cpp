@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "platform/runtime/Characters.h"
 
@@ -30,10 +33,11 @@ constexpr char32_t kKeycap = 0x20E3;
 
 // What a character is to the name that holds it.
 enum class Role : quint8 {
-    Plain,     // it shows as itself
-    Mark,      // it shows nothing of its own, and belongs to no emoji sequence
-    Emoji,     // a joiner, selector or tag of an emoji sequence: it changes how the sequence shows
-    EmojiSame, // a selector of an emoji sequence that asks for the way it shows anyway
+    Plain,        // it shows as itself
+    Mark,         // it shows nothing of its own, and belongs to no emoji sequence
+    Emoji,        // a joiner or tag of an emoji sequence: it changes what the sequence shows
+    Presentation, // a selector after an emoji: it asks for a look of the same character, as text or as emoji
+    Lone,         // a combining mark at the start of a name: nothing before it to combine with
 };
 
 struct Char {
@@ -69,6 +73,24 @@ bool isEmojiCharacter(char32_t c)
     return u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI) && !isKeycapBase(c);
 }
 
+bool isSelector(char32_t c)
+{
+    return c == kTextStyle || c == kEmojiStyle;
+}
+
+// A character that goes onto the one before it (general category M: an
+// accent, a vowel sign, an enclosing keycap).
+bool isCombiningMark(char32_t c)
+{
+    return (U_GET_GC_MASK(UChar32(c)) & U_GC_M_MASK) != 0;
+}
+
+// What stands around a name (trimmedName): no character of it.
+bool isSpaceAround(char32_t c)
+{
+    return QChar::isSpace(c);
+}
+
 bool isDirectionMark(char32_t c)
 {
     switch (u_charDirection(UChar32(c))) {
@@ -90,7 +112,8 @@ bool isDirectionMark(char32_t c)
 // The characters of a text with their roles. A selector belongs to an emoji
 // sequence right after its emoji (or the digit of a keycap); a joiner between
 // two emoji; a tag after an emoji or another tag. Anything else that shows
-// nothing of its own is a mark.
+// nothing of its own is a mark. A combining mark before any character that
+// shows (only spaces and marks before it) is lone.
 std::vector<Char> charsOf(QStringView text)
 {
     std::vector<Char> out;
@@ -108,7 +131,7 @@ std::vector<Char> charsOf(QStringView text)
             if (isEmojiCharacter(c)) {
                 inSequence = true;
                 base = c;
-            } else if (isKeycapBase(c) && (next == kKeycap || (next == kEmojiStyle && k + 2 < out.size() &&
+            } else if (isKeycapBase(c) && (next == kKeycap || (isSelector(next) && k + 2 < out.size() &&
                                                                out[k + 2].code == kKeycap))) {
                 inSequence = true;
                 base = c;
@@ -120,9 +143,7 @@ std::vector<Char> charsOf(QStringView text)
         }
         Role role = Role::Mark;
         if ((c == kEmojiStyle || c == kTextStyle) && base != 0) {
-            const bool emojiByDefault =
-                !isKeycapBase(base) && u_hasBinaryProperty(UChar32(base), UCHAR_EMOJI_PRESENTATION);
-            role = (c == kEmojiStyle) != emojiByDefault ? Role::Emoji : Role::EmojiSame;
+            role = Role::Presentation;
         } else if (c == kJoiner && inSequence && isEmojiCharacter(next)) {
             role = Role::Emoji;
         } else if (c != kJoiner && c != kEmojiStyle && inSequence &&
@@ -133,7 +154,26 @@ std::vector<Char> charsOf(QStringView text)
         inSequence = role != Role::Mark && inSequence;
         base = 0;
     }
+    for (Char &c : out) {
+        if (c.role == Role::Mark || isSpaceAround(c.code))
+            continue;
+        if (c.role != Role::Plain || !isCombiningMark(c.code))
+            break;
+        c.role = Role::Lone;
+    }
     return out;
+}
+
+// Whether a text begins with a lone combining mark (see charsOf), read
+// without the roles of all its characters.
+bool beginsWithLoneMark(QStringView text)
+{
+    for (qsizetype i = 0, units = 0; i < text.size(); i += units) {
+        const char32_t c = codeAt(text, i, &units);
+        if (!isSpaceAround(c) && !isIgnorable(c))
+            return isCombiningMark(c);
+    }
+    return false;
 }
 
 const icu::Normalizer2 &normalizer(bool casefold)
@@ -175,13 +215,15 @@ bool holdsIgnorable(QStringView text)
     return false;
 }
 
-// A text as names compare: without its marks, each piece between the
-// characters of emoji sequences normalized (NFKC, with case folding or
-// without), those characters kept as they are where they change how the
-// sequence shows.
+// A text as names compare: without its marks and without the selectors of
+// presentation (an emoji drawn as text or as emoji is the one character),
+// each piece between the characters of emoji sequences normalized (NFKC,
+// with case folding or without), those characters kept as they are where
+// they change what the sequence shows.
 QString formOf(const QString &text, const std::vector<Char> &chars, bool casefold)
 {
-    if (std::all_of(chars.begin(), chars.end(), [](const Char &c) { return c.role == Role::Plain; }))
+    if (std::all_of(chars.begin(), chars.end(),
+                    [](const Char &c) { return c.role == Role::Plain || c.role == Role::Lone; }))
         return normalize(text, casefold);
     QString out;
     QString piece;
@@ -189,10 +231,11 @@ QString formOf(const QString &text, const std::vector<Char> &chars, bool casefol
         const QStringView at = QStringView(text).sliced(c.at, c.units);
         switch (c.role) {
         case Role::Plain:
+        case Role::Lone:
             piece += at;
             break;
         case Role::Mark:
-        case Role::EmojiSame:
+        case Role::Presentation:
             break;
         case Role::Emoji:
             out += normalize(piece, casefold);
@@ -310,15 +353,246 @@ QStringList charactersNamed(const QList<char32_t> &codes)
     return out;
 }
 
-// The marks of `name` written out as a refusal lists them, each once.
-QString marksListed(const QString &name, bool direction)
+// Whether a message writes a character out as its code: it shows nothing,
+// or nothing it could go onto.
+bool isWrittenOut(const Char &c)
+{
+    return c.role == Role::Mark || c.role == Role::Lone;
+}
+
+QString shownChar(QStringView text, const Char &c)
+{
+    return isWrittenOut(c) ? codeText(c.code) : text.sliced(c.at, c.units).toString();
+}
+
+// The characters of `text` that `which` takes written out as a refusal
+// lists them, each once.
+template <class Which> QString listed(const QString &text, Which which)
 {
     QStringList marks;
-    for (const Char &c : charsOf(name))
-        if (c.role == Role::Mark && (!direction || isDirectionMark(c.code)))
+    for (const Char &c : charsOf(text))
+        if (which(c))
             marks << codeText(c.code);
     marks.removeDuplicates();
     return marks.join(u'、');
+}
+
+// The places in `text` of the characters that `which` takes.
+template <class Which> QList<qsizetype> placesOf(const QString &text, Which which)
+{
+    QList<qsizetype> out;
+    for (const Char &c : charsOf(text))
+        if (which(c))
+            out << c.at;
+    return out;
+}
+
+bool isNarrowSpace(char32_t c)
+{
+    // The ideographic space is typed as a character of its own.
+    return u_charType(UChar32(c)) == U_SPACE_SEPARATOR &&
+           u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH) != U_EA_FULLWIDTH;
+}
+
+// The characters of a trimmed name that a new entry takes of it: without
+// its marks, a narrow space as the space it shows, without the spaces then
+// at its ends. Each keeps its place in the name.
+std::vector<Char> storedChars(const QString &trimmed)
+{
+    std::vector<Char> out;
+    for (Char c : charsOf(trimmed)) {
+        if (c.role == Role::Mark)
+            continue;
+        if (isNarrowSpace(c.code))
+            c.code = u' ';
+        out.push_back(c);
+    }
+    const auto inside = [](const Char &c) { return !isSpaceAround(c.code); };
+    const auto first = std::find_if(out.begin(), out.end(), inside);
+    const auto end = std::find_if(out.rbegin(), out.rend(), inside).base();
+    return first < end ? std::vector<Char>(first, end) : std::vector<Char>();
+}
+
+// The room a character takes in a message, in columns: two for a wide one
+// (Chinese, the East Asian full-width forms, an emoji drawn as emoji), none
+// for one that goes onto another or shows nothing, one for any other.
+int columnsOf(char32_t c)
+{
+    if (isCombiningMark(c) || isIgnorable(c))
+        return 0;
+    const int width = u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+// The most of a name a refusal quotes, in columns (columnsOf; a code written
+// out takes its length): it stays on one line of a message box beside the
+// words around it, so that no part of it runs past the box's edge.
+constexpr int kQuotedColumns = 40;
+// What a shortened quote keeps on either side of a character it points at.
+constexpr int kAroundColumns = 8;
+
+// The characters of a name that a quote keeps whole or leaves out whole,
+// and "…" for each run of them left out.
+class Quote
+{
+public:
+    struct Piece {
+        QString shown;
+        int columns = 0;
+        bool pointed = false;
+    };
+    explicit Quote(std::vector<Piece> pieces) : pieces_(std::move(pieces)), kept_(pieces_.size(), false) {}
+
+    size_t size() const { return pieces_.size(); }
+    const Piece &operator[](size_t i) const { return pieces_[i]; }
+    bool kept(size_t i) const { return kept_[i]; }
+    int columns() const { return columns_; }
+    bool keptAny() const { return keptAny_; }
+    // The columns the quote takes with piece `i` kept too.
+    int columnsWith(size_t i) const
+    {
+        if (kept_[i])
+            return columns_;
+        const bool before = i == 0 || kept_[i - 1], after = i + 1 == size() || kept_[i + 1];
+        // The run left out that held it shrinks, goes (its "…" with it) or is cut in two.
+        const int runs = before && after ? -1 : !before && !after ? 1 : 0;
+        return columns_ + pieces_[i].columns + runs + (keptAny_ ? 0 : 1);
+    }
+    void keep(size_t i)
+    {
+        columns_ = columnsWith(i);
+        kept_[i] = true;
+        keptAny_ = true;
+    }
+    // Keeps pieces next to the kept piece `from`, each way by `step`, while
+    // they take no more than `room` columns and the whole quote no more than
+    // `limit`.
+    void keepNext(size_t from, int step, int room, int limit)
+    {
+        for (qsizetype i = qsizetype(from) + step; i >= 0 && i < qsizetype(size()) && !kept_[size_t(i)];
+             i += step) {
+            const int with = columnsWith(size_t(i));
+            room -= pieces_[size_t(i)].columns;
+            if (room < 0 || with > limit)
+                return;
+            keep(size_t(i));
+        }
+    }
+    QString text() const
+    {
+        QString out;
+        for (size_t i = 0; i < size(); ++i)
+            if (kept_[i])
+                out += pieces_[i].shown;
+            else if (i == 0 || kept_[i - 1])
+                out += u'…';
+        return out;
+    }
+
+private:
+    std::vector<Piece> pieces_;
+    std::vector<bool> kept_;
+    bool keptAny_ = false;
+    int columns_ = 0; // none kept: the quote is not begun, and takes nothing
+};
+
+// A trimmed name as a refusal quotes it: its marks written out (markedText)
+// and, when longer than kQuotedColumns, shortened with "…" to the parts
+// around the characters at `points` (places in the name; the first of them
+// always, the others while there is room), cut between whole characters as
+// they show (grapheme clusters), so that what the refusal points at is on
+// screen. Without points, the quote is of its beginning.
+QString quoted(const QString &trimmed, const QList<qsizetype> &points)
+{
+    const std::vector<Char> chars = charsOf(trimmed);
+    int columns = 0;
+    QString whole;
+    for (const Char &c : chars) {
+        const QString shown = shownChar(trimmed, c);
+        columns += isWrittenOut(c) ? int(shown.size()) : columnsOf(c.code);
+        whole += shown;
+    }
+    if (columns <= kQuotedColumns)
+        return whole;
+
+    // The characters as they show: a letter with its accents, an emoji
+    // sequence; one character a piece if the text cannot be so read.
+    std::vector<qsizetype> ends;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString text = unicodeOf(trimmed);
+    if (U_SUCCESS(status)) {
+        breaks->setText(text);
+        for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next())
+            ends.push_back(end);
+    }
+    std::vector<Quote::Piece> pieces;
+    size_t k = 0; // the character as it shows that the last piece is
+    for (const Char &c : chars) {
+        if (pieces.empty() || k >= ends.size() || c.at >= ends[k]) {
+            pieces.emplace_back();
+            while (k < ends.size() && ends[k] <= c.at)
+                ++k;
+        }
+        Quote::Piece &piece = pieces.back();
+        const QString shown = shownChar(trimmed, c);
+        piece.shown += shown;
+        piece.columns += isWrittenOut(c) ? int(shown.size()) : columnsOf(c.code);
+        piece.pointed = piece.pointed || points.contains(c.at);
+    }
+
+    // Each point with what stands around it, as much as there is room for
+    // all; where there is not, the first points, as many as fit.
+    const Quote pieced(std::move(pieces));
+    const auto around = [&](int columns, bool allOrNone) {
+        Quote quote = pieced;
+        for (size_t i = 0; i < quote.size(); ++i) {
+            if (!quote[i].pointed || quote.kept(i))
+                continue;
+            Quote with = quote;
+            with.keep(i);
+            with.keepNext(i, -1, columns, std::numeric_limits<int>::max());
+            with.keepNext(i, 1, columns, std::numeric_limits<int>::max());
+            if (quote.keptAny() && with.columns() > kQuotedColumns) {
+                if (allOrNone)
+                    return std::optional<Quote>();
+                break;
+            }
+            quote = std::move(with);
+        }
+        return std::optional<Quote>(std::move(quote));
+    };
+    std::optional<Quote> chosen;
+    for (const int columns : {kAroundColumns, kAroundColumns / 2, 1})
+        if ((chosen = around(columns, true)))
+            break;
+    Quote quote = chosen ? std::move(*chosen) : *around(1, false);
+    if (!quote.keptAny())
+        quote.keep(0);
+    // The room left shows more of what follows the last part kept, then of
+    // what comes before the first.
+    size_t last = quote.size() - 1, firstKept = 0;
+    while (!quote.kept(last))
+        --last;
+    while (!quote.kept(firstKept))
+        ++firstKept;
+    quote.keepNext(last, 1, kQuotedColumns, kQuotedColumns);
+    quote.keepNext(firstKept, -1, kQuotedColumns, kQuotedColumns);
+    return quote.text();
+}
+
+const auto anyMark = [](const Char &c) { return c.role == Role::Mark; };
+const auto directionMark = [](const Char &c) { return c.role == Role::Mark && isDirectionMark(c.code); };
+const auto loneMark = [](const Char &c) { return c.role == Role::Lone; };
+
+// How a refusal tells a name with the characters `which` takes: the name
+// quoted around them, with `what` it holds and which they are.
+template <class Which> QString toldWith(const QString &name, Which which, const QString &what)
+{
+    const QString trimmed = trimmedName(name);
+    return QStringLiteral("“%1”%2（引号中以 %3 标出）")
+        .arg(quoted(trimmed, placesOf(trimmed, which)), what, listed(trimmed, which));
 }
 
 } // namespace
@@ -328,8 +602,7 @@ bool hasInvisibleMark(QStringView text)
     for (qsizetype i = 0, units = 0; i < text.size(); i += units)
         if (isIgnorable(codeAt(text, i, &units))) {
             const std::vector<Char> chars = charsOf(text);
-            return std::any_of(chars.begin(), chars.end(),
-                               [](const Char &c) { return c.role == Role::Mark; });
+            return std::any_of(chars.begin(), chars.end(), anyMark);
         }
     return false;
 }
@@ -342,6 +615,11 @@ bool hasDirectionMark(QStringView text)
     return false;
 }
 
+bool hasLoneCombiningMark(QStringView text)
+{
+    return beginsWithLoneMark(text);
+}
+
 QString trimmedName(const QString &name)
 {
     return QStringView(name).trimmed().toString();
@@ -349,31 +627,23 @@ QString trimmedName(const QString &name)
 
 QString newEntryName(const QString &name)
 {
+    const QString trimmed = trimmedName(name);
     QString out;
-    out.reserve(name.size());
-    for (const Char &c : charsOf(name)) {
-        if (c.role == Role::Mark)
-            continue;
-        // A narrow space shows as a space; the ideographic one is typed as a
-        // character of its own.
-        if (u_charType(UChar32(c.code)) == U_SPACE_SEPARATOR &&
-            u_getIntPropertyValue(UChar32(c.code), UCHAR_EAST_ASIAN_WIDTH) != U_EA_FULLWIDTH)
-            out += u' ';
-        else
-            out += QStringView(name).sliced(c.at, c.units);
-    }
-    return trimmedName(out);
+    out.reserve(trimmed.size());
+    for (const Char &c : storedChars(trimmed))
+        out += c.code == u' ' ? QStringView(u" ") : QStringView(trimmed).sliced(c.at, c.units);
+    return out;
 }
 
 QString markedText(const QString &original)
 {
     // Half of a surrogate pair shows nothing, or a box: it is written out too.
     const QString text = hasLoneSurrogate(original) ? loneSurrogatesWritten(original) : original;
-    if (!hasInvisibleMark(text))
+    if (!hasInvisibleMark(text) && !beginsWithLoneMark(text))
         return text;
     QString out;
     for (const Char &c : charsOf(text))
-        out += c.role == Role::Mark ? codeText(c.code) : QStringView(text).sliced(c.at, c.units).toString();
+        out += shownChar(text, c);
     return out;
 }
 
@@ -384,20 +654,25 @@ QString shownName(const QString &name)
 
 QString invisibleMarksTold(const QString &name)
 {
-    return QStringLiteral("“%1”含有看不见的字符（引号中以 %2 标出）")
-        .arg(shownName(name), marksListed(name, false));
+    return toldWith(name, anyMark, QStringLiteral("含有看不见的字符"));
 }
 
 QString directionMarksTold(const QString &name)
 {
-    return QStringLiteral("“%1”含有改变文字方向的字符（引号中以 %2 标出）")
-        .arg(shownName(name), marksListed(name, true));
+    return toldWith(name, directionMark, QStringLiteral("含有改变文字方向的字符"));
+}
+
+QString loneCombiningMarkTold(const QString &name)
+{
+    return toldWith(name, loneMark, QStringLiteral("以组合符号开头，前面没有可与之组合的字符"));
 }
 
 QString marksTold(const QString &name)
 {
     if (hasDirectionMark(name))
         return directionMarksTold(name);
+    if (beginsWithLoneMark(name))
+        return loneCombiningMarkTold(name);
     if (hasInvisibleMark(name))
         return invisibleMarksTold(name);
     return {};
@@ -598,43 +873,33 @@ QString lookAlikeTold(const QString &name, const QString &existing, const QStrin
 {
     // The characters of both as they would be stored, each also as the same
     // name reads it (so that letter case and width are no difference).
-    const auto codes = [](const QString &s) {
-        QList<char32_t> out;
-        for (const Char &c : charsOf(newEntryName(s)))
-            out << c.code;
-        return out;
-    };
-    const QList<char32_t> a = codes(name), b = codes(existing);
-    const auto folded = [](const QList<char32_t> &cs) {
+    const QString nameTrimmed = trimmedName(name), existingTrimmed = trimmedName(existing);
+    const std::vector<Char> a = storedChars(nameTrimmed), b = storedChars(existingTrimmed);
+    const auto folded = [](const std::vector<Char> &cs) {
         QStringList out;
-        for (const char32_t c : cs)
-            out << normalize(QString::fromUcs4(&c, 1), true);
+        for (const Char &c : cs)
+            out << normalize(QString::fromUcs4(&c.code, 1), true);
         return out;
     };
     const QStringList fa = folded(a), fb = folded(b);
     // The longest run of characters both share (a common subsequence), from
     // the end; what lies between its characters is what differs.
-    const qsizetype n = a.size(), m = b.size();
+    const qsizetype n = qsizetype(a.size()), m = qsizetype(b.size());
     std::vector<int> lcs(size_t((n + 1) * (m + 1)), 0);
     const auto at = [&](qsizetype i, qsizetype j) -> int & { return lcs[size_t(i * (m + 1) + j)]; };
     for (qsizetype i = n - 1; i >= 0; --i)
         for (qsizetype j = m - 1; j >= 0; --j)
             at(i, j) = fa[i] == fb[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
-    const QString quotedExisting = shownName(existing);
-    QStringList gaps;
-    QList<char32_t> extra, missing;
+    struct Gap {
+        QList<char32_t> extra, missing;
+    };
+    QList<Gap> gaps;
+    QList<qsizetype> extraAt, missingAt; // where they stand in each name
+    Gap gap;
     const auto flush = [&] {
-        if (!extra.isEmpty() && !missing.isEmpty())
-            gaps << QStringLiteral("%1（“%2”中为 %3）")
-                        .arg(charactersNamed(extra).join(u'、'), quotedExisting,
-                             charactersNamed(missing).join(u'、'));
-        else if (!extra.isEmpty())
-            gaps << QStringLiteral("多出 %1").arg(charactersNamed(extra).join(u'、'));
-        else if (!missing.isEmpty())
-            gaps << QStringLiteral("缺少“%1”中的 %2")
-                        .arg(quotedExisting, charactersNamed(missing).join(u'、'));
-        extra.clear();
-        missing.clear();
+        if (!gap.extra.isEmpty() || !gap.missing.isEmpty())
+            gaps << gap;
+        gap = {};
     };
     for (qsizetype i = 0, j = 0; i < n || j < m;) {
         if (i < n && j < m && fa[i] == fb[j] && at(i, j) == at(i + 1, j + 1) + 1) {
@@ -642,18 +907,32 @@ QString lookAlikeTold(const QString &name, const QString &existing, const QStrin
             ++i;
             ++j;
         } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
-            missing << b[j++];
+            missingAt << b[size_t(j)].at;
+            gap.missing << b[size_t(j++)].code;
         } else {
-            extra << a[i++];
+            extraAt << a[size_t(i)].at;
+            gap.extra << a[size_t(i++)].code;
         }
     }
     flush();
-    QString told =
-        QStringLiteral("“%1”与%2“%3”看起来一样，但字符不同")
-            .arg(shownName(name), where.isNull() ? QStringLiteral("已有的") : where, quotedExisting);
-    if (!gaps.isEmpty())
-        told += u'：' + gaps.join(u'；');
-    return told;
+    const QString quotedExisting = quoted(existingTrimmed, missingAt);
+    QStringList told;
+    for (const Gap &g : std::as_const(gaps)) {
+        const QString extra = charactersNamed(g.extra).join(u'、');
+        const QString missing = charactersNamed(g.missing).join(u'、');
+        if (!g.extra.isEmpty() && !g.missing.isEmpty())
+            told << QStringLiteral("%1（“%2”中为 %3）").arg(extra, quotedExisting, missing);
+        else if (!g.extra.isEmpty())
+            told << QStringLiteral("多出 %1").arg(extra);
+        else
+            told << QStringLiteral("缺少“%1”中的 %2").arg(quotedExisting, missing);
+    }
+    QString out = QStringLiteral("“%1”与%2“%3”看起来一样，但字符不同")
+                      .arg(quoted(nameTrimmed, extraAt), where.isNull() ? QStringLiteral("已有的") : where,
+                           quotedExisting);
+    if (!told.isEmpty())
+        out += u'：' + told.join(u'；');
+    return out;
 }
 
 bool isNameControl(QChar c)

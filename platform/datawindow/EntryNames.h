@@ -11,12 +11,14 @@
 // letter case are read alike, and the characters that show nothing of their
 // own (default-ignorable: zero-width spaces and joiners, the byte order mark,
 // the soft hyphen, variation selectors, the marks of writing direction) are
-// no part of a name. A joiner or selector that belongs to an emoji sequence
-// is part of it ("👩‍💻", "☕️"): it is kept, and two sequences that show
-// differently are two names. A name that merely looks like another (the
-// confusable skeletons of UTS #39 are equal: a Cyrillic е for a Latin e, a
-// hyphen of another kind) is never that other; it may not become an entry
-// beside it.
+// no part of a name. A joiner that belongs to an emoji sequence ("👩‍💻") is
+// part of it: two sequences joined otherwise are two names. A selector of
+// text or emoji presentation after an emoji ("☕︎", "☕️") only asks how the
+// one character is drawn: it is kept as typed, and is no part of the name.
+// A name that merely looks like another (the confusable skeletons of UTS #39
+// are equal: a Cyrillic е for a Latin e, a hyphen of another kind) is never
+// that other; it may not become an entry beside it. Nor may a name that
+// begins with a combining mark, which has nothing before it to go onto.
 
 #include <QHash>
 #include <QList>
@@ -53,27 +55,35 @@ bool hasInvisibleMark(QStringView text);
 // (an embedding, override or isolate and their end): the box then shows the
 // name otherwise than it reads.
 bool hasDirectionMark(QStringView text);
+// Whether a name begins with a combining mark (Unicode's general category M:
+// an accent, a vowel sign, an enclosing keycap) with nothing before it to go
+// onto: only the spaces around the name and marks that show nothing.
+bool hasLoneCombiningMark(QStringView text);
 
 // What a new entry is named: the name trimmed, without its marks, with the
 // narrow spaces that it holds (no-break, typographic) as the spaces they
 // show; an emoji sequence as typed.
 QString newEntryName(const QString &name);
 
-// A text as a message quotes it, showing what it holds: each mark, and each
-// surrogate without its other half, written where it stands as its code
-// ("<U+200B>", "<U+D83D>").
+// A text as a message quotes it, showing what it holds: each mark, a
+// combining mark it begins with, and each surrogate without its other half,
+// written where it stands as its code ("<U+200B>", "<U+0301>", "<U+D83D>").
 QString markedText(const QString &text);
 // A typed name as a message quotes it: trimmed (trimmedName), its marks
 // written out (markedText).
 QString shownName(const QString &name);
 // How a refusal tells a name with marks: the name quoted with its marks
-// written out, and which they are.
+// written out, and which they are. A long name is quoted in part, around its
+// marks (as lookAlikeTold quotes names), so that they show in a message box.
 QString invisibleMarksTold(const QString &name);
 // The same for a name with marks that turn its direction.
 QString directionMarksTold(const QString &name);
+// The same for a name that begins with a combining mark.
+QString loneCombiningMarkTold(const QString &name);
 // What keeps a name from becoming a new entry by its marks, as a refusal
-// tells it: the marks that turn its direction (directionMarksTold), else the
-// other marks (invisibleMarksTold); "" when it has none.
+// tells it: the marks that turn its direction (directionMarksTold), else a
+// combining mark it begins with (loneCombiningMarkTold), else the other
+// marks (invisibleMarksTold); "" when it has none.
 QString marksTold(const QString &name);
 
 // The form by which names are one name: the name without what stands around
@@ -170,7 +180,9 @@ EntryMatch entryForText(const NameIndex &names, const QString &text, bool number
 // How a refusal tells a name that looks like the entry named `existing`:
 // both quoted, and each character that differs by its code point and its
 // Unicode name. `where` names the entry's place ("第4行的"); by default it is
-// "已有的".
+// "已有的". A long name is quoted in part, "…" for what is left out, around
+// what differs, cut between whole characters as they show: what the refusal
+// points at stays on one line of a message box.
 QString lookAlikeTold(const QString &name, const QString &existing, const QString &where = QString());
 
 // A line break, tab or other control character: no character of a name.

@@ -636,3 +636,49 @@ TEST_F(DictTest, AHalfCharacterPastedIntoABoxIsRefusedNamingIt)
         EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
     }
 }
+
+// A name pasted into a new row that begins with a combining mark, with
+// nothing before it to go onto, is refused showing the mark; an emoji drawn
+// as text beside the entry drawn as emoji is that entry's name; a name that
+// Unicode reads as "全部" (a compatibility form of 全) is the reserved name;
+// a Thai or Devanagari name that differs from an entry by a vowel sign is a
+// name of its own. A long name with a mark is quoted around the mark.
+TEST_F(DictTest, ANameIsReadByUnicodeAndQuotedAroundWhatIsRefused)
+{
+    execLedger(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES "
+                              "(103, 'pname', 4, '\u2615\uFE0F茶'), (104, 'pname', 5, '\u0E01\u0E19'), "
+                              "(105, 'pname', 6, '\u0915\u0932'), (106, 'pname', 7, 'Tea')"));
+    // Rows 1 to 7: 苹果, 香蕉, 橙子, ☕️茶, กน, कल, Tea; a new entry is row 8.
+    const struct {
+        QString entered;
+        QString told;
+        bool saved;
+    } cases[] = {
+        {QStringLiteral("\u0301新品"),
+         QStringLiteral(
+             "保存失败!\n第8行：内容“<U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 "
+             "<U+0301> 标出），请删去后再保存。"),
+         false},
+        {QStringLiteral("\u2615\uFE0E茶"),
+         QStringLiteral("保存失败!\n第8行：内容“\u2615\uFE0E茶”与第4行的“\u2615\uFE0F茶”重名。"), false},
+        {QStringLiteral("\uFA72部"), QStringLiteral("保存失败!\n第8行：“全部”是保留的名称。"), false},
+        {QStringLiteral("\u0E01\u0E34\u0E19"), QStringLiteral("保存成功!"), true},
+        {QStringLiteral("\u0915\u0941\u0932"), QStringLiteral("保存成功!"), true},
+        {QString(190, u'a') + u'\u200B' + QString(9, u'b'),
+         QStringLiteral("保存失败!\n第8行：内容“…%1<U+200B>%2”含有看不见的字符（引号中以 <U+200B> "
+                        "标出），请删去后再保存。")
+             .arg(QString(22, u'a'), QString(9, u'b')),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(("\"" + c.entered + "\"").toStdString());
+        execLedger(QStringLiteral("DELETE FROM DictDetail WHERE ID > 106"));
+        const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
+        EXPECT_EQ(saveNewRow(c.entered, true, 7), QStringList{c.told});
+        if (c.saved)
+            EXPECT_EQ(rows(QStringLiteral("SELECT DName FROM DictDetail WHERE ID > 106")),
+                      QStringList{c.entered});
+        else
+            EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
+    }
+}

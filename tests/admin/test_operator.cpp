@@ -387,4 +387,48 @@ TEST_F(OperatorTest, ANameStoredWithBrokenBytesIsKeptWhenItIsLeftAsShown)
     EXPECT_EQ(rows(QStringLiteral("SELECT FuncId FROM Purview WHERE OperID = 9")), QStringList{"3"});
 }
 
+// An operator renamed is read as a new name is: to a name that only looks
+// like another operator's (a Cyrillic А for the A of Admin), or that holds a
+// mark that shows nothing, or begins with a combining mark, it is refused,
+// and keeps its name. So is a new operator that begins with a combining mark.
+TEST_F(OperatorTest, ARenamedOperatorIsReadAsANewNameIs)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    ASSERT_EQ(addOperator(QStringLiteral("李四"), {1}), 1);
+    const QString id = one(QStringLiteral("SELECT ID FROM Operators WHERE OpName = '李四'"));
+    const struct {
+        const char16_t *name;
+        const char16_t *told;
+    } cases[] = {
+        {u"\u0410dmin",
+         u"保存数据失败!\n操作员名称“\u0410dmin”与已有的“Admin”看起来一样，但字符不同：U+0410 "
+         u"CYRILLIC CAPITAL LETTER A（“Admin”中为 U+0041 LATIN CAPITAL LETTER A），请换一个名称。"},
+        {u"李四\u200B", u"保存数据失败!\n操作员名称“李四<U+200B>”含有看不见的字符（引号中以 <U+200B> "
+                        u"标出），请删去后再保存。"},
+        {u"\u0301李四",
+         u"保存数据失败!\n操作员名称“<U+0301>李四”以组合符号开头，前面没有可与之组合的字符（引号中以 "
+         u"<U+0301> 标出），请删去后再保存。"},
+    };
+    for (const bool renamed : {true, false}) {
+        for (const auto &c : cases) {
+            const QString name = QStringView(c.name).toString();
+            SCOPED_TRACE((renamed ? "renamed to \"" : "new \"") + name.toStdString() + "\"");
+            boxes.clear();
+            if (renamed) {
+                w->dw_1->SetRow(1);
+                w->dw_1->SetRow(2);
+                ASSERT_EQ(w->sle_opname->Text(), QStringLiteral("李四"));
+                ASSERT_FALSE(w->ibnew);
+            } else {
+                w->cb_add_clicked();
+            }
+            w->sle_opname->setText(name);
+            EXPECT_EQ(w->cb_save_clicked(), -1);
+            EXPECT_EQ(texts(boxes), QStringList{QStringView(c.told).toString()});
+            EXPECT_EQ(rows(QStringLiteral("SELECT ID, OpName FROM Operators WHERE ID > 2 ORDER BY ID")),
+                      QStringList{id + QStringLiteral("|李四")});
+        }
+    }
+}
+
 } // namespace

@@ -209,20 +209,23 @@ TEST_F(CheckValue, ANameWithStraySpacesIsTheEntryOfExactlyThatName)
 }
 
 // A name finds the entry a form's box would take for it: a mark that shows
-// nothing is no part of it, a no-break space is a space, full-width
-// punctuation is its ASCII form, and of two entries that differ in letter
-// case or width only, the one the list shows first (by position: Abc, 218,
-// before abc, 217), whatever their ids. A new name is added without its
-// marks and with its no-break spaces as spaces, and found again by that name.
+// nothing is no part of it, nor is a selector of an emoji's presentation, a
+// no-break space is a space, full-width punctuation is its ASCII form, and of
+// two entries that differ in letter case or width only, the one the list
+// shows first (by position: Abc, 218, before abc, 217), whatever their ids. A
+// new name is added without its marks and with its no-break spaces as
+// spaces, and found again by that name.
 TEST_F(CheckValue, ANameThatShowsAsAnEntryIsThatEntry)
 {
     exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'remark', 1, '红茶'), "
          "(61, 'remark', 2, '白 茶'), (62, 'remark', 3, '红茶(特级)'), (63, 'remark', 4, 'A&B-1/2!'), "
-         "(217, 'remark', 30, 'abc'), (218, 'remark', 18, 'Abc')");
+         "(217, 'remark', 30, 'abc'), (218, 'remark', 18, 'Abc'), (64, 'remark', 5, '\u2615\uFE0F茶')");
     const struct {
         const char16_t *pname;
         const char *result;
     } cases[] = {
+        {u"\u2615\uFE0E茶", "64"}, // the emoji drawn as text
+        {u"\u2615茶", "64"},
         {u"红茶\u200B", "60"},
         {u"\uFEFF红茶", "60"},
         {u"红\u00AD茶", "60"},
@@ -277,8 +280,8 @@ TEST_F(CheckValue, OfTwoEntriesOfOneNameAndCodeTheFirstShownIsTaken)
 
 // A new name that only looks like an entry of its class (a Cyrillic е, a
 // Greek Τ, a hyphen of another kind, an accent that a Chinese character does
-// not take), or that holds a mark that turns its direction, is refused in
-// both modes, telling why; nothing is added. A wholly Cyrillic name and
+// not take), that holds a mark that turns its direction, or that begins with
+// a combining mark, is refused in both modes, telling why; nothing is added. A wholly Cyrillic name and
 // emoji sequences that show otherwise than an entry's are new names, stored
 // as typed.
 TEST_F(CheckValue, ANewNameThatLooksLikeAnEntryIsRefusedTellingWhy)
@@ -310,6 +313,9 @@ TEST_F(CheckValue, ANewNameThatLooksLikeAnEntryIsRefusedTellingWhy)
          u"“<U+202A>红茶<U+202C>”含有改变文字方向的字符（引号中以 <U+202A>、<U+202C> 标出）"},
         {u"\u2066红茶\u2069",
          u"“<U+2066>红茶<U+2069>”含有改变文字方向的字符（引号中以 <U+2066>、<U+2069> 标出）"},
+        {u"\u0301新品", u"“<U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）"},
+        {u" \u200B\u0301新品",
+         u"“<U+200B><U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）"},
         {u"\u0427\u0430\u0439", nullptr},
         {u"👩\u200D💻茶", nullptr},
         {u"👨\u200D👩\u200D👧茶", nullptr},

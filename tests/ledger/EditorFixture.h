@@ -495,12 +495,18 @@ protected:
              u"“新茶<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出），请删去后再保存 !"},
             {u"新茶\uFE0F", ByHand::Pasted, nullptr,
              u"“新茶<U+FE0F>”含有看不见的字符（引号中以 <U+FE0F> 标出），请删去后再保存 !"},
+            // The emoji drawn as text is the entry drawn as emoji.
+            {u"\u2615\uFE0E茶", ByHand::Pasted, u"\u2615\uFE0F茶"},
+            // An accent with nothing before it to go onto.
+            {u"\u0301新品", ByHand::Pasted, nullptr,
+             u"“<U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> "
+             u"标出），请删去后再保存 !"},
         };
     }
     // Over the record `storeRecord` stores (as id 5) and Editor opens, each of
     // shownAlikes entered into the box of `column` and saved, beside entries
     // of its class 红茶, 白 茶, 红茶(特级), 红茶[特级]!, カタカナ, café, Tea,
-    // A-1 and Abc, listed before abc, which has the lower id: the record
+    // A-1, ☕️茶 and Abc, listed before abc, which has the lower id: the record
     // holds the entry that shows as the name (`named` reads the name of the
     // record's entry), nothing is told and nothing is added to the
     // dictionary. Any other is refused, naming the box and telling why, and
@@ -512,8 +518,17 @@ protected:
         SCOPED_TRACE(column);
         const QString cls = QString::fromLatin1(column);
         const std::pair<int, const char16_t *> entries[] = {
-            {40, u"红茶"}, {41, u"白 茶"}, {42, u"红茶(特级)"}, {43, u"红茶[特级]!"}, {44, u"カタカナ"},
-            {45, u"café"}, {46, u"Tea"},   {47, u"A-1"},        {30, u"abc"},         {18, u"Abc"},
+            {40, u"红茶"},
+            {41, u"白 茶"},
+            {42, u"红茶(特级)"},
+            {43, u"红茶[特级]!"},
+            {44, u"カタカナ"},
+            {45, u"café"},
+            {46, u"Tea"},
+            {47, u"A-1"},
+            {30, u"abc"},
+            {18, u"Abc"},
+            {48, u"\u2615\uFE0F茶"},
         };
         for (const auto &[code, name] : entries)
             exec(QStringLiteral("INSERT INTO DictDetail (Class, DCode, DName, Referred) SELECT ?, ?, ?, '' "
@@ -549,17 +564,19 @@ protected:
     // Over the record `storeRecord` stores (as id 5) and Editor opens, a new
     // name pasted into the box of `column` and saved, beside entries of its
     // class that show otherwise (the same emoji without their joiners, Tea):
-    // an emoji sequence joined by U+200D or with its presentation selector,
-    // and a wholly Cyrillic name, each become an entry named exactly as
-    // typed, which the record holds (`named` reads the name of the record's
-    // entry); nothing is told.
+    // an emoji sequence joined by U+200D (to a part of hair, after a tone of
+    // skin too) or with a selector of its presentation, emoji or text, and a
+    // wholly Cyrillic name, each become an entry named exactly as typed,
+    // which the record holds (`named` reads the name of the record's entry);
+    // nothing is told.
     template <class Editor>
     void expectNewNamesStoredAsTyped(const char *column, const QString &named,
                                      const std::function<void()> &storeRecord)
     {
         SCOPED_TRACE(column);
         const QString cls = QString::fromLatin1(column);
-        for (const char16_t *name : {u"\U0001F469\U0001F4BB茶", u"\U0001F468\U0001F469\U0001F467茶", u"Tea"})
+        for (const char16_t *name : {u"\U0001F469\U0001F4BB茶", u"\U0001F468\U0001F469\U0001F467茶", u"Tea",
+                                     u"\U0001F469\U0001F9B0茶", u"\U0001F469\U0001F3FD\U0001F4BB茶"})
             exec(QStringLiteral(
                      "INSERT INTO DictDetail (Class, DCode, DName, Referred) VALUES (?, 60, ?, '')"),
                  {pb::Value(cls), pb::Value(QStringView(name).toString())});
@@ -567,6 +584,9 @@ protected:
             u"\U0001F469\u200D\U0001F4BB茶",
             u"\U0001F468\u200D\U0001F469\u200D\U0001F467茶",
             u"\u2615\uFE0F茶",
+            u"\u231A\uFE0E茶",
+            u"\U0001F469\u200D\U0001F9B0茶",
+            u"\U0001F469\U0001F3FD\u200D\U0001F4BB茶",
             u"\u0427\u0430\u0439",
         };
         for (const char16_t *t : typed) {

@@ -1251,8 +1251,8 @@ TEST_F(ImportTest, AnOrderNumberOrAccountInOtherLetterCaseIsTheSameOne)
 // A new name of the report that may not be an entry ends the run with
 // nothing written, telling the row, the order, the field and why: it only
 // looks like an entry's name (a Cyrillic е, a hyphen of another kind, an
-// accent that a Chinese character does not take), or it holds a mark that
-// turns its direction.
+// accent that a Chinese character does not take), it holds a mark that turns
+// its direction, or it begins with a combining mark.
 TEST_F(ImportTest, ANewNameThatLooksLikeAnEntryEndsTheRunTellingWhy)
 {
     ASSERT_EQ(
@@ -1281,6 +1281,12 @@ TEST_F(ImportTest, ANewNameThatLooksLikeAnEntryEndsTheRunTellingWhy)
         {&Order::remark, u"红茶\u0301",
          u"第 2 行（订单 1000000002）的订单备注“红茶\u0301”与已有的“红茶”看起来一样，但字符不同：多出 U+0301 "
          u"COMBINING ACUTE ACCENT，请在报表中改正后再导入。"},
+        {&Order::title, u"\u0301新品",
+         u"第 2 行（订单 1000000002）的宝贝标题“<U+0301>新品”以组合符号开头，"
+         u"前面没有可与之组合的字符（引号中以 <U+0301> 标出），请在报表中改正后再导入。"},
+        {&Order::member, u"\u0301张三",
+         u"第 2 行（订单 1000000002）的买家会员名“<U+0301>张三”以组合符号开头，"
+         u"前面没有可与之组合的字符（引号中以 <U+0301> 标出），请在报表中改正后再导入。"},
     };
     const auto stored = [] {
         return rowOf(QStringLiteral("SELECT (SELECT COUNT(*) FROM Sale), (SELECT COUNT(*) FROM Client), "
@@ -1302,23 +1308,101 @@ TEST_F(ImportTest, ANewNameThatLooksLikeAnEntryEndsTheRunTellingWhy)
     }
 }
 
+// One report whose buyer and consignee bear one name, 张三, that neither
+// class holds: each becomes an entry of its own class, and the client names
+// the consignee by the consignee's entry, never by the buyer's.
+TEST_F(ImportTest, ABuyerAndAConsigneeOfOneNameAreEntriesOfTheirClasses)
+{
+    Order o;
+    o.member = QStringLiteral("张三");
+    o.consignee = QStringLiteral("张三");
+    const auto shown = import({writeReport({o}, Enc::Utf8)});
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(shown.last().text.startsWith(QStringLiteral("已导入 1 条订单记录!")))
+        << shown.last().text.toStdString();
+    const auto client =
+        rowOf(QStringLiteral("SELECT (SELECT Class || '|' || DName FROM DictDetail d WHERE d.ID = "
+                             "c.Username), (SELECT Class || '|' || DName FROM DictDetail d WHERE "
+                             "d.ID = c.Consignee) FROM Client c"));
+    ASSERT_EQ(client.size(), 2);
+    EXPECT_EQ(client[0].toString(), QStringLiteral("username|张三"));
+    EXPECT_EQ(client[1].toString(), QStringLiteral("consignee|张三"));
+}
+
+// Two new titles of one report take the codes after the largest of the
+// class, one each, whatever order the class's entries are read in: 8 and 9
+// beside codes 7 and 3; and a third report's title then 10.
+TEST_F(ImportTest, NewTitlesOfOneReportTakeTheNextCodesInTurn)
+{
+    ASSERT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) "
+                                                 "VALUES (501, 'pname', 7, '乌龙', ''), "
+                                                 "(502, 'pname', 3, '红茶', '')")),
+              0)
+        << pb::sqlca().SQLErrText.toStdString();
+    pb::sqlca().Commit();
+    Order first, second;
+    first.title = QStringLiteral("新品甲");
+    second.no = marked(1000000002);
+    second.title = QStringLiteral("新品乙");
+    import({writeReport({first, second}, Enc::Utf8)});
+    Order third;
+    third.no = marked(1000000003);
+    third.title = QStringLiteral("新品丙");
+    import({writeReport({third}, Enc::Utf8, QStringLiteral("more.csv"))});
+    const auto codes = [](const char *title) {
+        return count(QStringLiteral("SELECT DCode FROM DictDetail WHERE Class = 'pname' AND DName = ?"),
+                     {pb::Value(QString::fromUtf8(title))});
+    };
+    EXPECT_EQ(codes("新品甲"), 8);
+    EXPECT_EQ(codes("新品乙"), 9);
+    EXPECT_EQ(codes("新品丙"), 10);
+}
+
+// A report whose first order brings a new title Tea and whose second a Tеa
+// with a Cyrillic е: the second looks like the entry the run has just made,
+// and ends the run, telling why; nothing is written.
+TEST_F(ImportTest, ANewNameThatLooksLikeOneTheRunAddedEndsIt)
+{
+    const auto stored = [] {
+        return rowOf(QStringLiteral("SELECT (SELECT COUNT(*) FROM Sale), (SELECT COUNT(*) FROM Client), "
+                                    "(SELECT COUNT(*) FROM DictDetail)"));
+    };
+    const QList<pb::Value> before = stored();
+    Order tea;
+    tea.title = QStringLiteral("Tea");
+    Order alike;
+    alike.no = marked(1000000002);
+    alike.title = QStringLiteral("T\u0435a");
+    const auto shown = import({writeReport({tea, alike}, Enc::Utf8)});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().text,
+              QStringLiteral(
+                  "保存数据失败 !\n第 2 行（订单 1000000002）的宝贝标题“T\u0435a”与已有的“Tea”看起来一样，"
+                  "但字符不同：U+0435 CYRILLIC SMALL LETTER IE（“Tea”中为 U+0065 LATIN SMALL LETTER "
+                  "E），请在报表中改正后再导入。"));
+    EXPECT_EQ(stored(), before);
+}
+
 // A name of the report that Unicode reads as an entry's name is that entry:
 // half-width katakana, a selector after no emoji, typographic spaces, an
-// accent written apart; of two entries of one name and one code, "Ａ茶" (3)
-// and "A茶" (8), the one the list shows first. A new name that is an emoji
-// sequence, joined or with its presentation selector, or wholly Cyrillic,
-// is stored as the report writes it.
+// accent written apart, an emoji drawn as text beside the entry drawn as
+// emoji; of two entries of one name and one code, "Ａ茶" (3) and "A茶" (8),
+// the one the list shows first. A new name that is an emoji sequence, joined
+// (to a part of hair, after a tone of skin too) or with a selector of its
+// presentation, or wholly Cyrillic, is stored as the report writes it.
 TEST_F(ImportTest, ANameUnicodeReadsAlikeIsItsEntryAndANewOneIsStoredAsWritten)
 {
-    ASSERT_EQ(pb::sqlca().Execute(
-                  QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
-                                 "(8, 'pname', 9, 'A茶', ''), (3, 'pname', 9, 'Ａ茶', ''), "
-                                 "(502, 'pname', 2, 'カタカナ', ''), (503, 'pname', 3, '红茶', ''), "
-                                 "(504, 'pname', 4, '白 茶', ''), (505, 'pname', 5, 'café', ''), "
-                                 "(507, 'pname', 7, 'Tea', ''), (601, 'username', 1, '王五', ''), "
-                                 "(506, 'pname', 6, ?, '')"),
-                  {pb::Value(QStringLiteral("\U0001F469\U0001F4BB茶"))}),
-              0)
+    ASSERT_EQ(
+        pb::sqlca().Execute(
+            QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES "
+                           "(8, 'pname', 9, 'A茶', ''), (3, 'pname', 9, 'Ａ茶', ''), "
+                           "(502, 'pname', 2, 'カタカナ', ''), (503, 'pname', 3, '红茶', ''), "
+                           "(504, 'pname', 4, '白 茶', ''), (505, 'pname', 5, 'café', ''), "
+                           "(507, 'pname', 7, 'Tea', ''), (601, 'username', 1, '王五', ''), "
+                           "(506, 'pname', 6, ?, ''), (508, 'pname', 8, ?, ''), (509, 'pname', 9, ?, '')"),
+            {pb::Value(QStringLiteral("\U0001F469\U0001F4BB茶")), pb::Value(QStringLiteral("\u2764\uFE0F茶")),
+             pb::Value(QStringLiteral("\U0001F469\U0001F9B0茶"))}),
+        0)
         << pb::sqlca().SQLErrText.toStdString();
     pb::sqlca().Commit();
     const struct {
@@ -1334,8 +1418,13 @@ TEST_F(ImportTest, ANameUnicodeReadsAlikeIsItsEntryAndANewOneIsStoredAsWritten)
         {u"白\u200A茶", 504},
         {u"白\u205F茶", 504},
         {u"cafe\u0301", 505},
+        {u"\u2764\uFE0E茶", 508}, // the emoji drawn as text
+        {u"\u2764茶", 508},
         {u"\U0001F469\u200D\U0001F4BB茶", 0},
         {u"\u2615\uFE0F茶", 0},
+        {u"\u231A\uFE0E茶", 0},
+        {u"\U0001F469\u200D\U0001F9B0茶", 0}, // beside the same unjoined
+        {u"\U0001F469\U0001F3FD\u200D\U0001F4BB茶", 0},
         {u"\u0427\u0430\u0439", 0},
     };
     QList<Order> orders;
@@ -1365,7 +1454,7 @@ TEST_F(ImportTest, ANameUnicodeReadsAlikeIsItsEntryAndANewOneIsStoredAsWritten)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DictDetail WHERE ID > ? AND Class = 'pname'"),
                     {pb::Value(entries)}),
-              3);
+              6);
 }
 
 namespace

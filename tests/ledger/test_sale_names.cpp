@@ -4,7 +4,9 @@
 
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/ledger/SaleFixture.h"
+#include "tests/support/MessageBoxOnScreen.h"
 
+using tallyra::test::MessageBoxesOnScreen;
 using tallyra::test::num;
 using tallyra::test::SaleEditor;
 
@@ -536,6 +538,84 @@ TEST_F(SaleEditor, OfTwoEntriesOfOneNameAndCodeTheFirstShownIsTaken)
         });
         EXPECT_EQ(boxes.count(), 0);
         EXPECT_EQ(one(QStringLiteral("SELECT PName FROM Sale")), QString::fromLatin1(c.product));
+        EXPECT_EQ(dictionarySize(), entries);
+    }
+}
+
+// A long product name refused for a mark, or for looking like a product of
+// as long a name, is quoted around what the refusal points at: in the real
+// message box, on the screen, the mark's code and the character that differs
+// stand inside the box's text, whatever the name holds, Latin letters that
+// no line may break or Chinese characters.
+TEST_F(SaleEditor, ALongNameRefusedShowsWhatItPointsAtOnScreen)
+{
+    gsversion = QStringLiteral("2");
+    const QString teas = QStringLiteral("Tea").repeated(84);
+    exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (250, 'pname', 5, "
+                        "?, '')"),
+         {pb::Value(teas)});
+    const struct {
+        QString pasted;
+        QString pointedAt;
+        const char *told; // how the message begins
+    } cases[] = {
+        {QString(240, u'a') + u'\u200B' + QString(10, u'b'), QStringLiteral("<U+200B>"),
+         "保存数据失败 !\n商品“…"},
+        {QString(240, u'茶') + u'\u200B' + QString(10, u'叶'), QStringLiteral("<U+200B>"),
+         "保存数据失败 !\n商品“…"},
+        {QStringLiteral("\u0301") + QString(250, u'a'), QStringLiteral("<U+0301>"),
+         "保存数据失败 !\n商品“<U+0301>"},
+        {QStringLiteral("Tea").repeated(80) + QStringLiteral("T\u0435a") + QStringLiteral("Tea").repeated(3),
+         QStringLiteral("T\u0435a"), "保存数据失败 !\n商品“…"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pointedAt.toStdString());
+        exec(QStringLiteral("DELETE FROM Sale"));
+        storeSale(5, "A-1", 201, 1, 20, "76", 20);
+        const int entries = dictionarySize();
+        MessageBoxesOnScreen boxes(c.pointedAt);
+        driveSale(QStringLiteral("5"), [&](w_sale &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QStringLiteral("pname"), c.pasted, ByHand::Pasted));
+            w.cb_save->Click();
+            EXPECT_TRUE(w.isOpen());
+        });
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const auto &shown = boxes.shown().first();
+        EXPECT_TRUE(shown.request.text.startsWith(QString::fromUtf8(c.told)))
+            << shown.request.text.toStdString();
+        EXPECT_TRUE(shown.found) << shown.request.text.toStdString();
+        EXPECT_TRUE(shown.inside) << "ends at " << shown.right << " of " << shown.width << ": "
+                                  << shown.request.text.toStdString();
+        EXPECT_EQ(dictionarySize(), entries);
+        EXPECT_EQ(one(QStringLiteral("SELECT PName FROM Sale")), QStringLiteral("201"));
+    }
+}
+
+// Each mark that turns the direction, pasted after 红茶 into the product box,
+// is refused, showing the mark; the sale keeps its product and no product is
+// added.
+TEST_F(SaleEditor, EachMarkThatTurnsTheDirectionIsRefused)
+{
+    for (const char16_t mark : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067',
+                                u'\u2068', u'\u2069'}) {
+        const QString code = QStringLiteral("<U+%1>").arg(uint(mark), 4, 16).toUpper();
+        SCOPED_TRACE(code.toStdString());
+        exec(QStringLiteral("DELETE FROM Sale"));
+        storeSale(5, "A-1", 201, 1, 20, "76", 20);
+        const int entries = dictionarySize();
+        pb::ScopedMessageBoxAnswers boxes;
+        driveSale(QStringLiteral("5"), [&](w_sale &w) {
+            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QStringLiteral("pname"),
+                                                QStringLiteral("红茶") + QChar(mark), ByHand::Pasted));
+            w.cb_save->Click();
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().text,
+                  QStringLiteral("保存数据失败 !\n商品“红茶%1”含有改变文字方向的字符（引号中以 %1 "
+                                 "标出），请删去后再保存 !")
+                      .arg(code));
+        EXPECT_EQ(one(QStringLiteral("SELECT PName FROM Sale")), QStringLiteral("201"));
         EXPECT_EQ(dictionarySize(), entries);
     }
 }

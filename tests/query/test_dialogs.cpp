@@ -542,11 +542,11 @@ void enterInBox(pb::DataWindow *dw, const QString &column, const QString &text, 
 
 // A name pasted or typed into a box of the client conditions (the boxes of
 // the other dialogs take picks only) that shows as an entry's name shows is
-// that entry: a mark that shows nothing is no part of it, a no-break or
-// typographic space is a space, full-width and small brackets are brackets,
-// and of two entries that differ in letter case or width only the one listed
-// first (Abc, 218, before abc, 217) is taken. The client conditions filter by
-// that entry.
+// that entry: a mark that shows nothing is no part of it, nor is a selector
+// of an emoji's presentation, a no-break or typographic space is a space,
+// full-width and small brackets are brackets, and of two entries that differ
+// in letter case or width only the one listed first (Abc, 218, before abc,
+// 217) is taken. The client conditions filter by that entry.
 TEST_F(QueryTest, ANameThatShowsAsAnEntryIsThatEntry)
 {
     const struct {
@@ -568,13 +568,14 @@ TEST_F(QueryTest, ANameThatShowsAsAnEntryIsThatEntry)
         {u"白\u200A茶", true, 51},      {u"白\u205F茶", true, 51},
         {u"红茶（特级）", false, 52},   {u"红茶﹙特级﹚", true, 52},
         {u"ａｂｃ", false, 218},        {u"ABC", false, 218},
+        {u"\u2615\uFE0E茶", true, 53}, // the emoji drawn as text
     };
     for (const auto &b : boxes) {
         SCOPED_TRACE(b.column);
         const QString cls = QString::fromLatin1(b.cls);
         exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (50, '%1', 40, 'Kim'), "
                             "(51, '%1', 41, '白 茶'), (52, '%1', 42, '红茶(特级)'), (217, '%1', 30, 'abc'), "
-                            "(218, '%1', 18, 'Abc')")
+                            "(218, '%1', 18, 'Abc'), (53, '%1', 43, '\u2615\uFE0F茶')")
                  .arg(cls)
                  .toUtf8()
                  .constData());
@@ -586,14 +587,15 @@ TEST_F(QueryTest, ANameThatShowsAsAnEntryIsThatEntry)
             });
             EXPECT_EQ(answer, QStringLiteral("1=1") + QString::fromLatin1(b.clause).arg(c.entry));
         }
-        exec("DELETE FROM DictDetail WHERE ID IN (50, 51, 52, 217, 218)");
+        exec("DELETE FROM DictDetail WHERE ID IN (50, 51, 52, 53, 217, 218)");
     }
 }
 
 // A name typed into a box of the client conditions that no entry shows, but
-// that only looks like an entry's name or holds a mark, would find nothing
-// without a word: the dialog tells why, naming the box, and stays open. A
-// wholly Cyrillic name is a name of its own, looked for as typed.
+// that only looks like an entry's name, holds a mark or begins with a
+// combining mark, would find nothing without a word: the dialog tells why,
+// naming the box, and stays open. A wholly Cyrillic name is a name of its
+// own, looked for as typed.
 TEST_F(QueryTest, ANameThatOnlyLooksLikeAnEntryIsTold)
 {
     exec("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (60, 'username', 40, 'Tea'), "
@@ -615,6 +617,9 @@ TEST_F(QueryTest, ANameThatOnlyLooksLikeAnEntryIsTold)
          u"买家会员名“<U+202E>Tea”含有改变文字方向的字符（引号中以 <U+202E> 标出），请删去后再查询。"},
         {"f_consignee", u"新人\u200B",
          u"收货人“新人<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出），请删去后再查询。"},
+        {"f_consignee", u"\u0301新人",
+         u"收货人“<U+0301>新人”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> "
+         u"标出），请删去后再查询。"},
         {"f_username", u"\u0427\u0430\u0439", nullptr},
     };
     for (const auto &c : cases) {

@@ -5,6 +5,16 @@
 
 #include "platform/datawindow/EntryNames.h"
 
+#include <unicode/uchar.h>
+
+#include <ostream>
+
+// Readable texts in the failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 using pb::entryForText;
 using pb::EntryMatch;
 using pb::NameIndex;
@@ -448,15 +458,13 @@ TEST(EntryNames, ANameThatLooksLikeAnEntrysIsToldWithWhatDiffers)
                        "COMBINING ACUTE ACCENT"));
 }
 
-// Emoji sequences that show otherwise are other names; a selector that asks
-// for the way an emoji shows anyway changes nothing, and one after a
-// character that is no emoji is a mark. A mark that turns the direction is
-// told as such, before any other.
+// Emoji sequences joined otherwise are other names; a selector after an emoji
+// only asks how it is drawn, and one after a character that is no emoji is a
+// mark. A mark that turns the direction is told as such, before any other.
 TEST(EntryNames, EmojiSequencesThatShowOtherwiseAreOtherNames)
 {
     EXPECT_NE(pb::nameKey(u"👩\u200D💻茶"), pb::nameKey(u"👩💻茶"));
     EXPECT_NE(pb::nameKey(u"👨\u200D👩\u200D👧茶"), pb::nameKey(u"👨👩👧茶"));
-    EXPECT_NE(pb::nameKey(u"\u2764\uFE0F茶"), pb::nameKey(u"\u2764茶"));
     EXPECT_TRUE(pb::sameName(u"\u2615\uFE0F茶", u"\u2615茶"));
     EXPECT_TRUE(pb::sameName(u"红茶\uFE0F", u"红茶"));
 
@@ -467,4 +475,271 @@ TEST(EntryNames, EmojiSequencesThatShowOtherwiseAreOtherNames)
     EXPECT_EQ(pb::marksTold(QStringLiteral("红茶\uFE0F")),
               QStringLiteral("“红茶<U+FE0F>”含有看不见的字符（引号中以 <U+FE0F> 标出）"));
     EXPECT_EQ(pb::marksTold(QStringLiteral("👩\u200D💻茶")), QString());
+}
+
+// U+FE0E and U+FE0F after an emoji ask only for a look of the same
+// character, as text or as emoji: names that differ by them alone are one
+// name, by its key and by the look-alike check, and each is stored as typed,
+// no mark. After a character that is no emoji, either is a mark.
+TEST(EntryNames, APresentationSelectorAfterAnEmojiIsNoPartOfItsName)
+{
+    const QList<CodeEntry> entries = listOf({{"\u2615\uFE0F茶", "1"},
+                                             {"\u2764茶", "2"},
+                                             {"1\uFE0F\u20E3号", "3"},
+                                             {"\u2764\uFE0F\u200D\U0001F525茶", "4"},
+                                             {"红茶", "5"}});
+    const NameIndex names(entries);
+    const struct {
+        const char16_t *typed;
+        const char *value; // the entry it names
+    } cases[] = {
+        {u"\u2615\uFE0E茶", "1"}, // beside the entry with U+FE0F
+        {u"\u2615茶", "1"},
+        {u"\u2764\uFE0F茶", "2"},
+        {u"\u2764\uFE0E茶", "2"},
+        {u"1\uFE0E\u20E3号", "3"},
+        {u"1\u20E3号", "3"},
+        {u"\u2764\u200D\U0001F525茶", "4"},
+        {u"\u2764\uFE0E\u200D\U0001F525茶", "4"},
+        {u"红茶\uFE0E", "5"},
+    };
+    for (const auto &c : cases) {
+        const QString typed = QStringView(c.typed).toString();
+        SCOPED_TRACE(typed.toStdString());
+        const EntryMatch m = entryForText(names, typed, false);
+        ASSERT_GE(m.index, 0);
+        EXPECT_EQ(entries[m.index].data, QString::fromLatin1(c.value));
+        EXPECT_EQ(names.lookAlikes(typed), QList<int>());
+    }
+    const struct {
+        const char16_t *name;
+        bool marked;
+    } stored[] = {
+        {u"\u2615\uFE0E茶", false},
+        {u"\u231A\uFE0E茶", false},
+        {u"\u2764\uFE0E茶", false},
+        {u"1\uFE0E\u20E3号", false},
+        {u"\U0001F469\u200D\U0001F4BB\uFE0E茶", false},
+        {u"红茶\uFE0E", true},
+        {u"\uFE0E\u2615茶", true},
+    };
+    for (const auto &c : stored) {
+        const QString name = QStringView(c.name).toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(pb::hasInvisibleMark(name), c.marked);
+        if (!c.marked) {
+            EXPECT_EQ(pb::newEntryName(name), name);
+        }
+    }
+}
+
+// An emoji joined with a part of hair or a tone of skin is one sequence: its
+// joiners are no marks, it is stored as typed, and the same emoji unjoined
+// are another name.
+TEST(EntryNames, AnEmojiJoinedWithHairOrASkinToneIsStoredAsTyped)
+{
+    const char16_t *names[] = {
+        u"\U0001F469\u200D\U0001F9B0茶",
+        u"\U0001F469\U0001F3FD\u200D\U0001F4BB茶",
+        u"\U0001F9D1\U0001F3FF\u200D\U0001F9B3茶",
+    };
+    for (const char16_t *n : names) {
+        const QString name = QStringView(n).toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(pb::hasInvisibleMark(name));
+        EXPECT_EQ(pb::marksTold(name), QString());
+        EXPECT_EQ(pb::newEntryName(name), name);
+        QString unjoined = name;
+        unjoined.remove(QChar(0x200D));
+        EXPECT_FALSE(pb::sameName(name, unjoined));
+    }
+}
+
+// Each mark that turns the direction, alone after a name, is told as such.
+TEST(EntryNames, EachMarkThatTurnsTheDirectionIsTold)
+{
+    for (const char16_t mark : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067',
+                                u'\u2068', u'\u2069'}) {
+        const QString name = QStringLiteral("红茶") + QChar(mark);
+        const QString code = QStringLiteral("<U+%1>").arg(uint(mark), 4, 16).toUpper();
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_TRUE(pb::hasDirectionMark(name));
+        EXPECT_EQ(pb::marksTold(name),
+                  QStringLiteral("“红茶%1”含有改变文字方向的字符（引号中以 %1 标出）").arg(code));
+        // It names no entry but by its exact name.
+        EXPECT_EQ(NameIndex(listOf({{"红茶", "1"}})).named(name), QList<int>());
+    }
+}
+
+// A vowel sign of Thai or Devanagari is a letter of its word, not an accent
+// the word would show as well without: names that differ by one are two
+// names, and neither looks like the other.
+TEST(EntryNames, NamesThatDifferByAVowelSignAreNoLookAlikes)
+{
+    const NameIndex names(
+        listOf({{"\u0E01\u0E19", "1"}, {"\u0915\u0932", "2"}, {"\u0E01\u0E34\u0E19", "3"}}));
+    const struct {
+        const char16_t *name;
+        int except; // the entry it is
+    } cases[] = {
+        {u"\u0E01\u0E34\u0E19", 2},  // กิน beside กน
+        {u"\u0E01\u0E19", 0},        // กน beside กิน
+        {u"\u0915\u0941\u0932", -1}, // कुल beside कल
+        {u"\u0915\u093F\u0932", -1}, // किल
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringView(c.name).toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(names.lookAlikes(name, c.except), QList<int>());
+    }
+}
+
+// A name that begins with a combining mark (an accent, a vowel sign, an
+// enclosing keycap: anything of Unicode's category M), with nothing before
+// it but spaces or marks that show nothing, is told showing the mark where it
+// stands. One inside a name goes onto the character before it; a selector or
+// joiner at the start is a mark that shows nothing.
+TEST(EntryNames, ANameThatBeginsWithACombiningMarkIsTold)
+{
+    const struct {
+        const char16_t *name;
+        const char16_t *told; // null: none
+        bool lone = false;    // it begins with a combining mark
+    } cases[] = {
+        {u"\u0301新品", u"“<U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）",
+         true},
+        {u" \u0301新品 ", u"“<U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）",
+         true},
+        {u"\u0301\u0302新品",
+         u"“<U+0301><U+0302>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301>、<U+0302> "
+         u"标出）",
+         true},
+        {u"\u200B\u0301新品",
+         u"“<U+200B><U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）", true},
+        {u"\u093F\u0915",
+         u"“<U+093F>\u0915”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+093F> 标出）", true},
+        {u"\u20E31号", u"“<U+20E3>1号”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+20E3> 标出）",
+         true},
+        {u"\u0E34\u0E19",
+         u"“<U+0E34>\u0E19”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0E34> 标出）", true},
+        {u"\u202E\u0301新品", u"“<U+202E><U+0301>新品”含有改变文字方向的字符（引号中以 <U+202E> 标出）",
+         true},
+        {u"新\u0301品", nullptr},
+        {u"cafe\u0301", nullptr},
+        {u"\u0915\u093F", nullptr},
+        {u"新品", nullptr},
+        {u"", nullptr},
+        {u"\uFE0F新品", u"“<U+FE0F>新品”含有看不见的字符（引号中以 <U+FE0F> 标出）"},
+        {u"\u200D新品", u"“<U+200D>新品”含有看不见的字符（引号中以 <U+200D> 标出）"},
+        {u"\u034F新品", u"“<U+034F>新品”含有看不见的字符（引号中以 <U+034F> 标出）"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringView(c.name).toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(pb::marksTold(name), c.told ? QStringView(c.told).toString() : QString());
+        EXPECT_EQ(pb::hasLoneCombiningMark(name), c.lone);
+        if (c.lone) {
+            EXPECT_TRUE(pb::shownName(name).startsWith(QStringLiteral("<U+")))
+                << pb::shownName(name).toStdString();
+        }
+    }
+    // Shown where a message quotes it.
+    EXPECT_EQ(pb::markedText(QStringLiteral("\u0301新品")), QStringLiteral("<U+0301>新品"));
+}
+
+namespace
+{
+
+// The quote of a told name: the text between its first pair of quotes.
+QString firstQuote(const QString &told)
+{
+    const qsizetype from = told.indexOf(u'“') + 1, to = told.indexOf(u'”', from);
+    return from > 0 && to >= from ? told.mid(from, to - from) : QString();
+}
+
+// The room a text takes, in columns: two for a wide character, as a message
+// box lays it out.
+int columnsOf(const QString &text)
+{
+    int columns = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const int width = u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH);
+        columns += (U_GET_GC_MASK(UChar32(c)) & U_GC_M_MASK)       ? 0
+                   : width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2
+                                                                   : 1;
+    }
+    return columns;
+}
+
+} // namespace
+
+// A long name is quoted in part, around what the refusal points at: the
+// mark, the combining mark it begins with, the characters that differ from
+// the entry it looks like, each shown with what stands around it and "…" for
+// what is left out, the whole quote no wider than a line of a message box
+// takes beside its words, and cut between characters as they show (an
+// accent stays with its letter). A short name is quoted whole.
+TEST(EntryNames, ALongNameIsQuotedAroundWhatTheRefusalPointsAt)
+{
+    const QString latin = QString(240, u'a') + u'\u200B' + QString(10, u'b');
+    const QString chinese = QString(240, u'茶') + u'\u200B' + QString(10, u'叶');
+    QString accents;
+    for (int i = 0; i < 120; ++i)
+        accents += QStringLiteral("e\u0301");
+    accents += QStringLiteral("\u200B") + QString(10, u'x');
+    const QString twoMarks =
+        QString(20, u'a') + u'\u200B' + QString(200, u'a') + u'\uFEFF' + QString(30, u'a');
+    const struct {
+        QString told;
+        QString pointedAt; // what the quote must show
+    } cases[] = {
+        {pb::invisibleMarksTold(latin), QStringLiteral("a<U+200B>b")},
+        {pb::invisibleMarksTold(chinese), QStringLiteral("茶<U+200B>叶")},
+        {pb::invisibleMarksTold(accents), QStringLiteral("e\u0301<U+200B>x")},
+        {pb::invisibleMarksTold(twoMarks), QStringLiteral("a<U+200B>a")},
+        {pb::invisibleMarksTold(twoMarks), QStringLiteral("a<U+FEFF>a")},
+        {pb::directionMarksTold(QString(245, u'a') + u'\u202E' + QString(5, u'b')),
+         QStringLiteral("a<U+202E>b")},
+        {pb::loneCombiningMarkTold(QStringLiteral("\u0301") + QString(250, u'a')),
+         QStringLiteral("<U+0301>a")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        const QString quote = firstQuote(c.told);
+        EXPECT_TRUE(quote.contains(c.pointedAt)) << quote.toStdString();
+        EXPECT_LE(columnsOf(quote), 40) << quote.toStdString();
+        EXPECT_TRUE(quote.startsWith(u'…') || quote.endsWith(u'…')) << quote.toStdString();
+        // Never an accent without its letter after a cut.
+        EXPECT_FALSE(quote.contains(QStringLiteral("…\u0301"))) << quote.toStdString();
+        // The told marks are all listed, whatever the quote shows.
+        EXPECT_TRUE(c.told.endsWith(QStringLiteral(" 标出）"))) << c.told.toStdString();
+    }
+    EXPECT_TRUE(
+        pb::invisibleMarksTold(twoMarks).endsWith(QStringLiteral("（引号中以 <U+200B>、<U+FEFF> 标出）")));
+    // All that follows the mark, and what the rest of the room takes before it.
+    EXPECT_EQ(pb::invisibleMarksTold(latin),
+              QStringLiteral("“…%1<U+200B>%2”含有看不见的字符（引号中以 <U+200B> 标出）")
+                  .arg(QString(21, u'a'), QString(10, u'b')));
+
+    // Both names of a look-alike are quoted around what differs.
+    const QString tea =
+        QStringLiteral("Tea").repeated(80) + QStringLiteral("T\u0435a") + QStringLiteral("Tea").repeated(3);
+    const QString entry = QStringLiteral("Tea").repeated(84);
+    const QString told = pb::lookAlikeTold(tea, entry);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("“…"))) << told.toStdString();
+    EXPECT_TRUE(firstQuote(told).contains(QStringLiteral("T\u0435a"))) << told.toStdString();
+    EXPECT_LE(columnsOf(firstQuote(told)), 40);
+    const qsizetype in = told.indexOf(QStringLiteral("（“"));
+    ASSERT_GT(in, 0) << told.toStdString();
+    EXPECT_LE(columnsOf(firstQuote(told.mid(in))), 40) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("U+0435 CYRILLIC SMALL LETTER IE（“") +
+                              firstQuote(told.mid(in)) +
+                              QStringLiteral("”中为 U+0065 LATIN SMALL LETTER E）")))
+        << told.toStdString();
+
+    // A name that fits is quoted whole.
+    EXPECT_EQ(
+        pb::invisibleMarksTold(QString(16, u'茶') + u'\u200B'),
+        QStringLiteral("“%1<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出）").arg(QString(16, u'茶')));
+    EXPECT_TRUE(firstQuote(pb::invisibleMarksTold(QString(17, u'茶') + u'\u200B')).startsWith(u'…'));
 }
