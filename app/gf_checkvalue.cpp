@@ -4,6 +4,7 @@
 
 #include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Builtins.h"
 
 namespace
 {
@@ -104,7 +105,8 @@ QString checkValue(const DropDownRefresher &pdw, const QString &pclass, const QS
     }
     ldcode += 1;
 
-    const QString sreferred = pclass == QLatin1String("pname") ? name.right(5) : QString();
+    // The short name is cut between characters: half of an emoji is no text.
+    const QString sreferred = pclass == QLatin1String("pname") ? pb::RightWhole(name, 5) : QString();
     tr.Execute(QStringLiteral("INSERT INTO DictDetail (Class, DCode, DName, Referred) VALUES (?, ?, ?, ?)"),
                {pb::Value(pclass), pb::Value(ldcode), pb::Value(name), pb::Value(sreferred)});
     if (tr.SQLCode == -1)

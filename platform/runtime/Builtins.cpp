@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,19 @@ QString Left(const QString &s, qint64 n)
 QString Right(const QString &s, qint64 n)
 {
     return n <= 0 ? QString(QLatin1String("")) : s.right(n);
+}
+
+QString RightWhole(const QString &s, qint64 n)
+{
+    if (n <= 0)
+        return QString(QLatin1String(""));
+    if (n >= s.size())
+        return s;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    finder.setPosition(int(s.size() - n));
+    if (!finder.isAtBoundary())
+        finder.toNextBoundary();
+    return s.mid(finder.position());
 }
 
 QString Mid(const QString &s, qint64 start, qint64 length)

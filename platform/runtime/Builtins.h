@@ -34,6 +34,10 @@ qint64 Len(const QString &s);
 QString Left(const QString &s, qint64 n);
 // The last n characters; "" for n <= 0, the whole text for n >= Len.
 QString Right(const QString &s, qint64 n);
+// The last whole characters of `s`, as Unicode reads them (an emoji sequence
+// or a letter with its marks is one), that fit in n code units: a cut never
+// parts a surrogate pair or a sequence. "" for n <= 0.
+QString RightWhole(const QString &s, qint64 n);
 // At most `length` characters from `start` (1-based) on; "" when start is
 // below 1 or beyond the end, or length is 0 or less. Without a length, to
 // the end.

@@ -109,6 +109,11 @@ QJsonObject runDump(const QStringList &options, const QString &path, QString *er
         return {};
     }
     QProcess p;
+    // Its answer is read as UTF-8: Python would write it in the character set
+    // of the language setting (GB18030 in zh_CN.GB18030).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+    p.setProcessEnvironment(env);
     p.start(python, QStringList{QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT)} + options + QStringList{path});
     const ::testing::AssertionResult ended = waitForExit(p, "xlrd to read " + path.toStdString());
     if (!ended) {

@@ -335,3 +335,24 @@ TEST(Builtins, ByNameTable)
     EXPECT_TRUE(dec->call(&none, 1).isNull());
     EXPECT_EQ(findBuiltin(u"getrow"), nullptr); // a function of the DataWindow's rows, not of the run time
 }
+
+// The last whole characters that fit: never half of a surrogate pair, of an
+// emoji sequence or of a letter with its mark.
+TEST(Builtins, RightWholeCutsBetweenCharacters)
+{
+    const struct {
+        QString text;
+        qint64 n;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("云南普洱茶叶"), 5, QStringLiteral("南普洱茶叶")},
+        {QStringLiteral("茶叶一号👍"), 5, QStringLiteral("叶一号👍")},
+        {QStringLiteral("茶叶一号👍"), 1, QString()},
+        {QStringLiteral("老板推荐👩‍💻茶"), 5, QStringLiteral("茶")},
+        {QStringLiteral("e\u0301e\u0301"), 3, QStringLiteral("e\u0301")},
+        {QStringLiteral("abc"), 5, QStringLiteral("abc")},
+        {QStringLiteral("abc"), 0, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RightWhole(c.text, c.n), c.expected) << c.text.toStdString() << " " << c.n;
+}
