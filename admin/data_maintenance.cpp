@@ -41,6 +41,7 @@
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/SystemText.h"
 
 namespace admin
 {
@@ -394,7 +395,7 @@ struct ScratchCopy {
 Fault scratchFault(int err, const QString &folder, const QString &file, LedgerAction action)
 {
     Fault fault;
-    const QString system = QString::fromLocal8Bit(std::strerror(err));
+    const QString system = pb::SystemErrorText(err);
     const bool backup = action == LedgerAction::Backup;
     switch (err) {
     case EACCES:
@@ -488,7 +489,7 @@ bool renameOver(const QString &from, const QString &to, QString *error)
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = pb::SystemErrorText(errno);
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <pwd.h>
@@ -372,6 +373,54 @@ QString ledgerPathRefusal()
                    "然后在那里重新启动程序。")
             .arg(shown(folder), shown(database), QString::number(length), QString::number(longest));
     return {};
+}
+
+QString programFolderRefusal(const QString &library)
+{
+    if (library.isEmpty())
+        return {};
+    const pb::DriverRoads roads = pb::driverRoadsFor(QStringLiteral("LoadExt"), library);
+    if (roads.connectionString || roads.odbcIni)
+        return {};
+    const QString folder = QFileInfo(library).absolutePath();
+    const QString shownFolder = shown(folder).replace(u'\n', QStringLiteral("↵"));
+    const QString shownLibrary = shown(library).replace(u'\n', QStringLiteral("↵"));
+    const QString nothing = QStringLiteral("程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n");
+    if (roads.tooLong)
+        return QStringLiteral("程序所在的文件夹 %1 的路径太长：程序的函数库 %2 的完整路径有 %3 字节，"
+                              "而 ODBC 驱动程序最多只能载入 %4 字节长的路径，程序不能启动。\r\n")
+                   .arg(shownFolder, shownLibrary, QString::number(library.toUtf8().size()),
+                        QString::number(pb::kLongestLoadExt)) +
+               nothing +
+               QStringLiteral(
+                   "请把程序移到路径较短的文件夹中（或把上层文件夹的名称改短），然后重新启动程序。");
+    // The folder whose own name holds what cannot be carried.
+    auto namedBy = [&folder](const std::function<bool(const QString &)> &holds) {
+        const QStringList parts = folder.split(u'/');
+        for (qsizetype i = parts.size() - 1; i >= 0; --i)
+            if (holds(parts.at(i)))
+                return shown(parts.mid(0, i + 1).join(u'/')).replace(u'\n', QStringLiteral("↵"));
+        return shown(folder);
+    };
+    if (roads.splitAtComma)
+        return QStringLiteral(
+                   "程序所在的文件夹 %1 的路径中有逗号“,”，ODBC 驱动程序会在逗号处把程序的函数库 %2 "
+                   "的路径分成几段，无法载入它，程序不能启动。\r\n")
+                   .arg(shownFolder, shownLibrary) +
+               nothing +
+               QStringLiteral("请将文件夹 %1 改名（名称中不要有逗号），或把程序移到路径中没有逗号的文件夹，"
+                              "然后重新启动程序。")
+                   .arg(namedBy([](const QString &name) { return name.contains(u','); }));
+    // Both a ';' (the end of a value in a connection text) and a line break
+    // (the end of one in odbc.ini).
+    return QStringLiteral(
+               "程序所在的文件夹 %1 的路径中既有分号“;”又有换行（换行处显示为 ↵），连接数据库的文字"
+               "记不下分号，数据源设置文件记不下换行，程序无法让 ODBC 驱动程序载入程序的函数库 %2，"
+               "不能启动。\r\n")
+               .arg(shownFolder, shownLibrary) +
+           nothing +
+           QStringLiteral(
+               "请将路径中名称带分号或换行的文件夹改名，或把程序移到别的文件夹，然后重新启动程序。");
 }
 
 int gf_setodbc_access(QString *why, LedgerAction forWhat)

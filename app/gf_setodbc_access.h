@@ -29,3 +29,11 @@ int gf_setodbc_access(QString *why = nullptr, LedgerAction forWhat = LedgerActio
 // registered path at the break; a path longer than the database accepts
 // cannot be opened. Nothing has been written or made when it answers.
 QString ledgerPathRefusal();
+
+// Why the ODBC driver cannot load the program's SQL function library from
+// the folder the program lies in (`library`: its full path), in the user's
+// words (the folder named, that nothing was changed, what to do); "" when
+// it can. A path with ',' or longer than the driver reads can be handed to
+// it in neither a connection text nor odbc.ini; one with both ';' and a line
+// break in neither either. Nothing has been written or made when it answers.
+QString programFolderRefusal(const QString &library);

@@ -14,6 +14,7 @@
 #include "app/ledger_path.h"
 #include "app/sqlite_file.h"
 #include "platform/db/FileSystem.h"
+#include "platform/runtime/SystemText.h"
 
 QString diskTroubleWords(DiskTrouble trouble)
 {
@@ -78,7 +79,7 @@ QString systemErrorWords(int error, bool noFileLeft)
     case EPERM:
         return QStringLiteral("系统不允许改动它");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return pb::SystemErrorText(error);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/w_login.h"
 #include "app/working_copy.h"
 #include "platform/db/Transaction.h"
+#include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 
 namespace
@@ -206,6 +207,11 @@ void tallyra::open(const QString &)
     // What can be known of the ledger's path without changing anything is
     // checked before the data source is written: a refusal leaves every file
     // as it was.
+    if (const QString refused = programFolderRefusal(pb::jetExtensionPath()); !refused.isEmpty()) {
+        startupMessage(refused);
+        startFailed_ = true;
+        return;
+    }
     if (const QString refused = ledgerPathRefusal(); !refused.isEmpty()) {
         startupMessage(refused);
         startFailed_ = true;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "platform/db/FileSystem.h"
+#include "platform/runtime/SystemText.h"
 
 namespace pb
 {
@@ -287,8 +288,7 @@ DbError withFileFault(const DbError &error)
     // The system's own words for it, beside SQLite's.
     if (fault.osError != 0)
         told.text += QStringLiteral("\n%1: %2")
-                         .arg(QDir::toNativeSeparators(fault.file),
-                              QString::fromLocal8Bit(std::strerror(fault.osError)));
+                         .arg(QDir::toNativeSeparators(fault.file), SystemErrorText(fault.osError));
     // The driver may pass on SQLite's bare code for an I/O error: the layer
     // knows which work on the file failed.
     if (told.code == SQLITE_IOERR) {

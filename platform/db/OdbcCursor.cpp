@@ -149,12 +149,19 @@ OdbcCursor::OdbcCursor(Transaction *t, SQLHSTMT st) : t_(t), st_(st)
     SQLSMALLINT n = 0;
     SQLNumResultCols(st_, &n);
     for (SQLSMALLINT c = 1; c <= n; ++c) {
-        SQLWCHAR name[256] = {0};
+        std::vector<SQLCHAR> name(256, 0);
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLDescribeColW(st_, c, name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size, &digits,
-                        &nullable);
-        names_ << fromWide(name, std::min<qsizetype>(nameLen, qsizetype(std::size(name)) - 1));
+        SQLRETURN rc = SQLDescribeCol(st_, c, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size,
+                                      &digits, &nullable);
+        // A longer name is read again whole, so that no character is cut.
+        if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= SQLSMALLINT(name.size()) && nameLen < 0x7ffe) {
+            name.assign(size_t(nameLen) + 1, 0);
+            SQLDescribeCol(st_, c, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size, &digits,
+                           &nullable);
+        }
+        const qsizetype n = std::clamp<qsizetype>(nameLen, 0, qsizetype(name.size()) - 1);
+        names_ << fromUtf8(reinterpret_cast<const char *>(name.data()), n);
         types_ << type;
         sizes_.push_back(size);
     }
@@ -428,30 +435,33 @@ bool OdbcCursor::readColumn(SQLUSMALLINT col, SQLSMALLINT type, Value &out)
 
 bool OdbcCursor::readText(SQLUSMALLINT col, QString &text, bool &isNull)
 {
-    SQLWCHAR buf[2048];
+    // The bytes of every piece first: a character may be cut between two.
+    char buf[4096];
+    QByteArray bytes;
     text.clear();
     isNull = false;
     for (;;) {
         SQLLEN ind = 0;
-        const SQLRETURN rc = SQLGetData(st_, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+        const SQLRETURN rc = SQLGetData(st_, col, SQL_C_CHAR, buf, sizeof buf, &ind);
         if (rc == SQL_NO_DATA)
-            return true;
+            break;
         if (!ok(rc))
             return false;
         if (ind == SQL_NULL_DATA) {
             isNull = true;
             return true;
         }
-        const qsizetype capacity = qsizetype(std::size(buf)) - 1;
+        // Each piece but the last fills the buffer up to its terminating zero.
+        const qsizetype capacity = qsizetype(sizeof buf) - 1;
         qsizetype got = capacity;
-        if (ind != SQL_NO_TOTAL && ind / qsizetype(sizeof(SQLWCHAR)) <= capacity)
-            got = ind / qsizetype(sizeof(SQLWCHAR));
-        text += fromWide(buf, got);
-        if (rc == SQL_SUCCESS)
-            return true;
-        if (got < capacity)
-            return true; // all of it arrived with a warning
+        if (ind != SQL_NO_TOTAL && ind >= 0 && ind <= capacity)
+            got = qsizetype(ind);
+        bytes.append(buf, got);
+        if (rc == SQL_SUCCESS || got < capacity)
+            break; // all of it arrived (the last piece may come with a warning)
     }
+    text = fromUtf8(bytes.constData(), bytes.size());
+    return true;
 }
 
 } // namespace pb

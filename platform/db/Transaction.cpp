@@ -20,6 +20,7 @@
 #include "platform/db/OdbcCursor.h"
 #include "platform/db/TestSeams.h"
 #include "platform/db/TransactionImpl.h"
+#include "platform/runtime/Characters.h"
 #include "platform/win/OdbcIni.h"
 
 namespace pb
@@ -50,7 +51,7 @@ bool hasAttribute(const QString &cs, const QString &name)
 
 // One bound parameter and the memory the driver reads it from.
 struct Param {
-    std::vector<SQLWCHAR> text;
+    QByteArray text; // UTF-8
     double d = 0;
     SQLBIGINT i = 0;
     SQLLEN ind = 0;
@@ -68,6 +69,37 @@ QString valueText(const Value &v)
     default:
         return v.toString();
     }
+}
+
+// Where `s` is not valid Unicode: "" when it is; else the first unpaired
+// surrogate, its place (characters from 1) and the text around it, cut
+// between characters, with each unpaired surrogate written as <U+XXXX>.
+QString unpairedSurrogateIn(const QString &s)
+{
+    const qsizetype first = loneSurrogateAt(s);
+    if (first < 0)
+        return {};
+    // A long text is shown around the place only.
+    constexpr qsizetype kAround = 20;
+    const qsizetype from = characterStartAtOrBefore(s, first - kAround);
+    const qsizetype to = characterEndAfter(s, first + kAround);
+    const QString shown = (from > 0 ? QStringLiteral("…") : QString()) +
+                          loneSurrogatesWritten(QStringView(s).sliced(from, to - from)) +
+                          (to < s.size() ? QStringLiteral("…") : QString());
+    return QStringLiteral("an unpaired surrogate %1 at character %2: \"%3\"")
+        .arg(loneSurrogatesWritten(QStringView(s).sliced(first, 1)), QString::number(first + 1), shown);
+}
+
+// Why the path of the SQL function library reaches the driver by no road.
+QString whyNoRoad(const DriverRoads &roads)
+{
+    if (roads.splitAtComma)
+        return QStringLiteral("the driver splits it at each ','");
+    if (roads.tooLong)
+        return QStringLiteral("the driver reads no more than %1 bytes of it").arg(kLongestLoadExt);
+    if (roads.odbcIni)
+        return QStringLiteral("a connection text ends it at its ';', and the data source does not name it");
+    return QStringLiteral("a connection text ends it at its ';', and odbc.ini at its line break");
 }
 
 // Who watches the statements of a transaction (tests, see TestSeams.h). Never
@@ -307,8 +339,25 @@ int Transaction::Connect()
     // source working after the program has moved.
     if (!hasAttribute(cs, QStringLiteral("LoadExt"))) {
         const QString ext = jetExtensionPath();
-        if (!ext.isEmpty())
+        const DriverRoads roads = driverRoadsFor(QStringLiteral("LoadExt"), ext);
+        if (!ext.isEmpty() && roads.connectionString) {
             cs += QStringLiteral(";LoadExt=") + ext;
+        } else if (!ext.isEmpty()) {
+            // The driver reads the data source's value where the text names
+            // none: a path with ';' gets there through odbc.ini alone.
+            const QString dsn = dsnOf(cs);
+            QString registered;
+            const bool inDsn = roads.odbcIni && !dsn.isEmpty() &&
+                               odbcini::readValue(dsn, QStringLiteral("LoadExt"), registered) &&
+                               registered == ext;
+            if (!inDsn) {
+                failWith(
+                    QStringLiteral("The path of the program's SQL function library %1 cannot be handed to "
+                                   "the ODBC driver: %2")
+                        .arg(ext, whyNoRoad(roads)));
+                return -1;
+            }
+        }
     }
     // Rows are read from the database as they are fetched instead of being copied
     // whole at execute, also through a data source registered without the option.
@@ -348,12 +397,12 @@ int Transaction::Connect()
         }
         SQLSetEnvAttr(d->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     }
-    if (!d->dbc && !ok(SQLAllocHandle(SQL_HANDLE_DBC, d->env, &d->dbc))) {
+    if (!d->dbc && !ok(allocConnection(d->env, &d->dbc))) {
         failFromDriver(SQL_HANDLE_ENV, d->env);
         return -1;
     }
-    std::vector<SQLWCHAR> in = wide(cs);
-    SQLWCHAR outBuf[1024];
+    QByteArray in = utf8(cs);
+    SQLCHAR outBuf[1024];
     SQLSMALLINT outLen = 0;
     SQLRETURN rc;
     {
@@ -363,12 +412,12 @@ int Transaction::Connect()
         odbcini::UserDsnsOnly userDsns;
         DatabaseOpens opens;
         // The completed connection string holds the password: it is never kept or shown.
-        rc = SQLDriverConnectW(d->dbc, nullptr, in.data(), SQL_NTS, outBuf, SQLSMALLINT(std::size(outBuf)),
-                               &outLen, SQL_DRIVER_NOPROMPT);
+        rc = SQLDriverConnect(d->dbc, nullptr, reinterpret_cast<SQLCHAR *>(in.data()), SQL_NTS, outBuf,
+                              SQLSMALLINT(std::size(outBuf)), &outLen, SQL_DRIVER_NOPROMPT);
         d->opened = ok(rc) ? opens.files() : QList<OpenedDatabase>();
     }
-    std::fill(in.begin(), in.end(), SQLWCHAR(0));
-    std::fill(std::begin(outBuf), std::end(outBuf), SQLWCHAR(0));
+    std::fill(in.begin(), in.end(), '\0');
+    std::fill(std::begin(outBuf), std::end(outBuf), SQLCHAR(0));
     if (!ok(rc)) {
         failFromDriver(SQL_HANDLE_DBC, d->dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, d->dbc);
@@ -379,11 +428,7 @@ int Transaction::Connect()
     // page cache that holds a shop's ledger (up to 32 MiB, taken as pages are read)
     // serves the later reads from memory. Only a speed setting: a failure changes
     // nothing else.
-    SQLHSTMT pragma = SQL_NULL_HSTMT;
-    if (ok(SQLAllocHandle(SQL_HANDLE_STMT, d->dbc, &pragma))) {
-        SQLExecDirectW(pragma, wide(QStringLiteral("PRAGMA cache_size = -32768")).data(), SQL_NTS);
-        SQLFreeHandle(SQL_HANDLE_STMT, pragma);
-    }
+    execOwn(d->dbc, "PRAGMA cache_size = -32768");
     SQLSetConnectAttr(d->dbc, SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(AutoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     d->connected = true;
@@ -515,6 +560,24 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
     }
     if (refuseAfterBatchFailure())
         return SQL_NULL_HSTMT;
+    // The driver would store such a text as bytes that are not UTF-8 (or
+    // as another character): it never reaches the database.
+    if (const QString where = unpairedSurrogateIn(jetSql); !where.isEmpty()) {
+        failWith(QStringLiteral("The statement is not valid Unicode text, so it was not run: ") + where);
+        return SQL_NULL_HSTMT;
+    }
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const Value &v = params.at(i);
+        if (v.type() != Value::Type::String)
+            continue;
+        if (const QString where = unpairedSurrogateIn(v.toString()); !where.isEmpty()) {
+            failWith(QStringLiteral("Value %1 of the statement is not valid Unicode text, so the statement "
+                                    "was not run: ")
+                         .arg(i + 1) +
+                     where);
+            return SQL_NULL_HSTMT;
+        }
+    }
     if (d->guard) {
         const DbError refused = d->guard(mayWrite);
         if (refused.failed()) {
@@ -544,11 +607,7 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
         // connection's cache, where every later read would find them again:
         // SQLite lets go of the pages no statement holds.
         d->dropCache = false;
-        if (ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
-            SQLExecDirectW(st, wide(QStringLiteral("PRAGMA shrink_memory")).data(), SQL_NTS);
-            SQLFreeHandle(SQL_HANDLE_STMT, st);
-        }
-        st = SQL_NULL_HSTMT;
+        execOwn(dbc, "PRAGMA shrink_memory");
     }
     auto failOn = [&](SQLSMALLINT type, SQLHANDLE h) -> void * {
         failFromDriver(type, h);
@@ -561,8 +620,8 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
         st = SQL_NULL_HSTMT;
         return failOn(SQL_HANDLE_DBC, dbc);
     }
-    std::vector<SQLWCHAR> sql = wide(Transaction::translate(jetSql));
-    if (!ok(SQLPrepareW(st, sql.data(), SQL_NTS)))
+    QByteArray sql = utf8(Transaction::translate(jetSql));
+    if (!ok(SQLPrepare(st, reinterpret_cast<SQLCHAR *>(sql.data()), SQL_NTS)))
         return failOn(SQL_HANDLE_STMT, st);
     std::vector<Param> bufs(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
@@ -572,8 +631,7 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
         SQLRETURN rc;
         if (v.isNull()) {
             p.ind = SQL_NULL_DATA;
-            rc =
-                SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0, &p.ind);
+            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &p.ind);
         } else if (v.type() == Value::Type::Number || v.type() == Value::Type::Boolean) {
             const double d = v.toDouble();
             // Whole numbers go as integers, so a text column stores "74", not "74.0".
@@ -587,11 +645,11 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
                                       nullptr);
             }
         } else {
-            const QString s = valueText(v);
-            p.text = wide(s);
-            p.ind = SQLLEN(s.size()) * SQLLEN(sizeof(SQLWCHAR));
-            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                  SQLULEN(std::max<qsizetype>(s.size(), 1)), 0, p.text.data(), p.ind, &p.ind);
+            p.text = utf8(valueText(v));
+            p.ind = SQLLEN(p.text.size());
+            rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                  SQLULEN(std::max<qsizetype>(p.text.size(), 1)), 0, p.text.data(), p.ind,
+                                  &p.ind);
         }
         if (!ok(rc))
             return failOn(SQL_HANDLE_STMT, st);

@@ -23,9 +23,11 @@ class Cursor;
 // SQLErrText and SQLDBCode), and SQLNRows counts the rows affected or fetched.
 //
 // Connect opens DBParm's ConnectString (else "DSN=<Database>;UID=<LogId>;PWD=<LogPass>")
-// through the ODBC wide API with autocommit off (unless AutoCommit), adding
-// LoadExt=<the program's SQL function library> when the text has no LoadExt, and
-// StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI,
+// as UTF-8 through the ODBC narrow API with autocommit off (unless AutoCommit), adding
+// LoadExt=<the program's SQL function library> when the text has no LoadExt
+// (a library whose path the text cannot carry, one with ';', must be the one
+// the data source the text names gives; a path no road carries fails the
+// connect, see driverRoadsFor), and StepAPI=1 (rows streamed as they are fetched) when it has no StepAPI,
 // Timeout=kBusyTimeoutMs / 2 (every statement meets a lock twice, so each one,
 // a read on its own or any statement in a transaction, waits kBusyTimeoutMs for
 // a lock another program holds) when it has no Timeout, SyncPragma=FULL
@@ -61,7 +63,10 @@ class Cursor;
 // gives a null Value. Values bound: whole numbers as integers (a text column
 // stores "74", not "74.0"), other numbers as doubles, booleans as 1/0, dates as
 // "yyyy-MM-dd 00:00:00", date-times as "yyyy-MM-dd HH:mm:ss", times as
-// "HH:mm:ss", strings as UTF-16 text, null as NULL.
+// "HH:mm:ss", strings as UTF-8 text, null as NULL. A statement whose text, or
+// a text value of which, holds an unpaired surrogate (no Unicode character)
+// fails before anything of it reaches the driver (SQLCode -1, SQLErrText
+// naming the value and the surrogate as <U+XXXX>).
 class Transaction : public PowerObject
 {
     Q_OBJECT

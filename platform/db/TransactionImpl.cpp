@@ -41,11 +41,7 @@ void Transaction::Impl::resync()
         streaming = nullptr;
     }
     readMode = setAutocommit(false);
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    if (ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
-        SQLExecDirectW(st, wide(QStringLiteral("BEGIN")).data(), SQL_NTS);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-    }
+    execOwn(dbc, "BEGIN");
     SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     written = false;
     mustRollBack = false;

@@ -660,8 +660,10 @@ QStringList sqliteDsnDifferences(const QString &dsn, const QString &databasePath
         wrong << QStringLiteral("Driver");
     if (!readValue(dsn, QStringLiteral("StepAPI"), v) || !driverYes(v))
         wrong << QStringLiteral("StepAPI");
+    // A library the file cannot name is named by the connection alone.
     const QString ext = jetExtensionPath();
-    if (!ext.isEmpty() && (!readValue(dsn, QStringLiteral("LoadExt"), v) || v != ext))
+    if (!ext.isEmpty() && driverRoadsFor(QStringLiteral("LoadExt"), ext).odbcIni &&
+        (!readValue(dsn, QStringLiteral("LoadExt"), v) || v != ext))
         wrong << QStringLiteral("LoadExt");
     for (const QString &key : keysTakenOut())
         if (readValue(dsn, key, v) && !v.trimmed().isEmpty())
@@ -690,9 +692,12 @@ bool writeSqliteDsn(const QString &dsn, const QString &databasePath,
     // rows are read from the database as they are fetched.
     put(QStringLiteral("StepAPI"), QStringLiteral("1"));
     const QString ext = jetExtensionPath();
-    if (!ext.isEmpty())
+    QStringList remove = keysTakenOut();
+    if (!ext.isEmpty() && driverRoadsFor(QStringLiteral("LoadExt"), ext).odbcIni)
         put(QStringLiteral("LoadExt"), ext);
-    if (!updateDsn(dsn, all, keysTakenOut()))
+    else if (!ext.isEmpty())
+        remove << QStringLiteral("LoadExt"); // an older one would name another program's library
+    if (!updateDsn(dsn, all, remove))
         return false;
     // Read back as the driver will read it.
     if (!sqliteDsnDifferences(dsn, databasePath).isEmpty())
@@ -701,6 +706,31 @@ bool writeSqliteDsn(const QString &dsn, const QString &databasePath,
 }
 
 } // namespace odbcini
+
+DriverRoads driverRoadsFor(const QString &key, const QString &value)
+{
+    DriverRoads roads;
+    roads.connectionString = !value.contains(u';');
+    const QByteArray bytes = value.toUtf8();
+    roads.odbcIni = !value.contains(u'\n') && odbcini::trimmed(bytes) == bytes;
+    if (key.compare(QLatin1String("LoadExt"), Qt::CaseInsensitive) == 0) {
+        roads.splitAtComma = value.contains(u',');
+        roads.tooLong = value.toUtf8().size() > kLongestLoadExt;
+        if (roads.splitAtComma || roads.tooLong)
+            roads.connectionString = roads.odbcIni = false;
+    }
+    return roads;
+}
+
+QString dsnOf(const QString &connectionString)
+{
+    for (const QString &part : connectionString.split(u';')) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("DSN"), Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1);
+    }
+    return {};
+}
 
 QString jetExtensionPath()
 {

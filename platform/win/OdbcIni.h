@@ -131,6 +131,25 @@ private:
 
 } // namespace odbcini
 
+// How a value can reach the SQLite ODBC driver, as the driver manager and
+// the driver read them. In a connection string the driver ends a value at
+// ';' and reads no braces around it; in odbc.ini the driver manager ends a
+// value at a line break and takes blanks off both its ends. Of LoadExt, the
+// driver splits the value at ',' into several libraries and keeps no more
+// than kLongestLoadExt bytes of it, whichever way it came.
+struct DriverRoads {
+    bool connectionString = true;
+    bool odbcIni = true;
+    // What keeps LoadExt from either road.
+    bool splitAtComma = false; // LoadExt: a ',' in it
+    bool tooLong = false;      // LoadExt: longer than kLongestLoadExt bytes
+};
+inline constexpr int kLongestLoadExt = 511;
+DriverRoads driverRoadsFor(const QString &key, const QString &value);
+
+// The data source a connection string names (its DSN value); "" for none.
+QString dsnOf(const QString &connectionString);
+
 // Absolute path of the program's SQLite function library (the extension that the
 // driver loads through LoadExt): beside the program first, then where the build put
 // it; empty when it is found in neither place.

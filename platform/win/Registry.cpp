@@ -405,7 +405,7 @@ void refreshExtension(const QString &dsn)
 {
     const QString ext = jetExtensionPath();
     QString cur;
-    if (ext.isEmpty() || !odbcini::dsnExists(dsn))
+    if (ext.isEmpty() || !driverRoadsFor(QStringLiteral("LoadExt"), ext).odbcIni || !odbcini::dsnExists(dsn))
         return;
     if (!odbcini::readValue(dsn, QStringLiteral("LoadExt"), cur) || cur != ext)
         odbcini::writeValue(dsn, QStringLiteral("LoadExt"), ext);

@@ -113,6 +113,10 @@ TEST_F(CheckValue, NewEntriesTakeTheNextPositionAndShortName)
         {"pname", "Assam Breakfast Tea", 8, "t Tea"}, // one above the class's largest DCode
         {"pname", "Tea", 9, "Tea"},                   // shorter than five: the whole name
         {"pname", "云南普洱茶叶", 10, "南普洱茶叶"},
+        // Five units would cut an emoji or its sequence: whole characters only.
+        {"pname", "茶叶一号👍", 11, "叶一号👍"},
+        {"pname", "老板推荐👩‍💻茶", 12, "茶"},
+        {"pname", "红茶 🇨🇳", 13, " 🇨🇳"},
         {"supplier", "Northwind", 2, ""}, // only products get a short name
         {"handled", "小王", 1, ""},       // the first entry of a class
     };
@@ -132,7 +136,8 @@ TEST_F(CheckValue, NewEntriesTakeTheNextPositionAndShortName)
         EXPECT_EQ(gf_checkvalue(refresher(), c.pclass, c.pname, &status), id);
         EXPECT_EQ(status, CheckValueStatus::Found);
     }
-    EXPECT_EQ(refreshed, (QStringList{"pname", "pname", "pname", "supplier", "handled"}));
+    EXPECT_EQ(refreshed,
+              (QStringList{"pname", "pname", "pname", "pname", "pname", "pname", "supplier", "handled"}));
 }
 
 TEST_F(CheckValue, DuplicateNamesResolveToTheFirstEntry)

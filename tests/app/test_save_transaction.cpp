@@ -596,3 +596,31 @@ TEST_F(LedgerTest, ASaveNamesTheMarkThatKeepsTheLedgerFromBeingWritten)
         EXPECT_EQ(clients(), 0);
     }
 }
+
+// Half of an emoji is no text: the save that would store it fails before the
+// statement reaches the ledger, with the place shown, and what it wrote
+// before is rolled back with it.
+TEST_F(LedgerTest, ATextThatIsNoUnicodeFailsTheSaveAndKeepsNothing)
+{
+    const QString half = QString(199, u'a') + QChar(char16_t(0xD83D));
+    pb::ScopedMessageBoxAnswers boxes;
+    {
+        SaveTransaction save(pb::sqlca());
+        ASSERT_TRUE(save.exec(kInsert, {pb::Value(long(1)), pb::Value(QStringLiteral("甲"))}));
+        EXPECT_FALSE(save.exec(kInsert, {pb::Value(long(2)), pb::Value(half)}));
+        EXPECT_TRUE(save.errorText().contains(QStringLiteral("<U+D83D>"))) << save.errorText().toStdString();
+        EXPECT_FALSE(save.exec(kInsert, {pb::Value(long(3)), pb::Value(QStringLiteral("乙"))}));
+        EXPECT_FALSE(save.commit());
+        save.showFailure();
+    }
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("not valid Unicode")))
+        << boxes.last().text.toStdString();
+    pb::sqlca().Commit();
+    EXPECT_EQ(clients(), 0);
+    // The connection goes on as before.
+    SaveTransaction again(pb::sqlca());
+    EXPECT_TRUE(again.exec(kInsert, {pb::Value(long(1)), pb::Value(QStringLiteral("👍甲"))}));
+    EXPECT_TRUE(again.commit());
+    EXPECT_EQ(clients(), 1);
+}

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <filesystem>
@@ -563,3 +566,51 @@ TEST_F(RunningCopy, SecondCopyBringsTheTitledWindowForward)
 #endif
 
 } // namespace
+
+// Set in a copy of this test program that runs from a program folder whose
+// path the ODBC driver cannot be given the SQL function library from.
+constexpr const char *kUnreadableProgramFolder = "TALLYRA_TEST_UNREADABLE_PROGRAM_FOLDER";
+
+// Runs in that copy (below): the start tells the folder and stops before it
+// registers or makes anything.
+TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
+{
+    if (!qEnvironmentVariableIsSet(kUnreadableProgramFolder))
+        GTEST_SKIP() << "runs in a copy of the test program in such a folder";
+    pb::ScopedMessageBoxAnswers boxes;
+    app.open(QString());
+    EXPECT_FALSE(app.startedWindow());
+    EXPECT_EQ(w_login::instance(), nullptr);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+    EXPECT_TRUE(boxes.last().text.contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("没有改动任何文件和数据源设置")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("dat")));
+    EXPECT_FALSE(pb::odbcini::dsnExists(QStringLiteral("tallyra_db")));
+}
+
+TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
+{
+    if (qEnvironmentVariableIsSet(kUnreadableProgramFolder))
+        GTEST_SKIP() << "runs in the test program's first copy only";
+    QTemporaryDir root;
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("程序,副本"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = QDir(folder).filePath(QStringLiteral("test_app"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    ASSERT_TRUE(
+        QFile::copy(pb::jetExtensionPath(), QDir(folder).filePath(QStringLiteral("libtallyra_jetext.so"))));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kUnreadableProgramFolder), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {QStringLiteral(
+                             "--gtest_filter=Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart")});
+    ASSERT_TRUE(waitForStart(child, "the copy of the tests"));
+    ASSERT_TRUE(waitForExit(child, "the copy of the tests"));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}

@@ -128,6 +128,34 @@ TEST_F(DwDatabase, RetrieveTypesItemsByColumn)
     EXPECT_EQ(ds.GetRow(), 1);
 }
 
+// Bytes that are no UTF-8 in a stored row (half of a character, a surrogate
+// written as UTF-8), in a short text and in one longer than the column's
+// buffer: the rows are read, each such place shown as U+FFFD.
+TEST_F(DwDatabase, StoredBytesThatAreNoUtf8ShowAsReplacementCharacters)
+{
+    const QByteArray tea = QByteArray("E88CB6").repeated(200);
+    ASSERT_EQ(t.Execute("UPDATE Sale SET OrderNo = CAST(X'41EDA0BD42' AS TEXT) WHERE ID = 1"), 0);
+    ASSERT_EQ(t.Execute(QStringLiteral("UPDATE Sale SET OrderNo = CAST(X'41%1F09F8D42' AS TEXT) WHERE ID = 2")
+                            .arg(QString::fromLatin1(tea))),
+              0);
+    ASSERT_EQ(t.Commit(), 0);
+    ASSERT_EQ(ds.Retrieve(), 3) << ds.lastDbErrText().toStdString();
+    const QString tail = QString(200, QChar(0x8336));
+    const struct {
+        QString before, after;
+    } expected[] = {{QStringLiteral("A"), QStringLiteral("B")},
+                    {QStringLiteral("A") + tail, QStringLiteral("B")}};
+    for (int row = 1; row <= 2; ++row) {
+        const QString read = ds.GetItemString(row, "orderno");
+        const auto &e = expected[row - 1];
+        EXPECT_TRUE(read.startsWith(e.before) && read.endsWith(e.after)) << row;
+        const QString middle = read.mid(e.before.size(), read.size() - e.before.size() - e.after.size());
+        EXPECT_FALSE(middle.isEmpty()) << row;
+        EXPECT_EQ(middle, QString(middle.size(), QChar::ReplacementCharacter)) << row;
+    }
+    EXPECT_EQ(ds.GetItemString(3, "orderno"), "A3");
+}
+
 // Whatever the ledger holds (SQLite keeps any text in any column), Retrieve stores
 // for each item what the cursor's Value gives, converted to the column's kind as
 // SetItem converts it: odd number texts, long and non-ASCII texts, odd date-times,

@@ -1,10 +1,12 @@
-// A box's limit cuts what is typed, pasted or set between characters, as
-// Unicode parts a text: an emoji sequence, a flag, a letter with its accent.
+// A text is cut between characters, and a box's limit cuts what is typed,
+// pasted or set between them, as Unicode parts a text: an emoji sequence, a
+// flag, a letter with its accent.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
 #include "tests/support/UserInput.h"
@@ -101,3 +103,24 @@ TEST(Characters, ABoxLimitCutsWhatIsEnteredBetweenCharacters)
 }
 
 } // namespace
+
+// The last whole characters that fit: never half of a surrogate pair, of an
+// emoji sequence or of a letter with its mark.
+TEST(Characters, TheRightOfATextIsCutBetweenCharacters)
+{
+    const struct {
+        QString text;
+        qint64 n;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("云南普洱茶叶"), 5, QStringLiteral("南普洱茶叶")},
+        {QStringLiteral("茶叶一号👍"), 5, QStringLiteral("叶一号👍")},
+        {QStringLiteral("茶叶一号👍"), 1, QString()},
+        {QStringLiteral("老板推荐👩‍💻茶"), 5, QStringLiteral("茶")},
+        {QStringLiteral("e\u0301e\u0301"), 3, QStringLiteral("e\u0301")},
+        {QStringLiteral("abc"), 5, QStringLiteral("abc")},
+        {QStringLiteral("abc"), 0, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pb::rightCharacters(c.text, c.n), c.expected) << c.text.toStdString() << " " << c.n;
+}

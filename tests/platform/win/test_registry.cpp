@@ -295,6 +295,98 @@ QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Opens the data source reg_test_db through the driver and answers whether
+// the SQL functions came with it.
+bool connectsWithFunctions(const char *connectionString)
+{
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    bool functions = false;
+    if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR *)connectionString, SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT))) {
+        SQLHSTMT st = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        SQLCHAR q[] = "SELECT jet_format('2024-03-05 00:00:00','yyyy-mm')";
+        functions = SQL_SUCCEEDED(SQLExecDirect(st, q, SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(st));
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return functions;
+}
+
+} // namespace
+
+// The path of a ledger in any folder the system can name is written to
+// odbc.ini as its UTF-8, and the driver opens exactly that file.
+TEST_F(RegistryTest, ALedgerInAnyFolderIsRegisteredAsItsPathReads)
+{
+    QTemporaryDir dir;
+    const QString key = kOdbc + "reg_test_db";
+    for (const char *name : {"我的 店铺", "a;b", "a,b", "it's", "x=y", "{z}", "#h [s]", "\\back"}) {
+        SCOPED_TRACE(name);
+        const QString folder = dir.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString db = QDir(folder).filePath("tallyra.wdf");
+        ASSERT_EQ(pb::RegistrySet(key, "DBQ", db), 1);
+        EXPECT_TRUE(bytesOf(pb::odbcini::userIniPath()).contains("\nDatabase=" + db.toUtf8() + "\n"));
+        EXPECT_EQ(odbcValue("reg_test_db", "Database"), db);
+        EXPECT_TRUE(connectsWithFunctions("DSN=reg_test_db"));
+        EXPECT_TRUE(QFileInfo::exists(db));
+    }
+}
+
+// What the driver manager and the driver read of a value, in a connection
+// text and in odbc.ini, as found by trying them (see driverRoadsFor).
+TEST_F(RegistryTest, TheRoadsOfAValueToTheDriverAreKnown)
+{
+    const QString deep = QString(170, QChar(0x957F)); // 510 bytes
+    const struct {
+        const char *key;
+        QString value;
+        bool connectionString, odbcIni;
+    } cases[] = {
+        {"LoadExt", QStringLiteral("/我的 项目/lib.so"), true, true},
+        {"LoadExt", QStringLiteral("/a'b=c{d}#e/lib.so"), true, true},
+        {"LoadExt", QStringLiteral("/a;b/lib.so"), false, true},
+        {"LoadExt", QStringLiteral("/a\nb/lib.so"), true, false},
+        {"LoadExt", QStringLiteral("/a,b/lib.so"), false, false},
+        {"LoadExt", QStringLiteral("/") + deep, true, true},
+        {"LoadExt", QStringLiteral("/x") + deep, false, false},
+        {"Database", QStringLiteral("/a,b;c/tallyra.wdf"), false, true},
+        {"Database", QStringLiteral("/a\nb/tallyra.wdf "), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const pb::DriverRoads roads = pb::driverRoadsFor(QString::fromLatin1(c.key), c.value);
+        EXPECT_EQ(roads.connectionString, c.connectionString);
+        EXPECT_EQ(roads.odbcIni, c.odbcIni);
+    }
+}
+
+// A library in a folder with ';' comes through odbc.ini; the driver takes
+// the connection text's own where it names one.
+TEST_F(RegistryTest, ALibraryTheConnectionTextCannotNameComesThroughOdbcIni)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("程序;目录"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString library = QDir(folder).filePath("libtallyra_jetext.so");
+    ASSERT_TRUE(QFile::copy(pb::jetExtensionPath(), library));
+    const QString db = dir.filePath("ledger.wdf");
+    ASSERT_EQ(pb::RegistrySet(kOdbc + "reg_test_db", "DBQ", db), 1);
+    ASSERT_TRUE(pb::odbcini::writeValue(QStringLiteral("reg_test_db"), QStringLiteral("LoadExt"), library));
+    EXPECT_TRUE(connectsWithFunctions("DSN=reg_test_db"));
+    EXPECT_FALSE(connectsWithFunctions(("DSN=reg_test_db;LoadExt=" + library.toUtf8()).constData()));
+}
+
+namespace
+{
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
