@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -518,15 +517,8 @@ QString quoted(const QString &trimmed, const QList<qsizetype> &points)
     // The characters as they show: a letter with its accents, an emoji
     // sequence; one character a piece if the text cannot be so read.
     std::vector<qsizetype> ends;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    const icu::UnicodeString text = unicodeOf(trimmed);
-    if (U_SUCCESS(status)) {
-        breaks->setText(text);
-        for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next())
-            ends.push_back(end);
-    }
+    for (qsizetype end = 0; end < trimmed.size();)
+        ends.push_back(end = characterEndAfter(trimmed, end));
     std::vector<Quote::Piece> pieces;
     size_t k = 0; // the character as it shows that the last piece is
     for (const Char &c : chars) {
