@@ -1,8 +1,10 @@
 /* Dates of the SQL function library (see jetext.c): the calendar, dates read
  * from SQL text and serial numbers, and the date functions. A date lies
- * between 0100-01-01 00:00:00 and 9999-12-31 23:59:59, as in the Jet engine:
- * a value outside is no date, and DateAdd or DateSerial leading outside is
- * the engine's invalid procedure call. */
+ * between 0100-01-01 00:00:00 and 9999-12-31 23:59:59, as in the Jet engine.
+ * Every function given a date argument that is none answers the engine's
+ * errors: text that writes no date (or a blob) is its type mismatch, a serial
+ * number outside the dates its overflow; DateAdd or DateSerial leading
+ * outside is its invalid procedure call. */
 #define _GNU_SOURCE /* the *_l functions */
 #include "jetext.h"
 
@@ -343,25 +345,42 @@ static interval interval_named(sqlite3_value *v)
 
 /* ---- the functions -------------------------------------------------------- */
 
+/* The date argument of function `fn` as the engine converts it to a Date:
+ * text that is no date (or a blob) is a type mismatch, a number beyond the
+ * dates an overflow. NULL is no date here: the caller answers it first. */
+static int date_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, jdt *t)
+{
+    if (value_date(v, t))
+        return 1;
+    const int type = sqlite3_value_type(v);
+    number_error(ctx, fn, type == SQLITE_INTEGER || type == SQLITE_FLOAT ? NUM_OVERFLOW : NUM_NONE);
+    return 0;
+}
+
+/* date_arg, but NULL for NULL: 0 with the result set to NULL. */
+static int date_arg_or_null(sqlite3_context *ctx, const char *fn, sqlite3_value *v, jdt *t)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return 0;
+    }
+    return date_arg(ctx, fn, v, t);
+}
+
 void fn_cdate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     jdt t;
-    if (!value_date(argv[0], &t)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    result_date(ctx, &t);
+    if (date_arg_or_null(ctx, "CDate", argv[0], &t))
+        result_date(ctx, &t);
 }
 
 void fn_datevalue(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
     jdt t;
-    if (!value_date(argv[0], &t)) {
-        sqlite3_result_null(ctx);
+    if (!date_arg_or_null(ctx, "DateValue", argv[0], &t))
         return;
-    }
     t.h = t.mi = t.s = 0;
     result_date(ctx, &t);
 }
@@ -409,35 +428,34 @@ void fn_time(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
 }
 
-#define DATE_FN(name, expr)                                                                                  \
+#define DATE_FN(name, jetName, expr)                                                                         \
     void name(sqlite3_context *ctx, int argc, sqlite3_value **argv)                                          \
     {                                                                                                        \
         (void)argc;                                                                                          \
         jdt t;                                                                                               \
-        if (!value_date(argv[0], &t)) {                                                                      \
-            sqlite3_result_null(ctx);                                                                        \
-            return;                                                                                          \
-        }                                                                                                    \
-        sqlite3_result_int(ctx, (expr));                                                                     \
+        if (date_arg_or_null(ctx, jetName, argv[0], &t))                                                     \
+            sqlite3_result_int(ctx, (expr));                                                                 \
     }
 
-DATE_FN(fn_year, t.y)
-DATE_FN(fn_month, t.mo)
-DATE_FN(fn_day, t.d)
-DATE_FN(fn_hour, t.h)
-DATE_FN(fn_minute, t.mi)
-DATE_FN(fn_second, t.s)
-DATE_FN(fn_weekday, jdt_weekday(&t))
+DATE_FN(fn_year, "Year", t.y)
+DATE_FN(fn_month, "Month", t.mo)
+DATE_FN(fn_day, "Day", t.d)
+DATE_FN(fn_hour, "Hour", t.h)
+DATE_FN(fn_minute, "Minute", t.mi)
+DATE_FN(fn_second, "Second", t.s)
+DATE_FN(fn_weekday, "Weekday", jdt_weekday(&t))
 
 /* DatePart(interval, date): one part of the date. */
 void fn_datepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     jdt t;
     int v;
-    if (any_null(argc, argv) || !value_date(argv[1], &t)) {
+    if (any_null(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
+    if (!date_arg(ctx, "DatePart", argv[1], &t))
+        return;
     switch (interval_named(argv[0])) {
     case IV_YEAR:
         v = t.y;
@@ -488,10 +506,12 @@ void fn_datediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     jdt a, b;
     long long r;
-    if (any_null(argc, argv) || !value_date(argv[1], &a) || !value_date(argv[2], &b)) {
+    if (any_null(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
+    if (!date_arg(ctx, "DateDiff", argv[1], &a) || !date_arg(ctx, "DateDiff", argv[2], &b))
+        return;
     switch (interval_named(argv[0])) {
     case IV_YEAR:
         r = b.y - a.y;
@@ -526,18 +546,6 @@ void fn_datediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     sqlite3_result_int64(ctx, r);
-}
-
-/* The date argument of function `fn` as the engine converts it to a Date:
- * text that is no date (or a blob) is a type mismatch, a number beyond the
- * dates an overflow. NULL is no date here: the caller answers it first. */
-static int date_arg(sqlite3_context *ctx, const char *fn, sqlite3_value *v, jdt *t)
-{
-    if (value_date(v, t))
-        return 1;
-    const int type = sqlite3_value_type(v);
-    number_error(ctx, fn, type == SQLITE_INTEGER || type == SQLITE_FLOAT ? NUM_OVERFLOW : NUM_NONE);
-    return 0;
 }
 
 /* DateAdd(interval, number, date): the date moved by whole intervals; a day

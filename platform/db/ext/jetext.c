@@ -4,13 +4,13 @@
  * given where a date is expected counts days from 1899-12-30 (the serial dates
  * of the Jet engine). Every function answers NULL for a NULL argument unless
  * said otherwise, and an argument beyond what its function can answer for (a
- * date outside the years 100 to 9999, a whole number beyond 64 bits) gets NULL
- * or the function's own error, never a wrapped-around value. An argument the
+ * date outside the years 100 to 9999, a whole number beyond 64 bits) gets the
+ * function's own error, never NULL nor a wrapped-around value. An argument the
  * engine takes as an Integer or a Long (a count, a position, DateSerial's
  * year, month and day) is rounded as CInt and CLng round, halves to the even
- * number, and one outside its type is an overflow. Where a number or a count
- * is expected, text that writes none is the function's type mismatch, as in
- * the Jet engine: never read as 0, nor as an infinity.
+ * number, and one outside its type is an overflow. Where a number, a count or
+ * a date is expected, text that writes none is the function's type mismatch,
+ * as in the Jet engine: never read as 0, nor as an infinity, nor as NULL.
  *
  * This file holds the library's entry point with its table of functions, the
  * locales the other files use, and NULL; jetext.h says which file holds

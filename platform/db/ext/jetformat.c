@@ -1033,6 +1033,16 @@ static int format_sections(sbuf *b, const jdec *x, const pattern *p)
     return 1;
 }
 
+/* A number that a pattern of date codes is given, beyond the dates: the
+ * engine's overflow, as CDate's. (Text that is no date is shown as it is.) */
+static int number_beyond_the_dates(sqlite3_value *v, const pattern *p)
+{
+    jdt t;
+    const int type = sqlite3_value_type(v);
+    return p->kind == PAT_DATE && p->date.codes && (type == SQLITE_INTEGER || type == SQLITE_FLOAT) &&
+           !value_date(v, &t);
+}
+
 /* Formats v by the pattern p into b: 1 when it did, 0 when v is answered as
  * CStr writes it (NULL for NULL). */
 static int format_value(sqlite3_value *v, const pattern *p, sbuf *b)
@@ -1100,7 +1110,8 @@ void fn_format(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     int done = 0;
     if (p->kind == PAT_REFUSED)
         sqlite3_result_error(ctx, p->error, -1);
-    else if (sqlite3_value_type(v) == SQLITE_FLOAT && !isfinite(sqlite3_value_double(v)))
+    else if ((sqlite3_value_type(v) == SQLITE_FLOAT && !isfinite(sqlite3_value_double(v))) ||
+             number_beyond_the_dates(v, p))
         sqlite3_result_error(ctx, "Format: overflow", -1);
     else if ((done = format_value(v, p, &b)) == 0)
         fn_cstr(ctx, 1, argv); /* NULL for NULL */

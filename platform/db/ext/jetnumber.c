@@ -384,7 +384,51 @@ void fn_cdbl(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_double(ctx, d);
 }
 
-/* Val(text): the number at the start of the text, blanks ignored; 0 when none. */
+/* The value of c as a digit of `base` (8 or 16, letters in either case); -1
+ * when it is none. */
+static int radix_digit(char c, int base)
+{
+    const int l = c_tolower((unsigned char)c);
+    const int d = c_isdigit((unsigned char)c) ? c - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+    return d < base ? d : -1;
+}
+
+/* A number Val reads in hexadecimal (&H) or octal (&O) at the start of s,
+ * blanks skipped wherever they stand as in any number Val reads: 0 when s
+ * starts with neither. Otherwise 1 with what it reads: the digits as the
+ * engine's Integer when their value fits 16 bits (&HFFFF is -1), else as its
+ * Long when it fits 32 (&HFFFFFFFF is -1 too), a Long also when a & follows
+ * them (&HFFFF& is 65535), an overflow beyond 32 bits; no digits are 0.
+ * Leading zeros count for nothing, as in the value. */
+static int radix_number(const char *s, num_read *r, double *out)
+{
+    const char *p = skip_val_blanks(s, 1);
+    if (*p != '&')
+        return 0;
+    p = skip_val_blanks(p + 1, 1);
+    const int prefix = c_tolower((unsigned char)*p);
+    if (prefix != 'h' && prefix != 'o')
+        return 0;
+    const int base = prefix == 'h' ? 16 : 8;
+    /* Once past 32 bits it only has to stay there: no more digits are added,
+       so it never wraps. */
+    sqlite3_uint64 u = 0;
+    int d;
+    for (p = skip_val_blanks(p + 1, 1); (d = radix_digit(*p, base)) >= 0; p = skip_val_blanks(p + 1, 1))
+        if (u <= UINT32_MAX)
+            u = u * (sqlite3_uint64)base + (sqlite3_uint64)d;
+    *r = NUM_OK;
+    if (u > UINT32_MAX)
+        *r = NUM_OVERFLOW;
+    else if (u <= UINT16_MAX && *p != '&')
+        *out = u > INT16_MAX ? (double)u - 65536.0 : (double)u;
+    else
+        *out = u > INT32_MAX ? (double)u - 4294967296.0 : (double)u;
+    return 1;
+}
+
+/* Val(text): the number at the start of the text, blanks ignored, in
+ * decimals or after &H or &O; 0 when none. */
 void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     (void)argc;
@@ -399,6 +443,15 @@ void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const char *s = (const char *)sqlite3_value_text(argv[0]);
+    num_read radix;
+    double d;
+    if (radix_number(s, &radix, &d)) {
+        if (radix == NUM_OK)
+            sqlite3_result_double(ctx, d);
+        else
+            number_error(ctx, "Val", radix);
+        return;
+    }
     scanned n;
     const char *end = scan_number(s, 1, &n);
     if (end == s) {
@@ -419,7 +472,6 @@ void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (!val_blank(*p))
             buf[k++] = *p == 'd' || *p == 'D' ? 'e' : *p;
     buf[k] = '\0';
-    double d;
     const num_read r = finite_or_overflow(c_strtod(buf, NULL), &d);
     if (buf != local)
         sqlite3_free(buf);

@@ -157,6 +157,19 @@ protected:
         checkInOtherLanguages(cases, dialect);
     }
 
+    // The same for cases a test puts together, holding their own texts.
+    struct MadeCase {
+        std::string expr;
+        std::string result;
+    };
+    void checkMadeInEveryLanguage(const std::vector<MadeCase> &made, Dialect dialect)
+    {
+        std::vector<Case> cases;
+        for (const MadeCase &c : made)
+            cases.push_back({c.expr.c_str(), c.result.c_str()});
+        checkInEveryLanguage(cases, dialect);
+    }
+
     sqlite3 *db = nullptr;
 };
 
@@ -321,7 +334,7 @@ TEST_P(JetExt, Conversions)
         {"jet_sgn(-4)", "-1"},
         {"jet_cdate('2024-3-1 8:05')", "2024-03-01 08:05:00"},
         {"jet_cdate('3/1/2024')", "2024-03-01 00:00:00"},
-        {"jet_cdate('2024-02-30')", "NULL"},
+        {"jet_cdate('2024-02-30')", "ERROR: CDate: type mismatch"},
         {"jet_datevalue('2024-03-01 08:05:00')", "2024-03-01 00:00:00"},
         // the first and the last second a date may have
         {"jet_cdate(-657434)", "0100-01-01 00:00:00"},
@@ -332,6 +345,58 @@ TEST_P(JetExt, Conversions)
         {"jet_clng(-9223372036854775808.0)", "-9223372036854775808"},
         {"jet_clng(9223372036854774784.0)", "9223372036854774784"},
     });
+}
+
+// Val reads a number in hexadecimal after &H and in octal after &O, in either
+// case, blanks skipped wherever they stand as in its decimals, up to the first
+// character that is no digit of its base: as the engine's Integer when the
+// value fits 16 bits, else as its Long up to 32 bits (a & after the digits
+// makes it a Long), an overflow beyond. Leading zeros count for nothing.
+TEST_P(JetExt, ValReadsHexadecimalAndOctal)
+{
+    checkInEveryLanguage(
+        {
+            {"Val('&H10')", "16.0"},
+            {"Val('&HFFFF')", "-1.0"},
+            {"Val('&O17')", "15.0"},
+            {"Val('&h1f')", "31.0"},
+            {"Val('&o17')", "15.0"},
+            {"Val('&HaBc')", "2748.0"},
+            {"Val('&H7FFF')", "32767.0"},
+            {"Val('&H8000')", "-32768.0"},
+            {"Val('&H10000')", "65536.0"},
+            {"Val('&H0FFFF')", "-1.0"},
+            {"Val('&HFFFF&')", "65535.0"},
+            {"Val('&HFFFF &')", "65535.0"},
+            {"Val('&H7FFFFFFF')", "2147483647.0"},
+            {"Val('&H80000000')", "-2147483648.0"},
+            {"Val('&HFFFFFFFF')", "-1.0"},
+            {"Val('&HFFFFFFFF&')", "-1.0"},
+            {"Val('&H00000000FFFFFFFF')", "-1.0"},
+            {"Val('&H' || printf('%.400d', 0) || '1')", "1.0"},
+            {"Val('&H100000000')", "ERROR: Val: overflow"},
+            {"Val('&H' || replace(printf('%.400d', 0), '0', 'F'))", "ERROR: Val: overflow"},
+            {"Val('&O177777')", "-1.0"},
+            {"Val('&O200000')", "65536.0"},
+            {"Val('&O37777777777')", "-1.0"},
+            {"Val('&O40000000000')", "ERROR: Val: overflow"},
+            // blanks anywhere
+            {"Val('  &H10')", "16.0"},
+            {"Val(' & H 1 0 kg')", "16.0"},
+            {"Val('&H F F F F')", "-1.0"},
+            {"Val('&O 1' || char(9) || '7')", "15.0"},
+            // up to the first character that is no digit of the base
+            {"Val('&H1G')", "1.0"},
+            {"Val('&H1E5')", "485.0"}, // E is a digit, no exponent
+            {"Val('&HFF.5')", "255.0"},
+            {"Val('&O78')", "7.0"},
+            {"Val('&O8')", "0.0"},
+            {"Val('&HG')", "0.0"},
+            {"Val('&H')", "0.0"},
+            {"Val('&')", "0.0"},
+            {"Val('&X10')", "0.0"},
+        },
+        Dialect::Jet);
 }
 
 TEST_P(JetExt, DateArithmetic)
@@ -345,7 +410,7 @@ TEST_P(JetExt, DateArithmetic)
         {"jet_second('2024-03-01 13:14:15')", "15"},
         {"jet_weekday('2024-03-03')", "1"},
         {"jet_weekday('2024-03-09')", "7"},
-        {"jet_year('garbage')", "NULL"},
+        {"jet_year('garbage')", "ERROR: Year: type mismatch"},
         {"jet_datediff('d','2024-02-28 23:00:00','2024-03-01 01:00:00')", "2"},
         {"jet_datediff('m','2024-01-31','2024-02-01')", "1"},
         {"jet_datediff('yyyy','2023-12-31','2024-01-01')", "1"},
@@ -377,24 +442,24 @@ TEST_P(JetExt, DateArithmetic)
     });
 }
 
-// An argument beyond what its function can answer for gets NULL or the
-// function's own error, never a value wrapped around: dates lie in the years
+// An argument beyond what its function can answer for gets the function's
+// own error, never NULL nor a value wrapped around: dates lie in the years
 // 100 to 9999, whole numbers within 64 bits, and a count or position within
 // the 32 bits of a Long.
 TEST_P(JetExt, ArgumentsBeyondTheirRangeAreRefused)
 {
     check({
         // serial numbers beyond the dates
-        {"jet_cdate(1e300)", "NULL"},
-        {"jet_cdate(-1e300)", "NULL"},
-        {"jet_cdate(9e999)", "NULL"},
-        {"jet_cdate(2958466)", "NULL"}, // 10000-01-01
-        {"jet_cdate(-657435)", "NULL"}, // 0099-12-31
-        {"jet_year(1e20)", "NULL"},
-        {"jet_format(1e300,'yyyy-mm-dd')", "1E+300"}, // no date: written as CStr writes it
+        {"jet_cdate(1e300)", "ERROR: CDate: overflow"},
+        {"jet_cdate(-1e300)", "ERROR: CDate: overflow"},
+        {"jet_cdate(9e999)", "ERROR: CDate: overflow"},
+        {"jet_cdate(2958466)", "ERROR: CDate: overflow"}, // 10000-01-01
+        {"jet_cdate(-657435)", "ERROR: CDate: overflow"}, // 0099-12-31
+        {"jet_year(1e20)", "ERROR: Year: overflow"},
+        {"jet_format(1e300,'yyyy-mm-dd')", "ERROR: Format: overflow"},
         // text of a year before 100
-        {"jet_cdate('0099-12-31')", "NULL"},
-        {"jet_datediff('d','0099-12-31','2024-03-01')", "NULL"},
+        {"jet_cdate('0099-12-31')", "ERROR: CDate: type mismatch"},
+        {"jet_datediff('d','0099-12-31','2024-03-01')", "ERROR: DateDiff: type mismatch"},
         // moved out of the dates
         {"jet_dateadd('d',-1,'0100-01-01')", "ERROR: DateAdd: invalid procedure call or argument"},
         {"jet_dateadd('d',1e17,'2024-03-01')", "ERROR: DateAdd: overflow"},
@@ -589,18 +654,14 @@ TEST_P(JetExt, DateAddRoundsItsNumberAsCLngAndRefusesADateItCannotAnswer)
         int whole;
     } numbers[] = {{"0.5", 0},   {"1.5", 2},   {"2.5", 2},   {"-0.5", 0},
                    {"-1.5", -2}, {"-2.5", -2}, {"'1.5'", 2}, {"' -2.5 '", -2}};
-    std::vector<std::string> texts;
-    std::vector<const char *> results;
+    std::vector<MadeCase> halves;
     for (const auto &i : intervals)
         for (const auto &n : numbers) {
-            texts.push_back(std::string("DateAdd('") + i.interval + "'," + n.number +
-                            ",'2026-01-31 10:00:00')");
-            results.push_back(n.whole == 0 ? i.none : n.whole > 0 ? i.two : i.minusTwo);
+            const char *lands = n.whole == 0 ? i.none : n.whole > 0 ? i.two : i.minusTwo;
+            halves.push_back(
+                {std::string("DateAdd('") + i.interval + "'," + n.number + ",'2026-01-31 10:00:00')", lands});
         }
-    std::vector<Case> halves;
-    for (size_t n = 0; n < texts.size(); ++n)
-        halves.push_back({texts[n].c_str(), results[n]});
-    checkInEveryLanguage(halves, Dialect::Jet);
+    checkMadeInEveryLanguage(halves, Dialect::Jet);
 
     checkInEveryLanguage(
         {
@@ -628,6 +689,94 @@ TEST_P(JetExt, DateAddRoundsItsNumberAsCLngAndRefusesADateItCannotAnswer)
             {"DateAdd('d',1,46096.5)", "2026-03-16 12:00:00"},      // a serial that is one
             {"DateAdd('d',1,NULL)", "NULL"},
             {"DateAdd('d',NULL,'abc')", "NULL"},
+        },
+        Dialect::Jet);
+}
+
+// Every function that takes a date answers one that is none as the engine
+// does: text that writes no date (or a blob) is its type mismatch, a serial
+// number beyond the years 100 to 9999 (or an infinity) its overflow, NULL is
+// NULL; never NULL for what is no date. Format shows text that is no date as
+// it is, as it shows any text its pattern cannot.
+TEST_P(JetExt, EveryDateFunctionRefusesWhatIsNoDate)
+{
+    // Each function with X for its date, and the name its errors carry.
+    const struct {
+        const char *call;
+        const char *name;
+    } functions[] = {
+        {"CDate(X)", "CDate"},
+        {"DateValue(X)", "DateValue"},
+        {"Year(X)", "Year"},
+        {"Month(X)", "Month"},
+        {"Day(X)", "Day"},
+        {"Hour(X)", "Hour"},
+        {"Minute(X)", "Minute"},
+        {"Second(X)", "Second"},
+        {"Weekday(X)", "Weekday"},
+        {"DatePart('yyyy',X)", "DatePart"},
+        {"DatePart('x',X)", "DatePart"}, // the date is read before the interval, as DateAdd reads it
+        {"DateDiff('d',X,'2024-01-01')", "DateDiff"},
+        {"DateDiff('s','2024-01-01',X)", "DateDiff"},
+        {"DateAdd('d',1,X)", "DateAdd"},
+        {"Format(X,'yyyy-mm-dd')", "Format"},
+        {"Format(X,'Long Date')", "Format"},
+    };
+    // Dates that are none, and what Format shows of them (nullptr: its error).
+    const struct {
+        const char *date;
+        const char *error;
+        const char *formatShows;
+    } dates[] = {
+        {"'abc'", "type mismatch", "abc"},
+        {"''", "type mismatch", ""},
+        {"' '", "type mismatch", " "},
+        {"'2024-02-30'", "type mismatch", "2024-02-30"}, // no such day
+        {"'2024-13-01'", "type mismatch", "2024-13-01"},
+        {"'2024-03-01 25:00'", "type mismatch", "2024-03-01 25:00"},
+        {"'0099-12-31'", "type mismatch", "0099-12-31"}, // before the year 100
+        {"'2024-03-01x'", "type mismatch", "2024-03-01x"},
+        {"2958466", "overflow", nullptr}, // the serial of 10000-01-01
+        {"-657435", "overflow", nullptr}, // the serial of 0099-12-31
+        {"2958466.0", "overflow", nullptr},
+        {"1e300", "overflow", nullptr},
+        {"-9223372036854775808", "overflow", nullptr},
+        {"-1e308*10", "overflow", nullptr}, // an infinity
+    };
+    const auto call = [](const char *form, const char *date) {
+        std::string c = form;
+        return c.replace(c.find('X'), 1, date);
+    };
+    std::vector<MadeCase> cases;
+    for (const auto &f : functions) {
+        const bool format = std::string(f.name) == "Format";
+        const std::string error = std::string("ERROR: ") + f.name + ": ";
+        for (const auto &d : dates)
+            cases.push_back(
+                {call(f.call, d.date), format && d.formatShows ? d.formatShows : error + d.error});
+        cases.push_back({call(f.call, "NULL"), "NULL"});
+        // a blob is no date either; Format writes what it cannot format as CStr does
+        if (!format)
+            cases.push_back({call(f.call, "x'00'"), error + "type mismatch"});
+    }
+    checkMadeInEveryLanguage(cases, Dialect::Jet);
+
+    checkInEveryLanguage(
+        {
+            // the first and the last date still answered
+            {"Year(-657434)", "100"},
+            {"Weekday(2958465)", "6"},
+            {"DatePart('yyyy',2958465.99998843)", "9999"},
+            {"Format(2958465,'yyyy-mm-dd')", "9999-12-31"},
+            {"DateValue('9999-12-31 23:59:59')", "9999-12-31 00:00:00"},
+            // a pattern of literals alone shows them for any number
+            {"Format(1e300,'\"x\"')", "x"},
+            // a number pattern takes any number
+            {"Format(2958466,'0.00')", "2958466.00"},
+            // DateDiff's count is not cut to the 32 bits of a Long
+            {"DateDiff('s','0100-01-01','9999-12-31 23:59:59')", "312413759999"},
+            {"DateDiff('d',NULL,'abc')", "NULL"},
+            {"DatePart(NULL,'abc')", "NULL"},
         },
         Dialect::Jet);
 }
@@ -907,8 +1056,8 @@ TEST_P(JetExt, FormatRefusesAPatternItCannotWriteAsTheEngineWould)
 }
 
 // An infinity, as a REAL overflow makes it, is no number any function
-// answers for: an overflow, never passed on and never written "inf". A date
-// of it is none, as of any number beyond the dates.
+// answers for: an overflow, never passed on and never written "inf", also
+// where a date is expected, as any number beyond the dates.
 TEST_P(JetExt, AnInfinityIsAnOverflowToEveryFunction)
 {
     checkInEveryLanguage({
@@ -935,8 +1084,8 @@ TEST_P(JetExt, AnInfinityIsAnOverflowToEveryFunction)
         {"jet_left('abc',1e308*10)", "ERROR: Left: overflow"},
         {"jet_dateadd('d',1e308*10,'2024-03-01')", "ERROR: DateAdd: overflow"},
         {"jet_dateserial(2024,1e308*10,1)", "ERROR: DateSerial: overflow"},
-        {"jet_cdate(1e308*10)", "NULL"},
-        {"jet_year(-1e308*10)", "NULL"},
+        {"jet_cdate(1e308*10)", "ERROR: CDate: overflow"},
+        {"jet_year(-1e308*10)", "ERROR: Year: overflow"},
     });
 }
 
@@ -1025,7 +1174,6 @@ TEST_P(JetExt, NumbersAreWrittenWithACapitalExponent)
         {"jet_format(1e20)", "1E+20"},
         {"jet_format(1e20,'General Number')", "1E+20"},
         {"jet_format(-1e-20,'')", "-1E-20"},
-        {"jet_format(1e300,'yyyy')", "1E+300"}, // no date: as CStr writes it
     });
 }
 

@@ -40,6 +40,17 @@ TEST_F(TransactionTest, AFailureAfterTheFirstRowsCarriesTheDatabaseText)
     EXPECT_EQ(t.SQLNRows, 3);
 }
 
+// A date function given a stored value that is no date fails the statement
+// with the function's own reason, never answering NULL for it.
+TEST_F(TransactionTest, ADateFunctionGivenNoDateCarriesItsReason)
+{
+    addSale(1, 7, 1, 10, "2024-02-30 10:00:00");
+    const auto r = t.SelectInto("SELECT Year(PayTime) FROM Sale WHERE ID = 1");
+    EXPECT_FALSE(r.hasRow());
+    EXPECT_EQ(t.SQLCode, -1);
+    EXPECT_TRUE(t.SQLErrText.contains("Year: type mismatch")) << t.SQLErrText.toStdString();
+}
+
 // A read that fails while the rest of a result is read ahead (the connection
 // is needed for something else, here the end of its transaction) is told at
 // the fetch that reaches it, and told as every other failure of the file: as

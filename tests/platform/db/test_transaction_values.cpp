@@ -313,7 +313,7 @@ TEST_F(TransactionTest, JetFunctionsReachTheExtension)
 
     auto r = t.SelectInto("SELECT Mid(Format(PayTime,'yyyy-mm-dd'), 6, 2) & '/' & Year(PayTime), "
                           "DateDiff('d', #2024-02-28#, PayTime), DateAdd('m', 1, PayTime), IsNull(PName), "
-                          "Len('帐本'), InStr('abcABC', 'C'), CLng(2.5), Val('12.5kg') "
+                          "Len('帐本'), InStr('abcABC', 'C'), CLng(2.5), Val('12.5kg'), Val('&HFFFF') "
                           "FROM Sale WHERE ID = 2");
     ASSERT_TRUE(r.hasRow()) << t.SQLErrText.toStdString();
     EXPECT_EQ(r.value(0).toString(), QStringLiteral("03/2024"));
@@ -324,6 +324,7 @@ TEST_F(TransactionTest, JetFunctionsReachTheExtension)
     EXPECT_EQ(r.value(5).toDouble(), 3);
     EXPECT_EQ(r.value(6).toDouble(), 2);
     EXPECT_EQ(r.value(7).toDouble(), 12.5);
+    EXPECT_EQ(r.value(8).toDouble(), -1);
 
     EXPECT_EQ(all("SELECT ID FROM Sale WHERE Comments LIKE '*x*' OR IsNull(Comments)").size(), 4);
 }
