@@ -353,10 +353,12 @@ QStringList charactersNamed(const QList<char32_t> &codes)
 }
 
 // Whether a message writes a character out as its code: it shows nothing,
-// or nothing it could go onto.
+// or nothing it could go onto, or it is half of a surrogate pair (codeAt
+// reads a surrogate alone only without its other half), which shows nothing
+// or a box.
 bool isWrittenOut(const Char &c)
 {
-    return c.role == Role::Mark || c.role == Role::Lone;
+    return c.role == Role::Mark || c.role == Role::Lone || QChar::isSurrogate(c.code);
 }
 
 QString shownChar(QStringView text, const Char &c)
@@ -627,11 +629,9 @@ QString newEntryName(const QString &name)
     return out;
 }
 
-QString markedText(const QString &original)
+QString markedText(const QString &text)
 {
-    // Half of a surrogate pair shows nothing, or a box: it is written out too.
-    const QString text = hasLoneSurrogate(original) ? loneSurrogatesWritten(original) : original;
-    if (!hasInvisibleMark(text) && !beginsWithLoneMark(text))
+    if (!hasInvisibleMark(text) && !beginsWithLoneMark(text) && !hasLoneSurrogate(text))
         return text;
     QString out;
     for (const Char &c : charsOf(text))

@@ -72,9 +72,10 @@ QString markedText(const QString &text);
 // A typed name as a message quotes it: trimmed (trimmedName), its marks
 // written out (markedText).
 QString shownName(const QString &name);
-// How a refusal tells a name with marks: the name quoted with its marks
-// written out, and which they are. A long name is quoted in part, around its
-// marks (as lookAlikeTold quotes names), so that they show in a message box.
+// How a refusal tells a name with marks: the name quoted as markedText
+// shows it, and which marks it holds. A long name is quoted in part, around
+// its marks (as lookAlikeTold quotes names), so that they show in a message
+// box.
 QString invisibleMarksTold(const QString &name);
 // The same for a name with marks that turn its direction.
 QString directionMarksTold(const QString &name);
@@ -178,11 +179,11 @@ EntryMatch entryForText(const NameIndex &names, const QString &text, bool number
                         const QList<int> &preferred = {});
 
 // How a refusal tells a name that looks like the entry named `existing`:
-// both quoted, and each character that differs by its code point and its
-// Unicode name. `where` names the entry's place ("第4行的"); by default it is
-// "已有的". A long name is quoted in part, "…" for what is left out, around
-// what differs, cut between whole characters as they show: what the refusal
-// points at stays on one line of a message box.
+// both quoted as markedText shows them, and each character that differs by
+// its code point and its Unicode name. `where` names the entry's place
+// ("第4行的"); by default it is "已有的". A long name is quoted in part, "…"
+// for what is left out, around what differs, cut between whole characters as
+// they show: what the refusal points at stays on one line of a message box.
 QString lookAlikeTold(const QString &name, const QString &existing, const QString &where = QString());
 
 // A line break, tab or other control character: no character of a name.

@@ -300,6 +300,9 @@ TEST(EntryNames, ANewNameTakesNoMarkAndAMessageShowsWhereOneIs)
         {u"\u202A红\u00AD茶\u202C", u"红茶", u"<U+202A>红<U+00AD>茶<U+202C>"},
         {u"茶\U000E0001", u"茶", u"茶<U+E0001>"},
         {u" 999 ", u"999", u"999"},
+        // The full-width space of a Chinese input method goes with the spaces
+        // around a name, a mark beside it or not.
+        {u"\u200B\u3000新茶\u3000\u200B", u"新茶", u"<U+200B>\u3000新茶\u3000<U+200B>"},
         {u"\u200B", u"", u"<U+200B>"},
         // A joiner or selector of an emoji sequence is part of it.
         {u"👩\u200D💻茶", u"👩\u200D💻茶", u"👩\u200D💻茶"},
@@ -326,14 +329,33 @@ TEST(EntryNames, ANewNameTakesNoMarkAndAMessageShowsWhereOneIs)
     EXPECT_EQ(
         pb::invisibleMarksTold(QStringLiteral(" \u200B新\u00AD茶\u200B")),
         QStringLiteral("“<U+200B>新<U+00AD>茶<U+200B>”含有看不见的字符（引号中以 <U+200B>、<U+00AD> 标出）"));
+
+    // Half of a surrogate pair shows nothing, or a box: a message writes it
+    // out where it stands, beside the marks or without any, and so does the
+    // quote of a refusal.
+    const struct {
+        const char16_t *text, *shown, *told;
+    } halves[] = {
+        {u"红\xD83D茶", u"红<U+D83D>茶", u""},
+        {u"\xDC00新\u200B茶", u"<U+DC00>新<U+200B>茶",
+         u"“<U+DC00>新<U+200B>茶”含有看不见的字符（引号中以 <U+200B> 标出）"},
+        {u"\u0301\xD83D新品", u"<U+0301><U+D83D>新品",
+         u"“<U+0301><U+D83D>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）"},
+        {u"\U00020000茶", u"\U00020000茶", u""},
+    };
+    for (const auto &c : halves) {
+        const QString text = QStringView(c.text).toString();
+        EXPECT_EQ(pb::markedText(text), QStringView(c.shown).toString());
+        EXPECT_EQ(pb::marksTold(text), QStringView(c.told).toString());
+    }
 }
 
 // Two names are one name when Unicode reads them alike (NFKC with case
 // folding): an accent written apart, small and half-width forms, the
 // typographic spaces, a variation selector after a character that is no
 // emoji. A name that only looks like another, a hyphen of another kind, a
-// combining accent over a Chinese character, an emoji sequence joined
-// otherwise, or a name that turns its direction is no other name. Of two
+// combining accent over a Chinese character or before it, an emoji sequence
+// joined otherwise, or a name that turns its direction is no other name. Of two
 // entries of one name the first in the list is taken, whatever their codes
 // and ids.
 TEST(EntryNames, NamesThatUnicodeReadsAlikeAreOneName)
@@ -379,6 +401,7 @@ TEST(EntryNames, NamesThatUnicodeReadsAlikeAreOneName)
         {u"A\u20101", ""},
         {u"A\u20111", ""},
         {u"红茶\u0301", ""},
+        {u"\u200B\u0301红茶", ""},
         {u"👩💻茶", ""},
         {u"👨👩👧茶", ""},
         {u"👩\u200B\u200D💻茶", ""},
@@ -614,8 +637,14 @@ TEST(EntryNames, ANameThatBeginsWithACombiningMarkIsTold)
          u"“<U+0301><U+0302>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301>、<U+0302> "
          u"标出）",
          true},
+        {u"\u3000\u0301新品",
+         u"“<U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）", true},
+        {u"\u00A0\u0301新品",
+         u"“<U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）", true},
         {u"\u200B\u0301新品",
          u"“<U+200B><U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）", true},
+        {u"\u200B \u0301新品",
+         u"“<U+200B> <U+0301>新品”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+0301> 标出）", true},
         {u"\u093F\u0915",
          u"“<U+093F>\u0915”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+093F> 标出）", true},
         {u"\u20E31号", u"“<U+20E3>1号”以组合符号开头，前面没有可与之组合的字符（引号中以 <U+20E3> 标出）",
@@ -737,9 +766,21 @@ TEST(EntryNames, ALongNameIsQuotedAroundWhatTheRefusalPointsAt)
                               QStringLiteral("”中为 U+0065 LATIN SMALL LETTER E）")))
         << told.toStdString();
 
-    // A name that fits is quoted whole.
-    EXPECT_EQ(
-        pb::invisibleMarksTold(QString(16, u'茶') + u'\u200B'),
-        QStringLiteral("“%1<U+200B>”含有看不见的字符（引号中以 <U+200B> 标出）").arg(QString(16, u'茶')));
-    EXPECT_TRUE(firstQuote(pb::invisibleMarksTold(QString(17, u'茶') + u'\u200B')).startsWith(u'…'));
+    // A name that fits is quoted whole. Accents written apart (as a
+    // Vietnamese input method writes them in its decomposed mode) take no
+    // room of their own.
+    const struct {
+        QString name;
+        bool whole;
+    } fits[] = {
+        {QString(16, u'茶'), true},
+        {QString(17, u'茶'), false},
+        {QStringLiteral("Nước mắm Phú Quốc thượng hạng").normalized(QString::NormalizationForm_D), true},
+    };
+    for (const auto &c : fits) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString quote = firstQuote(pb::invisibleMarksTold(c.name + u'\u200B'));
+        EXPECT_EQ(quote == c.name + QStringLiteral("<U+200B>"), c.whole) << quote.toStdString();
+        EXPECT_EQ(quote.startsWith(u'…'), !c.whole) << quote.toStdString();
+    }
 }
