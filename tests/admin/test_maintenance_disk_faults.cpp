@@ -4,6 +4,7 @@
 
 #include "tests/admin/MaintenanceFixture.h"
 #include "tests/support/ScratchDisk.h"
+#include "tests/support/SystemWords.h"
 
 using namespace tallyra::test;
 
@@ -574,8 +575,7 @@ TEST_F(MaintenanceTest, NoRoomForTheCopyUnderConstructionIsToldAsTheFullDisk)
         admin::setCopyCreationHookForTesting({});
         EXPECT_EQ(created, c.nth);
         // The system's words follow on the detail line.
-        EXPECT_TRUE(boxes.last().text.startsWith(c.says + QStringLiteral("\r\n")))
-            << boxes.last().text.toStdString();
+        EXPECT_EQ(boxes.last().text, c.says + QStringLiteral("\r\n\r\n详细信息：") + systemWords(c.error));
         EXPECT_EQ(folderBytes(dat), before);
         EXPECT_FALSE(QFile::exists(backupPath()));
         EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
@@ -666,6 +666,67 @@ TEST_F(MaintenanceTest, ABackupOntoAFullDiskNamesThatDiskByWhereItIsMounted)
     pb::ScopedMessageBoxAnswers boxes;
     EXPECT_EQ(admin::backupData(), 1) << boxes.last().text.toStdString();
     EXPECT_TRUE(whole(target));
+}
+
+// A copy that cannot take its name, the system refusing the renaming: a
+// folder at the ledger's ".bak" (a restore keeps the ledger's content
+// there), one that turns up at the backup's name while the backup is
+// copied. Told with the file the copy was to become and the system's own
+// words; nothing is restored or written, and nothing is left behind.
+TEST_F(MaintenanceTest, ACopyThatCannotTakeItsNameIsToldWithTheSystemsWords)
+{
+    // A ledger of some dozens of pages: a backup copies it in several steps.
+    addManySales();
+    const QString good = backupPath(QStringLiteral("good.wbp"));
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), good, &error)) << error.toStdString();
+    addSale(3001);
+    const QString kept = ledger() + QStringLiteral(".bak");
+    const QString target = backupPath();
+    const struct {
+        const char *name;
+        std::function<void()> before;
+        std::function<int()> command;
+        QString says;
+    } cases[] = {
+        {"a restore, a folder where the ledger's content is kept", [&] { ASSERT_TRUE(QDir().mkpath(kept)); },
+         [&] { return restoreFrom(good); },
+         QStringLiteral("恢复失败\n无法把帐本原来的内容保存为 %1，本次没有恢复任何数据，帐本保持原样。\n"
+                        "请确认帐本所在的文件夹可以写入后再试。")
+             .arg(QDir::toNativeSeparators(kept))},
+        {"a backup, a folder made at its name while it is copied",
+         [&] {
+             admin::setMaintenanceStepHookForTesting([&](const QString &step) {
+                 if (step == QLatin1String("copying"))
+                     QDir().mkpath(target);
+             });
+         },
+         [&] {
+             pb::ScopedFileDialogAnswers dialogs({{1, target}});
+             return admin::backupData();
+         },
+         QStringLiteral("备份失败\n无法把备份写成文件 %1，本次没有写出备份。\n"
+                        "请确认该文件可以覆盖、它所在的文件夹可以写入后再试。")
+             .arg(QDir::toNativeSeparators(target))},
+    };
+    const QString dat = QFileInfo(ledger()).absolutePath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, QByteArray> before = folderBytes(dat);
+        const QStringList shopFiles = filesIn(shop->path());
+        c.before();
+        ASSERT_FALSE(HasFatalFailure());
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(c.command(), -1);
+        admin::setMaintenanceStepHookForTesting({});
+        EXPECT_EQ(boxes.last().text, c.says + QStringLiteral("\r\n\r\n详细信息：") + systemWords(EISDIR));
+        EXPECT_EQ(folderBytes(dat), before);
+        EXPECT_EQ(filesIn(shop->path()), shopFiles);
+        EXPECT_EQ(pb::sqlca().SelectInto(QStringLiteral("SELECT Count(*) FROM Sale")).value(0).toLong(),
+                  3001);
+        QDir(kept).removeRecursively();
+        QDir(target).removeRecursively();
+    }
 }
 
 } // namespace

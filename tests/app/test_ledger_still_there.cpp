@@ -77,6 +77,25 @@ TEST_F(LedgerTest, ALedgerLinkThatStopsLeadingToItIsToldForWhatItIsNow)
                             "链接改回之前请不要重新启动本程序：重新启动的程序会把 %2 当作本店的帐本使用。")
                  .arg(native(link), native(other), native(elsewhere)),
          true},
+        // Nothing of the ledger is left to lead to: the link is put back
+        // first, or a start again takes the other file for the ledger.
+        {"its file is gone and it now leads to another file",
+         [&] {
+             ASSERT_TRUE(QFile::remove(elsewhere));
+             ASSERT_TRUE(QFile::remove(link));
+             QString error;
+             ASSERT_TRUE(createLedgerFile(other, &error)) << error.toStdString();
+             symlink(other, link);
+         },
+         caption + QStringLiteral(
+                       "帐本数据文件已被移走、删除或替换，本次没有保存任何数据。\n"
+                       "请让链接 %1 重新指向 %3，然后重新启动本程序（帐本数据文件若已不在原处，"
+                       "请先放回或从备份恢复）。"
+                       "链接改回之前请不要重新启动本程序：重新启动的程序会把 %2 当作本店的帐本使用。\r\n\r\n"
+                       "详细信息：帐本数据文件 %1 是一个链接，它在本程序运行时被改为指向 %2（原来指向 %3）。"
+                       "%1 现在通到另一个文件 %2，那不是本程序连接的帐本数据文件，本程序不会使用它。")
+                       .arg(native(link), native(other), native(elsewhere)),
+         false},
         // The link as it was: the file it leads to is another one now.
         {"the file it leads to replaced by another",
          [&] {
@@ -149,8 +168,9 @@ TEST_F(LedgerTest, ALedgerLinkThatStopsLeadingToItIsToldForWhatItIsNow)
 // The check before every statement knows the ledger by the file the
 // connection opened, never by what stands at the ledger's path: a connection
 // that reached another file (the data source pointed elsewhere behind the
-// program's back) has every save refused, naming both files, and the other
-// file is not written.
+// program's back) has every save refused, naming both files as what they
+// are (the path never led to the other file, so nothing is to be put back
+// there), and the other file is not written.
 TEST_F(LedgerTest, AConnectionToAnotherFileThanTheLedgerHasEverySaveRefused)
 {
     const QString other = QDir(shop->path()).filePath(QStringLiteral("另一家/dat/tallyra.wdf"));
@@ -170,9 +190,14 @@ TEST_F(LedgerTest, AConnectionToAnotherFileThanTheLedgerHasEverySaveRefused)
         save.showFailure(QStringLiteral("保存失败！"));
     }
     ASSERT_EQ(boxes.count(), 1);
-    for (const QString &file : {other, shop->ledgerPath()})
-        EXPECT_TRUE(boxes.last().text.contains(QDir::toNativeSeparators(file)))
-            << file.toStdString() << " not in " << boxes.last().text.toStdString();
+    const QString ledger = QDir::toNativeSeparators(shop->ledgerPath());
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("保存失败！\n帐本数据文件已被移走、删除或替换，本次没有保存任何数据。\n"
+                             "重新启动后，本程序会把现在在 %1 的文件当作本店的帐本使用：它若是本店的帐本，"
+                             "请退出程序后重新启动；若不是，请先把它移到别处，把本店的帐本数据文件"
+                             "（或最近的备份文件，改名为 tallyra.wdf）放到 %1，再重新启动本程序。\r\n\r\n"
+                             "详细信息：程序连接的数据库文件 %2 不是本店的帐本数据文件 %1。")
+                  .arg(ledger, QDir::toNativeSeparators(other)));
     EXPECT_EQ(tallyra::test::queryLedger(other, QStringLiteral("SELECT Count(*) FROM Client")),
               QStringList{"0"});
 }

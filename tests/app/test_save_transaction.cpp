@@ -22,6 +22,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FileMark.h"
 #include "tests/support/SqliteFaults.h"
+#include "tests/support/SystemWords.h"
 #include "tests/support/WriteErrors.h"
 
 using tallyra::test::LedgerTest;
@@ -455,8 +456,12 @@ TEST_F(LedgerTest, AFailedWriteOfASaveNamesTheFileAndWhatTheSystemAnswered)
         }
         EXPECT_EQ(errors.failed(), 1);
         errors.stop();
-        // What the system said follows on the detail line.
+        // What the system said follows on the detail line, in its own words.
         EXPECT_TRUE(told.startsWith(c.told + QStringLiteral("\r\n"))) << told.toStdString();
+        EXPECT_TRUE(
+            told.endsWith(QStringLiteral("\n%1: %2")
+                              .arg(QDir::toNativeSeparators(c.file), tallyra::test::systemWords(c.error))))
+            << told.toStdString();
         // "Checked" only after a check, damage and the backups never.
         EXPECT_EQ(told.contains(QStringLiteral("经检查")), c.error == EIO) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();

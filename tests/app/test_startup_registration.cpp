@@ -33,6 +33,7 @@
 #include "tests/support/FileMark.h"
 #include "tests/support/RefusedInAChild.h"
 #include "tests/support/ScratchDisk.h"
+#include "tests/support/SystemWords.h"
 
 using tallyra::test::addSales;
 using tallyra::test::asInANewProcess;
@@ -823,6 +824,14 @@ TEST_F(TwoShops, ARegistrationTheDiskRefusesIsToldAsTheDisksTrouble)
               .arg(native(ini), native(disk)),
           QStringLiteral("请确认该磁盘工作正常")},
          {QStringLiteral("可以写入"), QStringLiteral("权限"), native(disk + QStringLiteral("/.odbc.ini."))}},
+        // No trouble of the disk's: the system's own words.
+        {"a write past the file size the system allows",
+         {},
+         Fill::Nothing,
+         EFBIG,
+         {QStringLiteral("改写数据源设置文件 %1 时出错（在它所在的文件夹 %2 中写入新文件时%3）")
+              .arg(native(ini), native(disk), tallyra::test::systemWords(EFBIG))},
+         {native(disk + QStringLiteral("/.odbc.ini."))}},
     };
     const QByteArray odbcIniOld = qgetenv("ODBCINI");
     for (const auto &c : cases) {

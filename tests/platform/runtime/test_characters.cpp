@@ -34,8 +34,12 @@ public:
         sle->setGeometry(40, 40, 1400, 100);
         sle->setTabOrder(10);
         sle->setLimit(6);
+        next = new SingleLineEdit(this, "sle_2");
+        next->setGeometry(40, 200, 1400, 100);
+        next->setTabOrder(20);
     }
     SingleLineEdit *sle;
+    SingleLineEdit *next;
 };
 
 enum class How { Typed, Committed, Pasted, SetByProgram };
@@ -52,6 +56,8 @@ TEST(Characters, ABoxLimitCutsWhatIsEnteredBetweenCharacters)
     } cases[] = {
         {"an emoji that fits", QStringLiteral("abcd"), 4, kThumb, How::Pasted,
          QStringLiteral("abcd") + kThumb},
+        {"a key up to the limit", QStringLiteral("abcde"), 5, QStringLiteral("f"), How::Typed,
+         QStringLiteral("abcdef")},
         {"an emoji one unit short, pasted", QStringLiteral("abcde"), 5, kThumb, How::Pasted,
          QStringLiteral("abcde")},
         {"an emoji one unit short, from an input method", QStringLiteral("abcde"), 5, kThumb, How::Committed,
@@ -77,9 +83,11 @@ TEST(Characters, ABoxLimitCutsWhatIsEnteredBetweenCharacters)
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), w.sle->widget());
         int edits = 0;
+        int modified = 0;
         w.sle->setText(c.before);
         w.sle->lineEdit()->setCursorPosition(c.caret);
         w.sle->setEvent("editchanged", [&](const EventArgs &) { return long(++edits); });
+        w.sle->setEvent("modified", [&](const EventArgs &) { return long(++modified); });
         switch (c.how) {
         case How::Typed:
             tallyra::test::type(w.widget(), c.entered);
@@ -97,7 +105,12 @@ TEST(Characters, ABoxLimitCutsWhatIsEnteredBetweenCharacters)
         EXPECT_EQ(w.sle->Text(), c.after);
         EXPECT_TRUE(w.sle->Text().isValidUtf16());
         // Nothing that fits is no edit.
-        EXPECT_EQ(edits, c.how == How::SetByProgram || c.after == c.before ? 0 : 1);
+        const int edited = c.how == How::SetByProgram || c.after == c.before ? 0 : 1;
+        EXPECT_EQ(edits, edited);
+        // Leaving the box tells an edit, a text as long as the limit too.
+        tallyra::test::press(w.widget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.next->widget());
+        EXPECT_EQ(modified, edited);
         Close(&w);
     }
 }

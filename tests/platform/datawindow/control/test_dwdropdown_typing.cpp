@@ -37,14 +37,19 @@ table(column=(type=long name=id dbname="t.id" )
 column(band=detail id=2 alignment="0" tabsequence=0 border="0" color="0" x="9" y="0" height="80" width="600" name=dname font.face="Tahoma" font.height="-10" background.mode="1" )
 )SRD";
 
-// `buyer` stores an entry's id as text and takes typing; `note` follows it.
+// `buyer` stores an entry's id as text and takes typing; `note` follows it,
+// then a drop-down list that takes typing and a masked item.
 const char *kForm = R"SRD(release 12.5;
 datawindow(units=0 color=15780518 processing=0 )
 detail(height=400 color="536870912" )
 table(column=(type=char(100) name=buyer dbname="t.buyer" )
- column=(type=char(30) name=note dbname="t.note" ) )
+ column=(type=char(30) name=note dbname="t.note" )
+ column=(type=char(30) name=town dbname="t.town" values="杭州	HZ/上海	SH/" )
+ column=(type=char(10) name=phone dbname="t.phone" ) )
 column(band=detail id=1 alignment="0" tabsequence=10 border="5" color="0" x="40" y="20" height="88" width="741" name=buyer dddw.name=d_entries_test dddw.displaycolumn=dname dddw.datacolumn=id dddw.percentwidth=100 dddw.lines=10 dddw.limit=0 dddw.allowedit=yes dddw.useasborder=yes dddw.case=any background.mode="2" background.color="16777215" font.face="Tahoma" font.height="-10" )
 column(band=detail id=2 alignment="0" tabsequence=20 border="5" color="0" x="40" y="160" height="88" width="741" name=note edit.limit=30 edit.autoselect=yes background.mode="2" background.color="16777215" font.face="Tahoma" font.height="-10" )
+column(band=detail id=3 alignment="0" tabsequence=30 border="5" color="0" x="40" y="280" height="88" width="360" name=town ddlb.limit=0 ddlb.allowedit=yes ddlb.useasborder=yes background.mode="2" background.color="16777215" font.face="Tahoma" font.height="-10" )
+column(band=detail id=4 alignment="0" tabsequence=40 border="5" color="0" x="420" y="280" height="88" width="360" name=phone edit.limit=3 editmask.mask="###-####" background.mode="2" background.color="16777215" font.face="Tahoma" font.height="-10" )
 )SRD";
 
 class FormWindow : public Window
@@ -293,13 +298,15 @@ TEST_F(DwDropDownTyping, AnExactNameWinsOverALookAlike)
     EXPECT_EQ(boxes.count(), 0);
 }
 
-// A limit of an edit or of a drop-down that takes typing cuts what is typed,
-// pasted or set between characters (an emoji sequence, a flag, a letter with
-// its accent), in UTF-16 units as the limit counts; the item stores what the
-// box kept.
+// A limit of an edit or of a drop-down that takes typing (a drop-down
+// DataWindow's, a drop-down list's) cuts what is typed, pasted or set between
+// characters (an emoji sequence, a flag, a letter with its accent), in UTF-16
+// units as the limit counts; the item stores what the box kept. A masked item
+// holds as many characters as its mask has places, whatever limit its edit
+// style had.
 TEST_F(DwDropDownTyping, ALimitCutsWhatIsEnteredBetweenCharacters)
 {
-    enum class How { Committed, Pasted, SetByProgram };
+    enum class How { Typed, Committed, Pasted, SetByProgram };
     const QString thumb = QStringLiteral("\U0001F44D");
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
     const QString flag = QStringLiteral("\U0001F1E8\U0001F1F3");
@@ -309,6 +316,8 @@ TEST_F(DwDropDownTyping, ALimitCutsWhatIsEnteredBetweenCharacters)
         How how;
         QString kept;
     } cases[] = {
+        {"keys up to the limit", QStringLiteral("abcdef"), How::Typed, QStringLiteral("abcdef")},
+        {"a key past the limit", QStringLiteral("abcdefg"), How::Typed, QStringLiteral("abcdef")},
         {"an emoji one unit short", QStringLiteral("abcde") + thumb, How::Pasted, QStringLiteral("abcde")},
         {"an emoji from an input method", QStringLiteral("abcde") + thumb, How::Committed,
          QStringLiteral("abcde")},
@@ -319,8 +328,9 @@ TEST_F(DwDropDownTyping, ALimitCutsWhatIsEnteredBetweenCharacters)
          QStringLiteral("ab") + thumb + thumb},
         {"set by the program", QStringLiteral("abcde") + thumb, How::SetByProgram, QStringLiteral("abcde")},
     };
-    ASSERT_EQ(dw().Modify(QStringLiteral("note.edit.limit=6 buyer.dddw.limit=6")), QString());
-    for (const QString &column : {QStringLiteral("note"), QStringLiteral("buyer")}) {
+    ASSERT_EQ(dw().Modify(QStringLiteral("note.edit.limit=6 buyer.dddw.limit=6 town.ddlb.limit=6")),
+              QString());
+    for (const QString &column : {QStringLiteral("note"), QStringLiteral("buyer"), QStringLiteral("town")}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(column.toStdString() + ": " + c.what);
             dw().SetItem(1, column, Value(QString()));
@@ -328,6 +338,9 @@ TEST_F(DwDropDownTyping, ALimitCutsWhatIsEnteredBetweenCharacters)
             ASSERT_EQ(QApplication::focusWidget(), dw().editor());
             ASSERT_EQ(dw().GetColumnName(), column);
             switch (c.how) {
+            case How::Typed:
+                type(w->widget(), c.entered);
+                break;
             case How::Committed:
                 tallyra::test::commit(c.entered);
                 break;
@@ -345,5 +358,15 @@ TEST_F(DwDropDownTyping, ALimitCutsWhatIsEnteredBetweenCharacters)
             EXPECT_TRUE(dw().GetItemString(1, column).isValidUtf16());
         }
     }
+    // Every place of the mask typed, more than the limit beside it.
+    dw().SetItem(1, QStringLiteral("phone"), Value(QString()));
+    clickText("phone");
+    ASSERT_EQ(QApplication::focusWidget(), dw().editor());
+    ASSERT_EQ(dw().GetColumnName(), QStringLiteral("phone"));
+    press(w->widget(), Qt::Key_Home);
+    type(w->widget(), QStringLiteral("1234567"));
+    EXPECT_EQ(dw().editor()->displayText(), QStringLiteral("123-4567"));
+    ASSERT_EQ(dw().AcceptText(), 1);
+    EXPECT_EQ(dw().GetItemString(1, QStringLiteral("phone")), QStringLiteral("1234567"));
     EXPECT_EQ(boxes.count(), 0);
 }
