@@ -4,7 +4,10 @@
 // orders of 300 buyers and 50 products that the ledger does not know yet;
 // then the same import beside a dictionary of 10,000 buyers and 2,000
 // products, whose size must not slow it down. Each run starts from the same
-// ledger file. The last line is the RESULT line.
+// ledger file. The two imports run in pairs, one beside the other, the order
+// turning from pair to pair; the ratio of each pair is one figure, and their
+// median and spread tell whether the large dictionary slows the import down
+// beyond the machine's own noise. The last line is the RESULT line.
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +44,7 @@ constexpr int kClients = 5000;
 constexpr int kOrders = 999;
 constexpr int kBuyers = 300;
 constexpr int kProducts = 50;
-constexpr int kRuns = 5;
+constexpr int kPairs = 7;
 constexpr int kBigDictBuyers = 10000;
 constexpr int kBigDictProducts = 2000;
 constexpr double kGoalImportMs = 1000.0;
@@ -216,9 +219,9 @@ int run(const QString &folder)
                 kOrders, accepted, qint64(buyers.size()), kBuyers, kProducts, QFileInfo(report).size());
 
     gsopname = QStringLiteral("Admin");
-    const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
-                         ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
-                         : kRuns;
+    const int pairs = qEnvironmentVariableIsSet("BENCH_RUNS")
+                          ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
+                          : kPairs;
     // The same ledger with its dictionary grown: 10,000 buyers, 2,000 products.
     const QString bigPristine = QDir(folder).filePath("pristine-big.wdf");
     if (!QFile::copy(pristine, bigPristine) ||
@@ -226,31 +229,40 @@ int run(const QString &folder)
         !bench::growDictionaryClass(bigPristine, "pname", kBigDictProducts))
         return fail("cannot grow the dictionary");
 
-    // Runs alternate between the two ledgers, so that both meet the machine alike.
-    std::vector<Figures> all;
-    std::vector<double> bigDict;
-    for (int k = 0; k < 2 * runs; ++k) {
-        const bool big = k % 2 == 1;
+    // One run on a fresh copy of a ledger.
+    auto runOn = [&](bool big, int pair, Figures &f) {
         QFile::remove(ledgerPath);
         if (!QFile::copy(big ? bigPristine : pristine, ledgerPath))
-            return fail("cannot restore the ledger");
+            return QString("cannot restore the ledger");
         if (!connect())
-            return fail("cannot connect: " + pb::sqlca().SQLErrText);
-        Figures f;
+            return "cannot connect: " + pb::sqlca().SQLErrText;
         const QString why = measureOnce(report, accepted, int(buyers.size()), f);
         pb::sqlca().Disconnect();
         if (!why.isEmpty())
-            return fail(
-                QString("run %1%2: %3").arg(k / 2 + 1).arg(big ? " (large dictionary)" : "").arg(why));
-        if (big) {
-            std::printf("  run %d beside %d buyers and %d products: import %.1f ms\n", k / 2 + 1,
-                        kBigDictBuyers, kBigDictProducts, f.import);
-            bigDict.push_back(f.import);
-            continue;
+            return QString("pair %1%2: %3").arg(pair).arg(big ? " (large dictionary)" : "").arg(why);
+        return QString();
+    };
+    // Pairs of runs beside the small and the large dictionary; every other
+    // pair starts with the large one, so that neither always runs first.
+    std::vector<Figures> all;
+    std::vector<double> bigDict;
+    std::vector<double> ratios;
+    for (int k = 1; k <= pairs; ++k) {
+        Figures small, large;
+        const bool largeFirst = k % 2 == 0;
+        for (const bool big : {largeFirst, !largeFirst}) {
+            const QString why = runOn(big, k, big ? large : small);
+            if (!why.isEmpty())
+                return fail(why);
         }
-        std::printf("  run %d%s: load %.1f ms, import %.1f ms, import again (overwrite) %.1f ms\n", k / 2 + 1,
-                    k == 0 ? " (cold)" : "", f.load, f.import, f.again);
-        all.push_back(f);
+        const double ratio = small.import > 0 ? large.import / small.import : 0.0;
+        std::printf("  pair %d%s: load %.1f ms, import %.1f ms, import again (overwrite) %.1f ms; beside %d "
+                    "buyers and %d products: import %.1f ms, %.2f times\n",
+                    k, k == 1 ? " (cold)" : "", small.load, small.import, small.again, kBigDictBuyers,
+                    kBigDictProducts, large.import, ratio);
+        all.push_back(small);
+        bigDict.push_back(large.import);
+        ratios.push_back(ratio);
     }
     auto medianOf = [&all](double Figures::*field) {
         std::vector<double> v;
@@ -262,23 +274,26 @@ int run(const QString &folder)
     const double import = medianOf(&Figures::import);
     const double again = medianOf(&Figures::again);
     const double big = median(bigDict);
-    const double ratio = import > 0 ? big / import : 0.0;
+    const double ratio = median(ratios);
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
     std::printf(
-        "median of %d runs: load %.1f ms (goal < %.0f ms: %s), import to commit %.1f ms (goal < %.0f ms: "
+        "median of %d pairs: load %.1f ms (goal < %.0f ms: %s), import to commit %.1f ms (goal < %.0f ms: "
         "%s), import again %.1f ms; peak memory %ld MB\n",
-        runs, load, kGoalLoadMs, load < kGoalLoadMs ? "met" : "missed", import, kGoalImportMs,
+        pairs, load, kGoalLoadMs, load < kGoalLoadMs ? "met" : "missed", import, kGoalImportMs,
         import < kGoalImportMs ? "met" : "missed", again, bench::peakMb());
     std::printf(
-        "beside the large dictionary: import %.1f ms (goal < %.0f ms: %s), %.2f times the import beside "
-        "the small one (goal <= %.1f: %s)\n",
-        big, kGoalBigDictMs, big < kGoalBigDictMs ? "met" : "missed", ratio, kGoalBigDictRatio,
-        ratio <= kGoalBigDictRatio ? "met" : "missed");
+        "beside the large dictionary: import %.1f ms (goal < %.0f ms: %s); the pairs' ratio %.2f times the "
+        "import beside the small one, from %.2f to %.2f (goal <= %.1f: %s)\n",
+        big, kGoalBigDictMs, big < kGoalBigDictMs ? "met" : "missed", ratio, *lowest, *highest,
+        kGoalBigDictRatio, ratio <= kGoalBigDictRatio ? "met" : "missed");
     bench::Result()
         .add("load_ms", load, 1)
         .add("import_ms", import, 1)
         .add("import_again_ms", again, 1)
         .add("import_big_dict_ms", big, 1)
         .add("import_big_dict_ratio", ratio, 2)
+        .add("import_big_dict_ratio_min", *lowest, 2)
+        .add("import_big_dict_ratio_max", *highest, 2)
         .print();
     return 0;
 }

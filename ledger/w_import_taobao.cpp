@@ -69,7 +69,7 @@ QString linesText(const QList<long> &lines)
 }
 
 // The name a shop owner knows an encoding by; the marketplace's Chinese
-// encoding, read as its superset GB18030, is "GBK" to them.
+// encoding, read as GB18030 and code page 936 read it, is "GBK" to them.
 QString encodingName(pb::TextEncoding encoding)
 {
     switch (encoding) {
@@ -87,9 +87,24 @@ QString encodingName(pb::TextEncoding encoding)
     return {};
 }
 
+// The encodings a report may be in: "UTF-8、GBK、UTF-16 或 UTF-32".
+QString readableEncodings()
+{
+    QStringList names;
+    for (pb::TextEncoding encoding : pb::kTextEncodings)
+        names << encodingName(encoding);
+    names.removeDuplicates();
+    const QString last = names.takeLast();
+    return names.join(u'、') + QStringLiteral(" 或 ") + last;
+}
+
 // What a load left out, in the user's words; "" when it left out nothing.
 QString loadNotes(long rc, const pb::DwEngine::ImportNotes &notes, const QString &name)
 {
+    if (rc == -4 && !notes.foreignEncoding.isEmpty())
+        return QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 %3 "
+                              "编码的报表，请把它另存为其中一种编码后再打开。")
+            .arg(name, notes.foreignEncoding, readableEncodings());
     if (rc == -9)
         return QStringLiteral("文件“%1”的第 %2 行不是有效的 %3 文本，文件未载入。请修正该行后再打开。")
             .arg(name)

@@ -208,9 +208,10 @@ public:
     // may hold separators, doubled quotes and line breaks. A field that does not
     // convert to its column's type leaves the item null. Answers the rows added,
     // or -1 no rows in the range, -2 empty file, -3 bad argument, -4 not text,
-    // -5 cannot open, -7 read error, -8 neither .csv nor .txt, -9 a line that is
-    // no valid text in the file's encoding (lastImportNotes() names both;
-    // nothing is added).
+    // or text in an encoding not read here (lastImportNotes() names it), -5
+    // cannot open, -7 read error, -8 neither .csv nor .txt, -9 a line that is
+    // no valid text in the file's encoding (lastImportNotes() names both).
+    // Nothing is added on a failure.
     virtual long ImportFile(const QString &fileName, long startRow = 1, long endRow = 0, long startColumn = 1,
                             long endColumn = 0, long dwStartColumn = 1);
     virtual long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
@@ -224,6 +225,8 @@ public:
         long recordsAfterEnd = 0; // records after the last one asked for, left out
         long invalidTextLine = 0; // the line that is no valid text (answer -9), else 0
         TextEncoding encoding = TextEncoding::Utf8; // what ImportFile read the file in
+        QString foreignEncoding; // ICU's name of the encoding the file seems to be in, which
+                                 // ImportFile does not read (answer -4), else ""
     };
     const ImportNotes &lastImportNotes() const { return importNotes_; }
     // Imports from now on take only records of at least `fields` fields (0:

@@ -194,7 +194,8 @@ long DwEngine::ImportFile(const QString &fileName, long startRow, long endRow, l
         headerScore = [&](const QString &line) { return titlesInHeader(line, sep, importHeaderTitles_); };
     const FileText read = readTextFile(bytes, headerScore);
     importNotes_.encoding = read.encoding;
-    if (read.binary)
+    importNotes_.foreignEncoding = read.foreignEncoding;
+    if (read.binary || !read.foreignEncoding.isEmpty())
         return -4;
     if (read.invalidLine > 0) {
         importNotes_.invalidTextLine = read.invalidLine;

@@ -2,11 +2,13 @@
 
 #include <QByteArrayView>
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucsdet.h>
+#include <unicode/utf16.h>
 
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -70,19 +72,65 @@ struct Decoded {
     bool valid = false;
 };
 
+using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+
+// A converter of `name` that stops at the first sequence that is no character
+// of its encoding; null when ICU has none.
+Converter strictConverter(const char *name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name, &status), &ucnv_close);
+    if (U_FAILURE(status))
+        return Converter(nullptr, &ucnv_close);
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return U_SUCCESS(status) ? std::move(converter) : Converter(nullptr, &ucnv_close);
+}
+
+// GBK as Windows and iconv write it is code page 936, which has one byte that
+// GB18030 lacks: 0x80 for the euro sign. A sequence that GB18030 refuses is
+// read as code page 936 reads it, when that is a character; 936's private-use
+// stand-in for the byte 0xFF is none. `context` is a strict code page 936
+// converter.
+void readAsCodePage936(const void *context, UConverterToUnicodeArgs *args, const char *codeUnits,
+                       int32_t length, UConverterCallbackReason reason, UErrorCode *err)
+{
+    if (reason != UCNV_ILLEGAL && reason != UCNV_UNASSIGNED)
+        return; // a reset, close or clone: nothing to read
+    auto *cp936 = static_cast<UConverter *>(const_cast<void *>(context));
+    UChar read[4];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(cp936, read, 4, codeUnits, length, &status);
+    if (U_FAILURE(status) || n == 0)
+        return; // the decode stops here
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U16_NEXT(read, i, n, c);
+        const int8_t type = u_charType(c);
+        if (type == U_PRIVATE_USE_CHAR || type == U_UNASSIGNED || type == U_SURROGATE)
+            return;
+    }
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, read, n, 0, err);
+}
+
 // Decodes `bytes` in `encoding`, stopping at the first sequence that is no
 // character of it.
 Decoded decodeStrictly(QByteArrayView bytes, TextEncoding encoding)
 {
     Decoded out;
+    Converter converter = strictConverter(icuConverterName(encoding));
+    if (!converter)
+        return out;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-        ucnv_open(icuConverterName(encoding), &status), &ucnv_close);
-    if (U_FAILURE(status))
-        return out;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status))
-        return out;
+    Converter cp936(nullptr, &ucnv_close);
+    if (encoding == TextEncoding::Gb18030) {
+        cp936 = strictConverter("windows-936");
+        if (!cp936)
+            return out;
+        ucnv_setToUCallBack(converter.get(), readAsCodePage936, cp936.get(), nullptr, nullptr, &status);
+        if (U_FAILURE(status))
+            return out;
+    }
     // No encoding here gives more UTF-16 code units than it has bytes.
     out.text.resize(bytes.size() + 1);
     UChar *const begin = reinterpret_cast<UChar *>(out.text.data());
@@ -169,31 +217,86 @@ std::optional<TextEncoding> encodingByHeader(const QByteArray &bytes, const Head
     return tied ? std::nullopt : best;
 }
 
-// Of UTF-8 and GB18030, the one ICU's detector finds likelier for the whole
-// text; UTF-8 when it finds neither likely.
-TextEncoding encodingByDetector(const QByteArray &bytes)
+// The encoding of the import that ICU names `name`, if any.
+std::optional<TextEncoding> encodingNamed(const char *name)
 {
+    for (TextEncoding e : kTextEncodings)
+        if (ucnv_compareNames(name, icuConverterName(e)) == 0)
+            return e;
+    return std::nullopt;
+}
+
+// The whole of `bytes` as ICU reads them in the encoding `match` names; null
+// when ICU has no converter for it.
+std::optional<QString> textOfMatch(const UCharsetMatch *match, qsizetype size)
+{
+    QString text(size + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n =
+        ucsdet_getUChars(match, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        text.resize(n);
+        status = U_ZERO_ERROR;
+        n = ucsdet_getUChars(match, reinterpret_cast<UChar *>(text.data()), n, &status);
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(n);
+    return text;
+}
+
+struct Detected {
+    TextEncoding encoding = TextEncoding::Utf8;
+    Decoded decoded; // the bytes read in it
+    QString foreign; // ICU's name of an encoding found likelier, which reads them otherwise
+};
+
+// Of UTF-8 and GB18030, the one ICU's detector finds likelier for the whole
+// text (UTF-8 when it finds neither likely), and the bytes read in it. An
+// encoding that the import does not read (Big5, Shift_JIS, EUC-KR, a Latin
+// one, ...) which the detector finds likelier still is the file's instead,
+// unless it reads the bytes as the same text (plain ASCII reads alike in
+// most): such a file is no text the import reads.
+Detected encodingByDetector(const QByteArray &bytes)
+{
+    Detected out;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), &ucsdet_close);
-    if (U_FAILURE(status))
-        return TextEncoding::Utf8;
-    ucsdet_setText(detector.get(), bytes.constData(), int32_t(std::min<qsizetype>(bytes.size(), INT32_MAX)),
-                   &status);
     int32_t found = 0;
-    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &found, &status);
+    const UCharsetMatch **matches = nullptr;
+    if (U_SUCCESS(status)) {
+        ucsdet_setText(detector.get(), bytes.constData(),
+                       int32_t(std::min<qsizetype>(bytes.size(), INT32_MAX)), &status);
+        matches = ucsdet_detectAll(detector.get(), &found, &status);
+    }
     if (U_FAILURE(status))
-        return TextEncoding::Utf8;
+        found = 0;
     // Best first.
-    for (int32_t i = 0; i < found; ++i) {
-        const char *name = ucsdet_getName(matches[i], &status);
+    int32_t chosen = found;
+    for (int32_t i = 0; i < found && chosen == found; ++i) {
+        const std::optional<TextEncoding> e = encodingNamed(ucsdet_getName(matches[i], &status));
         if (U_FAILURE(status))
             break;
-        if (std::strcmp(name, "UTF-8") == 0)
-            return TextEncoding::Utf8;
-        if (std::strcmp(name, "GB18030") == 0)
-            return TextEncoding::Gb18030;
+        if (e == TextEncoding::Utf8 || e == TextEncoding::Gb18030) {
+            out.encoding = *e;
+            chosen = i;
+        }
     }
-    return TextEncoding::Utf8;
+    out.decoded = decodeStrictly(QByteArrayView(bytes), out.encoding);
+    const int32_t chosenConfidence = chosen < found ? ucsdet_getConfidence(matches[chosen], &status) : 0;
+    for (int32_t i = 0; i < chosen && U_SUCCESS(status); ++i) {
+        const char *name = ucsdet_getName(matches[i], &status);
+        if (U_FAILURE(status) || ucsdet_getConfidence(matches[i], &status) <= chosenConfidence)
+            break;
+        if (encodingNamed(name))
+            continue;
+        const std::optional<QString> text = textOfMatch(matches[i], bytes.size());
+        if (!out.decoded.valid || text != out.decoded.text) {
+            out.foreign = QString::fromLatin1(name);
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -219,10 +322,19 @@ FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore)
         out.binary = true;
         return out;
     }
-    if (!encoding)
-        encoding = encodingByDetector(bytes);
+    Decoded decoded;
+    if (encoding) {
+        decoded = decodeStrictly(QByteArrayView(bytes).sliced(markSize), *encoding);
+    } else {
+        Detected detected = encodingByDetector(bytes);
+        if (!detected.foreign.isEmpty()) {
+            out.foreignEncoding = std::move(detected.foreign);
+            return out;
+        }
+        encoding = detected.encoding;
+        decoded = std::move(detected.decoded);
+    }
     out.encoding = *encoding;
-    Decoded decoded = decodeStrictly(QByteArrayView(bytes).sliced(markSize), *encoding);
     if (wide &&
         holdsNoText(reinterpret_cast<const char16_t *>(decoded.text.constData()), decoded.text.size())) {
         out.binary = true;

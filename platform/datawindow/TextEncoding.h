@@ -7,7 +7,9 @@
 // then decoded strictly in that encoding, through ICU: a byte sequence that is
 // no character of it (a cut-off or unassigned sequence, a surrogate alone, a
 // surrogate written as UTF-8 bytes) makes the text invalid from its line on,
-// and nothing is read in another encoding instead.
+// and nothing is read in another encoding instead. A file that the detector
+// finds to be in an encoding read here by none (Big5, Shift_JIS, ...) is
+// refused, naming it, rather than read as the nearest one that is.
 
 #include <QByteArray>
 #include <QString>
@@ -17,13 +19,20 @@
 namespace pb
 {
 
+// Gb18030 is the Chinese national encoding as GBK files are written: GB18030,
+// and the byte 0x80 that code page 936 (Windows' and iconv's GBK) writes for €.
 enum class TextEncoding { Utf8, Gb18030, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+inline constexpr TextEncoding kTextEncodings[] = {TextEncoding::Utf8,    TextEncoding::Gb18030,
+                                                  TextEncoding::Utf16LE, TextEncoding::Utf16BE,
+                                                  TextEncoding::Utf32LE, TextEncoding::Utf32BE};
 
 struct FileText {
     QString text;                               // the whole text, when the file is valid text
     TextEncoding encoding = TextEncoding::Utf8; // the encoding the file was read in
     long invalidLine = 0;                       // the first line that is no valid text in it, else 0
     bool binary = false;                        // the bytes are no text at all (text is then empty)
+    QString foreignEncoding; // ICU's name of the encoding, read here by none, that the file
+                             // seems to be in (text is then empty), else ""
 };
 
 // How many of the titles of the header a file must begin with a first line
@@ -35,8 +44,11 @@ using HeaderScore = std::function<int(const QString &firstLine)>;
 // (when it is given, and one encoding alone does) is the file's: UTF-8,
 // GB18030, or UTF-16 in either byte order. Where that does not decide, a file
 // that holds a NUL byte is no text; else the detector chooses between UTF-8
-// and GB18030, UTF-8 when it favours neither. Lines are counted as the import
-// counts them: a line break is CR LF, CR or LF.
+// and GB18030, UTF-8 when it favours neither; but when it rates an encoding
+// that is neither (nor UTF-16 or UTF-32) higher than the one it chose, and
+// that encoding reads the bytes as another text, the file is refused as in
+// that one (foreignEncoding). Lines are counted as the import counts them: a
+// line break is CR LF, CR or LF.
 FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore = {});
 
 } // namespace pb

@@ -9,6 +9,8 @@
 #include <QStringEncoder>
 
 #include <sqlite3.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
 
 #include <functional>
 
@@ -116,12 +118,41 @@ QString csvLine(const QStringList &fields)
     return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-QString report(const QList<Order> &orders)
+// A report: the header line, then the orders.
+QString report(const QList<Order> &orders,
+               const QStringList &header = {QStringLiteral("订单编号"), QStringLiteral("买家会员名")})
 {
-    QString text = csvLine(QStringList{QStringLiteral("订单编号"), QStringLiteral("买家会员名")});
+    QString text = csvLine(header);
     for (const Order &o : orders)
         text += csvLine(o.fields());
     return text;
+}
+
+// `text` in the charset ICU names `charset`; empty when a character of it has
+// no place there.
+QByteArray inCharset(const QString &text, const char *charset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open(charset, &status);
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    QByteArray bytes(text.size() * 4 + 4, '\0');
+    const int32_t n =
+        ucnv_fromUChars(converter, bytes.data(), int32_t(bytes.size()),
+                        reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    ucnv_close(converter);
+    return U_SUCCESS(status) ? bytes.left(n) : QByteArray();
+}
+
+// The charset ICU's detector finds likeliest for `bytes`.
+QString likeliestCharset(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector *detector = ucsdet_open(&status);
+    ucsdet_setText(detector, bytes.constData(), int32_t(bytes.size()), &status);
+    const UCharsetMatch *match = ucsdet_detect(detector, &status);
+    const QString name = match ? QString::fromLatin1(ucsdet_getName(match, &status)) : QString();
+    ucsdet_close(detector);
+    return U_SUCCESS(status) ? name : QString();
 }
 
 enum class Enc { Gb18030, Utf8, Utf8Bom, Utf16Bom, Utf16 };
@@ -323,6 +354,42 @@ TEST_F(ImportTest, ReportsOfEveryEncodingLoadAlike)
     }
 }
 
+// A report in UTF-16 without a byte-order mark is told by its header line:
+// any one title of the list there tells it, and a line of none is no text.
+TEST_F(ImportTest, EachTitleOfTheListTellsAReportWithoutAMark)
+{
+    const QStringList titles{
+        QStringLiteral("订单编号"),     QStringLiteral("买家会员名"),   QStringLiteral("买家支付宝"),
+        QStringLiteral("应付款"),       QStringLiteral("应付邮费"),     QStringLiteral("支付积分"),
+        QStringLiteral("总金额"),       QStringLiteral("反点积分"),     QStringLiteral("实际支付金额"),
+        QStringLiteral("实际支付积分"), QStringLiteral("订单状态"),     QStringLiteral("买家留言"),
+        QStringLiteral("收货人姓名"),   QStringLiteral("收货人地址"),   QStringLiteral("运送方式"),
+        QStringLiteral("联系电话"),     QStringLiteral("联系手机"),     QStringLiteral("创建时间"),
+        QStringLiteral("付款时间"),     QStringLiteral("宝贝标题"),     QStringLiteral("标题种类"),
+        QStringLiteral("物流单号"),     QStringLiteral("物流公司"),     QStringLiteral("订单备注"),
+        QStringLiteral("总数量"),       QStringLiteral("店铺ID"),       QStringLiteral("店铺名称"),
+        QStringLiteral("关闭原因"),     QStringLiteral("卖家服务费"),   QStringLiteral("买家服务费"),
+        QStringLiteral("发票抬头"),     QStringLiteral("是否手机订单"),
+    };
+    ASSERT_EQ(titles.size(), 32);
+    for (const QString &title : titles + QStringList{QStringLiteral("订单号")}) {
+        SCOPED_TRACE(title.toStdString());
+        const bool known = titles.contains(title);
+        const QString path =
+            writeReport(QStringLiteral("orders.csv"), encode(report({Order{}}, {title}), Enc::Utf16));
+        pb::ScopedMessageBoxAnswers boxes;
+        withWindow([&](ledger::w_import_taobao &w) {
+            load(w, path);
+            EXPECT_EQ(w.dw_1->RowCount(), known ? 1 : 0);
+        });
+        ASSERT_EQ(boxes.count(), known ? 0 : 1);
+        if (!known) {
+            EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("不是文本格式")))
+                << boxes.last().text.toStdString();
+        }
+    }
+}
+
 TEST_F(ImportTest, LinesTwoToOneThousandAreLoadedAndReportsGather)
 {
     QList<Order> many;
@@ -436,12 +503,53 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
     second.no = marked(1000000002);
     second.message = QStringLiteral("好评§");
     const QString twoOrders = report({Order{}, second});
+    // Reports that shops of Taiwan, Japan and Korea write, in their own
+    // encodings; their header lines are none that the list knows, so the
+    // detector weighs them. Every Big5 or EUC-KR byte pair is a GBK pair too.
+    struct Foreign {
+        const char *file;
+        const char *charset;
+        QStringList header;
+        QStringList shared;        // state, shipping, carrier, phone mark
+        QList<QStringList> orders; // member, consignee, address, title, message
+    };
+    const Foreign foreignReports[] = {
+        {"big5.csv",
+         "Big5",
+         {QStringLiteral("訂單編號"), QStringLiteral("買家會員名")},
+         {QStringLiteral("交易成功"), QStringLiteral("宅配"), QStringLiteral("黑貓宅急便"),
+          QStringLiteral("手機訂單")},
+         {{QStringLiteral("陳大文"), QStringLiteral("林美玲"), QStringLiteral("臺北市信義區忠孝東路五段1號"),
+           QStringLiteral("黑糖珍珠奶茶禮盒"), QString()},
+          {QStringLiteral("王小明"), QStringLiteral("張志豪"), QStringLiteral("高雄市前鎮區中華五路789號"),
+           QStringLiteral("阿里山高山烏龍茶"), QStringLiteral("請儘快出貨，謝謝")}}},
+        {"sjis.csv",
+         "Shift_JIS",
+         {QStringLiteral("注文番号"), QStringLiteral("お客様名")},
+         {QStringLiteral("発送済み"), QStringLiteral("宅配便"), QStringLiteral("ヤマト運輸"),
+          QStringLiteral("スマートフォン")},
+         {{QStringLiteral("山田太郎"), QStringLiteral("やまだ はなこ"),
+           QStringLiteral("東京都新宿区西新宿２丁目８番１号"), QStringLiteral("抹茶のお菓子セット"),
+           QString()},
+          {QStringLiteral("すずき いちろう"), QStringLiteral("鈴木一郎"),
+           QStringLiteral("大阪府大阪市北区梅田１丁目"), QStringLiteral("静岡のお茶ギフト"),
+           QStringLiteral("よろしくお願いします")}}},
+        {"euckr.csv",
+         "EUC-KR",
+         {QStringLiteral("주문번호"), QStringLiteral("회원명")},
+         {QStringLiteral("거래 성공"), QStringLiteral("택배"), QStringLiteral("대한통운"),
+          QStringLiteral("모바일 주문")},
+         {{QStringLiteral("김철수"), QStringLiteral("이영희"), QStringLiteral("서울특별시 중구 세종대로 110"),
+           QStringLiteral("제주 녹차 선물 세트"), QString()},
+          {QStringLiteral("박민수"), QStringLiteral("최지우"), QStringLiteral("부산광역시 해운대구 우동"),
+           QStringLiteral("보성 녹차 티백"), QStringLiteral("빨리 보내 주세요 감사합니다")}}},
+    };
     struct Case {
         QString name;
         QByteArray bytes;
         QString says;
     };
-    const Case cases[] = {
+    QList<Case> cases = {
         {QStringLiteral("empty.csv"), QByteArray(), QStringLiteral("空文件")},
         {QStringLiteral("header.csv"), encode(csvLine({QStringLiteral("订单编号")}), Enc::Gb18030),
          QStringLiteral("没有订单记录")},
@@ -463,6 +571,33 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
         {QStringLiteral("gbk.csv"), encodeWith(twoOrders, Enc::Gb18030, {"\x81\x20"}),
          QStringLiteral("文件“gbk.csv”的第 3 行不是有效的 GBK 文本，文件未载入。请修正该行后再打开。")},
     };
+    for (const Foreign &f : foreignReports) {
+        QList<Order> orders;
+        for (const QStringList &fields : f.orders) {
+            Order o;
+            o.no = marked(1000000001 + orders.size());
+            o.state = f.shared[0];
+            o.shipping = f.shared[1];
+            o.carrier = f.shared[2];
+            o.phoneMark = f.shared[3];
+            o.member = fields[0];
+            o.consignee = fields[1];
+            o.address = fields[2];
+            o.title = fields[3];
+            o.message = fields[4];
+            orders << o;
+        }
+        const QByteArray bytes = inCharset(report(orders, f.header), f.charset);
+        ASSERT_FALSE(bytes.isEmpty()) << f.file << ": every character must have its place in " << f.charset;
+        QStringDecoder gbk("GB18030");
+        (void)QString(gbk.decode(bytes));
+        EXPECT_FALSE(gbk.hasError()) << f.file << " must read as GBK too, though as other characters";
+        cases.append(
+            {QLatin1String(f.file), bytes,
+             QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 或 "
+                            "UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")
+                 .arg(QLatin1String(f.file), QLatin1String(f.charset))});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = writeReport(c.name, c.bytes);
@@ -519,6 +654,52 @@ TEST_F(ImportTest, AGbkReportWhoseLinesReadAsUtf8TooIsImportedAsGbk)
     ASSERT_EQ(client.size(), 2);
     EXPECT_EQ(dname(client[0]), thanks.member);
     EXPECT_EQ(dname(client[1]), thanks.consignee);
+}
+
+// A short GBK report of common names can be likelier Korean to ICU's
+// detector than Chinese (its GB2312 pairs are EUC-KR pairs too): the header
+// line, which reads as the list's titles in GBK alone, decides.
+TEST_F(ImportTest, AGbkReportThatTheDetectorTakesForKoreanIsImportedAsGbkByItsHeader)
+{
+    Order o;
+    o.member = QStringLiteral("老王");
+    o.consignee = QStringLiteral("吴刚");
+    o.address = QStringLiteral("成都");
+    o.title = QStringLiteral("茶具");
+    o.carrier = QStringLiteral("顺丰");
+    const QByteArray bytes = encode(report({o}), Enc::Gb18030);
+    ASSERT_EQ(likeliestCharset(bytes), QStringLiteral("EUC-KR"));
+    const auto boxes = import({writeReport(QStringLiteral("orders.csv"), bytes)});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!")) << boxes.first().text.toStdString();
+    const auto sale = rowOf(QStringLiteral("SELECT PName, ClientID FROM Sale"));
+    ASSERT_EQ(sale.size(), 2);
+    EXPECT_EQ(dname(sale[0]), o.title);
+    const auto client =
+        rowOf(QStringLiteral("SELECT Username, Consignee, Address FROM Client WHERE ID = ?"), {sale[1]});
+    ASSERT_EQ(client.size(), 3);
+    EXPECT_EQ(dname(client[0]), o.member);
+    EXPECT_EQ(dname(client[1]), o.consignee);
+    EXPECT_EQ(client[2].toString(), o.address);
+}
+
+// GBK as Windows and iconv write it (code page 936) has € as the one byte
+// 0x80, which GB18030 lacks; the report's other characters are GB18030's,
+// four-byte ones too.
+TEST_F(ImportTest, AGbkReportWithTheEuroOfCodePage936IsImported)
+{
+    Order o;
+    o.message = QStringLiteral("满§100 减§10，𠀀 𠮷");
+    o.title = QStringLiteral("𠮷祥茶礼盒 §88");
+    const QByteArray bytes = encodeWith(report({o}), Enc::Gb18030, {"\x80"});
+    ASSERT_TRUE(bytes.contains("\x95\x32\x82\x36")) << "𠀀 in its four GB18030 bytes";
+    const auto boxes = import({writeReport(QStringLiteral("orders.csv"), bytes)});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!")) << boxes.first().text.toStdString();
+    const auto sale = rowOf(QStringLiteral("SELECT Comments, PName FROM Sale"));
+    ASSERT_EQ(sale.size(), 2);
+    EXPECT_EQ(sale[0].toString(), QStringLiteral("满€100 减€10，𠀀 𠮷"));
+    EXPECT_EQ(dname(sale[1]), QStringLiteral("𠮷祥茶礼盒 €88"));
 }
 
 TEST_F(ImportTest, EmptyListWritesNothingAndStaysOpen)
@@ -880,6 +1061,10 @@ TEST_F(ImportTest, FailureAnywhereUndoesTheWholeRunAndKeepsTheWindow)
     Order longTitle;
     longTitle.no = marked(1000000002);
     longTitle.title = QString(256, QChar(u'茶'));
+    // 31 units: the 30th is the first half of the emoji, which the message
+    // quotes whole or not at all.
+    Order longNo;
+    longNo.no = QStringLiteral("=\"12345678901234567890123456789😀\"");
     const Case cases[] = {
         {QStringLiteral("database refuses"), refused, QStringLiteral("sale refused")},
         {QStringLiteral("no title"), noTitle, QStringLiteral("第 2 行（订单 1000000002）没有宝贝标题")},
@@ -887,6 +1072,8 @@ TEST_F(ImportTest, FailureAnywhereUndoesTheWholeRunAndKeepsTheWindow)
         {QStringLiteral("long message"), longMessage,
          QStringLiteral("第 2 行（订单 1000000002）的买家留言超过 200 个字符")},
         {QStringLiteral("long title"), longTitle, QStringLiteral("宝贝标题超过 255 个字符")},
+        {QStringLiteral("long order number"), longNo,
+         QStringLiteral("第 2 行（订单 12345678901234567890123456789）的订单编号超过 30 个字符")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());

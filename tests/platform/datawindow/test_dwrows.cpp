@@ -557,44 +557,38 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
     struct Case {
         const char *name;
         QByteArray bytes;
-        bool knowsHeader; // the importer gives the header's titles
+        QStringList knownTitles; // the header's titles the importer gives
         long answer;
         Enc encoding;
         long invalidLine;
         QString firstOrder; // of the rows imported
     };
     const Case cases[] = {
-        {"gbk read as GBK by its header though its orders read as UTF-8", gbk(header + lookAlikes), true, 2,
+        {"gbk read as GBK by its header though its orders read as UTF-8", gbk(header + lookAlikes), titles, 2,
          Enc::Gb18030, 0, QStringLiteral("谢谢")},
-        {"gbk with four-byte sequences", gbk(header + QStringLiteral("😀茶€,1,2,3\r\n")), true, 1,
+        {"gbk with four-byte sequences", gbk(header + QStringLiteral("😀茶€,1,2,3\r\n")), titles, 1,
          Enc::Gb18030, 0, QStringLiteral("😀茶€")},
-        {"utf-8 damaged on most lines, header known", damagedUtf8, true, -9, Enc::Utf8, 2, {}},
-        {"utf-8 damaged on most lines, by the detector", damagedUtf8, false, -9, Enc::Utf8, 2, {}},
-        {"utf-8 with its mark and one damaged line",
-         "\xEF\xBB\xBF" + damagedUtf8,
-         false,
-         -9,
-         Enc::Utf8,
-         2,
-         {}},
+        {"utf-8 damaged on most lines, header known", damagedUtf8, titles, -9, Enc::Utf8, 2, {}},
+        {"utf-8 damaged on most lines, by the detector", damagedUtf8, {}, -9, Enc::Utf8, 2, {}},
+        {"utf-8 with its mark and one damaged line", "\xEF\xBB\xBF" + damagedUtf8, {}, -9, Enc::Utf8, 2, {}},
         {"utf-16 with a lone high surrogate on line 3",
          "\xFF\xFE" + le(header + QStringLiteral("A,1,2,3\r\nB")) + QByteArray("\x00\xD8", 2) +
              le(",1,2,3\r\n"),
-         false,
+         {},
          -9,
          Enc::Utf16LE,
          3,
          {}},
         {"utf-16 big-endian with a lone low surrogate on line 2",
          "\xFE\xFF" + be(header + QStringLiteral("A")) + QByteArray("\xDC\x00", 2) + be(",1,2,3\r\n"),
-         false,
+         {},
          -9,
          Enc::Utf16BE,
          2,
          {}},
         {"gbk with an invalid sequence on line 3, header known",
          gbk(header + QStringLiteral("张三,1,2,3\r\n")) + "\xC0\xEE\x81\x20,1,2,3\r\n",
-         true,
+         titles,
          -9,
          Enc::Gb18030,
          3,
@@ -602,44 +596,104 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
         {"gbk with an invalid sequence on line 3, by the detector",
          gbk(header + QStringLiteral("张三,1,2,3\r\n李四,1,2,3\r\n王五,1,2,3\r\n")) +
              "\xC0\xEE\xFF,1,2,3\r\n",
-         false,
+         {},
          -9,
          Enc::Gb18030,
          5,
          {}},
-        {"utf-16 without a mark, by its header", le(header + QStringLiteral("张三,1,2,3\r\n")), true, 1,
+        {"utf-16 without a mark, by its header", le(header + QStringLiteral("张三,1,2,3\r\n")), titles, 1,
          Enc::Utf16LE, 0, QStringLiteral("张三")},
         {"utf-16 big-endian without a mark, by its header", be(header + QStringLiteral("张三,1,2,3\r\n")),
-         true, 1, Enc::Utf16BE, 0, QStringLiteral("张三")},
+         titles, 1, Enc::Utf16BE, 0, QStringLiteral("张三")},
         {"utf-32 by its mark",
          "\xFF\xFE" + QByteArray(2, '\0') +
              QByteArray(
                  QStringEncoder(QStringEncoder::Utf32LE).encode(header + QStringLiteral("张三,1,2,3\r\n"))),
-         false, 1, Enc::Utf32LE, 0, QStringLiteral("张三")},
+         {},
+         1,
+         Enc::Utf32LE,
+         0,
+         QStringLiteral("张三")},
         {"gbk with a field of a million characters, by the detector",
          gbk(header + QStringLiteral("谢谢,1,2,\"") + QStringLiteral("备注，").repeated(333334) +
              QStringLiteral("\"\r\n")),
-         false, 1, Enc::Gb18030, 0, QStringLiteral("谢谢")},
+         {},
+         1,
+         Enc::Gb18030,
+         0,
+         QStringLiteral("谢谢")},
         {"utf-16 with a mark that holds NUL characters",
          "\xFF\xFE" + le(header) + QByteArray(8, '\0'),
-         false,
+         {},
          -4,
          Enc::Utf16LE,
          0,
          {}},
         {"utf-16 without a mark or a known header is no text",
          le(header + QStringLiteral("张三,1,2,3\r\n")),
-         false,
+         {},
          -4,
          Enc::Utf8,
          0,
          {}},
+        {"utf-32 big-endian by its mark",
+         QByteArray("\0\0\xFE\xFF", 4) +
+             QByteArray(
+                 QStringEncoder(QStringEncoder::Utf32BE).encode(header + QStringLiteral("张三,1,2,3\r\n"))),
+         {},
+         1,
+         Enc::Utf32BE,
+         0,
+         QStringLiteral("张三")},
+        // Code page 936, as Windows and iconv write GBK, has € as the one byte 0x80.
+        {"gbk with the euro as code page 936 writes it beside a four-byte sequence",
+         gbk(header + QStringLiteral("𠮷")) + "\x80" + gbk(QStringLiteral("茶,1,2,3\r\n")), titles, 1,
+         Enc::Gb18030, 0, QStringLiteral("𠮷€茶")},
+        {"utf-8 cut off inside its last character",
+         header.toUtf8() + "A,1,2,3\r\n\xE5\xBC\xA0\xE4\xB8",
+         titles,
+         -9,
+         Enc::Utf8,
+         3,
+         {}},
+        {"utf-8 with its mark, damaged on its first line",
+         "\xEF\xBB\xBF" + header.toUtf8().insert(3, '\xFF') + "A,1,2,3\r\n",
+         {},
+         -9,
+         Enc::Utf8,
+         1,
+         {}},
+        // 服 is U+670D: its low byte is a carriage return's.
+        {"utf-16 without a mark whose header begins with 服",
+         le(QStringLiteral("服务,") + header + QStringLiteral("张三,1,2,3\r\n")), titles, 1, Enc::Utf16LE, 0,
+         QStringLiteral("张三")},
+        {"utf-16 without a mark whose titles have spaces around them",
+         le(QStringLiteral(" 单号 , 会员 ,\t数量\t, 金额 \r\n张三,1,2,3\r\n")), titles, 1, Enc::Utf16LE, 0,
+         QStringLiteral("张三")},
+        // Too few characters for the detector to tell GBK from Shift_JIS (it
+        // rates both alike, Shift_JIS first): none is likelier than GBK.
+        {"gbk of a few characters, by the detector",
+         gbk(QStringLiteral("单号,会员\r\n李四,1\r\n")),
+         {},
+         1,
+         Enc::Gb18030,
+         0,
+         QStringLiteral("李四")},
+        // ASCII titles read alike in UTF-8 and in GBK: the rest of the file decides.
+        {"gbk whose header reads alike in utf-8",
+         gbk(QStringLiteral("no,member,qty,amount\r\n张三丰,1,2,3\r\n李四海,1,2,3\r\n王五一,1,2,3\r\n"
+                            "赵六六,1,2,3\r\n")),
+         {QStringLiteral("no"), QStringLiteral("member"), QStringLiteral("qty"), QStringLiteral("amount")},
+         4,
+         Enc::Gb18030,
+         0,
+         QStringLiteral("张三丰")},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ds.Reset();
-        ds.setImportHeaderTitles(c.knowsHeader ? titles : QStringList());
+        ds.setImportHeaderTitles(c.knownTitles);
         const QString path = dir.filePath(QStringLiteral("report.csv"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
