@@ -245,6 +245,16 @@ std::optional<QString> textOfMatch(const UCharsetMatch *match, qsizetype size)
     return text;
 }
 
+// Whether ICU's converter of `name` reads each byte as a character of its own
+// (a Latin or Cyrillic set): every file reads in such a set, so its rating
+// tells nothing against a multi-byte reading that reads the file whole.
+bool readsAnyBytes(const char *name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name, &status), &ucnv_close);
+    return U_SUCCESS(status) && conv && ucnv_getMaxCharSize(conv.get()) == 1;
+}
+
 struct Detected {
     TextEncoding encoding = TextEncoding::Utf8;
     Decoded decoded; // the bytes read in it
@@ -256,7 +266,8 @@ struct Detected {
 // encoding that the import does not read (Big5, Shift_JIS, EUC-KR, a Latin
 // one, ...) which the detector finds likelier still is the file's instead,
 // unless it reads the bytes as the same text (plain ASCII reads alike in
-// most): such a file is no text the import reads.
+// most), or it is a single-byte set and the bytes read whole in the other:
+// such a file is no text the import reads.
 Detected encodingByDetector(const QByteArray &bytes)
 {
     Detected out;
@@ -288,7 +299,7 @@ Detected encodingByDetector(const QByteArray &bytes)
         const char *name = ucsdet_getName(matches[i], &status);
         if (U_FAILURE(status) || ucsdet_getConfidence(matches[i], &status) <= chosenConfidence)
             break;
-        if (encodingNamed(name))
+        if (encodingNamed(name) || (out.decoded.valid && readsAnyBytes(name)))
             continue;
         const std::optional<QString> text = textOfMatch(matches[i], bytes.size());
         if (!out.decoded.valid || text != out.decoded.text) {

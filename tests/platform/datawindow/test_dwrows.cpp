@@ -679,6 +679,16 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
          Enc::Gb18030,
          0,
          QStringLiteral("李四")},
+        // A few characters that a Cyrillic single-byte set rates a little
+        // likelier than GBK: any bytes read in such a set, so its reading is no
+        // sign against GBK text that reads whole.
+        {"gbk of a few characters that a single-byte set rates likelier",
+         gbk(QStringLiteral("单号,会员,数量,金额\r\n王五,1,2,3\r\n")),
+         {},
+         1,
+         Enc::Gb18030,
+         0,
+         QStringLiteral("王五")},
         // ASCII titles read alike in UTF-8 and in GBK: the rest of the file decides.
         {"gbk whose header reads alike in utf-8",
          gbk(QStringLiteral("no,member,qty,amount\r\n张三丰,1,2,3\r\n李四海,1,2,3\r\n王五一,1,2,3\r\n"
