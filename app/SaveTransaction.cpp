@@ -165,9 +165,9 @@ bool SaveTransaction::checkLength(const QString &label, const QString &value, in
 
 bool SaveTransaction::checkText(const QString &label, const QString &value)
 {
-    if (!pb::hasLoneSurrogate(value))
+    if (!pb::hasUnstorable(value))
         return true;
-    return refuse(label + pb::loneSurrogatesTold(value) + QStringLiteral("，请删去后再保存。"));
+    return refuse(label + pb::unstorableTold(value) + QStringLiteral("，请删去后再保存。"));
 }
 
 bool SaveTransaction::checkTexts(pb::DwEngine &dw)
@@ -189,7 +189,7 @@ bool SaveTransaction::checkTexts(pb::DwEngine &dw)
                      dw.GetItemStatus(r, c, buffer) != pb::DwItemStatus::DataModified))
                     continue;
                 const QString text = dw.GetItemString(r, c, buffer);
-                if (!pb::hasLoneSurrogate(text))
+                if (!pb::hasUnstorable(text))
                     continue;
                 QString heading = dw.Describe(column.name + QStringLiteral("_t.text"));
                 if (heading.isEmpty() || heading == u"!" || heading == u"?")
@@ -197,7 +197,7 @@ bool SaveTransaction::checkTexts(pb::DwEngine &dw)
                 // A row the list does not show has no number the user could find.
                 const QString where =
                     buffer == pb::DwBuffer::Primary ? QStringLiteral("第%1行：").arg(r) : QString();
-                return refuse(where + heading + pb::loneSurrogatesTold(text) +
+                return refuse(where + heading + pb::unstorableTold(text) +
                               QStringLiteral("，请删去后再保存。"));
             }
         }

@@ -92,10 +92,11 @@ public:
     // Refuses a text longer than the ledger's column holds (SQLite would take
     // it): "<label>不能超过<max>个字符。" as the reason. True when it fits.
     bool checkLength(const QString &label, const QString &value, int max);
-    // Refuses a text that holds half of a surrogate pair (pasted so, say): it
-    // is no Unicode text, and the ledger would keep bytes that are no UTF-8.
-    // The reason names the box by `label` and shows where the half stands.
-    // True when the text is whole.
+    // Refuses a text that holds half of a surrogate pair or a NUL (pasted so,
+    // say): the one is no Unicode text, and the ledger would keep bytes that
+    // are no UTF-8; at the other the driver would cut the text. The reason
+    // names the box by `label` and shows where it stands. True when the text
+    // is whole.
     bool checkText(const QString &label, const QString &value);
     // The same for every text the Update of `dw` would send, told by its row
     // and the heading of its column as the list shows it. update() checks so

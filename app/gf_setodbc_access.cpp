@@ -377,15 +377,28 @@ QString ledgerPathRefusal()
 
 QString programFolderRefusal(const QString &library)
 {
-    if (library.isEmpty())
-        return {};
+    const QString nothing = QStringLiteral("程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n");
+    if (library.isEmpty()) {
+        // A program copied or moved without it: without the library the
+        // ledger's lists and charts would fail at every statement that uses
+        // a function of it.
+        QStringList places;
+        for (const QString &folder : pb::jetExtensionFolders())
+            places << shown(folder).replace(u'\n', QStringLiteral("↵"));
+        return QStringLiteral("找不到程序的函数库 libtallyra_jetext.so：它应在程序所在的文件夹中，"
+                              "或在其中的 bin 文件夹中，而 %1 中都没有，程序不能启动。\r\n")
+                   .arg(places.join(QStringLiteral(" 和 "))) +
+               nothing +
+               QStringLiteral("请把与程序一同提供的函数库 libtallyra_jetext.so 放回程序所在的文件夹"
+                              "（或其中的 bin 文件夹），复制或移动程序时连同它一起复制或移动，"
+                              "然后重新启动程序。");
+    }
     const pb::DriverRoads roads = pb::driverRoadsFor(QStringLiteral("LoadExt"), library);
     if (roads.connectionString || roads.odbcIni)
         return {};
     const QString folder = QFileInfo(library).absolutePath();
     const QString shownFolder = shown(folder).replace(u'\n', QStringLiteral("↵"));
     const QString shownLibrary = shown(library).replace(u'\n', QStringLiteral("↵"));
-    const QString nothing = QStringLiteral("程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n");
     if (roads.tooLong)
         return QStringLiteral("程序所在的文件夹 %1 的路径太长：程序的函数库 %2 的完整路径有 %3 字节，"
                               "而 ODBC 驱动程序最多只能载入 %4 字节长的路径，程序不能启动。\r\n")

@@ -31,9 +31,11 @@ int gf_setodbc_access(QString *why = nullptr, LedgerAction forWhat = LedgerActio
 QString ledgerPathRefusal();
 
 // Why the ODBC driver cannot load the program's SQL function library from
-// the folder the program lies in (`library`: its full path), in the user's
-// words (the folder named, that nothing was changed, what to do); "" when
-// it can. A path with ',' or longer than the driver reads can be handed to
-// it in neither a connection text nor odbc.ini; one with both ';' and a line
-// break in neither either. Nothing has been written or made when it answers.
+// the folder the program lies in (`library`: its full path, "" when the
+// program has none with it), in the user's words (the folders named, that
+// nothing was changed, what to do); "" when it can. A missing library is
+// told with the folders it was looked for in; a path with ',' or longer
+// than the driver reads can be handed to the driver in neither a connection
+// text nor odbc.ini; one with both ';' and a line break in neither either.
+// Nothing has been written or made when it answers.
 QString programFolderRefusal(const QString &library);

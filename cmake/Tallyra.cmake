@@ -194,6 +194,7 @@ function(tallyra_add_test target)
     endforeach()
     add_executable(${target} ${ARG_SOURCES})
     _tallyra_automoc_if_needed(${target} ${ARG_SOURCES})
+    _tallyra_functions_beside(${target})
     target_compile_options(${target} PRIVATE ${TALLYRA_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE tallyra_test_support ${ARG_DEPS})
     _tallyra_check_imported(${target} ${ARG_DEPS})
@@ -332,6 +333,25 @@ function(tallyra_test_in_zones target)
     endforeach()
 endfunction()
 
+# _tallyra_functions_beside(<target>)
+# The program finds its SQL function library beside it or in the bin folder
+# beside it, as the build lays it out (the program and bin/ at the build's
+# top). A test or a benchmark lies in a folder of its own: a link "bin" there
+# to the build's bin folder lays that folder out the same way, so that it
+# finds the library as the program does, by no path built in.
+function(_tallyra_functions_beside target)
+    get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT folder)
+        set(folder "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    if(folder STREQUAL PROJECT_BINARY_DIR)
+        return()
+    endif()
+    file(MAKE_DIRECTORY "${folder}")
+    file(RELATIVE_PATH bin "${folder}" "${PROJECT_BINARY_DIR}/bin")
+    file(CREATE_LINK "${bin}" "${folder}/bin" SYMBOLIC)
+endfunction()
+
 # tallyra_add_program(<target> SOURCES <files...> [DEPS <targets...>])
 # A program of the build other than a test (a benchmark, a demo): it sees the whole
 # tree, its DEPS are checked like a library's and it shares the precompiled header.
@@ -339,6 +359,7 @@ function(tallyra_add_program target)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     _tallyra_automoc_if_needed(${target} ${ARG_SOURCES})
+    _tallyra_functions_beside(${target})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE ${ARG_DEPS})
     _tallyra_check_imported(${target} ${ARG_DEPS})

@@ -265,16 +265,16 @@ long RecordEditor::rowToSave()
         pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("没有要保存的记录 !"));
         return 0;
     }
-    // A text with half of a surrogate pair (pasted so, say) is no text the
-    // ledger may keep, in whichever box of the form it stands; a row read
-    // from the ledger holds none.
+    // A text with half of a surrogate pair or a NUL (pasted so, say) is no
+    // text the ledger may keep, in whichever box of the form it stands; a
+    // row read from the ledger holds none.
     const QList<pb::dw::DwColumn> &columns = dw_1->model()->columns;
     for (int c = 1; c <= int(columns.size()); ++c) {
         if (columns[c - 1].kind != pb::dw::ColKind::String)
             continue;
         const QString text = dw_1->GetItemString(row, c);
-        if (pb::hasLoneSurrogate(text)) {
-            hint(boxName(columns[c - 1].name) + pb::loneSurrogatesTold(text) +
+        if (pb::hasUnstorable(text)) {
+            hint(boxName(columns[c - 1].name) + pb::unstorableTold(text) +
                  QStringLiteral("，请删去后再保存 !"));
             return 0;
         }

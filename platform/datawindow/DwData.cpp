@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/runtime/Characters.h"
+
 namespace pb::dw
 {
 
@@ -390,7 +392,7 @@ void DwData::setStringUtf8(int phys, int col, const char *s, qsizetype n)
     if (decodeUtf8(s, n, scratch_))
         setString(phys, col, QStringView(scratch_.data(), qsizetype(scratch_.size())));
     else
-        setString(phys, col, QString::fromUtf8(s, n));
+        setString(phys, col, fromUtf8AsIs(QByteArrayView(s, n)));
 }
 
 void DwData::setNumber(int phys, int col, double d)

@@ -3,6 +3,7 @@
 
 #include "platform/datawindow/DataWindowChild.h"
 #include "platform/db/Transaction.h"
+#include "platform/runtime/Characters.h"
 
 #include <charconv>
 
@@ -114,7 +115,7 @@ public:
         else if (kind == ColKind::Number && plainNumber(s, n, &number))
             d_.setNumber(row(), c, number);
         else
-            store(c, Value(QString::fromUtf8(s, n)));
+            store(c, Value(fromUtf8AsIs(QByteArrayView(s, n))));
     }
     void dateTime(int c, QDate date, QTime time) override
     {

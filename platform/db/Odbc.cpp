@@ -6,6 +6,8 @@
 #include <locale.h>
 #include <vector>
 
+#include "platform/runtime/Characters.h"
+
 namespace pb::odbc
 {
 
@@ -16,7 +18,7 @@ QByteArray utf8(const QString &s)
 
 QString fromUtf8(const char *s, qsizetype n)
 {
-    return QString::fromUtf8(s, n);
+    return fromUtf8AsIs(QByteArrayView(s, n));
 }
 
 bool ok(SQLRETURN rc)

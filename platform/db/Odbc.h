@@ -23,8 +23,8 @@ namespace pb::odbc
 
 // `s` as the driver reads it: UTF-8, with a terminating zero.
 QByteArray utf8(const QString &s);
-// `n` bytes the driver gave (UTF-8) as a string; a byte sequence that is not
-// UTF-8 reads as U+FFFD.
+// `n` bytes the driver gave (UTF-8) as the text stored, a U+FEFF at its
+// start included; a byte sequence that is not UTF-8 reads as U+FFFD.
 QString fromUtf8(const char *s, qsizetype n);
 // Whether a call succeeded (with or without information).
 bool ok(SQLRETURN rc);

@@ -123,7 +123,7 @@ public:
     }
     void null(int col) override { out_[col] = Value(); }
     void number(int col, double d) override { out_[col] = Value(d); }
-    void utf8(int col, const char *s, qsizetype n) override { out_[col] = Value(QString::fromUtf8(s, n)); }
+    void utf8(int col, const char *s, qsizetype n) override { out_[col] = Value(fromUtf8(s, n)); }
     void dateTime(int col, QDate date, QTime time) override { out_[col] = Value(wallClock(date, time)); }
     void value(int col, const Value &v) override { out_[col] = v; }
 
@@ -152,13 +152,21 @@ OdbcCursor::OdbcCursor(Transaction *t, SQLHSTMT st) : t_(t), st_(st)
         std::vector<SQLCHAR> name(256, 0);
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLRETURN rc = SQLDescribeCol(st_, c, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size,
-                                      &digits, &nullable);
-        // A longer name is read again whole, so that no character is cut.
-        if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= SQLSMALLINT(name.size()) && nameLen < 0x7ffe) {
-            name.assign(size_t(nameLen) + 1, 0);
-            SQLDescribeCol(st_, c, name.data(), SQLSMALLINT(name.size()), &nameLen, &type, &size, &digits,
-                           &nullable);
+        for (;;) {
+            const SQLRETURN rc = SQLDescribeCol(st_, c, name.data(), SQLSMALLINT(name.size()), &nameLen,
+                                                &type, &size, &digits, &nullable);
+            // A longer name is read again whole, so that no character is cut.
+            // The SQLite driver cuts it to the buffer without a word and
+            // answers the length it gave: one that fills the buffer may be
+            // longer.
+            qsizetype wanted = 0;
+            if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= SQLSMALLINT(name.size()))
+                wanted = qsizetype(nameLen) + 1;
+            else if (ok(rc) && nameLen == SQLSMALLINT(name.size() - 1))
+                wanted = qsizetype(name.size()) * 4;
+            if (wanted == 0 || name.size() >= 0x7fff)
+                break;
+            name.assign(size_t(std::min<qsizetype>(wanted, 0x7fff)), 0);
         }
         const qsizetype n = std::clamp<qsizetype>(nameLen, 0, qsizetype(name.size()) - 1);
         names_ << fromUtf8(reinterpret_cast<const char *>(name.data()), n);
@@ -395,7 +403,7 @@ bool OdbcCursor::readBound(RowReader &reader)
                 else
                     reader.dateTime(c, date, time);
             } else {
-                reader.value(c, dateTimeValue(QString::fromUtf8(b.text.data(), len), type));
+                reader.value(c, dateTimeValue(fromUtf8(b.text.data(), len), type));
             }
             continue;
         }

@@ -71,23 +71,31 @@ QString valueText(const Value &v)
     }
 }
 
-// Where `s` is not valid Unicode: "" when it is; else the first unpaired
-// surrogate, its place (characters from 1) and the text around it, cut
-// between characters, with each unpaired surrogate written as <U+XXXX>.
-QString unpairedSurrogateIn(const QString &s)
+// Why `s` cannot go to the driver as it is: "" when it can; else what it is
+// (no valid Unicode: an unpaired surrogate; cut short by the driver: a NUL),
+// the first such place (characters from 1) and the text around it, cut
+// between characters, with each such unit written as <U+XXXX>.
+QString unsendableIn(const QString &s)
 {
-    const qsizetype first = loneSurrogateAt(s);
+    const qsizetype first = unstorableAt(s);
     if (first < 0)
         return {};
+    qsizetype place = 1;
+    for (qsizetype i = 0; i < first; i = characterEndAfter(s, i))
+        ++place;
     // A long text is shown around the place only.
     constexpr qsizetype kAround = 20;
     const qsizetype from = characterStartAtOrBefore(s, first - kAround);
     const qsizetype to = characterEndAfter(s, first + kAround);
     const QString shown = (from > 0 ? QStringLiteral("…") : QString()) +
-                          loneSurrogatesWritten(QStringView(s).sliced(from, to - from)) +
+                          unstorableWritten(QStringView(s).sliced(from, to - from)) +
                           (to < s.size() ? QStringLiteral("…") : QString());
-    return QStringLiteral("an unpaired surrogate %1 at character %2: \"%3\"")
-        .arg(loneSurrogatesWritten(QStringView(s).sliced(first, 1)), QString::number(first + 1), shown);
+    const QString what = s.at(first).isNull()
+                             ? QStringLiteral("holds a NUL character, at which the driver would cut it short")
+                             : QStringLiteral("is not valid Unicode text");
+    return QStringLiteral("%1 (%2 %3 at character %4: \"%5\")")
+        .arg(what, s.at(first).isNull() ? QStringLiteral("a NUL") : QStringLiteral("an unpaired surrogate"),
+             unstorableWritten(QStringView(s).sliced(first, 1)), QString::number(place), shown);
 }
 
 // Why the path of the SQL function library reaches the driver by no road.
@@ -340,9 +348,17 @@ int Transaction::Connect()
     if (!hasAttribute(cs, QStringLiteral("LoadExt"))) {
         const QString ext = jetExtensionPath();
         const DriverRoads roads = driverRoadsFor(QStringLiteral("LoadExt"), ext);
-        if (!ext.isEmpty() && roads.connectionString) {
+        // Without it every statement that uses its functions would fail; and
+        // the driver would load what the data source names, another copy's.
+        if (ext.isEmpty()) {
+            failWith(QStringLiteral("The program's SQL function library is in none of the folders it is "
+                                    "looked for in: %1")
+                         .arg(jetExtensionFolders().join(QStringLiteral(", "))));
+            return -1;
+        }
+        if (roads.connectionString) {
             cs += QStringLiteral(";LoadExt=") + ext;
-        } else if (!ext.isEmpty()) {
+        } else {
             // The driver reads the data source's value where the text names
             // none: a path with ';' gets there through odbc.ini alone.
             const QString dsn = dsnOf(cs);
@@ -560,21 +576,20 @@ void *Transaction::runStatement(const QString &jetSql, const QList<Value> &param
     }
     if (refuseAfterBatchFailure())
         return SQL_NULL_HSTMT;
-    // The driver would store such a text as bytes that are not UTF-8 (or
-    // as another character): it never reaches the database.
-    if (const QString where = unpairedSurrogateIn(jetSql); !where.isEmpty()) {
-        failWith(QStringLiteral("The statement is not valid Unicode text, so it was not run: ") + where);
+    // The driver would store a text with an unpaired surrogate as bytes
+    // that are not UTF-8 (or as another character), and one with a NUL only
+    // up to it: neither reaches the database.
+    if (const QString why = unsendableIn(jetSql); !why.isEmpty()) {
+        failWith(QStringLiteral("The statement %1, so it was not run").arg(why));
         return SQL_NULL_HSTMT;
     }
     for (qsizetype i = 0; i < params.size(); ++i) {
         const Value &v = params.at(i);
         if (v.type() != Value::Type::String)
             continue;
-        if (const QString where = unpairedSurrogateIn(v.toString()); !where.isEmpty()) {
-            failWith(QStringLiteral("Value %1 of the statement is not valid Unicode text, so the statement "
-                                    "was not run: ")
-                         .arg(i + 1) +
-                     where);
+        if (const QString why = unsendableIn(v.toString()); !why.isEmpty()) {
+            failWith(QStringLiteral("Value %1 of the statement %2, so the statement was not run")
+                         .arg(QString::number(i + 1), why));
             return SQL_NULL_HSTMT;
         }
     }

@@ -200,7 +200,8 @@ public:
     virtual void null(int col) = 0;
     // Value(d) of a numeric column.
     virtual void number(int col, double d) = 0;
-    // Value(QString::fromUtf8(s, n)) of a text column; `s` lasts until the next fetch.
+    // Value(odbc::fromUtf8(s, n)) of a text column (a U+FEFF at its start kept);
+    // `s` lasts until the next fetch.
     virtual void utf8(int col, const char *s, qsizetype n) = 0;
     // Value(wallClock(date, time)) of a date-time column, as stored.
     virtual void dateTime(int col, QDate date, QTime time) = 0;

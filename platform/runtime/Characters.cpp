@@ -1,6 +1,7 @@
 #include "platform/runtime/Characters.h"
 
 #include <QLineEdit>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QValidator>
 
@@ -144,37 +145,71 @@ QString rightCharacters(const QString &text, qsizetype units)
     return text.mid(start == from ? from : characterEndAfter(text, from));
 }
 
-qsizetype loneSurrogateAt(QStringView text)
+namespace
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
+
+// Whether the unit at `at` is half of a surrogate pair without the other.
+bool loneSurrogateAtPlace(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate())
+        return at + 1 >= text.size() || !text[at + 1].isLowSurrogate();
+    return c.isLowSurrogate() && (at == 0 || !text[at - 1].isHighSurrogate());
+}
+
+bool unstorableAtPlace(QStringView text, qsizetype at)
+{
+    return text[at].isNull() || loneSurrogateAtPlace(text, at);
+}
+
+// The place of the first unit of `text` that `holds`; -1 for none.
+qsizetype firstPlace(QStringView text, bool (*holds)(QStringView, qsizetype))
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (holds(text, i))
             return i;
-    }
     return -1;
 }
 
-QString loneSurrogatesWritten(QStringView text)
+// `text` with each unit that `holds` written out as its code.
+QString placesWritten(QStringView text, bool (*holds)(QStringView, qsizetype))
 {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += text.sliced(i, 2);
-            ++i;
-        } else if (text[i].isSurrogate()) {
+        if (holds(text, i))
             out += codeWritten(text[i]);
-        } else {
+        else
             out += text[i];
-        }
     }
     return out;
 }
 
-QString loneSurrogatesTold(const QString &text)
+} // namespace
+
+qsizetype loneSurrogateAt(QStringView text)
 {
-    const qsizetype first = loneSurrogateAt(text);
+    return firstPlace(text, loneSurrogateAtPlace);
+}
+
+QString loneSurrogatesWritten(QStringView text)
+{
+    return placesWritten(text, loneSurrogateAtPlace);
+}
+
+qsizetype unstorableAt(QStringView text)
+{
+    return firstPlace(text, unstorableAtPlace);
+}
+
+QString unstorableWritten(QStringView text)
+{
+    return placesWritten(text, unstorableAtPlace);
+}
+
+QString unstorableTold(const QString &text)
+{
+    const qsizetype first = unstorableAt(text);
     if (first < 0)
         return {};
     // The quote starts a few characters before the first of them, so that it
@@ -183,16 +218,29 @@ QString loneSurrogatesTold(const QString &text)
     for (int k = 0; k < 10 && from > 0; ++k)
         from = characterStartAtOrBefore(text, from - 1);
     const QString quoted = (from > 0 ? QStringLiteral("…") : QString()) +
-                           quotedInMessage(loneSurrogatesWritten(QStringView(text).sliced(from)), 40);
+                           quotedInMessage(unstorableWritten(QStringView(text).sliced(from)), 40);
     QStringList codes;
-    for (qsizetype i = first; i >= 0 && i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            codes << codeWritten(text[i]);
+    bool broken = false, nul = false;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (!unstorableAtPlace(text, i))
+            continue;
+        codes << codeWritten(text[i]);
+        (text[i].isNull() ? nul : broken) = true;
     }
     codes.removeDuplicates();
-    return QStringLiteral("“%1”含有残缺的字符（引号中以 %2 标出）").arg(quoted, codes.join(u'、'));
+    const QString what = broken && nul ? QStringLiteral("残缺的字符和空字符")
+                         : nul         ? QStringLiteral("空字符")
+                                       : QStringLiteral("残缺的字符");
+    return QStringLiteral("“%1”含有%2（引号中以 %3 标出）").arg(quoted, what, codes.join(u'、'));
+}
+
+QString fromUtf8AsIs(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 void setCharacterLimit(QLineEdit *edit, int units)

@@ -9,8 +9,11 @@
 // run of whole characters that fits.
 //
 // A surrogate without its other half stands for no character at all: such a
-// text is no Unicode text, and nothing may store it.
+// text is no Unicode text, and nothing may store it. Nor may anything store
+// a NUL: every C text (the database driver's among them) ends at it, so the
+// text would be cut there.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -43,10 +46,28 @@ inline bool hasLoneSurrogate(QStringView text)
 // `text` with each surrogate without its other half written out as its code
 // ("<U+D83D>"), so that a message shows what and where it is.
 QString loneSurrogatesWritten(QStringView text);
-// How a refusal tells a text with such a surrogate: the text around the
+
+// The place of the first character of `text` that no stored text may hold
+// (a surrogate without its other half, or NUL); -1 when there is none.
+qsizetype unstorableAt(QStringView text);
+inline bool hasUnstorable(QStringView text)
+{
+    return unstorableAt(text) >= 0;
+}
+// `text` with each such character written out as its code ("<U+D83D>",
+// "<U+0000>"), so that a message shows what and where it is.
+QString unstorableWritten(QStringView text);
+// How a refusal tells a text with such characters: the text around the
 // first of them quoted, each written out, and which they are:
-// "“…aaaa<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出）".
-QString loneSurrogatesTold(const QString &text);
+// "“…aaaa<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出）",
+// "“A<U+0000>B”含有空字符（引号中以 <U+0000> 标出）".
+QString unstorableTold(const QString &text);
+
+// `bytes` read as UTF-8 character for character, as they were stored: a
+// U+FEFF at the start is kept (Qt's own reading takes it for a byte order
+// mark and drops it), and each sequence of bytes that is no UTF-8 reads as
+// U+FFFD.
+QString fromUtf8AsIs(QByteArrayView bytes);
 
 // Holds the text of `edit` to at most `units` UTF-16 units (0: no limit
 // beyond the toolkit's own) by the rule above: what is typed, pasted,

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/HeldFile.h"
 #include "platform/win/TestSeams.h"
 
@@ -59,7 +60,7 @@ QStringList splitNames(const std::vector<char> &buf, int len)
         if (buf[size_t(i)] == '\0') {
             if (i == start)
                 break;
-            out << QString::fromUtf8(buf.data() + start, i - start);
+            out << fromUtf8AsIs(QByteArrayView(buf.data() + start, i - start));
             start = i + 1;
         }
     }
@@ -89,7 +90,7 @@ bool readFrom(const QString &section, const QString &name, QString &value, const
         SQLGetPrivateProfileString(s.constData(), k.constData(), kMissing, buf.data(), int(buf.size()), file);
     if (n < 0)
         return false;
-    const QString v = QString::fromUtf8(buf.data());
+    const QString v = fromUtf8AsIs(QByteArrayView(buf.data()));
     if (v == QLatin1String(kMissing))
         return false;
     value = v;
@@ -466,11 +467,8 @@ UserIni inspectUserIni()
     if (text.malformed >= 0) {
         ini.found = UserIni::Found::Malformed;
         ini.line = text.malformed + 1;
-        // The text decoder would drop a byte order mark, which is what is wrong here.
-        const QByteArray line = text.lines.at(text.malformed);
-        const QByteArray bom = "\xEF\xBB\xBF";
-        ini.lineText = line.startsWith(bom) ? QChar(0xFEFF) + QString::fromUtf8(line.mid(bom.size()))
-                                            : QString::fromUtf8(line);
+        // Read with a byte order mark it starts with, which is what is wrong here.
+        ini.lineText = fromUtf8AsIs(text.lines.at(text.malformed));
         return ini;
     }
     ini.found = UserIni::Found::File;
@@ -695,7 +693,7 @@ bool writeSqliteDsn(const QString &dsn, const QString &databasePath,
     QStringList remove = keysTakenOut();
     if (!ext.isEmpty() && driverRoadsFor(QStringLiteral("LoadExt"), ext).odbcIni)
         put(QStringLiteral("LoadExt"), ext);
-    else if (!ext.isEmpty())
+    else
         remove << QStringLiteral("LoadExt"); // an older one would name another program's library
     if (!updateDsn(dsn, all, remove))
         return false;
@@ -732,16 +730,18 @@ QString dsnOf(const QString &connectionString)
     return {};
 }
 
+QStringList jetExtensionFolders()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    const QString program = QCoreApplication::applicationDirPath();
+    return {program, QDir(program).filePath(QStringLiteral("bin"))};
+}
+
 QString jetExtensionPath()
 {
     static const char *const kNames[] = {"libtallyra_jetext.so", "tallyra_jetext.so"};
-    QStringList dirs;
-    if (QCoreApplication::instance())
-        dirs << QCoreApplication::applicationDirPath();
-#ifdef TALLYRA_JETEXT_DIR
-    dirs << QStringLiteral(TALLYRA_JETEXT_DIR);
-#endif
-    for (const QString &dir : dirs) {
+    for (const QString &dir : jetExtensionFolders()) {
         for (const char *name : kNames) {
             const QFileInfo fi(QDir(dir).filePath(QLatin1String(name)));
             if (fi.isFile())

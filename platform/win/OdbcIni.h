@@ -150,9 +150,14 @@ DriverRoads driverRoadsFor(const QString &key, const QString &value);
 // The data source a connection string names (its DSN value); "" for none.
 QString dsnOf(const QString &connectionString);
 
-// Absolute path of the program's SQLite function library (the extension that the
-// driver loads through LoadExt): beside the program first, then where the build put
-// it; empty when it is found in neither place.
+// The folders the program's SQLite function library (the extension that the
+// driver loads through LoadExt) is looked for in: the program's own and the
+// bin folder in it, as the program is laid out (and as the build lays it
+// out). Never a folder the program was built in: a copy of the program, or
+// one moved, loads the library that came with it.
+QStringList jetExtensionFolders();
+// Absolute path of that library in the first of those folders that holds it;
+// empty when none does.
 QString jetExtensionPath();
 
 } // namespace pb

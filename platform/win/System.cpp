@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/runtime/Characters.h"
+
 namespace pb
 {
 
@@ -85,9 +87,9 @@ QString MultiByteToWideChar(int codePage, const QByteArray &bytes)
     if (!name)
         return {};
     if (codePage == CP_UTF8)
-        return QString::fromUtf8(bytes);
+        return fromUtf8AsIs(bytes);
     const QByteArray utf8 = convert(name, "UTF-8", bytes, "?", 1);
-    return QString::fromUtf8(utf8);
+    return fromUtf8AsIs(utf8);
 }
 
 QByteArray WideCharToMultiByte(int codePage, const QString &text)

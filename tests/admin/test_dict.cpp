@@ -604,21 +604,27 @@ TEST_F(DictTest, ANameBeyondItsLimitKeepsTheWholeCharactersThatFit)
               QStringLiteral("4"));
 }
 
-// A text with half of a surrogate pair, pasted into any box of a row, is
-// refused naming the row and the column's heading and showing where it
-// stands; nothing is saved.
+// A text with half of a surrogate pair, or a NUL, pasted into any box of a
+// row, is refused naming the row and the column's heading and showing where
+// it stands; nothing is saved.
 TEST_F(DictTest, AHalfCharacterPastedIntoABoxIsRefusedNamingIt)
 {
     const QString half = QStringLiteral("茶") + QChar(char16_t(0xD83D));
+    const QString nul = QStringLiteral("茶") + QChar(u'\0') + QStringLiteral("叶");
     const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
     const struct {
         int tabs; // from the name: 0 内容, 1 简称, 2 助记码
+        const QString &pasted;
         const char16_t *told;
     } cases[] = {
-        {0, u"保存失败!\n第4行：内容“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
-        {1, u"保存失败!\n第4行：简称“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
-        {2,
+        {0, half,
+         u"保存失败!\n第4行：内容“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+        {1, half,
+         u"保存失败!\n第4行：简称“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+        {2, half,
          u"保存失败!\n第4行：助记码“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+        {1, nul,
+         u"保存失败!\n第4行：简称“茶<U+0000>叶”含有空字符（引号中以 <U+0000> 标出），请删去后再保存。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tabs);
@@ -628,8 +634,8 @@ TEST_F(DictTest, AHalfCharacterPastedIntoABoxIsRefusedNamingIt)
                               tallyra::test::type(w.widget(), QStringLiteral("tea"));
                           for (int k = 0; k < c.tabs; ++k)
                               tallyra::test::press(w.widget(), Qt::Key_Tab);
-                          tallyra::test::paste(w.widget(), half);
-                          EXPECT_EQ(w.dw_list->editor()->text(), half);
+                          tallyra::test::paste(w.widget(), c.pasted);
+                          EXPECT_EQ(w.dw_list->editor()->text(), c.pasted);
                       },
                       3),
                   QStringList{QStringView(c.told).toString()});

@@ -6,8 +6,8 @@
 //         connection, a statement of the SQL functions, and a sale saved with
 //         a new product;
 //   read: the login's connection, and what the sale holds.
-// It prints "key=value" lines in UTF-8, and a refusal as "refused=<message>"
-// (exit code 3).
+// It prints "key=value" lines in UTF-8, a line break in a value written as
+// "\n", and a refusal as "refused=<message>" (exit code 3).
 #include <QApplication>
 #include <QFileInfo>
 
@@ -29,7 +29,7 @@ namespace
 
 void say(const char *key, const QString &value)
 {
-    std::cout << key << '=' << value.toUtf8().constData() << std::endl;
+    std::cout << key << '=' << value.toUtf8().replace('\n', "\\n").constData() << std::endl;
 }
 
 int refused(const QString &why)

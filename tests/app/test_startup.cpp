@@ -35,6 +35,7 @@ using tallyra::test::addSales;
 using tallyra::test::execOn;
 using tallyra::test::fileBytes;
 using tallyra::test::forgetTheStartFolder;
+using tallyra::test::ShopFolder;
 using tallyra::test::Startup;
 using tallyra::test::waitFor;
 using tallyra::test::waitForExit;
@@ -488,43 +489,53 @@ TEST_F(Startup, TheLedgerIsTheOneInTheFolderStartedInOrTheStartRefuses)
 }
 
 #ifdef TALLYRA_PROGRAM
-// Starts the real program in the shop folder and waits until it has done all
-// its start-up writes: it holds the single-instance lock, has created the ledger
-// (only after taking the lock) and, at its login, has stored the connect password.
-// A test that writes the registry earlier could have its write lost when the
-// first copy saves the registry file it had read before.
+// Starts `program` (the real program, or a copy of it) in the shop folder
+// `shop` and waits until it has done all its start-up writes: it holds the
+// single-instance lock, has created the ledger (only after taking the lock)
+// and, at its login, has stored the connect password.
+::testing::AssertionResult startedInShop(QProcess &child, const QString &program, const ShopFolder &shop)
+{
+    const QString registryDir = QFileInfo(pb::registryFilePath()).absolutePath();
+    if (!QDir().mkpath(registryDir))
+        return ::testing::AssertionFailure() << "cannot make " << registryDir.toStdString();
+    QFileSystemWatcher watcher({shop.path(), registryDir});
+    auto started = [&] {
+        QString password;
+        return QFileInfo::exists(shop.ledgerPath()) &&
+               pb::RegistryGet(connectPasswordKey(), QStringLiteral("ConnectPassword"), password) == 1;
+    };
+    // Looked at as the folders change, not on every turn of the wait.
+    bool up = false;
+    auto check = [&] {
+        if (QFileInfo::exists(QStringLiteral("dat")) && !watcher.directories().contains(shop.path() + "/dat"))
+            watcher.addPath(shop.path() + "/dat");
+        up = started();
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, check);
+    child.setWorkingDirectory(shop.path());
+    child.start(program, {});
+    if (const auto running = waitForStart(child, "the program"); !running)
+        return running;
+    check();
+    const ::testing::AssertionResult waited =
+        waitFor([&] { return up || child.state() == QProcess::NotRunning; },
+                "the program to take its lock, create the ledger and store the connect password");
+    if (!started() || child.state() != QProcess::Running)
+        return ::testing::AssertionFailure()
+               << waited.message() << child.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// The real program, started as startedInShop does. A test that writes the
+// registry earlier could have its write lost when the first copy saves the
+// registry file it had read before.
 class RunningCopy : public Startup
 {
 protected:
     void SetUp() override
     {
         Startup::SetUp();
-        const QString registryDir = QFileInfo(pb::registryFilePath()).absolutePath();
-        ASSERT_TRUE(QDir().mkpath(registryDir));
-        QFileSystemWatcher watcher({shop.path(), registryDir});
-        auto started = [&] {
-            QString password;
-            return QFileInfo::exists(shop.ledgerPath()) &&
-                   pb::RegistryGet(connectPasswordKey(), QStringLiteral("ConnectPassword"), password) == 1;
-        };
-        // Looked at as the folders change, not on every turn of the wait.
-        bool up = false;
-        auto check = [&] {
-            if (QFileInfo::exists(QStringLiteral("dat")) &&
-                !watcher.directories().contains(shop.path() + "/dat"))
-                watcher.addPath(shop.path() + "/dat");
-            up = started();
-        };
-        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, check);
-        child.setWorkingDirectory(shop.path());
-        child.start(QStringLiteral(TALLYRA_PROGRAM), {});
-        ASSERT_TRUE(waitForStart(child, "the program"));
-        check();
-        const ::testing::AssertionResult waited =
-            waitFor([&] { return up || child.state() == QProcess::NotRunning; },
-                    "the program to take its lock, create the ledger and store the connect password");
-        ASSERT_TRUE(started()) << waited.message() << child.readAllStandardError().toStdString();
-        ASSERT_EQ(child.state(), QProcess::Running);
+        ASSERT_TRUE(startedInShop(child, QStringLiteral(TALLYRA_PROGRAM), shop));
     }
     void TearDown() override
     {
@@ -563,12 +574,65 @@ TEST_F(RunningCopy, SecondCopyBringsTheTitledWindowForward)
     EXPECT_EQ(boxes.count(), 0);
     pb::Close(&mainLike);
 }
+
+// The files of the SQL function library a running process has loaded.
+QStringList loadedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.endsWith("/libtallyra_jetext.so"))
+            found << QString::fromUtf8(line.mid(path));
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+// The program copied as the build lays it out into a folder of its own, the
+// SQL function library with it (beside it, or in the bin folder beside it):
+// the copy loads that library and registers it, never the build's.
+class ProgramCopy : public Startup, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(ProgramCopy, LoadsTheLibraryThatCameWithIt)
+{
+    QTemporaryDir root;
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("我的 程序"));
+    const QString libraryFolder = QDir(folder).filePath(QString::fromLatin1(GetParam()));
+    const QString library =
+        QDir::cleanPath(QDir(libraryFolder).filePath(QStringLiteral("libtallyra_jetext.so")));
+    const QString program = QDir(folder).filePath(QStringLiteral("tallyra"));
+    ASSERT_TRUE(QDir().mkpath(libraryFolder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_PROGRAM), program));
+    ASSERT_TRUE(QFile::copy(pb::jetExtensionPath(), library));
+    QProcess child;
+    ASSERT_TRUE(startedInShop(child, program, shop));
+    // The login connects once it has the connect password.
+    EXPECT_TRUE(waitFor([&] { return !loadedLibraries(child.processId()).isEmpty(); },
+                        "the copy's connection to load the SQL functions"));
+    EXPECT_EQ(loadedLibraries(child.processId()), QStringList{library});
+    QString registered;
+    EXPECT_TRUE(pb::odbcini::readValue(QStringLiteral("tallyra_db"), QStringLiteral("LoadExt"), registered));
+    EXPECT_EQ(registered, library);
+    child.kill();
+    EXPECT_TRUE(waitForExit(child, "the killed copy to end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryPlaces, ProgramCopy, ::testing::Values("", "bin"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return *info.param ? std::string(info.param) : std::string("beside");
+                         });
 #endif
 
 } // namespace
 
-// Set in a copy of this test program that runs from a program folder whose
-// path the ODBC driver cannot be given the SQL function library from.
+// Set in a copy of this test program that runs from a program folder the
+// ODBC driver cannot be given the SQL function library from, or that has
+// none: the words the start's message must hold there, one a line.
 constexpr const char *kUnreadableProgramFolder = "TALLYRA_TEST_UNREADABLE_PROGRAM_FOLDER";
 
 // Runs in that copy (below): the start tells the folder and stops before it
@@ -583,34 +647,73 @@ TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
     EXPECT_EQ(w_login::instance(), nullptr);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
-    EXPECT_TRUE(boxes.last().text.contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())))
-        << boxes.last().text.toStdString();
-    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("没有改动任何文件和数据源设置")));
+    QStringList words = qEnvironmentVariable(kUnreadableProgramFolder).split(u'\n');
+    words << QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+          << QStringLiteral("没有改动任何文件和数据源设置");
+    for (const QString &word : std::as_const(words))
+        EXPECT_TRUE(boxes.last().text.contains(word))
+            << word.toStdString() << " not in " << boxes.last().text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("dat")));
+    EXPECT_FALSE(QFileInfo::exists(pb::odbcini::userIniPath()));
     EXPECT_FALSE(pb::odbcini::dsnExists(QStringLiteral("tallyra_db")));
 }
 
+// Runs in a copy without the library: no connection is made without it
+// (the driver would load what the data source names instead).
+TEST(StartupFolders, WithoutItsLibraryNoConnectionIsMade)
+{
+    if (!qEnvironmentVariableIsSet(kUnreadableProgramFolder))
+        GTEST_SKIP() << "runs in a copy of the test program in such a folder";
+    pb::Transaction t;
+    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD='");
+    EXPECT_EQ(t.Connect(), -1);
+    EXPECT_EQ(t.SQLCode, -1);
+    const QString program = QCoreApplication::applicationDirPath();
+    EXPECT_TRUE(t.SQLErrText.contains(program + QStringLiteral(", ") + program + QStringLiteral("/bin")))
+        << t.SQLErrText.toStdString();
+}
+
+// A copy of this test program in a program folder of its own, with the
+// library beside it or without it: the start refuses, naming the folder,
+// with nothing written.
 TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
 {
     if (qEnvironmentVariableIsSet(kUnreadableProgramFolder))
         GTEST_SKIP() << "runs in the test program's first copy only";
-    QTemporaryDir root;
-    const QString folder = QDir(root.path()).filePath(QStringLiteral("程序,副本"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString program = QDir(folder).filePath(QStringLiteral("test_app"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    ASSERT_TRUE(
-        QFile::copy(pb::jetExtensionPath(), QDir(folder).filePath(QStringLiteral("libtallyra_jetext.so"))));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kUnreadableProgramFolder), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(program, {QStringLiteral(
-                             "--gtest_filter=Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart")});
-    ASSERT_TRUE(waitForStart(child, "the copy of the tests"));
-    ASSERT_TRUE(waitForExit(child, "the copy of the tests"));
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    const struct {
+        const char *folder;
+        bool library; // the library beside the copy
+        const char *words;
+        const char *tests;
+    } cases[] = {
+        {"程序,副本", true, "逗号", "Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart"},
+        {"程序 副本", false, "找不到程序的函数库 libtallyra_jetext.so\n/bin 中都没有",
+         "Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart:StartupFolders."
+         "WithoutItsLibraryNoConnectionIsMade"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        QTemporaryDir root;
+        const QString folder = QDir(root.path()).filePath(QString::fromUtf8(c.folder));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString program = QDir(folder).filePath(QStringLiteral("test_app"));
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        if (c.library) {
+            ASSERT_TRUE(QFile::copy(pb::jetExtensionPath(),
+                                    QDir(folder).filePath(QStringLiteral("libtallyra_jetext.so"))));
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kUnreadableProgramFolder), QString::fromUtf8(c.words));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, {QStringLiteral("--gtest_filter=") + QLatin1String(c.tests)});
+        ASSERT_TRUE(waitForStart(child, "the copy of the tests"));
+        ASSERT_TRUE(waitForExit(child, "the copy of the tests"));
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(
+            QStringLiteral("[  PASSED  ] %1 test").arg(QString::fromLatin1(c.tests).count(u':') + 1)))
+            << out.toStdString();
+    }
 }

@@ -138,6 +138,9 @@ TEST_F(TwoShops, EveryHalfWrittenRegistrationLeadsTheStartToItsOwnLedger)
                     others + "[TALLYRA_DB]\nDBQ=" + b.toUtf8() +
                         "\nDriver=SQLite3\ndatabase = " + ledgerA.toUtf8() + " \nDatabase=" + b.toUtf8() +
                         "\nStepAPI=1\nLoadExt=" + ext + "\n"};
+    states << State{QStringLiteral("by hand: B's ledger after a U+FEFF, which the driver reads too"),
+                    others + "[tallyra_db]\nDBQ=" + b.toUtf8() + "\nDriver=SQLite3\nDatabase=\xEF\xBB\xBF" +
+                        b.toUtf8() + "\nStepAPI=1\nLoadExt=" + ext + "\n"};
     states << State{QStringLiteral("by hand: a section without its ] and a driver without ="),
                     others + "[tallyra_db\nDBQ=" + b.toUtf8() + "\nDriver\nDatabase=" + ledgerA.toUtf8() +
                         "\nStepAPI=1\n"};

@@ -1,6 +1,6 @@
 // Texts in the record editors' boxes as Unicode has them: a limit keeps the
-// whole characters that fit, a text with half of a surrogate pair is refused
-// naming its box, a short name ends at a character, and a text stored before
+// whole characters that fit, a text with half of a surrogate pair or a NUL
+// is refused naming its box, a short name ends at a character, and a text stored before
 // with bytes that are no UTF-8 stays as stored unless its box is changed.
 #include <gtest/gtest.h>
 
@@ -73,27 +73,35 @@ protected:
     }
 };
 
-// Half of a surrogate pair pasted into a box, a text box or a drop-down
-// that takes typing, refuses the save naming the box as the window labels
-// it and showing where the half stands; nothing is stored.
+// Half of a surrogate pair, or a NUL (at which the driver would cut the
+// text), pasted into a box, a text box or a drop-down that takes typing,
+// refuses the save naming the box as the window labels it and showing where
+// it stands; nothing is stored.
 TEST_F(EditorTexts, AHalfCharacterPastedIntoABoxIsRefusedNamingTheBox)
 {
     const QString half = QStringLiteral("茶") + QChar(char16_t(0xD83D));
+    const QString halfTold = QStringLiteral("“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出）");
+    const QString nul = QStringLiteral("茶") + QChar(u'\0') + QStringLiteral("叶");
+    const QString nulTold = QStringLiteral("“茶<U+0000>叶”含有空字符（引号中以 <U+0000> 标出）");
     const struct {
         Editor editor;
         const char *column;
         const char16_t *box;
+        const QString &pasted, &told;
     } cases[] = {
-        {Editor::Sale, "pname", u"商品"},
-        {Editor::Sale, "orderno", u"订单编号"},
-        {Editor::Sale, "username", u"买家会员名"},
-        {Editor::Sale, "comments", u"买家留言"},
-        {Editor::Purchase, "pname", u"商品"},
-        {Editor::Purchase, "supplier", u"供应商"},
-        {Editor::Purchase, "supplierno", u"供应商单号"},
-        {Editor::Client, "username", u"买家会员名"},
-        {Editor::Client, "consignee", u"收货人"},
-        {Editor::Client, "address", u"收货地址"},
+        {Editor::Sale, "pname", u"商品", half, halfTold},
+        {Editor::Sale, "orderno", u"订单编号", half, halfTold},
+        {Editor::Sale, "username", u"买家会员名", half, halfTold},
+        {Editor::Sale, "comments", u"买家留言", half, halfTold},
+        {Editor::Purchase, "pname", u"商品", half, halfTold},
+        {Editor::Purchase, "supplier", u"供应商", half, halfTold},
+        {Editor::Purchase, "supplierno", u"供应商单号", half, halfTold},
+        {Editor::Client, "username", u"买家会员名", half, halfTold},
+        {Editor::Client, "consignee", u"收货人", half, halfTold},
+        {Editor::Client, "address", u"收货地址", half, halfTold},
+        {Editor::Sale, "comments", u"买家留言", nul, nulTold},
+        {Editor::Purchase, "supplierno", u"供应商单号", nul, nulTold},
+        {Editor::Client, "address", u"收货地址", nul, nulTold},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
@@ -101,16 +109,15 @@ TEST_F(EditorTexts, AHalfCharacterPastedIntoABoxIsRefusedNamingTheBox)
         pb::ScopedMessageBoxAnswers boxes;
         run(c.editor, QStringLiteral("new"), [&](ledger::RecordEditor &w) {
             ASSERT_NO_FATAL_FAILURE(enterWhatIsNeeded(c.editor, w, QLatin1String(c.column)));
-            ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, QLatin1String(c.column), half, ByHand::Pasted));
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QLatin1String(c.column), c.pasted, ByHand::Pasted));
             w.cb_save->Click();
             EXPECT_TRUE(w.isOpen());
         });
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
         EXPECT_EQ(boxes.last().text,
-                  QStringView(c.box).toString() +
-                      QStringLiteral("“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），"
-                                     "请删去后再保存 !"));
+                  QStringView(c.box).toString() + c.told + QStringLiteral("，请删去后再保存 !"));
         EXPECT_EQ(everything(), before);
     }
 }

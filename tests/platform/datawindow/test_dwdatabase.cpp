@@ -130,11 +130,12 @@ TEST_F(DwDatabase, RetrieveTypesItemsByColumn)
 
 // Bytes that are no UTF-8 in a stored row (half of a character, a surrogate
 // written as UTF-8), in a short text and in one longer than the column's
-// buffer: the rows are read, each such place shown as U+FFFD.
+// buffer: the rows are read, each such place shown as U+FFFD, and the rest
+// as stored (a U+FEFF at the start too).
 TEST_F(DwDatabase, StoredBytesThatAreNoUtf8ShowAsReplacementCharacters)
 {
     const QByteArray tea = QByteArray("E88CB6").repeated(200);
-    ASSERT_EQ(t.Execute("UPDATE Sale SET OrderNo = CAST(X'41EDA0BD42' AS TEXT) WHERE ID = 1"), 0);
+    ASSERT_EQ(t.Execute("UPDATE Sale SET OrderNo = CAST(X'EFBBBF41EDA0BD42' AS TEXT) WHERE ID = 1"), 0);
     ASSERT_EQ(t.Execute(QStringLiteral("UPDATE Sale SET OrderNo = CAST(X'41%1F09F8D42' AS TEXT) WHERE ID = 2")
                             .arg(QString::fromLatin1(tea))),
               0);
@@ -143,7 +144,7 @@ TEST_F(DwDatabase, StoredBytesThatAreNoUtf8ShowAsReplacementCharacters)
     const QString tail = QString(200, QChar(0x8336));
     const struct {
         QString before, after;
-    } expected[] = {{QStringLiteral("A"), QStringLiteral("B")},
+    } expected[] = {{QStringLiteral("\uFEFFA"), QStringLiteral("B")},
                     {QStringLiteral("A") + tail, QStringLiteral("B")}};
     for (int row = 1; row <= 2; ++row) {
         const QString read = ds.GetItemString(row, "orderno");

@@ -93,16 +93,54 @@ TEST_F(TransactionText, TextIsStoredAsItsUtf8AndReadBackWhole)
               pb::Value(100.0));
 }
 
+// A column's name longer than the first buffer it is read into comes whole
+// too (the driver cuts it to the buffer without a word).
 TEST_F(TransactionText, ColumnNamesAndTheDatabaseReasonReadAsWritten)
 {
     ASSERT_EQ(t.Execute("INSERT INTO DictDetail (ID, Class, DName) VALUES (1, 'pname', '乌龙')"), 0);
-    auto c = t.Declare("SELECT DName AS 名称, ID AS \"编号 👍\" FROM DictDetail");
+    const QString longName = QString(400, QChar(0x540D)) + QStringLiteral("尾");
+    auto c =
+        t.Declare("SELECT DName AS 名称, ID AS \"编号 👍\", Class AS \"" + longName + "\" FROM DictDetail");
     ASSERT_TRUE(c) << t.SQLErrText.toStdString();
-    EXPECT_EQ(c->columnNames(), QStringList({QStringLiteral("名称"), QStringLiteral("编号 👍")}));
+    EXPECT_EQ(c->columnNames(), QStringList({QStringLiteral("名称"), QStringLiteral("编号 👍"), longName}));
     c->Close();
     EXPECT_EQ(t.Execute("SELECT * FROM 货品表👍"), -1);
     EXPECT_EQ(t.SQLCode, -1);
     EXPECT_TRUE(t.SQLErrText.contains(QStringLiteral("货品表👍"))) << t.SQLErrText.toStdString();
+}
+
+// A text that begins with U+FEFF (which a reader of UTF-8 may take for a
+// byte order mark and drop) comes back with it by every road the driver
+// hands text over: a short value, a long one read in pieces, a text in a
+// date-time column, and a column's name. (The database's reason always
+// starts with the driver's own "[SQLite]".)
+TEST_F(TransactionText, ATextBeginningWithU_FEFFReadsWithIt)
+{
+    const QString name = QStringLiteral("\uFEFF张三");
+    const QString twice = QStringLiteral("\uFEFF\uFEFF李四");
+    const QString longName = QStringLiteral("\uFEFF") + QString(3000, QChar(0x8336));
+    const QStringList names = {name, twice, longName};
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_EQ(
+            t.Execute("INSERT INTO DictDetail (ID, Class, DName) VALUES (?, 'pname', ?)", {i + 1, names[i]}),
+            0)
+            << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Execute("INSERT INTO Sale (ID, PayTime) VALUES (1, ?)", {name}), 0)
+        << t.SQLErrText.toStdString();
+    ASSERT_EQ(t.Commit(), 0);
+    EXPECT_EQ(storedHex("DName"), QStringList({hexOf(name), hexOf(twice), hexOf(longName)}));
+
+    const auto rows = all("SELECT DName FROM DictDetail ORDER BY ID");
+    ASSERT_EQ(rows.size(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(rows[i][0].toString() == names[i])
+            << i << ": " << rows[i][0].toString().left(8).toStdString();
+    EXPECT_EQ(all("SELECT PayTime FROM Sale").value(0).value(0), pb::Value(name));
+
+    auto c = t.Declare("SELECT DName AS \"" + name + "\" FROM DictDetail");
+    ASSERT_TRUE(c) << t.SQLErrText.toStdString();
+    EXPECT_EQ(c->columnNames(), QStringList{name});
+    c->Close();
 }
 
 // The driver hands a long text over in pieces of a fixed size: a character
@@ -160,31 +198,61 @@ TEST_F(TransactionText, BytesThatAreNoUtf8ReadAsReplacementCharacters)
     }
 }
 
-// Half of a surrogate pair is no character: a statement holding one, in its
-// text or in a value, fails before anything of it reaches the database,
-// saying where; the transaction goes on as before it.
-TEST_F(TransactionText, AnUnpairedSurrogateIsNeverSent)
+// Half of a surrogate pair is no character, and the driver would cut a text
+// at a NUL: a statement holding either, in its text or in a value, fails
+// before anything of it reaches the database, saying what and where (the
+// place counted in characters, the text around it parted between them); the
+// transaction goes on as before it.
+TEST_F(TransactionText, AnUnpairedSurrogateOrANulIsNeverSent)
 {
-    const QChar high(char16_t(0xD83D)), low(char16_t(0xDC4D));
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDC4D)), nul(u'\0');
+    const QString thumbs = QStringLiteral("👍").repeated(15);
+    const char *unicode = "is not valid Unicode text";
+    const char *cut = "holds a NUL character";
     const struct {
         QString sql;
         QList<pb::Value> values;
+        const char *why;
         const char *shown;
     } cases[] = {
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
          {QString(199, u'a') + high},
-         "<U+D83D>"},
+         unicode,
+         "<U+D83D> at character 200"},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
          {QStringLiteral("茶") + low + QStringLiteral("叶")},
-         "<U+DC4D>"},
+         unicode,
+         "<U+DC4D> at character 2: \"茶<U+DC4D>叶\""},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, ?, ?)",
          {QStringLiteral("pname"), QString(low) + high},
-         "<U+DC4D><U+D83D>"},
+         unicode,
+         "\"<U+DC4D><U+D83D>\""},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', '" + QString(high) + "')",
          {},
+         unicode,
          "<U+D83D>"},
-        {"UPDATE DictDetail SET DName = ? WHERE ID = 1", {QString(u'\xD800')}, "<U+D800>"},
-        {"SELECT ID FROM DictDetail WHERE DName = ?", {QStringLiteral("x") + high}, "<U+D83D>"},
+        {"UPDATE DictDetail SET DName = ? WHERE ID = 1", {QString(u'\xD800')}, unicode, "<U+D800>"},
+        {"SELECT ID FROM DictDetail WHERE DName = ?", {QStringLiteral("x") + high}, unicode, "<U+D83D>"},
+        {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
+         {thumbs + u'x' + high},
+         unicode,
+         "<U+D83D> at character 17: \"…👍👍👍👍👍👍👍👍👍👍x<U+D83D>\""},
+        {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
+         {QStringLiteral("A") + nul + QStringLiteral("B")},
+         cut,
+         "<U+0000> at character 2: \"A<U+0000>B\""},
+        {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, ?, ?)",
+         {QStringLiteral("pname"), QString(nul)},
+         cut,
+         "<U+0000> at character 1: \"<U+0000>\""},
+        {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', 'A" + QString(nul) + "B')",
+         {},
+         cut,
+         "'pname', 'A<U+0000>B')\""},
+        {"UPDATE DictDetail SET DName = ? WHERE ID = 1",
+         {QStringLiteral("茶") + nul + high},
+         cut,
+         "\"茶<U+0000><U+D83D>\""},
     };
     ASSERT_EQ(t.Execute("INSERT INTO DictDetail (ID, Class, DName) VALUES (1, 'pname', '👍')"), 0);
     for (const auto &c : cases) {
@@ -195,8 +263,8 @@ TEST_F(TransactionText, AnUnpairedSurrogateIsNeverSent)
             EXPECT_EQ(t.Execute(c.sql, c.values), -1);
         }
         EXPECT_EQ(t.SQLCode, -1);
-        EXPECT_TRUE(t.SQLErrText.contains(QLatin1String("not valid Unicode"))) << t.SQLErrText.toStdString();
-        EXPECT_TRUE(t.SQLErrText.contains(QLatin1String(c.shown))) << t.SQLErrText.toStdString();
+        EXPECT_TRUE(t.SQLErrText.contains(QLatin1String(c.why))) << t.SQLErrText.toStdString();
+        EXPECT_TRUE(t.SQLErrText.contains(QString::fromUtf8(c.shown))) << t.SQLErrText.toStdString();
         // What the transaction had written stays, and it goes on.
         EXPECT_TRUE(t.pendingWrites());
     }

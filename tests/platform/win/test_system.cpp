@@ -24,6 +24,7 @@ TEST(System, CodePages)
         {936, QStringLiteral("帐本"), QByteArray("\xd5\xca\xb1\xbe")},
         {pb::CP_ACP, QStringLiteral("A店"), QByteArray("A\xb5\xea")},
         {pb::CP_UTF8, QStringLiteral("帐"), QByteArray("\xe5\xb8\x90")},
+        {pb::CP_UTF8, QStringLiteral("\uFEFF帐"), QByteArray("\xef\xbb\xbf\xe5\xb8\x90")},
         {1252, QStringLiteral("café"), QByteArray("caf\xe9")},
     };
     for (const Case &c : cases) {
