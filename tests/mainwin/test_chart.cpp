@@ -470,6 +470,14 @@ protected:
         w.wf_button(QString::fromUtf8(command));
     }
 
+    // A sale of `amount` of pear paid at `paid`, stored behind the window's back.
+    static void storedByAnotherProgram(double amount, const QString &paid)
+    {
+        pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (PName, Amount, PayTime) VALUES (502, ?, ?)"),
+                            {pb::Value(amount), pb::Value(paid)});
+        pb::sqlca().Commit();
+    }
+
     static qint64 saleOf(double amount)
     {
         return pb::sqlca()
@@ -607,18 +615,14 @@ TEST_F(ChartAfterChangesTest, ThePieFollowsTheChartAndKeepsItsMonth)
          true, 289.567},
         {"统计 after a sale stored by another program",
          [&] {
-             pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (OrderNo, PName, Amount, PayTime) VALUES "
-                                                "('x', 502, 5, '2026-05-21 08:00:00')"));
-             pb::sqlca().Commit();
+             storedByAnotherProgram(5, QStringLiteral("2026-05-21 08:00:00"));
              w.uo_listbar->of_selectbutton(qint32(5));
              w.cb_report->Click();
          },
          true, 294.567},
         {"刷新 in the chart module after another such sale",
          [&] {
-             pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (OrderNo, PName, Amount, PayTime) VALUES "
-                                                "('y', 502, 1, '2026-05-22 08:00:00')"));
-             pb::sqlca().Commit();
+             storedByAnotherProgram(1, QStringLiteral("2026-05-22 08:00:00"));
              w.uo_listbar->of_selectbutton(qint32(5));
              w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
          },
