@@ -192,7 +192,7 @@ void w_main::wf_button(const QString &ps_button)
             return;
         if (dw)
             wf_retrieve_dddw(dw);
-        readAgain({dw, dw_stock, dw_analyse, dw_report, dw_pie, dw_client});
+        readAgain({dw, dw_stock, dw_analyse, dw_report, dw_client});
         return;
     }
     if (ps_button == u"新增") {

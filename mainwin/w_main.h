@@ -246,15 +246,19 @@ private:
     // The chart or the pie beside it, as against the lists.
     bool isChart(const pb::DataWindow *dw) const;
     // 刷新: in one batch, `current` and every read of the window whose last
-    // try failed (the settings, the rights, each list, the chart, the pie);
-    // once the settings are read, what was built without them is built.
+    // try failed (the settings, the rights, each list, the chart, the pie),
+    // the pie whenever the chart is read; once the settings are read, what
+    // was built without them is built.
     void readWhatFailed(pb::DataWindow *current);
     // A list whose read failed shows what it could read, often nothing: the
     // user is told (each list's dberror), so an empty list is never taken for
     // empty books. Reads made together (the opening, the reads after a save,
     // a refresh) wait for a lock once and tell it once (readTogether).
     void readAfterSave();
+    // Reads the lists given again, in one batch; the chart with its pie.
     void readAgain(std::initializer_list<pb::DataWindow *> lists);
+    // The monthly chart, then the pie beside it for the month it shows.
+    void readChart();
     void restoreRow(pb::DataWindow *dw);
     // Runs `action` on the drop-down child of each column of `pdw` named in
     // `names`; a child that cannot be had is reported and skipped.

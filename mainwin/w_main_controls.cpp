@@ -271,7 +271,7 @@ void w_main::buildChartControls()
     cb_report->setFont(kFace, 10);
     cb_report->setGeometry(2606, 720, 375, 104);
     cb_report->setEvent(QStringLiteral("clicked"), [this](const pb::EventArgs &) {
-        dw_report->Retrieve();
+        readAgain({dw_report});
         return 0L;
     });
 

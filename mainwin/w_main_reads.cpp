@@ -134,9 +134,14 @@ void w_main::readWhatFailed(pb::DataWindow *current)
         }
         if (rightsUnread_)
             readRights();
+        // The pie comes after the chart in the order of reads: a chart read
+        // again takes its pie with it.
+        bool chartRead = false;
         for (pb::DataWindow *dw : readsInOrder())
-            if (dw == current || dw->retrieveFailed())
+            if (dw == current || dw->retrieveFailed() || (dw == dw_pie && chartRead)) {
                 readList(dw);
+                chartRead = chartRead || dw == dw_report;
+            }
     });
     if (settingsWereUnread && !settingsUnread_) {
         showShop();
@@ -169,16 +174,27 @@ void w_main::readAfterSave()
         wf_retrieve_dddw(dw);
         dw->Retrieve();
     }
-    dw_report->Retrieve();
+    readChart();
 }
 
 void w_main::readAgain(std::initializer_list<pb::DataWindow *> lists)
 {
     readTogether([&] {
-        for (pb::DataWindow *dw : lists)
-            if (dw)
+        for (pb::DataWindow *dw : lists) {
+            if (dw == dw_report)
+                readChart();
+            else if (dw)
                 dw->Retrieve();
+        }
     });
+}
+
+void w_main::readChart()
+{
+    // The pie keeps its statement, so it shows the month it showed, now with
+    // the sales the chart counts: the two graphs side by side never disagree.
+    dw_report->Retrieve();
+    dw_pie->Retrieve();
 }
 
 void w_main::restoreRow(pb::DataWindow *dw)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -26,9 +27,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include <unistd.h>
+
 #include "platform/runtime/DialogOwner.h"
+#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/TestSeams.h"
 
@@ -292,19 +297,85 @@ void clickThroughCompletions(QFileDialog &dlg, const QtDialogParts &parts)
         new ClickThroughCompletions(&dlg, completer->popup());
 }
 
+// What the user means by the text of the name box: one name, as typed. Qt's
+// dialog reads a text with a double quote in it as several quoted names
+// (`备份 "q".wbp` became q.wbp) and every other text as typed; here no
+// character has a meaning of its own. A file of exactly the text typed is
+// that file; else the spaces around the text are none of the name, nor are
+// two quotes around it all (the way a path is copied to be pasted), and "~"
+// or "~/" at its start is the home folder, as Qt reads it.
+QString meantName(const QDir &folder, const QString &typed)
+{
+    if (typed.trimmed().isEmpty())
+        return QString();
+    const auto there = [&](const QString &name) { return QFileInfo::exists(folder.absoluteFilePath(name)); };
+    if (there(typed))
+        return typed;
+    QString name = typed.trimmed();
+    if (name.size() > 2 && name.startsWith(u'"') && name.endsWith(u'"') && name.count(u'"') == 2 &&
+        !there(name))
+        name = name.mid(1, name.size() - 2);
+    if ((name == u"~" || name.startsWith(u"~/")) && !there(name))
+        name = QDir::homePath() + name.mid(1);
+    return name;
+}
+
+// The whole path of what the name box names, from the folder the dialog
+// shows; empty for no name.
+QString typedPath(const QFileDialog &dlg, const QLineEdit *name)
+{
+    const QString meant = name ? meantName(dlg.directory(), name->text()) : QString();
+    return meant.isEmpty() ? QString() : dlg.directory().absoluteFilePath(meant);
+}
+
 // The folder that the typed name names (a name shown, a relative or an
-// absolute path), taken from the folder the dialog shows; empty when the name
-// is no folder's.
+// absolute path); empty when the name is no folder's.
 QString typedFolder(const QFileDialog &dlg, const QLineEdit *name)
 {
-    const QString typed = name ? name->text().trimmed() : QString();
-    if (typed.isEmpty() || typed.startsWith(QLatin1Char('"')))
-        return QString();
-    const QFileInfo folder(dlg.directory().absoluteFilePath(typed));
+    const QFileInfo folder(typedPath(dlg, name));
     return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
 
+// Why `path` (the typed name `typed` read as a path) can be no file's name on
+// this system; empty when it can be. A name is anything but "/" and the
+// character 0, as many bytes as the file system takes (255 on most, with
+// three for a Chinese character); a "/" is read as a path, which then has to
+// lead through folders that are there.
+QString whyNoFileName(const QString &typed, const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash > 0 ? path.left(slash) : QStringLiteral("/");
+    const QString name = path.mid(slash + 1);
+    const QString quoted = quotedInMessage(typed.trimmed(), 40);
+    if (!QFileInfo(folder).isDir()) {
+        const QString where = QDir::toNativeSeparators(folder);
+        return typed.contains(u'/')
+                   ? QStringLiteral(
+                         "“%1”不能用作文件名：文件名中不能有“/”，而作为路径，找不到其中的文件夹“%2”。")
+                         .arg(quoted, where)
+                   : QStringLiteral("找不到文件夹“%1”。").arg(where);
+    }
+    // What the system cannot keep of the name would be written otherwise.
+    if (name.contains(QChar(0)) || QFile::decodeName(QFile::encodeName(name)) != name)
+        return QStringLiteral("“%1”不能用作文件名：其中有文件名不能使用的字符。").arg(quoted);
+    const long limit = pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const qsizetype bytes = QFile::encodeName(name).size();
+    const qsizetype most = limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
+    if (bytes > most)
+        return QStringLiteral(
+                   "文件名太长：“%1”有 %2 字节，这里的文件名最多 %3 字节（一个汉字占 3 字节）。请改短一些。")
+            .arg(quoted)
+            .arg(bytes)
+            .arg(most);
+    return QString();
+}
+
 // The program's file dialog, centred over the window it belongs to.
+//
+// A file dialog answers the one file whose name is in its name box, read as
+// meantName reads it; a name that can be no file's here, a file to open that
+// is not there and, when asked, a file to replace are told over the dialog,
+// which stays open with the name for the user to mend.
 //
 // Qt decides whether a typed name is a folder relative to the program's
 // working folder, not the one the dialog shows: a folder's name typed with a
@@ -317,69 +388,105 @@ class FileDialog : public CentredOverOwner<QFileDialog>
 public:
     using CentredOverOwner::CentredOverOwner;
 
+    // Asks before replacing an existing file (the save dialog's flag 2).
+    bool confirmReplace = false;
+
+    // The file chosen by its name (a whole path); empty when the dialog was
+    // left otherwise.
+    const QString &chosen() const { return chosen_; }
+
     void accept() override
     {
         QLineEdit *name = QtDialogParts(*this).name;
-        // Asked for a folder, the folder named is the answer.
-        const QString folder = fileMode() == Directory ? QString() : typedFolder(*this, name);
-        if (folder.isEmpty()) {
+        // Asked for a folder, or with no name typed (a file taken in the list
+        // while the box was emptied), the dialog answers as Qt's does.
+        if (fileMode() == Directory || !name || name->text().trimmed().isEmpty()) {
             QFileDialog::accept();
             return;
         }
-        // Before the name goes: the button clicked goes grey with it and
-        // would hand the focus on to 取消, which would become the default
-        // button that Enter presses.
-        name->setFocus(Qt::OtherFocusReason);
-        setDirectory(folder);
-        name->clear();
-        // The names offered for what was typed are gone with it.
-        if (QCompleter *completer = name->completer())
-            completer->popup()->hide();
+        if (const QString folder = typedFolder(*this, name); !folder.isEmpty()) {
+            // Before the name goes: the button clicked goes grey with it and
+            // would hand the focus on to 取消, which would become the default
+            // button that Enter presses.
+            name->setFocus(Qt::OtherFocusReason);
+            setDirectory(folder);
+            name->clear();
+            // The names offered for what was typed are gone with it.
+            if (QCompleter *completer = name->completer())
+                completer->popup()->hide();
+            return;
+        }
+        QString path = typedPath(*this, name);
+        const QString suffix = defaultSuffix();
+        if (!suffix.isEmpty() && !path.mid(path.lastIndexOf(u'/') + 1).contains(u'.'))
+            path += u'.' + suffix;
+        QString refusal = whyNoFileName(name->text(), path);
+        const QFileInfo file(path);
+        if (refusal.isEmpty() && acceptMode() == AcceptOpen && !file.exists())
+            refusal = QStringLiteral("找不到文件“%1”。\n请检查文件名后再试。")
+                          .arg(quotedInMessage(file.fileName(), 40));
+        if (!refusal.isEmpty()) {
+            MessageBox(windowTitle(), refusal, Icon::Exclamation);
+            name->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (acceptMode() == AcceptSave && confirmReplace && file.exists() &&
+            MessageBox(windowTitle(),
+                       QStringLiteral("“%1”已存在。\n要替换它吗？").arg(quotedInMessage(file.fileName(), 40)),
+                       Icon::Exclamation, Buttons::YesNo, 2) != 1) {
+            name->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        chosen_ = path;
+        QDialog::accept();
     }
+
+private:
+    QString chosen_;
 };
 
-// Keeps 打开/保存 usable while the typed name is a folder's, whatever Qt
-// decided for the name with the default extension added. Qt sets the button
-// as the name changes, and again as the list's current row or selection
-// changes; this looks again after each, in whichever order the handlers of
-// the name's change run: a grey the dialog sets after it comes as the
-// button's EnabledChange, and one the dialog left as it was is met as the
-// name changes. Made once the accept mode is set, which makes the button anew.
-class FolderNamesEnable : public QObject
+// Keeps 打开/保存 usable while the name box holds a name: accept() tells what
+// is wrong with a name, where Qt greys the button for a folder's name with
+// the default extension added, for a name it reads otherwise, or for one
+// longer than it counts, without a word. Qt sets the button as the name
+// changes, and again as the list's current row or selection changes; this
+// looks again after each, in whichever order the handlers of the name's
+// change run: a grey the dialog sets after it comes as the button's
+// EnabledChange, and one the dialog left as it was is met as the name
+// changes. Made once the accept mode is set, which makes the button anew.
+class TypedNamesEnable : public QObject
 {
 public:
-    FolderNamesEnable(QFileDialog *dlg, QLineEdit *name, QPushButton *button)
-        : QObject(dlg), dlg_(dlg), name_(name), button_(button)
+    TypedNamesEnable(QLineEdit *name, QPushButton *button) : QObject(name), name_(name), button_(button)
     {
-        connect(name, &QLineEdit::textChanged, this, &FolderNamesEnable::enableForFolder);
+        connect(name, &QLineEdit::textChanged, this, &TypedNamesEnable::enableForName);
         button->installEventFilter(this);
-        enableForFolder();
+        enableForName();
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::EnabledChange)
-            enableForFolder();
+            enableForName();
         return false;
     }
 
 private:
-    void enableForFolder()
+    void enableForName()
     {
-        if (button_ && !button_->isEnabled() && !typedFolder(*dlg_, name_).isEmpty())
+        if (button_ && !button_->isEnabled() && !name_->text().trimmed().isEmpty())
             button_->setEnabled(true);
     }
 
-    QFileDialog *dlg_;
     QLineEdit *name_;
     QPointer<QPushButton> button_;
 };
 
-void enableFolderNames(QFileDialog &dlg, const QtDialogParts &parts)
+void enableTypedNames(QFileDialog &dlg, const QtDialogParts &parts)
 {
     if (QPushButton *button = parts.acceptButton(dlg); parts.name && button)
-        new FolderNamesEnable(&dlg, parts.name, button);
+        new TypedNamesEnable(parts.name, button);
 }
 
 FileDialogAnswer showDialog(const FileDialogRequest &r)
@@ -405,6 +512,8 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
                      : folder ? QFileDialog::Directory
                               : QFileDialog::ExistingFile);
     dlg->setOption(QFileDialog::ShowDirsOnly, folder);
+    // A name typed is asked about by the dialog's accept(); Qt asks only of
+    // a file taken otherwise.
     if (save && !(r.flags & 2))
         dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = qtNameFilters(r.filter);
@@ -422,9 +531,12 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     fitDetailColumns(*dlg, parts);
     clickThroughCompletions(*dlg, parts);
     if (!folder)
-        enableFolderNames(*dlg, parts);
+        enableTypedNames(*dlg, parts);
+    dlg->confirmReplace = save && (r.flags & 2);
     const bool accepted = dlg->exec() == QDialog::Accepted && dlg;
-    const QStringList files = accepted ? dlg->selectedFiles() : QStringList();
+    const QStringList files = !accepted                 ? QStringList()
+                              : dlg->chosen().isEmpty() ? dlg->selectedFiles()
+                                                        : QStringList{dlg->chosen()};
     delete dlg;
     if (files.isEmpty())
         return {0, QString()};

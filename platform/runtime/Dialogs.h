@@ -24,6 +24,13 @@ namespace pb
 // Each dialog belongs to the window it is opened from and opens centred over
 // it (see dialogOwner).
 //
+// What is typed into the name box is one file's name, whatever characters it
+// holds (quotes, ";", emoji); only the spaces around it, two quotes around it
+// all and "~/" before it are read as a user means them. A name that can be
+// no file's here (a "/" leading through no folder, more bytes than the file
+// system takes) and, in the open dialog, a file that is not there are told
+// in a message over the dialog, titled as the dialog, and it stays open.
+//
 // Flag 2 (of the Windows flag set) asks before overwriting an existing file
 // in the save dialog; without it the save dialog does not ask.
 int GetFileOpenName(const QString &title, QString &pathname, QString &filename,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/admin/MaintenanceFixture.h"
+#include "tests/support/FileDialogDriver.h"
 
 using namespace tallyra::test;
 
@@ -91,6 +92,55 @@ TEST_F(MaintenanceTest, BackupCommandAsksBeforeReplacingAndReportsFailures)
     boxes.clear();
     EXPECT_EQ(admin::backupData(), 0);
     EXPECT_EQ(boxes.count(), 0);
+}
+
+namespace
+{
+
+// A name a dialog of old read as q.wbp: quotes, ";", "{}", an emoji with its
+// selector, 𠀀.
+const QString kQuotedName = QStringLiteral("备份☕️𠀀 \"q\";{}.wbp");
+
+// Types kQuotedName in the shop folder into the file dialog, as its whole
+// path (the dialog opens in the folder last shown), and Enter.
+void typeQuotedName(QFileDialog &d, const QString &shopFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(enterName(d, QDir(shopFolder).filePath(kQuotedName)));
+    press(d.window(), Qt::Key_Return);
+}
+
+} // namespace
+
+// The name typed into 备份数据's dialog is the file written and the one
+// 备份成功 is said of, whatever it holds; no other file is written.
+TEST_F(MaintenanceTest, TheNameTypedIsTheBackupWritten)
+{
+    pb::setFileDialogHandler(nullptr);
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(driveFileDialog([] { return admin::backupData(); },
+                              [&](QFileDialog &d) { typeQuotedName(d, shop->path()); }),
+              1);
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("备份成功")});
+    EXPECT_EQ(filesIn(shop->path()).filter(QStringLiteral(".wbp")), QStringList{kQuotedName});
+    ASSERT_TRUE(whole(backupPath(kQuotedName)));
+    EXPECT_EQ(saleIdsIn(backupPath(kQuotedName)), QStringLiteral("1"));
+}
+
+// 恢复备份 of that name typed restores that file, not q.wbp beside it.
+TEST_F(MaintenanceTest, TheNameTypedIsTheBackupRestored)
+{
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(kQuotedName), &error)) << error.toStdString();
+    addSale(2);
+    ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(QStringLiteral("q.wbp")), &error))
+        << error.toStdString();
+    pb::setFileDialogHandler(nullptr);
+    pb::ScopedMessageBoxAnswers boxes;
+    EXPECT_EQ(driveFileDialog([] { return admin::restoreData(); },
+                              [&](QFileDialog &d) { typeQuotedName(d, shop->path()); }),
+              1);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("恢复成功！"));
+    EXPECT_EQ(saleIds(), QStringLiteral("1"));
 }
 
 TEST_F(MaintenanceTest, ABackupThatDoesNotCheckOutIsReportedAndLeavesNoFile)

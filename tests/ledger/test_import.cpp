@@ -26,6 +26,7 @@
 #include "platform/runtime/ScopedModalHandler.h"
 #include "tests/app/AppFixture.h"
 #include "tests/ledger/EditorFixture.h"
+#include "tests/support/FileDialogDriver.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/InZone.h"
 #include "tests/support/WallClock.h"
@@ -388,6 +389,34 @@ TEST_F(ImportTest, EachTitleOfTheListTellsAReportWithoutAMark)
                 << boxes.last().text.toStdString();
         }
     }
+}
+
+// The name typed into the import's dialog is the report loaded, quotes and
+// all: not q.csv beside it, as the dialog of old read `订单☕️𠀀 "q".csv`.
+TEST_F(ImportTest, TheNameTypedIsTheReportLoaded)
+{
+    Order second;
+    second.no = marked(1000000002);
+    const QString named =
+        writeReport({Order{}, second}, Enc::Utf8, QStringLiteral("订单☕️𠀀 \"q\".csv"));
+    writeReport({Order{}}, Enc::Utf8, QStringLiteral("q.csv"));
+    pb::setFileDialogHandler(nullptr);
+    pb::ScopedMessageBoxAnswers boxes;
+    long loaded = -1;
+    withWindow([&](ledger::w_import_taobao &w) {
+        tallyra::test::driveFileDialog(
+            [&] {
+                w.cb_open->Click();
+                return 0;
+            },
+            [&](QFileDialog &d) {
+                ASSERT_NO_FATAL_FAILURE(tallyra::test::enterName(d, named));
+                tallyra::test::press(d.window(), Qt::Key_Return);
+            });
+        loaded = w.dw_1->RowCount();
+    });
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+    EXPECT_EQ(loaded, 2);
 }
 
 TEST_F(ImportTest, LinesTwoToOneThousandAreLoadedAndReportsGather)

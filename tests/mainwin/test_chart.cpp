@@ -1,6 +1,9 @@
 // The chart module: the floating amount over a column, the click that
-// narrows the pie to a month, and the month-end function behind it.
+// narrows the pie to a month, the pie read again with the chart, and the
+// month-end function behind it.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMap>
 #include <QMouseEvent>
@@ -11,12 +14,19 @@
 #include <optional>
 
 #include "controls/listbar/u_cst_buttonlistbar.h"
+#include "controls/toolbar/u_cst_toolbarstrip.h"
+#include "ledger/w_import_taobao.h"
+#include "ledger/w_sale.h"
 #include "mainwin/gf_getmonthlastday.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/datawindow/control/DwView.h"
 #include "platform/runtime/Controls.h"
+#include "platform/runtime/ScopedFileDialogAnswers.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/ScopedModalHandler.h"
 #include "platform/runtime/Units.h"
 #include "tests/mainwin/MainFixture.h"
+#include "tests/support/FixedClock.h"
 
 using tallyra::test::MainTest;
 
@@ -392,5 +402,239 @@ TEST_F(ChartTest, TheAmountTipGoesWithThePointerTheModuleTheSizeAndTheFocus)
         ASSERT_TRUE(again);
         move(*again);
         EXPECT_TRUE(w.st_help->Visible());
+    }
+}
+
+namespace
+{
+
+// The chart module beside the ledger's own windows: the sale editor, the
+// order import, the sales list's commands. Stock enough of both products to
+// sell, and the day fixed in May 2026.
+class ChartAfterChangesTest : public ChartTest
+{
+protected:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        pb::Transaction &t = pb::sqlca();
+        t.Execute(QStringLiteral("INSERT INTO Purchase (ID, DealTime, PName, Qty, Price, Amount) VALUES "
+                                 "(1, '2026-04-01 00:00:00', 501, 100, 1, 100), "
+                                 "(2, '2026-04-01 00:00:00', 502, 100, 1, 100)"));
+        t.Commit();
+        clock = std::make_unique<tallyra::test::FixedClock>(QDateTime(QDate(2026, 5, 20), QTime(9, 30)));
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        ChartTest::TearDown();
+    }
+
+    // Types `text` into `column` of the editor's form and leaves the field.
+    static void enter(pb::DataWindow *dw, const char *column, const QString &text)
+    {
+        const QString name = QString::fromLatin1(column);
+        ASSERT_EQ(dw->SetColumn(name), 1) << column;
+        dw->SetText(text);
+        ASSERT_EQ(dw->AcceptText(), 1) << column;
+    }
+
+    // Enters a sale of `qty` × `price` of `product` in the open editor, paid
+    // on `paid` when given (else on the day the editor proposes), and saves it.
+    static void saveSale(w_sale &e, const QString &product, const char *qty, const char *price,
+                         const QDateTime &paid = QDateTime())
+    {
+        ASSERT_NO_FATAL_FAILURE(enter(e.dw_1, "pname", product));
+        ASSERT_NO_FATAL_FAILURE(enter(e.dw_1, "qty", QString::fromLatin1(qty)));
+        ASSERT_NO_FATAL_FAILURE(enter(e.dw_1, "price", QString::fromLatin1(price)));
+        if (paid.isValid())
+            e.dw_1->SetItem(1, QStringLiteral("paytime"), pb::Value(paid));
+        e.cb_save->Click();
+    }
+
+    // Runs the sales list's `command` with the editor it opens (or the
+    // import window) in `act`; a sale `id` made current first when given.
+    void fromTheSalesList(const char *command, const std::function<void(pb::Window &)> &act, qint64 id = 0)
+    {
+        w_main &w = *window;
+        w.uo_listbar->of_selectbutton(qint32(1));
+        if (id > 0) {
+            const long row = w.dw_sale->Find(QStringLiteral("id = %1").arg(id), 1, w.dw_sale->RowCount());
+            ASSERT_GT(row, 0) << "sale " << id;
+            w.dw_sale->SetRow(row);
+        }
+        pb::ScopedModalHandler modal([&](pb::Window &opened) {
+            if (act)
+                act(opened);
+        });
+        w.wf_button(QString::fromUtf8(command));
+    }
+
+    // A sale of `amount` of pear paid at `paid`, stored behind the window's back.
+    static void storedByAnotherProgram(double amount, const QString &paid)
+    {
+        pb::sqlca().Execute(QStringLiteral("INSERT INTO Sale (PName, Amount, PayTime) VALUES (502, ?, ?)"),
+                            {pb::Value(amount), pb::Value(paid)});
+        pb::sqlca().Commit();
+    }
+
+    static qint64 saleOf(double amount)
+    {
+        return pb::sqlca()
+            .SelectInto(QStringLiteral("SELECT Max(ID) FROM Sale WHERE Amount = ?"), {pb::Value(amount)})
+            .value(0)
+            .toLong();
+    }
+
+    // A marketplace report of one order paid `paid` on `payTime`, in `folder`.
+    static QString oneOrderReport(const QString &folder, const QString &paid, const QString &payTime)
+    {
+        QStringList f(32);
+        f[0] = QStringLiteral("=\"1000000001\"");
+        f[1] = QStringLiteral("买家甲");
+        f[3] = f[6] = f[8] = paid;
+        f[10] = QStringLiteral("交易成功");
+        f[12] = QStringLiteral("张三");
+        f[17] = payTime;
+        f[18] = payTime;
+        f[19] = QStringLiteral("云南普洱茶叶礼盒");
+        f[20] = f[24] = QStringLiteral("1");
+        auto line = [](const QStringList &fields) {
+            QStringList quoted;
+            for (QString v : fields)
+                quoted << QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                              QLatin1Char('"');
+            return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        };
+        const QString path = QDir(folder).filePath(QStringLiteral("orders.csv"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((line({QStringLiteral("订单编号"), QStringLiteral("买家会员名")}) + line(f)).toUtf8());
+        return path;
+    }
+
+    double barOf(const QString &month)
+    {
+        const int column = categoryOf(month);
+        return column > 0 ? window->dw_report->GetData(QStringLiteral("gr_1"), 1, column) : -1;
+    }
+
+    double allBars()
+    {
+        double sum = 0;
+        for (int i = 1; i <= window->dw_report->CategoryCount(QStringLiteral("gr_1")); ++i)
+            sum += window->dw_report->GetData(QStringLiteral("gr_1"), 1, i);
+        return sum;
+    }
+
+    std::unique_ptr<tallyra::test::FixedClock> clock;
+};
+
+} // namespace
+
+// Wherever the chart is read again (a sale saved, changed or deleted, an
+// import, 统计, 刷新), the pie beside it is read again too and keeps the month
+// it shows: all sales as it opened, or the month clicked; a sale in another
+// month leaves the month's pie as it was. The two graphs never disagree.
+TEST_F(ChartAfterChangesTest, ThePieFollowsTheChartAndKeepsItsMonth)
+{
+    w_main &w = *window;
+    const QString may = QStringLiteral("2026年05月");
+    const QString june = QStringLiteral("2026年06月");
+    const QString apple = QStringLiteral("red apple");
+    const QString pear = QStringLiteral("pear");
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool mayShown; // the May pie, else the pie of all sales
+        double pie;
+    };
+    const Step steps[] = {
+        {"a sale saved through the editor, the pie of all sales as it opened",
+         [&] {
+             fromTheSalesList("新增", [&](pb::Window &e) {
+                 auto &sale = static_cast<w_sale &>(e);
+                 ASSERT_NO_FATAL_FAILURE(saveSale(sale, apple, "1", "100"));
+                 sale.cb_quit->Click();
+             });
+         },
+         false, 226.567},
+        {"May clicked",
+         [&] {
+             const auto at = pointOver(categoryOf(may));
+             ASSERT_TRUE(at);
+             click(*at);
+         },
+         true, 199.567},
+        {"two sales saved, one in May and one in June",
+         [&] {
+             fromTheSalesList("新增", [&](pb::Window &e) {
+                 auto &sale = static_cast<w_sale &>(e);
+                 ASSERT_NO_FATAL_FAILURE(saveSale(sale, pear, "1", "30"));
+                 ASSERT_NO_FATAL_FAILURE(
+                     saveSale(sale, apple, "1", "40", QDateTime(QDate(2026, 6, 10), QTime(10, 0))));
+                 sale.cb_quit->Click();
+             });
+             EXPECT_DOUBLE_EQ(barOf(june), 60);
+         },
+         true, 229.567},
+        {"a sale changed through the editor",
+         [&] {
+             fromTheSalesList(
+                 "修改",
+                 [&](pb::Window &e) {
+                     auto &sale = static_cast<w_sale &>(e);
+                     ASSERT_NO_FATAL_FAILURE(enter(sale.dw_1, "qty", QStringLiteral("2")));
+                     sale.cb_save->Click();
+                 },
+                 saleOf(100));
+         },
+         true, 329.567},
+        {"a sale deleted",
+         [&] {
+             pb::ScopedMessageBoxAnswers boxes({1});
+             fromTheSalesList("删除", {}, 1);
+             EXPECT_EQ(boxes.count(), 1);
+         },
+         true, 279.567},
+        {"an order imported",
+         [&] {
+             const QString report =
+                 oneOrderReport(shop->path(), QStringLiteral("10.00"), QStringLiteral("2026-05-25 10:20:30"));
+             pb::ScopedMessageBoxAnswers boxes;
+             fromTheSalesList("导入", [&](pb::Window &e) {
+                 auto &import = static_cast<ledger::w_import_taobao &>(e);
+                 pb::ScopedFileDialogAnswers files({{1, report}});
+                 import.cb_open->Click();
+                 ASSERT_EQ(import.dw_1->RowCount(), 1) << boxes.last().text.toStdString();
+                 import.cb_import->Click();
+             });
+             EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("已导入 1 条订单")))
+                 << boxes.last().text.toStdString();
+         },
+         true, 289.567},
+        {"统计 after a sale stored by another program",
+         [&] {
+             storedByAnotherProgram(5, QStringLiteral("2026-05-21 08:00:00"));
+             w.uo_listbar->of_selectbutton(qint32(5));
+             w.cb_report->Click();
+         },
+         true, 294.567},
+        {"刷新 in the chart module after another such sale",
+         [&] {
+             storedByAnotherProgram(1, QStringLiteral("2026-05-22 08:00:00"));
+             w.uo_listbar->of_selectbutton(qint32(5));
+             w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+         },
+         true, 295.567},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        w.uo_listbar->of_selectbutton(qint32(5));
+        EXPECT_NEAR(s.mayShown ? barOf(may) : allBars(), s.pie, 1e-9) << "the chart";
+        EXPECT_NEAR(pieTotal(), s.pie, 1e-9) << "the pie";
+        EXPECT_EQ(w.dw_pie->Describe(QStringLiteral("gr_1.Title")),
+                  s.mayShown ? may + QStringLiteral(" 销售金额占比") : QStringLiteral("销售金额占比"));
     }
 }

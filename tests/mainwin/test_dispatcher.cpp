@@ -401,22 +401,6 @@ TEST_F(MainTest, StockAlarmMarksComeBackAfterEveryRead)
     }
 }
 
-TEST_F(MainTest, StatisticsButtonReadsTheChartAgainButNotThePie)
-{
-    exec("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) VALUES (501, 'pname', 1, 'apple', "
-         "'apple')");
-    exec("INSERT INTO Sale (ID, OrderNo, PName, Amount, PayTime) VALUES (1, 'a', 501, 10, '2026-05-02 "
-         "10:00:00')");
-    w_main &w = open();
-    w.uo_listbar->of_selectbutton(qint32(5));
-    ASSERT_EQ(w.dw_report->RowCount(), 1);
-    exec("INSERT INTO Sale (ID, OrderNo, PName, Amount, PayTime) VALUES (2, 'b', 501, 5, '2026-06-02 "
-         "10:00:00')");
-    w.cb_report->TriggerEvent(QStringLiteral("clicked"));
-    EXPECT_EQ(w.dw_report->RowCount(), 2);
-    EXPECT_DOUBLE_EQ(w.dw_pie->GetItemNumber(1, QStringLiteral("samount")), 10);
-}
-
 TEST_F(MainTest, WheelOverTheStatusBarDoesNotScrollItButScrollsAList)
 {
     for (int i = 1; i <= 60; ++i)

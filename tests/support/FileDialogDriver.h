@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/UserInput.h"
 #include "tests/support/Wait.h"
 
 namespace tallyra::test
@@ -65,6 +66,29 @@ inline ::testing::AssertionResult waitForFolder(QFileDialog &d, const QString &f
         listed << " (it shows " << p.shown->rowCount(p.view->rootIndex()) << " of "
                << d.directory().absolutePath().toStdString() << ")";
     return listed;
+}
+
+// Enters `text` over what the dialog's name box holds, as a user does:
+// Ctrl+A, then what the keyboard has keys for key by key, and what it has
+// none for (Chinese, emoji, 𠀀) from the input method.
+inline void enterName(QFileDialog &d, const QString &text)
+{
+    QLineEdit *name = partsOf(d).name;
+    ASSERT_TRUE(name) << "the dialog has no name box";
+    name->setFocus();
+    press(name, Qt::Key_A, Qt::ControlModifier);
+    for (qsizetype i = 0; i < text.size();) {
+        const bool keys = text.at(i).unicode() < 0x80;
+        qsizetype end = i;
+        while (end < text.size() && (text.at(end).unicode() < 0x80) == keys)
+            ++end;
+        if (keys)
+            type(&d, text.mid(i, end - i));
+        else
+            commit(text.mid(i, end - i));
+        i = end;
+    }
+    ASSERT_EQ(name->text().toStdString(), text.toStdString());
 }
 
 // Runs `ask`, which shows the platform's file dialog, and `act` on the dialog

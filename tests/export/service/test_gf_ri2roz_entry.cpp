@@ -21,6 +21,7 @@
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/export/service/ProgressWatch.h"
 #include "tests/export/service/ServiceFixture.h"
+#include "tests/support/FileDialogDriver.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;
@@ -139,6 +140,29 @@ TEST_F(EntryTest, ProposesTheTrimmedTitleInTheWorkingDirectoryAndAsksBeforeOverw
     }
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The name typed into the export's dialog is the workbook written, quotes,
+// ";", "{}", an emoji with its selector and 𠀀 with it: not a 5月.xls, as
+// the dialog of old read it.
+TEST_F(EntryTest, TheNameTypedIsTheWorkbookWritten)
+{
+    fill(2);
+    const QString savedDir = gscurdir;
+    gscurdir = dir.path();
+    pb::setFileDialogHandler(nullptr);
+    const QString typed = QStringLiteral("销售☕️𠀀 \"5月\";{}");
+    const int answer = driveFileDialog([&] { return gf_ri2roz(dw, QStringLiteral("卖出记录")); },
+                                       [&](QFileDialog &d) {
+                                           ASSERT_NO_FATAL_FAILURE(enterName(d, typed));
+                                           press(d.window(), Qt::Key_Return);
+                                       });
+    gscurdir = savedDir;
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{typed + QStringLiteral(".xls")});
+    EXPECT_EQ(firstSheet(path(typed + QStringLiteral(".xls"))).value("nrows").toInt(), 3);
 }
 
 TEST_F(EntryTest, ADialogThatFailsIsReported)

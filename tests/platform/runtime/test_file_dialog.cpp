@@ -24,9 +24,11 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Language.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/support/FileDialogDriver.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UserInput.h"
@@ -34,6 +36,7 @@
 using namespace pb;
 using tallyra::test::click;
 using tallyra::test::driveFileDialog;
+using tallyra::test::enterName;
 using tallyra::test::expectCaret;
 using tallyra::test::FileDialogParts;
 using tallyra::test::partsOf;
@@ -502,4 +505,240 @@ TEST(FileDialog, AfterATypedFolderOpensTheCaretIsInTheNameBox)
                       QDir(bk).filePath((a.save ? "new." : "inner.") + ext).toStdString());
         }
     }
+}
+
+namespace
+{
+
+// Takes the name in the box with a click on 打开/保存, or with Enter.
+void takeName(QFileDialog &d, bool byEnter)
+{
+    const FileDialogParts p = partsOf(d);
+    if (byEnter) {
+        press(p.name, Qt::Key_Return);
+        return;
+    }
+    ASSERT_TRUE(waitFor([&] { return p.accept->isEnabled(); }, p.accept->text().toStdString() + " usable"));
+    click(p.accept, p.accept->rect().center());
+}
+
+// How the program asks for a file: the export, the backup, the restore and
+// the import.
+struct Ask {
+    bool save;
+    const char *title, *extension, *filter;
+    int flags;
+};
+const Ask kAsks[] = {
+    {true, "导出Excel", "xls", "Excel 文件 (*.xls),*.xls", 32770},
+    {true, "备份数据", "wbp", "数据文件 (*.wbp),*.wbp", 0},
+    {false, "恢复备份", "wbp", "数据文件 (*.wbp),*.wbp", 0},
+    {false, "选择文件", "csv", "CSV文件(*.csv),*.csv", 0},
+};
+
+int ask(const Ask &a, const QString &folder, QString &pathname)
+{
+    QString filename;
+    const QString title = QString::fromUtf8(a.title), ext = QString::fromLatin1(a.extension),
+                  filter = QString::fromUtf8(a.filter);
+    return a.save ? GetFileSaveName(title, pathname, filename, ext, filter, folder, a.flags)
+                  : GetFileOpenName(title, pathname, filename, ext, filter, folder);
+}
+
+// "%" in a name stands for the ask's extension.
+QString withExtension(const char *name, const Ask &a)
+{
+    return QString::fromUtf8(name).replace(u'%', QString::fromLatin1(a.extension));
+}
+
+} // namespace
+
+// Whatever is in the name box is one name, as typed: quotes, ";", "{}",
+// emoji with their selectors and 𠀀 are characters of it, never a list of
+// names (Qt's dialog read `备份 "q".wbp` as q.wbp); the spaces around it and
+// two quotes around it all are not, "~/" is the home folder, and the
+// extension is added to a name without one. Typed over the proposed name and
+// taken with a click or with Enter, in every dialog the program shows.
+TEST(FileDialog, TheNameTypedIsTheOneFileAnswered)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    pb::ScopedMessageBoxAnswers boxes;
+    QTemporaryDir dir;
+    struct Name {
+        const char *typed, *answered; // in the folder shown; "~/": in the home folder
+    };
+    const std::vector<Name> saves{
+        {"备份☕️𠀀 \"q\";{}.%", "备份☕️𠀀 \"q\";{}.%"},
+        {"备份☕️𠀀 \"q\";{}", "备份☕️𠀀 \"q\";{}.%"},
+        {"\"q\" \"b\".%", "\"q\" \"b\".%"},
+        {"\"q\" \"b\"", "\"q\" \"b\".%"},
+        {"a\"\"b.%", "a\"\"b.%"},
+        {"  备份 2026.%  ", "备份 2026.%"},
+        {"\"备份.%\"", "备份.%"},
+        {"~/家.%", "~/家.%"},
+    };
+    const std::vector<Name> opens{
+        {"备份☕️𠀀 \"q\";{}.%", "备份☕️𠀀 \"q\";{}.%"},
+        {"备份☕️𠀀 \"q\";{}", "备份☕️𠀀 \"q\";{}.%"},
+        {"\"q.%\"", "q.%"},
+        {" a \"q\".% ", "a \"q\".%"},
+        // A file whose name ends in a space is that file.
+        {"b.% ", "b.% "},
+    };
+    for (const Ask &a : kAsks) {
+        // The files a misreading takes, q and b; and for the open dialogs the
+        // files opened.
+        QStringList files{"q.%", "b.%"};
+        if (!a.save)
+            files << "a \"q\".%"
+                  << "备份☕️𠀀 \"q\";{}.%"
+                  << "b.% ";
+        for (const QString &f : files)
+            makeFile(QDir(dir.path()).filePath(withExtension(f.toUtf8().constData(), a)), 10);
+        // The open dialog lists no file its filter leaves out: "b.% " is none of "*.%".
+        const int listed = int(files.size()) - (a.save ? 0 : 1);
+        for (const Name &n : a.save ? saves : opens)
+            for (const bool byEnter : {false, true}) {
+                const QString typed = withExtension(n.typed, a), answered = withExtension(n.answered, a);
+                SCOPED_TRACE(std::string(a.title) + ", \"" + typed.toStdString() + "\"" +
+                             (byEnter ? ", Enter" : ", clicked"));
+                QString pathname = a.save ? QStringLiteral("proposed") : QString();
+                const int answer = driveFileDialog([&] { return ask(a, dir.path(), pathname); },
+                                                   [&](QFileDialog &d) {
+                                                       ASSERT_TRUE(waitForFolder(d, dir.path(), listed));
+                                                       ASSERT_NO_FATAL_FAILURE(enterName(d, typed));
+                                                       takeName(d, byEnter);
+                                                   });
+                EXPECT_EQ(answer, 1);
+                const QString want = answered.startsWith(u"~/") ? QDir::home().filePath(answered.mid(2))
+                                                                : QDir(dir.path()).filePath(answered);
+                EXPECT_EQ(pathname.toStdString(), want.toStdString());
+                EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+                boxes.clear();
+            }
+        for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(QDir(dir.path()).filePath(f));
+    }
+}
+
+// A name that can be no file's here is told over the dialog before anything
+// is answered, saying why: a "/" that leads through no folder, more bytes
+// than the file system takes (Qt counted characters, and said nothing when
+// it counted too many); in an open dialog, a file that is not there (Qt's
+// dialog took q.csv for `备份 "q".csv`). The dialog stays open with the name,
+// the caret in its box, and the name mended there is answered.
+TEST(FileDialog, ANameThatCanBeNoFilesNameIsToldAndTheDialogStaysOpen)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const QString longest = QString(251, u'a') + QStringLiteral(".%");
+    const struct {
+        bool save;
+        QString typed;
+        std::vector<QString> told; // each in the message
+    } cases[] = {
+        {true,
+         QStringLiteral("2026/05/备份.%"),
+         {QStringLiteral("“2026/05/备份.%”不能用作文件名：文件名中不能有“/”"),
+          QStringLiteral("找不到其中的文件夹“") + QDir::toNativeSeparators(dir.path()) +
+              QStringLiteral("/2026/05”")}},
+        {true,
+         QString(252, u'a') + QStringLiteral(".%"),
+         {QStringLiteral("文件名太长："), QStringLiteral("有 256 字节")}},
+        // 88 characters, 256 bytes.
+        {true,
+         QString(84, u'账') + QStringLiteral(".%"),
+         {QStringLiteral("文件名太长：“账账"), QStringLiteral("…”有 256 字节")}},
+        {false,
+         QStringLiteral("备份☕️𠀀 \"q\".%"),
+         {QStringLiteral("找不到文件“备份☕️𠀀 \"q\".%”。")}},
+        {false, QStringLiteral("nothere"), {QStringLiteral("找不到文件“nothere.%”。")}},
+    };
+    for (const Ask &a : kAsks) {
+        const QString ext = QString::fromLatin1(a.extension);
+        makeFile(QDir(dir.path()).filePath(QStringLiteral("q.") + ext), 10);
+        for (const auto &c : cases) {
+            if (c.save != a.save)
+                continue;
+            const QString typed = QString(c.typed).replace(u'%', ext);
+            SCOPED_TRACE(std::string(a.title) + ", \"" + typed.toStdString() + "\"");
+            pb::ScopedMessageBoxAnswers boxes;
+            QString pathname;
+            const int answer = driveFileDialog(
+                [&] { return ask(a, dir.path(), pathname); },
+                [&](QFileDialog &d) {
+                    const FileDialogParts p = partsOf(d);
+                    ASSERT_TRUE(waitForFolder(d, dir.path(), 1));
+                    ASSERT_NO_FATAL_FAILURE(enterName(d, typed));
+                    takeName(d, false);
+                    ASSERT_EQ(boxes.count(), 1) << "told once";
+                    EXPECT_EQ(boxes.last().title.toStdString(), a.title);
+                    for (const QString &told : c.told)
+                        EXPECT_TRUE(boxes.last().text.contains(QString(told).replace(u'%', ext)))
+                            << boxes.last().text.toStdString();
+                    ASSERT_TRUE(d.isVisible()) << "the dialog closed";
+                    EXPECT_EQ(p.name->text().toStdString(), typed.toStdString());
+                    expectCaret(p.name, QStringLiteral("after the name was refused"));
+                    // Enter refuses it again; then the name mended.
+                    press(p.name, Qt::Key_Return);
+                    EXPECT_EQ(boxes.count(), 2);
+                    ASSERT_NO_FATAL_FAILURE(
+                        enterName(d, a.save ? QString(longest).replace(u'%', ext) : QStringLiteral("q")));
+                    press(p.name, Qt::Key_Return);
+                });
+            EXPECT_EQ(answer, 1);
+            EXPECT_EQ(pathname.toStdString(),
+                      QDir(dir.path())
+                          .filePath(a.save ? QString(longest).replace(u'%', ext) : QStringLiteral("q.") + ext)
+                          .toStdString());
+            EXPECT_EQ(boxes.count(), 2);
+        }
+        QFile::remove(QDir(dir.path()).filePath(QStringLiteral("q.") + ext));
+    }
+}
+
+// The export asks before a file is replaced, over the dialog: No leaves the
+// dialog open with the name, Yes answers it. The backup asks on its own.
+TEST(FileDialog, ANameTypedOfAFileThereIsAskedAboutWhenTheProgramAsks)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const QString existing = QStringLiteral("销售 \"5月\".xls");
+    makeFile(QDir(dir.path()).filePath(existing), 10);
+    pb::ScopedMessageBoxAnswers boxes({2, 1});
+    QString pathname;
+    const int answer =
+        driveFileDialog([&] { return ask(kAsks[0], dir.path(), pathname); },
+                        [&](QFileDialog &d) {
+                            const FileDialogParts p = partsOf(d);
+                            ASSERT_TRUE(waitForFolder(d, dir.path(), 1));
+                            ASSERT_NO_FATAL_FAILURE(enterName(d, QStringLiteral("销售 \"5月\"")));
+                            press(p.name, Qt::Key_Return);
+                            ASSERT_EQ(boxes.count(), 1);
+                            ASSERT_TRUE(d.isVisible()) << "No closed the dialog";
+                            EXPECT_EQ(p.name->text(), QStringLiteral("销售 \"5月\""));
+                            press(p.name, Qt::Key_Return);
+                        });
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(pathname.toStdString(), QDir(dir.path()).filePath(existing).toStdString());
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.last().title, QStringLiteral("导出Excel"));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("“销售 \"5月\".xls”已存在。\n要替换它吗？"));
+    EXPECT_EQ(boxes.last().buttons, pb::Buttons::YesNo);
+    EXPECT_EQ(boxes.last().defaultButton, 2);
+    boxes.clear();
+    // The backup's dialog does not ask.
+    const int backup =
+        driveFileDialog([&] { return ask(kAsks[1], dir.path(), pathname); },
+                        [&](QFileDialog &d) {
+                            ASSERT_TRUE(waitForFolder(d, dir.path(), 1));
+                            ASSERT_NO_FATAL_FAILURE(enterName(d, QStringLiteral("销售 \"5月\".xls")));
+                            takeName(d, true);
+                        });
+    EXPECT_EQ(backup, 1);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(pathname.toStdString(), QDir(dir.path()).filePath(existing).toStdString());
 }
