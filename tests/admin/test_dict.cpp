@@ -9,6 +9,8 @@
 
 #include "admin/w_dict.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/datawindow/control/DwView.h"
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "platform/runtime/ScopedModalHandler.h"
 #include "tests/admin/AdminTest.h"
@@ -43,10 +45,10 @@ protected:
         w.ddlb_1->SelectItem(caption);
         w.ddlb_1_selectionchanged();
     }
-    // Opens the dictionary on the products, which lists `rows` rows, adds a
-    // row, runs `enter` with the caret in its name, and saves: the messages
-    // shown.
-    QStringList saveNewRowAs(const std::function<void(admin::w_dict &)> &enter, long rows)
+    // Opens the dictionary on the products, which lists `rows` rows, puts
+    // the caret into the name of row `row` by a click (0: adds a row, which
+    // takes it), runs `enter`, and saves: the messages shown.
+    QStringList saveRowAs(long row, const std::function<void(admin::w_dict &)> &enter, long rows)
     {
         pb::ScopedMessageBoxAnswers boxes;
         pb::ScopedModalHandler modal([&](pb::Window &window) {
@@ -54,11 +56,18 @@ protected:
             ASSERT_TRUE(tallyra::test::waitFor([&] { return QApplication::activeWindow() == w.widget(); },
                                                "the dictionary to be active"));
             ASSERT_EQ(w.dw_list->RowCount(), rows);
-            // 增加 puts the caret into the new row's name.
-            tallyra::test::clickCentre(w.cb_add->widget());
+            if (row == 0) {
+                // 增加 puts the caret into the new row's name.
+                tallyra::test::clickCentre(w.cb_add->widget());
+            } else {
+                QWidget *vp = w.dw_list->view()->viewport();
+                const QRect box = w.dw_list->itemRect(row, QStringLiteral("dname"));
+                ASSERT_FALSE(box.isNull());
+                tallyra::test::click(vp, QPoint(box.left() + 12, box.center().y()));
+            }
             ASSERT_TRUE(tallyra::test::waitFor(
                 [&] { return QApplication::focusWidget() == w.dw_list->editor(); }, "the caret in the row"));
-            ASSERT_EQ(w.dw_list->GetRow(), rows + 1);
+            ASSERT_EQ(w.dw_list->GetRow(), row ? row : rows + 1);
             ASSERT_EQ(w.dw_list->GetColumnName(), QStringLiteral("dname"));
             ASSERT_NO_FATAL_FAILURE(enter(w));
             tallyra::test::clickCentre(w.cb_save->widget());
@@ -68,6 +77,10 @@ protected:
         pb::Open(&w);
         EXPECT_EQ(modal.count(), 1);
         return texts(boxes);
+    }
+    QStringList saveNewRowAs(const std::function<void(admin::w_dict &)> &enter, long rows)
+    {
+        return saveRowAs(0, enter, rows);
     }
     // The same entering `name` (pasted, else typed key by key).
     QStringList saveNewRow(const QString &name, bool pasted, long rows)
@@ -605,35 +618,47 @@ TEST_F(DictTest, ANameBeyondItsLimitKeepsTheWholeCharactersThatFit)
 }
 
 // A text with half of a surrogate pair, or a NUL, pasted into any box of a
-// row, is refused naming the row and the column's heading and showing where
-// it stands; nothing is saved.
+// new row or over the name of a stored one, is refused naming the row and the
+// column's heading and showing where it stands, before anything else is said
+// of the name; nothing is saved.
 TEST_F(DictTest, AHalfCharacterPastedIntoABoxIsRefusedNamingIt)
 {
     const QString half = QStringLiteral("茶") + QChar(char16_t(0xD83D));
     const QString nul = QStringLiteral("茶") + QChar(u'\0') + QStringLiteral("叶");
     const QString before = rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';');
     const struct {
+        long row; // 0: a new row, row 4
         int tabs; // from the name: 0 内容, 1 简称, 2 助记码
-        const QString &pasted;
+        QString pasted;
         const char16_t *told;
     } cases[] = {
-        {0, half,
+        {0, 0, half,
          u"保存失败!\n第4行：内容“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
-        {1, half,
+        {0, 1, half,
          u"保存失败!\n第4行：简称“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
-        {2, half,
+        {0, 2, half,
          u"保存失败!\n第4行：助记码“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
-        {1, nul,
+        {2, 0, half,
+         u"保存失败!\n第2行：内容“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+        // Beside a mark that shows nothing, which is told only after it.
+        {0, 0, half + u'\u200B',
+         u"保存失败!\n第4行：内容“茶<U+D83D>\u200B”含有残缺的字符（引号中以 <U+D83D> "
+         u"标出），请删去后再保存。"},
+        {0, 1, nul,
          u"保存失败!\n第4行：简称“茶<U+0000>叶”含有空字符（引号中以 <U+0000> 标出），请删去后再保存。"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.tabs);
-        EXPECT_EQ(saveNewRowAs(
+        SCOPED_TRACE(("row " + QString::number(c.row) + " tab " + QString::number(c.tabs) + " " +
+                      pb::loneSurrogatesWritten(c.pasted))
+                         .toStdString());
+        EXPECT_EQ(saveRowAs(
+                      c.row,
                       [&](admin::w_dict &w) {
                           if (c.tabs > 0)
                               tallyra::test::type(w.widget(), QStringLiteral("tea"));
                           for (int k = 0; k < c.tabs; ++k)
                               tallyra::test::press(w.widget(), Qt::Key_Tab);
+                          tallyra::test::press(w.widget(), Qt::Key_A, Qt::ControlModifier);
                           tallyra::test::paste(w.widget(), c.pasted);
                           EXPECT_EQ(w.dw_list->editor()->text(), c.pasted);
                       },

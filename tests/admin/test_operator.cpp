@@ -365,26 +365,61 @@ TEST_F(OperatorTest, AHalfCharacterPastedIntoTheNameIsRefusedNamingTheBox)
 }
 
 // An operator stored before with a name whose bytes are no UTF-8 shows it
-// with the replacement character; a save of its rights and its auto-login,
-// the name left as shown, keeps those bytes.
-TEST_F(OperatorTest, ANameStoredWithBrokenBytesIsKeptWhenItIsLeftAsShown)
+// with the replacement character. A save of its rights and its auto-login,
+// the name left as shown, keeps those bytes; the name changed by typing, or
+// a new operator named by a paste, is stored as the box holds it, the
+// replacement character and all, with the rights ticked.
+TEST_F(OperatorTest, ANameStoredWithBrokenBytesIsKeptOnlyWhileItIsLeftAsShown)
 {
-    execLedger(QStringLiteral("INSERT INTO Operators (ID, OpName, AutoLogin, Flag) VALUES "
-                              "(9, CAST(X'E694B6EDA0BD' AS TEXT), 0, '0')"));
-    pb::ScopedMessageBoxAnswers boxes;
-    w = std::make_unique<admin::w_operator>();
-    w->TriggerEvent(QStringLiteral("open"));
-    ASSERT_EQ(w->dw_1->RowCount(), 2);
-    w->dw_1->SetRow(2);
-    EXPECT_TRUE(w->sle_opname->Text().startsWith(QStringLiteral("收\uFFFD")))
-        << w->sle_opname->Text().toStdString();
-    w->cbx_2->setChecked(true);
-    tick(3);
-    ASSERT_EQ(w->cb_save_clicked(), 1);
-    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
-    EXPECT_EQ(rows(QStringLiteral("SELECT hex(OpName), AutoLogin FROM Operators WHERE ID = 9")),
-              QStringList{QStringLiteral("E694B6EDA0BD|1")});
-    EXPECT_EQ(rows(QStringLiteral("SELECT FuncId FROM Purview WHERE OperID = 9")), QStringList{"3"});
+    const QString broken = QStringLiteral("CAST(X'E694B6EDA0BD' AS TEXT)");
+    const QString kept = QStringLiteral("E694B6EDA0BD");
+    execLedger(QStringLiteral("INSERT INTO Operators (ID, OpName, AutoLogin, Flag) VALUES (9, %1, 0, '0')")
+                   .arg(broken));
+    enum class Name { Left, TypedAfter, NewPasted };
+    const struct {
+        Name how;
+        const char16_t *entered;
+    } cases[] = {
+        {Name::Left, u""},
+        {Name::TypedAfter, u"2"},
+        {Name::NewPasted, u"收\uFFFD员"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.how));
+        execLedger(QStringLiteral("DELETE FROM Operators WHERE ID > 9; DELETE FROM Purview WHERE OperID = 9; "
+                                  "UPDATE Operators SET OpName = %1, AutoLogin = 0 WHERE ID = 9")
+                       .arg(broken));
+        const QString entered = QStringView(c.entered).toString();
+        QString name;
+        pb::ScopedMessageBoxAnswers boxes;
+        admin::w_operator dlg;
+        tallyra::test::whileOpen(dlg, [&] {
+            ASSERT_EQ(dlg.dw_1->RowCount(), 2);
+            dlg.dw_1->SetRow(2);
+            EXPECT_TRUE(dlg.sle_opname->Text().startsWith(QStringLiteral("收\uFFFD")))
+                << dlg.sle_opname->Text().toStdString();
+            if (c.how == Name::NewPasted) {
+                tallyra::test::clickCentre(dlg.cb_add->widget());
+                tallyra::test::pasteInto(dlg.sle_opname, entered);
+            } else if (c.how == Name::TypedAfter) {
+                tallyra::test::clickCentre(dlg.sle_opname->widget());
+                tallyra::test::press(dlg.sle_opname->widget(), Qt::Key_End);
+                tallyra::test::type(dlg.sle_opname->widget(), entered);
+            }
+            name = dlg.sle_opname->Text();
+            tallyra::test::clickCentre(dlg.cbx_2->widget());
+            dlg.dw_2_clicked(3, QStringLiteral("f_sel"));
+            tallyra::test::clickCentre(dlg.cb_save->widget());
+        });
+        EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+        const QString typed = QString::fromLatin1(name.toUtf8().toHex().toUpper());
+        EXPECT_EQ(rows(QStringLiteral("SELECT ID, hex(OpName), AutoLogin FROM Operators WHERE ID >= 9")),
+                  (c.how == Name::NewPasted
+                       ? QStringList{"9|" + kept + "|0", "10|" + typed + "|1"}
+                       : QStringList{"9|" + (c.how == Name::Left ? kept : typed) + "|1"}));
+        EXPECT_EQ(rows(QStringLiteral("SELECT OperID, FuncId FROM Purview WHERE OperID > 1")),
+                  QStringList{c.how == Name::NewPasted ? QStringLiteral("10|3") : QStringLiteral("9|3")});
+    }
 }
 
 // An operator renamed is read as a new name is: to a name that only looks

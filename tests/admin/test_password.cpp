@@ -4,6 +4,7 @@
 
 #include "admin/w_password.h"
 #include "app/password_hash.h"
+#include "platform/runtime/Characters.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/admin/AdminTest.h"
 
@@ -139,28 +140,34 @@ TEST_F(PasswordTest, TheFieldsTakeAtMostThirtyMaskedCharacters)
 }
 
 // Half of a surrogate pair pasted into any of the three boxes is refused,
-// naming the box and the place of the half, never the password; the caret
-// goes back to that box and nothing is stored.
+// naming the box and the place of the half, never the password; the place
+// counts characters, an emoji as one, from 1 for the first. The caret goes
+// back to that box and nothing is stored.
 TEST_F(PasswordTest, AHalfCharacterPastedIntoABoxIsRefusedNamingTheBox)
 {
     const QString before = stored();
     const QString half = QStringLiteral("ab") + QChar(char16_t(0xD83D)) + QStringLiteral("c");
     const struct {
         const char *box;
+        QString pasted;
         const char16_t *told;
     } cases[] = {
-        {"sle_oldpassword", u"原密码的第3个字符残缺（<U+D83D>），请重新输入！"},
-        {"sle_password", u"新密码的第3个字符残缺（<U+D83D>），请重新输入！"},
-        {"sle_password1", u"确认密码的第3个字符残缺（<U+D83D>），请重新输入！"},
+        {"sle_oldpassword", half, u"原密码的第3个字符残缺（<U+D83D>），请重新输入！"},
+        {"sle_password", half, u"新密码的第3个字符残缺（<U+D83D>），请重新输入！"},
+        {"sle_password1", half, u"确认密码的第3个字符残缺（<U+D83D>），请重新输入！"},
+        {"sle_oldpassword", QChar(char16_t(0xDC4D)) + QStringLiteral("abc123"),
+         u"原密码的第1个字符残缺（<U+DC4D>），请重新输入！"},
+        {"sle_password", QStringLiteral("a\U0001F44D") + QChar(char16_t(0xD83D)) + QStringLiteral("bc"),
+         u"新密码的第3个字符残缺（<U+D83D>），请重新输入！"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.box);
+        SCOPED_TRACE(std::string(c.box) + " " + pb::loneSurrogatesWritten(c.pasted).toStdString());
         pb::ScopedMessageBoxAnswers boxes;
         admin::w_password w;
         tallyra::test::whileOpen(w, [&] {
             for (pb::SingleLineEdit *e : {w.sle_oldpassword, w.sle_password, w.sle_password1})
                 tallyra::test::pasteInto(
-                    e, e->ClassName() == QLatin1String(c.box) ? half : QStringLiteral("abc123"));
+                    e, e->ClassName() == QLatin1String(c.box) ? c.pasted : QStringLiteral("abc123"));
             tallyra::test::clickCentre(w.cb_ok->widget());
             EXPECT_TRUE(w.isOpen());
             EXPECT_EQ(QApplication::focusWidget(), w.control(QLatin1String(c.box))->widget());

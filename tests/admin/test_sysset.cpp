@@ -108,14 +108,27 @@ TEST_F(SyssetTest, SaveWritesTheRowsThenTheGlobalsAndTheMainWindow)
     EXPECT_TRUE(again->cbx_payway->Checked());
 }
 
+// The shop name shown, typed over or left as it is, is written into a
+// ledger that has no row for it.
 TEST_F(SyssetTest, AMissingRowIsWrittenNotJustReported)
 {
-    execLedger(QStringLiteral("DELETE FROM Config WHERE F_Key = 'Company'"));
-    pb::ScopedMessageBoxAnswers boxes;
-    auto w = open();
-    w->sle_company->setText(QStringLiteral("新店"));
-    ASSERT_EQ(w->cb_save_clicked(), 1);
-    EXPECT_EQ(config(), (QStringList{"Company=新店", "Payway=0", "Version=1"}));
+    for (const char16_t *typed : {u"新店", u""}) {
+        const QString name = QStringView(typed).toString();
+        SCOPED_TRACE(name.toStdString());
+        execLedger(QStringLiteral("DELETE FROM Config WHERE F_Key = 'Company'"));
+        gscompany = QStringLiteral("我的小店");
+        pb::ScopedMessageBoxAnswers boxes;
+        admin::w_sysset dlg(&main);
+        tallyra::test::whileOpen(dlg, [&] {
+            if (!name.isEmpty())
+                tallyra::test::pasteInto(dlg.sle_company, name);
+            tallyra::test::clickCentre(dlg.cb_save->widget());
+        });
+        EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功 !")});
+        EXPECT_EQ(config(), (QStringList{QStringLiteral("Company=") +
+                                             (name.isEmpty() ? QStringLiteral("我的小店") : name),
+                                         "Payway=0", "Version=1"}));
+    }
 }
 
 TEST_F(SyssetTest, AFailingUpdateChangesNothing)
@@ -236,27 +249,46 @@ TEST_F(SyssetTest, AHalfCharacterPastedIntoTheNameIsRefusedNamingTheBox)
 }
 
 // A shop name stored before with bytes that are no UTF-8 shows with the
-// replacement character; a save of the other settings, the name left as
-// shown, keeps those bytes.
-TEST_F(SyssetTest, ANameStoredWithBrokenBytesIsKeptWhenItIsLeftAsShown)
+// replacement character. A save of the other settings, the name left as
+// shown, keeps those bytes; the name changed by typing is stored as the box
+// holds it, the replacement character and all.
+TEST_F(SyssetTest, ANameStoredWithBrokenBytesIsKeptOnlyWhileItIsLeftAsShown)
 {
-    execLedger(
-        QStringLiteral("UPDATE Config SET F_Val = CAST(X'E5BA97EDA0BD' AS TEXT) WHERE F_Key = 'Company'"));
-    // As the main window read it.
-    gscompany = pb::sqlca()
-                    .SelectInto(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = 'Company'"))
-                    .value(0)
-                    .toString();
-    pb::sqlca().Rollback();
-    ASSERT_TRUE(gscompany.startsWith(QStringLiteral("店\uFFFD"))) << gscompany.toStdString();
-    pb::ScopedMessageBoxAnswers boxes;
-    auto w = open();
-    EXPECT_EQ(w->sle_company->Text(), gscompany);
-    w->cbx_payway->setChecked(true);
-    ASSERT_EQ(w->cb_save_clicked(), 1);
-    EXPECT_EQ(rows(QStringLiteral("SELECT hex(F_Val) FROM Config WHERE F_Key = 'Company'")),
-              QStringList{QStringLiteral("E5BA97EDA0BD")});
-    EXPECT_EQ(one(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = 'Payway'")), QStringLiteral("1"));
+    for (const char16_t *typed : {u"", u"2"}) {
+        const QString more = QStringView(typed).toString();
+        SCOPED_TRACE(more.toStdString());
+        execLedger(QStringLiteral(
+            "UPDATE Config SET F_Val = CAST(X'E5BA97EDA0BD' AS TEXT) WHERE F_Key = 'Company'"));
+        // As the main window read it.
+        gscompany = pb::sqlca()
+                        .SelectInto(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = 'Company'"))
+                        .value(0)
+                        .toString();
+        pb::sqlca().Rollback();
+        ASSERT_TRUE(gscompany.startsWith(QStringLiteral("店\uFFFD"))) << gscompany.toStdString();
+        const QString shown = gscompany;
+        pb::ScopedMessageBoxAnswers boxes;
+        admin::w_sysset dlg(&main);
+        tallyra::test::whileOpen(dlg, [&] {
+            EXPECT_EQ(dlg.sle_company->Text(), shown);
+            if (!more.isEmpty()) {
+                tallyra::test::clickCentre(dlg.sle_company->widget());
+                tallyra::test::press(dlg.sle_company->widget(), Qt::Key_End);
+                tallyra::test::type(dlg.sle_company->widget(), more);
+            }
+            tallyra::test::clickCentre(dlg.cbx_payway->widget());
+            tallyra::test::clickCentre(dlg.cb_save->widget());
+        });
+        EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功 !")});
+        EXPECT_EQ(rows(QStringLiteral("SELECT hex(F_Val) FROM Config WHERE F_Key = 'Company'")),
+                  QStringList{more.isEmpty()
+                                  ? QStringLiteral("E5BA97EDA0BD")
+                                  : QString::fromLatin1((shown + more).toUtf8().toHex().toUpper())});
+        EXPECT_EQ(one(QStringLiteral("SELECT F_Val FROM Config WHERE F_Key = 'Payway'")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(gscompany, shown + more);
+        gspayway = QStringLiteral("0");
+    }
 }
 
 } // namespace

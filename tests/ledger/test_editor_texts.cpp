@@ -93,12 +93,15 @@ TEST_F(EditorTexts, AHalfCharacterPastedIntoABoxIsRefusedNamingTheBox)
         {Editor::Sale, "orderno", u"订单编号", half, halfTold},
         {Editor::Sale, "username", u"买家会员名", half, halfTold},
         {Editor::Sale, "comments", u"买家留言", half, halfTold},
+        {Editor::Sale, "deliverycmp", u"物流公司", half, halfTold}, // the form's last column
         {Editor::Purchase, "pname", u"商品", half, halfTold},
         {Editor::Purchase, "supplier", u"供应商", half, halfTold},
         {Editor::Purchase, "supplierno", u"供应商单号", half, halfTold},
+        {Editor::Purchase, "remark", u"备注", half, halfTold}, // the form's last column
         {Editor::Client, "username", u"买家会员名", half, halfTold},
         {Editor::Client, "consignee", u"收货人", half, halfTold},
         {Editor::Client, "address", u"收货地址", half, halfTold},
+        {Editor::Client, "email", u"Email", half, halfTold}, // the form's last column
         {Editor::Sale, "comments", u"买家留言", nul, nulTold},
         {Editor::Purchase, "supplierno", u"供应商单号", nul, nulTold},
         {Editor::Client, "address", u"收货地址", nul, nulTold},
@@ -191,42 +194,60 @@ TEST_F(EditorTexts, AShortNameBeginsAtACharacter)
 // A record stored before with a text whose bytes are no UTF-8 (half of an
 // emoji) opens with the replacement character in its box. Saved after a
 // change of another box, the text keeps its stored bytes; after a change of
-// its own box, it holds what was typed.
+// its own box, typed over or typed after, it holds what the box holds, the
+// replacement character and all.
 TEST_F(EditorTexts, ATextStoredWithBrokenBytesStaysAsStoredUnlessItsBoxChanges)
 {
     exec(QStringLiteral(
         "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, Status, "
-        "PayTime, Comments) VALUES (1, 'X-1', 0, 201, 1, 1, 1, 0, 1, '76', '2026-04-05 10:00:00', "
-        "CAST(X'E88CB6EDA0BD' AS TEXT))"));
+        "PayTime, Comments) VALUES (1, CAST(X'E88CB6EDA0BD' AS TEXT), 0, 201, 1, 1, 1, 0, 1, '76', "
+        "'2026-04-05 10:00:00', CAST(X'E88CB6EDA0BD' AS TEXT))"));
     exec(QStringLiteral("UPDATE Purchase SET Supplierno = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 1"));
     exec(QStringLiteral("UPDATE Client SET Address = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 9"));
+    enum class Typed { Over, After };
     const struct {
         Editor editor;
         const char *id, *column, *table, *dbColumn;
-        const char *changed; // the box typed into
-        const char *stored;  // hex of what dbColumn holds after the save
+        const char *changed; // the box "12" is typed into
+        Typed how;
+        const char *stored; // hex of what dbColumn holds after the save; null: what the box holds
     } cases[] = {
-        {Editor::Sale, "1", "comments", "Sale", "Comments", "deliveryno", "E88CB6EDA0BD"},
-        {Editor::Purchase, "1", "supplierno", "Purchase", "Supplierno", "qty", "E88CB6EDA0BD"},
-        {Editor::Client, "9", "address", "Client", "Address", "tel", "E88CB6EDA0BD"},
-        {Editor::Sale, "1", "comments", "Sale", "Comments", "comments", "3132"},
-        {Editor::Client, "9", "address", "Client", "Address", "address", "3132"},
+        {Editor::Sale, "1", "comments", "Sale", "Comments", "deliveryno", Typed::Over, "E88CB6EDA0BD"},
+        {Editor::Sale, "1", "orderno", "Sale", "OrderNo", "deliveryno", Typed::Over, "E88CB6EDA0BD"},
+        {Editor::Purchase, "1", "supplierno", "Purchase", "Supplierno", "qty", Typed::Over, "E88CB6EDA0BD"},
+        {Editor::Client, "9", "address", "Client", "Address", "tel", Typed::Over, "E88CB6EDA0BD"},
+        {Editor::Sale, "1", "comments", "Sale", "Comments", "comments", Typed::After, nullptr},
+        {Editor::Purchase, "1", "supplierno", "Purchase", "Supplierno", "supplierno", Typed::After, nullptr},
+        {Editor::Sale, "1", "comments", "Sale", "Comments", "comments", Typed::Over, "3132"},
+        {Editor::Client, "9", "address", "Client", "Address", "address", Typed::Over, "3132"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.column) + " after " + c.changed);
+        SCOPED_TRACE(std::string(c.column) + (c.how == Typed::Over ? " after " : " after typing after ") +
+                     c.changed);
         pb::ScopedMessageBoxAnswers boxes;
+        QString held;
         run(c.editor, QLatin1String(c.id), [&](ledger::RecordEditor &w) {
             const QString shown = w.dw_1->GetItemString(1, c.column);
             EXPECT_TRUE(shown.startsWith(QStringLiteral("茶\uFFFD"))) << shown.toStdString();
-            ASSERT_NO_FATAL_FAILURE(
-                enterByHand(w, w.dw_1, QLatin1String(c.changed), QStringLiteral("12"), ByHand::Typed));
+            if (c.how == Typed::Over) {
+                ASSERT_NO_FATAL_FAILURE(
+                    enterByHand(w, w.dw_1, QLatin1String(c.changed), QStringLiteral("12"), ByHand::Typed));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(clickIntoBox(w, w.dw_1, QLatin1String(c.changed)));
+                tallyra::test::press(w.widget(), Qt::Key_End);
+                tallyra::test::type(w.widget(), QStringLiteral("12"));
+                EXPECT_EQ(w.dw_1->editor()->text(), shown + QStringLiteral("12"));
+                tallyra::test::press(w.widget(), Qt::Key_Tab);
+            }
+            held = w.dw_1->GetItemString(1, c.column);
             w.cb_save->Click();
             EXPECT_FALSE(w.isOpen());
         });
         EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
         EXPECT_EQ(one(QStringLiteral("SELECT hex(%1) FROM %2 WHERE ID = %3")
                           .arg(QLatin1String(c.dbColumn), QLatin1String(c.table), QLatin1String(c.id))),
-                  QLatin1String(c.stored));
+                  c.stored ? QString::fromLatin1(c.stored)
+                           : QString::fromLatin1(held.toUtf8().toHex().toUpper()));
     }
 }
 
