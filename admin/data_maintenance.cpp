@@ -800,7 +800,10 @@ bool replaceLedger(const QString &from, const QString &live, const QString &kept
                 else
                     fault->reason = toldAs(QStringLiteral("无法把帐本原来的内容保存为 %1").arg(native(kept)),
                                            LedgerAction::Restore,
-                                           QStringLiteral("请确认帐本所在的文件夹可以写入后再试。"), why);
+                                           QFileInfo(kept).isDir()
+                                               ? QStringLiteral("该名称已是一个文件夹，请把它移走后再试。")
+                                               : QStringLiteral("请确认帐本所在的文件夹可以写入后再试。"),
+                                           why);
                 dropSecondName(previous, kept);
                 return false;
             }
@@ -878,7 +881,11 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
         }
         fault.reason =
             toldAs(QStringLiteral("无法把备份写成文件 %1").arg(native(target)), LedgerAction::Backup,
-                   QStringLiteral("请确认该文件可以覆盖、它所在的文件夹可以写入后再试。"), why);
+                   // A folder made at the name meanwhile: no right the user can give lifts it.
+                   QFileInfo(target).isDir()
+                       ? QStringLiteral("该名称已是一个文件夹，请把它移走或另选一个文件名后再试。")
+                       : QStringLiteral("请确认该文件可以覆盖、它所在的文件夹可以写入后再试。"),
+                   why);
     }
     if (!scratch.file.stillAtPath())
         return failed(takenAway(scratch.path(), QStringLiteral("正在写出的备份"), LedgerAction::Backup),

@@ -692,7 +692,7 @@ TEST_F(MaintenanceTest, ACopyThatCannotTakeItsNameIsToldWithTheSystemsWords)
         {"a restore, a folder where the ledger's content is kept", [&] { ASSERT_TRUE(QDir().mkpath(kept)); },
          [&] { return restoreFrom(good); },
          QStringLiteral("恢复失败\n无法把帐本原来的内容保存为 %1，本次没有恢复任何数据，帐本保持原样。\n"
-                        "请确认帐本所在的文件夹可以写入后再试。")
+                        "该名称已是一个文件夹，请把它移走后再试。")
              .arg(QDir::toNativeSeparators(kept))},
         {"a backup, a folder made at its name while it is copied",
          [&] {
@@ -706,7 +706,7 @@ TEST_F(MaintenanceTest, ACopyThatCannotTakeItsNameIsToldWithTheSystemsWords)
              return admin::backupData();
          },
          QStringLiteral("备份失败\n无法把备份写成文件 %1，本次没有写出备份。\n"
-                        "请确认该文件可以覆盖、它所在的文件夹可以写入后再试。")
+                        "该名称已是一个文件夹，请把它移走或另选一个文件名后再试。")
              .arg(QDir::toNativeSeparators(target))},
     };
     const QString dat = QFileInfo(ledger()).absolutePath();
