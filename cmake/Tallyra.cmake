@@ -85,6 +85,30 @@ endfunction()
 
 # The environment of every test run by CTest.
 set(TALLYRA_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen TALLYRA_TESTING=1)
+# What every test run by CTest adds to the caller's environment, which it keeps
+# (an ENVIRONMENT_MODIFICATION).
+set(TALLYRA_TEST_ENVIRONMENT_MODIFICATION)
+if(TALLYRA_SANITIZE)
+    # The leak check passes over what the SQLite ODBC driver allocates and never
+    # frees (the error text of a LoadExt library that did not load): the
+    # suppressions name the driver's library alone, so that every leak of the
+    # program's own is still told. Its frames are found only by the full
+    # unwinder: the fast one stops in the system's SQLite, built without frame
+    # pointers. The path is quoted for the sanitizers, which part their options
+    # at spaces, commas and colons.
+    list(APPEND TALLYRA_TEST_ENVIRONMENT_MODIFICATION
+         "LSAN_OPTIONS=path_list_append:suppressions=\"${CMAKE_CURRENT_LIST_DIR}/leak_suppressions.txt\""
+         LSAN_OPTIONS=path_list_append:fast_unwind_on_malloc=0)
+endif()
+
+# _tallyra_quoted(<out> <text>)
+# <text> as a quoted argument of a CMake script (\, " and $ escaped).
+function(_tallyra_quoted out text)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "$" "\\$" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
 
 # _tallyra_discover_tests(<target> <suffix> <environment...>)
 # One CTest case per test of <target>, named with <suffix>, run in the target's
@@ -108,16 +132,26 @@ function(_tallyra_discover_tests target suffix)
         set(office "")
     endif()
     list(TRANSFORM office APPEND "${suffix}")
+    # The values go into the script quoted: a path in them may hold what a
+    # CMake string would read (a quote, a dollar sign).
+    _tallyra_quoted(office "${office}")
+    _tallyra_quoted(held "${ARGN};TALLYRA_OFFICE_LOCK=held")
+    _tallyra_quoted(none "${ARGN};TALLYRA_OFFICE_LOCK=none")
+    set(modification "")
+    if(TALLYRA_TEST_ENVIRONMENT_MODIFICATION)
+        _tallyra_quoted(modification "${TALLYRA_TEST_ENVIRONMENT_MODIFICATION}")
+        set(modification " ENVIRONMENT_MODIFICATION ${modification}")
+    endif()
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${cases}_environment.cmake")
     file(WRITE "${script}"
-        "set(office \"${office}\")\n"
+        "set(office ${office})\n"
         "foreach(test IN LISTS ${cases})\n"
         "    list(FIND office \"\${test}\" found)\n"
         "    if(found GREATER -1)\n"
         "        set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK office_suite\n"
-        "            ENVIRONMENT \"${ARGN};TALLYRA_OFFICE_LOCK=held\")\n"
+        "            ENVIRONMENT ${held}${modification})\n"
         "    else()\n"
-        "        set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ARGN};TALLYRA_OFFICE_LOCK=none\")\n"
+        "        set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT ${none}${modification})\n"
         "    endif()\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
@@ -209,9 +243,7 @@ function(tallyra_add_test target)
         _tallyra_faketime(clock sanitizer_options)
         foreach(day IN LISTS TALLYRA_TEST_DAYS)
             _tallyra_run_whole(${target} @${day} ${clock} "FAKETIME=@${day} 12:00:00")
-            if(sanitizer_options)
-                set_tests_properties(${target}@${day} PROPERTIES ENVIRONMENT_MODIFICATION "${sanitizer_options}")
-            endif()
+            set_property(TEST ${target}@${day} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${sanitizer_options})
         endforeach()
     endif()
     if(NOT DEFINED ARG_NOT_AS_USERS)
@@ -223,7 +255,7 @@ function(tallyra_add_test target)
         endif()
     endif()
     _tallyra_run_whole(${target} @no-locale)
-    set_tests_properties(${target}@no-locale PROPERTIES ENVIRONMENT_MODIFICATION "${TALLYRA_NO_LOCALE}")
+    set_property(TEST ${target}@no-locale APPEND PROPERTY ENVIRONMENT_MODIFICATION ${TALLYRA_NO_LOCALE})
     _tallyra_place(place suffix ${TALLYRA_USERS_ZONE} ${TALLYRA_NATIONAL_LOCALE})
     _tallyra_run_whole(${target} ${suffix} ${place})
 endfunction()
@@ -245,6 +277,10 @@ function(_tallyra_run_whole target suffix)
         list(APPEND environment TALLYRA_OFFICE_LOCK=none)
     endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 21600)
+    if(TALLYRA_TEST_ENVIRONMENT_MODIFICATION)
+        set_tests_properties(${test} PROPERTIES
+            ENVIRONMENT_MODIFICATION "${TALLYRA_TEST_ENVIRONMENT_MODIFICATION}")
+    endif()
 endfunction()
 
 # Sets <out> to the environment that preloads libfaketime; FAKETIME then sets the clock.
@@ -271,8 +307,10 @@ function(_tallyra_faketime out options_out)
         # it read the stopped threads, after every test had passed), is left
         # to the other runs of the same tests.
         # LSAN_OPTIONS is read after ASAN_OPTIONS and could turn the check on.
+        # Without the check, the fast unwinder does (see TALLYRA_TEST_ENVIRONMENT_MODIFICATION).
         list(APPEND options ASAN_OPTIONS=path_list_append:verify_asan_link_order=0
-             ASAN_OPTIONS=path_list_append:detect_leaks=0 LSAN_OPTIONS=path_list_append:detect_leaks=0)
+             ASAN_OPTIONS=path_list_append:detect_leaks=0 LSAN_OPTIONS=path_list_append:detect_leaks=0
+             LSAN_OPTIONS=path_list_append:fast_unwind_on_malloc=1)
     endif()
     set(${out} ${clock} PARENT_SCOPE)
     set(${options_out} ${options} PARENT_SCOPE)
