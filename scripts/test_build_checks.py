@@ -223,25 +223,30 @@ def case_sanitized_runs(tree):
     # With the sanitizers, every run hands the leak check the build's
     # suppressions, quoted, from a folder named as a user names one; they pass
     # over a leak in the ODBC driver's library and tell one of the program's
-    # own. A run on a fake day adds its own options after the caller's (which
+    # own. Only a program of FULL_LEAK_STACKS has every allocation unwound
+    # fully. A run on a fake day adds its own options after the caller's (which
     # it keeps) instead of replacing them, and checks no leak. The program
     # prints what it got and leaks once in each place.
     shutil.copytree(os.path.join(ROOT, "cmake"), os.path.join(tree, "cmake"))
     test_project(tree, ["add_compile_options(-fsanitize=address -fno-omit-frame-pointer)",
                         "add_link_options(-fsanitize=address)",
                         "add_library(sqlite3odbc SHARED driver.cpp)",
-                        "tallyra_add_test(test_a SOURCES a.cpp DEPS sqlite3odbc)"],
+                        "tallyra_add_test(test_a SOURCES a.cpp DEPS sqlite3odbc)",
+                        "tallyra_add_test(test_b SOURCES a.cpp DEPS sqlite3odbc",
+                        '    FULL_LEAK_STACKS "the driver leaks")',
+                        'target_compile_definitions(test_b PRIVATE SUITE="Other")'],
                  tallyra_cmake=os.path.join(tree, "cmake", "Tallyra.cmake"))
     write(os.path.join(tree, "driver.cpp"),
           "#include <cstdlib>\nvoid *driver_kept;\n"
           "extern \"C\" void driver_keeps() { driver_kept = std::malloc(368); driver_kept = nullptr; }\n")
     write(os.path.join(tree, "a.cpp"),
           "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <initializer_list>\n"
+          "#ifndef SUITE\n#define SUITE \"Suite\"\n#endif\n"
           "extern \"C\" void driver_keeps();\nvoid *own_kept;\n"
           "void own_leak() { own_kept = std::malloc(100); own_kept = nullptr; }\n"
           "int main(int argc, char **argv) {\n"
           "    if (argc > 1 && std::strcmp(argv[1], \"--gtest_list_tests\") == 0) {\n"
-          "        std::printf(\"Suite.\\n  Case\\n\");\n"
+          "        std::printf(SUITE \".\\n  Case\\n\");\n"
           "        return 0;\n"
           "    }\n"
           "    for (const char *name : {\"ASAN_OPTIONS\", \"LSAN_OPTIONS\"})\n"
@@ -265,16 +270,19 @@ def case_sanitized_runs(tree):
                        env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
         out += told
         report = told[told.find("LeakSanitizer: detected memory leaks"):]
-        oks.append(rc != 0 and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}" in told
+        oks.append(rc != 0 and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}]" in told
                    and "in own_leak" in report and "driver_keeps" not in report
                    and "libsqlite3odbc.so" in report[report.find("Suppressions used"):])
+    rc, told = run(["ctest", "-V", "-R", "^test_b.shuffled$"], cwd=build,
+                   env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
+    out += told
+    oks.append(f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}:fast_unwind_on_malloc=0]" in told)
     env = dict(os.environ, ASAN_OPTIONS="log_path=asan.log:halt_on_error=1", LSAN_OPTIONS="report_objects=1")
     rc, told = run(["ctest", "-V", "-R", "test_a@2026-12-31"], cwd=build, env=env)
     out += told
     oks.append(rc == 0
                and "ASAN_OPTIONS=[log_path=asan.log:halt_on_error=1:verify_asan_link_order=0:detect_leaks=0]" in told
-               and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}:" in told
-               and ":detect_leaks=0]" in told)
+               and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}:detect_leaks=0" in told)
     return all(oks), out
 
 
@@ -283,7 +291,7 @@ def case_opt_out_without_reason(tree):
     # was forgotten before the next keyword: each stops the configure.
     outs = []
     for keyword, call in [("NOT_ON_DAYS", "NOT_ON_DAYS"), ("NOT_AS_USERS", 'NOT_AS_USERS ""'),
-                          ("NOT_IN_NEW_YORK", 'NOT_IN_NEW_YORK "  "'),
+                          ("NOT_IN_NEW_YORK", 'NOT_IN_NEW_YORK "  "'), ("FULL_LEAK_STACKS", 'FULL_LEAK_STACKS ""'),
                           ("NOT_ON_DAYS", 'NOT_ON_DAYS DEPS tallyra_test_support')]:
         case_tree = os.path.join(tree, keyword + str(len(outs)))
         test_project(case_tree, [f"tallyra_add_test(test_a SOURCES a.cpp {call})"])
