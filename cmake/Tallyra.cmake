@@ -85,10 +85,39 @@ endfunction()
 
 # The environment of every test run by CTest.
 set(TALLYRA_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen TALLYRA_TESTING=1)
+# What every test run by CTest adds to the caller's environment, which it keeps
+# (an ENVIRONMENT_MODIFICATION).
+set(TALLYRA_TEST_ENVIRONMENT_MODIFICATION)
+# What a program of FULL_LEAK_STACKS (tallyra_add_test) adds to that.
+set(TALLYRA_FULL_LEAK_STACKS)
+if(TALLYRA_SANITIZE)
+    # The leak check passes over what the SQLite ODBC driver allocates and never
+    # frees (the error text of a LoadExt library that did not load): the
+    # suppressions name the driver's library alone, so that every leak of the
+    # program's own is still told. The path is quoted for the sanitizers, which
+    # part their options at spaces, commas and colons.
+    list(APPEND TALLYRA_TEST_ENVIRONMENT_MODIFICATION
+         "LSAN_OPTIONS=path_list_append:suppressions=\"${CMAKE_CURRENT_LIST_DIR}/leak_suppressions.txt\"")
+    # The driver's frames are found only by the full unwinder: the fast one stops
+    # in the system's SQLite, built without frame pointers. It costs a run several
+    # times its time (twelve for the ledger's tests), so only a program whose
+    # tests make the driver leak takes it; in another, such a leak is told.
+    set(TALLYRA_FULL_LEAK_STACKS LSAN_OPTIONS=path_list_append:fast_unwind_on_malloc=0)
+endif()
+
+# _tallyra_quoted(<out> <text>)
+# <text> as a quoted argument of a CMake script (\, " and $ escaped).
+function(_tallyra_quoted out text)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "$" "\\$" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
 
 # _tallyra_discover_tests(<target> <suffix> <environment...>)
 # One CTest case per test of <target>, named with <suffix>, run in the target's
-# build folder with <environment> (NAME=value each). gtest_discover_tests hands
+# build folder with <environment> (NAME=value each) and the target's
+# TALLYRA_ENVIRONMENT_MODIFICATION. gtest_discover_tests hands
 # its PROPERTIES on one value each, so that an ENVIRONMENT of several variables
 # would keep only the first: the environment is set by a script of its own, read
 # after the discovery's, over the list of the cases found.
@@ -108,16 +137,28 @@ function(_tallyra_discover_tests target suffix)
         set(office "")
     endif()
     list(TRANSFORM office APPEND "${suffix}")
+    # The values go into the script quoted: a path in them may hold what a
+    # CMake string would read (a quote, a dollar sign).
+    _tallyra_quoted(office "${office}")
+    _tallyra_quoted(held "${ARGN};TALLYRA_OFFICE_LOCK=held")
+    _tallyra_quoted(none "${ARGN};TALLYRA_OFFICE_LOCK=none")
+    get_target_property(modification ${target} TALLYRA_ENVIRONMENT_MODIFICATION)
+    if(modification)
+        _tallyra_quoted(modification "${modification}")
+        set(modification " ENVIRONMENT_MODIFICATION ${modification}")
+    else()
+        set(modification "")
+    endif()
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${cases}_environment.cmake")
     file(WRITE "${script}"
-        "set(office \"${office}\")\n"
+        "set(office ${office})\n"
         "foreach(test IN LISTS ${cases})\n"
         "    list(FIND office \"\${test}\" found)\n"
         "    if(found GREATER -1)\n"
         "        set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK office_suite\n"
-        "            ENVIRONMENT \"${ARGN};TALLYRA_OFFICE_LOCK=held\")\n"
+        "            ENVIRONMENT ${held}${modification})\n"
         "    else()\n"
-        "        set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ARGN};TALLYRA_OFFICE_LOCK=none\")\n"
+        "        set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT ${none}${modification})\n"
         "    endif()\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
@@ -148,7 +189,8 @@ endforeach()
 set(TALLYRA_TEST_DAYS 2026-12-31 2028-02-29)
 
 # tallyra_add_test(<target> SOURCES <files...> [DEPS <targets...>] [OFFICE_TESTS <Suite.Test...>]
-#                  [NOT_ON_DAYS <reason>] [NOT_AS_USERS <reason>] [NOT_IN_NEW_YORK <reason>])
+#                  [NOT_ON_DAYS <reason>] [NOT_AS_USERS <reason>] [NOT_IN_NEW_YORK <reason>]
+#                  [FULL_LEAK_STACKS <reason>])
 # A GoogleTest program run by CTest, one CTest case per test. Qt runs offscreen and
 # each test gets a private HOME so settings and data sources never touch the user's.
 #
@@ -176,6 +218,10 @@ set(TALLYRA_TEST_DAYS 2026-12-31 2028-02-29)
 # run of their program, one at a time (RESOURCE_LOCK office_suite). A test that
 # starts the office suite without being named here fails, saying so.
 #
+# FULL_LEAK_STACKS, with its reason, has the sanitized build's leak check unwind
+# every allocation fully, for a program whose tests make the ODBC driver leak
+# (see TALLYRA_FULL_LEAK_STACKS).
+#
 # Every case has CTest's TIMEOUT of 300 s, above each test's own bound (240 s,
 # tests/support/Wait.h) and the watchdog that stops a test held past it (250 s),
 # so that the test program says what the test waited for. A whole-program run
@@ -185,11 +231,15 @@ set(TALLYRA_TEST_DAYS 2026-12-31 2028-02-29)
 # watchdog that could not fire.
 function(tallyra_add_test target)
     set(opt_outs NOT_ON_DAYS NOT_AS_USERS NOT_IN_NEW_YORK)
-    cmake_parse_arguments(ARG "" "${opt_outs}" "SOURCES;DEPS;OFFICE_TESTS" ${ARGN})
-    foreach(opt_out IN LISTS opt_outs)
+    cmake_parse_arguments(ARG "" "${opt_outs};FULL_LEAK_STACKS" "SOURCES;DEPS;OFFICE_TESTS" ${ARGN})
+    foreach(opt_out IN LISTS opt_outs ITEMS FULL_LEAK_STACKS)
         if(opt_out IN_LIST ARG_KEYWORDS_MISSING_VALUES OR "${ARG_${opt_out}}" MATCHES "^[ \t\r\n]+$")
-            message(FATAL_ERROR "tallyra_add_test(${target}): ${opt_out} needs the reason the program is "
-                                "left out of those runs, as ${opt_out} \"<reason>\"")
+            set(why "the program is left out of those runs")
+            if(opt_out STREQUAL FULL_LEAK_STACKS)
+                set(why "its leaks need the full stacks")
+            endif()
+            message(FATAL_ERROR "tallyra_add_test(${target}): ${opt_out} needs the reason ${why}, "
+                                "as ${opt_out} \"<reason>\"")
         endif()
     endforeach()
     add_executable(${target} ${ARG_SOURCES})
@@ -203,6 +253,11 @@ function(tallyra_add_test target)
     set_property(GLOBAL APPEND PROPERTY TALLYRA_PCH_USERS ${target})
     set_property(GLOBAL APPEND PROPERTY TALLYRA_TESTS ${target})
     set_target_properties(${target} PROPERTIES TALLYRA_OFFICE_TESTS "${ARG_OFFICE_TESTS}")
+    set(modification ${TALLYRA_TEST_ENVIRONMENT_MODIFICATION})
+    if(DEFINED ARG_FULL_LEAK_STACKS)
+        list(APPEND modification ${TALLYRA_FULL_LEAK_STACKS})
+    endif()
+    set_target_properties(${target} PROPERTIES TALLYRA_ENVIRONMENT_MODIFICATION "${modification}")
     _tallyra_discover_tests(${target} "" ${TALLYRA_TEST_ENVIRONMENT})
 
     _tallyra_run_whole(${target} .shuffled)
@@ -210,9 +265,7 @@ function(tallyra_add_test target)
         _tallyra_faketime(clock sanitizer_options)
         foreach(day IN LISTS TALLYRA_TEST_DAYS)
             _tallyra_run_whole(${target} @${day} ${clock} "FAKETIME=@${day} 12:00:00")
-            if(sanitizer_options)
-                set_tests_properties(${target}@${day} PROPERTIES ENVIRONMENT_MODIFICATION "${sanitizer_options}")
-            endif()
+            set_property(TEST ${target}@${day} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${sanitizer_options})
         endforeach()
     endif()
     if(NOT DEFINED ARG_NOT_AS_USERS)
@@ -224,7 +277,7 @@ function(tallyra_add_test target)
         endif()
     endif()
     _tallyra_run_whole(${target} @no-locale)
-    set_tests_properties(${target}@no-locale PROPERTIES ENVIRONMENT_MODIFICATION "${TALLYRA_NO_LOCALE}")
+    set_property(TEST ${target}@no-locale APPEND PROPERTY ENVIRONMENT_MODIFICATION ${TALLYRA_NO_LOCALE})
     _tallyra_place(place suffix ${TALLYRA_USERS_ZONE} ${TALLYRA_NATIONAL_LOCALE})
     _tallyra_run_whole(${target} ${suffix} ${place})
 endfunction()
@@ -246,6 +299,10 @@ function(_tallyra_run_whole target suffix)
         list(APPEND environment TALLYRA_OFFICE_LOCK=none)
     endif()
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 21600)
+    get_target_property(modification ${target} TALLYRA_ENVIRONMENT_MODIFICATION)
+    if(modification)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION "${modification}")
+    endif()
 endfunction()
 
 # Sets <out> to the environment that preloads libfaketime; FAKETIME then sets the clock.
@@ -272,8 +329,10 @@ function(_tallyra_faketime out options_out)
         # it read the stopped threads, after every test had passed), is left
         # to the other runs of the same tests.
         # LSAN_OPTIONS is read after ASAN_OPTIONS and could turn the check on.
+        # Without the check, the fast unwinder does (see TALLYRA_FULL_LEAK_STACKS).
         list(APPEND options ASAN_OPTIONS=path_list_append:verify_asan_link_order=0
-             ASAN_OPTIONS=path_list_append:detect_leaks=0 LSAN_OPTIONS=path_list_append:detect_leaks=0)
+             ASAN_OPTIONS=path_list_append:detect_leaks=0 LSAN_OPTIONS=path_list_append:detect_leaks=0
+             LSAN_OPTIONS=path_list_append:fast_unwind_on_malloc=1)
     endif()
     set(${out} ${clock} PARENT_SCOPE)
     set(${options_out} ${options} PARENT_SCOPE)

@@ -4,6 +4,7 @@
 # at the end (a figure of a benchmark that did not run is left out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/check_folders.sh" "${TALLYRA_BUILD_DIR:-$root/build-bench}"
 "$root/scripts/setup.sh"
 TALLYRA_BUILD_DIR=${TALLYRA_BUILD_DIR:-$root/build-bench} "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Release
 bin=${TALLYRA_BUILD_DIR:-$root/build-bench}/bench

@@ -11,6 +11,12 @@ import os
 import re
 import sys
 
+# Paths are the bytes the file system holds (UTF-8 here), whatever the character
+# set of the caller's language setting: the script runs in Python's UTF-8 mode,
+# started again in it when the caller did not start it so.
+if not sys.flags.utf8_mode:
+    os.execv(sys.executable, [sys.executable, "-X", "utf8"] + sys.argv)
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 

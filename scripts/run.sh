@@ -3,6 +3,7 @@
 # (default: shop/ in the checkout; another one as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/check_folders.sh"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 shop=${1:-$root/shop}

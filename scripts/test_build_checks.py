@@ -2,7 +2,13 @@
 """Runs the build's own checks on small made-up projects, each breaking one rule:
 a listed folder that does not exist, a dependency no folder builds, a package no
 find_package() provides, includes outside a library's dependencies, and a test
-program left out of a run with no reason; and checks the runs a test program gets.
+program left out of a run with no reason; and checks the runs a test program gets,
+the sanitized tests' leak check, that the checkout builds in a folder named as a
+user may name it, that the build scripts refuse a folder CMake cannot build in, and
+that these checks hold in the users' national encoding.
+
+Every made-up project lies in a folder whose name holds an apostrophe, a space and
+Chinese characters.
 
 Usage: test_build_checks.py <source root>. Exits 1 naming every case that failed.
 """
@@ -12,16 +18,33 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
+
+# Paths are the bytes the file system holds (UTF-8 here), whatever the character
+# set of the caller's language setting: the script runs in Python's UTF-8 mode,
+# started again in it when the caller did not start it so.
+if not sys.flags.utf8_mode:
+    os.execv(sys.executable, [sys.executable, "-X", "utf8"] + sys.argv)
 
 ROOT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(__file__))
 TALLYRA_CMAKE = os.path.join(ROOT, "cmake", "Tallyra.cmake")
 CHECK_INCLUDES = os.path.join(ROOT, "scripts", "check_includes.py")
+# A folder as a user names one.
+NAMED_FOLDER = "张三's 项目"
+# Set in a run of these checks that another run started (case_checks_in_the_national_encoding).
+NESTED = "TALLYRA_BUILD_CHECKS_NESTED"
 
 
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
         f.write(text)
+
+
+def run(command, **options):
+    """The command's exit status and its output and errors together."""
+    r = subprocess.run(command, capture_output=True, **options)
+    return r.returncode, os.fsdecode(r.stdout + r.stderr)
 
 
 def library(tree, folder, deps="", includes=(), options=""):
@@ -43,27 +66,25 @@ def project(tree, folders, after=()):
           "tallyra_check_dependencies()\ntallyra_write_library_table()\n")
 
 
-def test_project(tree, calls):
+def test_project(tree, calls, tallyra_cmake=TALLYRA_CMAKE):
     """A project of test programs, each built from one empty main(): `calls` are its
     tallyra_add_test() lines."""
     write(os.path.join(tree, "a.cpp"), "int main() { return 0; }\n")
     write(os.path.join(tree, "CMakeLists.txt"),
           "cmake_minimum_required(VERSION 3.25)\nproject(fixture LANGUAGES CXX)\n"
-          f'include("{TALLYRA_CMAKE}")\n'
+          f'include("{tallyra_cmake}")\n'
           "enable_testing()\ninclude(GoogleTest)\nadd_library(tallyra_test_support INTERFACE)\n"
           + "".join(c + "\n" for c in calls))
 
 
-def configure(tree):
+def configure(tree, *options):
     build = os.path.join(tree, "build")
-    r = subprocess.run(["cmake", "-S", tree, "-B", build], capture_output=True, text=True)
-    return r.returncode, r.stdout + r.stderr, build
+    rc, out = run(["cmake", "-S", tree, "-B", build, *options])
+    return rc, out, build
 
 
 def check_includes(tree, build):
-    r = subprocess.run([sys.executable, CHECK_INCLUDES, tree, os.path.join(build, "tallyra_libraries.txt")],
-                       capture_output=True, text=True)
-    return r.returncode, r.stdout + r.stderr
+    return run([sys.executable, CHECK_INCLUDES, tree, os.path.join(build, "tallyra_libraries.txt")])
 
 
 def case_missing_folder(tree):
@@ -144,6 +165,15 @@ def case_shipped_program_links_test_library(tree):
             and "program -> wiring -> feature -> held" in out), sound + out
 
 
+def ctest_tests(build):
+    """The tests CTest lists in `build`, each with its properties; None when it lists none."""
+    r = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_output=True)
+    if r.returncode != 0:
+        return None
+    return {test["name"]: {p["name"]: p["value"] for p in test.get("properties", [])}
+            for test in json.loads(r.stdout)["tests"]}
+
+
 def case_test_program_runs(tree):
     # Every test program runs on the fake days and in both places unless it names
     # why not, and always without a locale and in the national encoding; a
@@ -156,16 +186,14 @@ def case_test_program_runs(tree):
     rc, out, build = configure(tree)
     if rc != 0:
         return False, out
-    r = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_output=True, text=True)
-    if r.returncode != 0:
-        return False, out + r.stdout + r.stderr
+    listed = ctest_tests(build)
+    if listed is None:
+        return False, out
     runs = {}
-    for test in json.loads(r.stdout)["tests"]:
-        if test["name"].endswith("_NOT_BUILT"):
+    for name, properties in listed.items():
+        if name.endswith("_NOT_BUILT"):
             continue
-        properties = {p["name"]: p["value"] for p in test.get("properties", [])}
-        runs[test["name"]] = set(properties.get("ENVIRONMENT", [])) | set(
-            properties.get("ENVIRONMENT_MODIFICATION", []))
+        runs[name] = set(properties.get("ENVIRONMENT", [])) | set(properties.get("ENVIRONMENT_MODIFICATION", []))
     days = {"FAKETIME=@2026-12-31 12:00:00", "FAKETIME=@2028-02-29 12:00:00"}
     shanghai = {"TZ=Asia/Shanghai", "LC_ALL=zh_CN.UTF-8", "LANG=zh_CN.UTF-8"}
     new_york = {"TZ=America/New_York", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}
@@ -191,34 +219,71 @@ def case_test_program_runs(tree):
     return ok, out + json.dumps({k: sorted(v) for k, v in runs.items()}, indent=1)
 
 
-def case_days_keep_callers_sanitizer_options(tree):
-    # With the sanitizers, a run on a fake day adds its own options after the
-    # caller's (which it keeps) instead of replacing them. The program prints
-    # what it got when run whole.
-    test_project(tree, ['tallyra_add_test(test_a SOURCES a.cpp)'])
+def case_sanitized_runs(tree):
+    # With the sanitizers, every run hands the leak check the build's
+    # suppressions, quoted, from a folder named as a user names one; they pass
+    # over a leak in the ODBC driver's library and tell one of the program's
+    # own. Only a program of FULL_LEAK_STACKS has every allocation unwound
+    # fully. A run on a fake day adds its own options after the caller's (which
+    # it keeps) instead of replacing them, and checks no leak. The program
+    # prints what it got and leaks once in each place.
+    shutil.copytree(os.path.join(ROOT, "cmake"), os.path.join(tree, "cmake"))
+    test_project(tree, ["add_compile_options(-fsanitize=address -fno-omit-frame-pointer)",
+                        "add_link_options(-fsanitize=address)",
+                        "add_library(sqlite3odbc SHARED driver.cpp)",
+                        "tallyra_add_test(test_a SOURCES a.cpp DEPS sqlite3odbc)",
+                        "tallyra_add_test(test_b SOURCES a.cpp DEPS sqlite3odbc",
+                        '    FULL_LEAK_STACKS "the driver leaks")',
+                        'target_compile_definitions(test_b PRIVATE SUITE="Other")'],
+                 tallyra_cmake=os.path.join(tree, "cmake", "Tallyra.cmake"))
+    write(os.path.join(tree, "driver.cpp"),
+          "#include <cstdlib>\nvoid *driver_kept;\n"
+          "extern \"C\" void driver_keeps() { driver_kept = std::malloc(368); driver_kept = nullptr; }\n")
     write(os.path.join(tree, "a.cpp"),
           "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <initializer_list>\n"
+          "#ifndef SUITE\n#define SUITE \"Suite\"\n#endif\n"
+          "extern \"C\" void driver_keeps();\nvoid *own_kept;\n"
+          "void own_leak() { own_kept = std::malloc(100); own_kept = nullptr; }\n"
           "int main(int argc, char **argv) {\n"
-          "    if (argc > 1 && std::strcmp(argv[1], \"--gtest_shuffle\") == 0)\n"
-          "        for (const char *name : {\"ASAN_OPTIONS\", \"LSAN_OPTIONS\"})\n"
-          "            std::printf(\"%s=[%s]\\n\", name, std::getenv(name) ? std::getenv(name) : \"\");\n"
+          "    if (argc > 1 && std::strcmp(argv[1], \"--gtest_list_tests\") == 0) {\n"
+          "        std::printf(SUITE \".\\n  Case\\n\");\n"
+          "        return 0;\n"
+          "    }\n"
+          "    for (const char *name : {\"ASAN_OPTIONS\", \"LSAN_OPTIONS\"})\n"
+          "        std::printf(\"%s=[%s]\\n\", name, std::getenv(name) ? std::getenv(name) : \"\");\n"
+          "    std::fflush(stdout);\n"
+          "    driver_keeps();\n"
+          "    own_leak();\n"
           "    return 0;\n}\n")
-    build = os.path.join(tree, "build")
-    r = subprocess.run(["cmake", "-S", tree, "-B", build, "-DTALLYRA_SANITIZE=ON"], capture_output=True, text=True)
-    out = r.stdout + r.stderr
-    if r.returncode != 0:
+    rc, out, build = configure(tree, "-DTALLYRA_SANITIZE=ON")
+    if rc != 0:
         return False, out
-    r = subprocess.run(["cmake", "--build", build], capture_output=True, text=True)
-    out += r.stdout + r.stderr
-    if r.returncode != 0:
+    rc, built = run(["cmake", "--build", build])
+    out += built
+    if rc != 0:
         return False, out
+    suppressions = '"' + os.path.join(tree, "cmake", "leak_suppressions.txt") + '"'
+    oks = []
+    # The runs that check leaks: the whole program, and its test as a case of its own.
+    for test in ["test_a.shuffled", "Suite.Case"]:
+        rc, told = run(["ctest", "-V", "-R", f"^{test}$"], cwd=build,
+                       env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
+        out += told
+        report = told[told.find("LeakSanitizer: detected memory leaks"):]
+        oks.append(rc != 0 and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}]" in told
+                   and "in own_leak" in report and "driver_keeps" not in report
+                   and "libsqlite3odbc.so" in report[report.find("Suppressions used"):])
+    rc, told = run(["ctest", "-V", "-R", "^test_b.shuffled$"], cwd=build,
+                   env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
+    out += told
+    oks.append(f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}:fast_unwind_on_malloc=0]" in told)
     env = dict(os.environ, ASAN_OPTIONS="log_path=asan.log:halt_on_error=1", LSAN_OPTIONS="report_objects=1")
-    r = subprocess.run(["ctest", "-V", "-R", "test_a@2026-12-31"], cwd=build, capture_output=True, text=True,
-                       env=env)
-    out += r.stdout + r.stderr
-    return (r.returncode == 0
-            and "ASAN_OPTIONS=[log_path=asan.log:halt_on_error=1:verify_asan_link_order=0:detect_leaks=0]" in out
-            and "LSAN_OPTIONS=[report_objects=1:detect_leaks=0]" in out), out
+    rc, told = run(["ctest", "-V", "-R", "test_a@2026-12-31"], cwd=build, env=env)
+    out += told
+    oks.append(rc == 0
+               and "ASAN_OPTIONS=[log_path=asan.log:halt_on_error=1:verify_asan_link_order=0:detect_leaks=0]" in told
+               and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}:detect_leaks=0" in told)
+    return all(oks), out
 
 
 def case_opt_out_without_reason(tree):
@@ -226,7 +291,7 @@ def case_opt_out_without_reason(tree):
     # was forgotten before the next keyword: each stops the configure.
     outs = []
     for keyword, call in [("NOT_ON_DAYS", "NOT_ON_DAYS"), ("NOT_AS_USERS", 'NOT_AS_USERS ""'),
-                          ("NOT_IN_NEW_YORK", 'NOT_IN_NEW_YORK "  "'),
+                          ("NOT_IN_NEW_YORK", 'NOT_IN_NEW_YORK "  "'), ("FULL_LEAK_STACKS", 'FULL_LEAK_STACKS ""'),
                           ("NOT_ON_DAYS", 'NOT_ON_DAYS DEPS tallyra_test_support')]:
         case_tree = os.path.join(tree, keyword + str(len(outs)))
         test_project(case_tree, [f"tallyra_add_test(test_a SOURCES a.cpp {call})"])
@@ -235,20 +300,155 @@ def case_opt_out_without_reason(tree):
     return all(ok for ok, _, _ in outs), "\n".join(f"{call}:\n{out}" for ok, call, out in outs if not ok)
 
 
+def checkout_files():
+    """The checkout's files, relative to it: what git tracks and what it would
+    add; without git, every file but those of .git and of a build folder."""
+    try:
+        r = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                           capture_output=True)
+        if r.returncode == 0 and r.stdout:
+            return [os.fsdecode(name) for name in r.stdout.split(b"\0") if name]
+    except FileNotFoundError:
+        pass
+    files = []
+    for top, folders, names in os.walk(ROOT):
+        folders[:] = [f for f in folders
+                      if f != ".git" and not os.path.exists(os.path.join(top, f, "CMakeCache.txt"))]
+        files += [os.path.relpath(os.path.join(top, name), ROOT) for name in names]
+    return files
+
+
+def copy_checkout(to, files):
+    for name in files:
+        source = os.path.join(ROOT, name)
+        if os.path.isfile(source):
+            os.makedirs(os.path.dirname(os.path.join(to, name)), exist_ok=True)
+            shutil.copy2(source, os.path.join(to, name))
+
+
+def case_checkout_builds_in_a_named_folder(tree):
+    # The checkout copied into a folder named as a user names one configures
+    # (the sanitized form, whose tests carry a path of the checkout), CTest
+    # reads the scripts it wrote, and every command the build runs but the
+    # compiler and the linker does its work there: each custom command's
+    # output is built, and one library's meta-object compile as one of the
+    # many alike.
+    copy_checkout(tree, checkout_files())
+    rc, out, build = configure(tree, "-G", "Ninja", "-DTALLYRA_BENCH=OFF", "-DTALLYRA_SANITIZE=ON")
+    if rc != 0:
+        return False, out
+    tests = ctest_tests(build)
+    if not tests or "build_checks" not in tests:
+        return False, out + "CTest lists no tests"
+    suppressions = '"' + os.path.join(tree, "cmake", "leak_suppressions.txt") + '"'
+    whole_runs = [t for t in tests if t.endswith(".shuffled")]
+    handed = whole_runs and all(any(suppressions in m for m in tests[t].get("ENVIRONMENT_MODIFICATION", []))
+                                for t in whole_runs)
+    rc, listed = run(["ninja", "-C", build, "-t", "targets", "all"])
+    if rc != 0:
+        return False, out + listed
+    # The meta-object compiler runs for each library as its targets' *_autogen:
+    # those need the libraries they depend on built first.
+    outputs = [line.rsplit(": ", 1)[0] for line in listed.splitlines() if line.endswith(": CUSTOM_COMMAND")]
+    outputs = [o for o in outputs if not os.path.isabs(o) and not o.endswith(".util")
+               and not ("_autogen" in o and "qrc_" not in os.path.basename(o))]
+    rc, built = run(["ninja", "-C", build, *outputs, "platform/runtime/pb_runtime_autogen/timestamp"])
+    out += built + "\n".join(outputs)
+    if rc != 0:
+        return False, out
+    with open(os.path.join(tree, "help", "index.html"), "rb") as a, \
+            open(os.path.join(build, "help", "index.html"), "rb") as b:
+        copied = a.read() == b.read()
+    return (handed and copied and any("qrc_" in o for o in outputs)
+            and any(o.startswith("help/") for o in outputs)), out
+
+
+# What CMake cannot carry in a path, and how the refusal names it.
+UNBUILDABLE = [(";", "';'"), ('"', "'\"'"), ("\\", "'\\'"), ("#", "'#'"), ("<", "'<'"), (">", "'>'"),
+               ("[", "'['"), ("]", "']'"), ("|", "'|'"), ("&", "'&'"), ("*", "'*'"), ("?", "'?'"),
+               ("${x}", "'${'"), ("$ENV{x}", "'$ENV{'"), ("$CACHE{x}", "'$CACHE{'"), ("\n", "a line break"),
+               ("\r", "a carriage return"), ("\udcff", "bytes that are not UTF-8")]
+
+
+def everything_in(folder):
+    return {os.path.join(top, name) for top, folders, names in os.walk(folder) for name in folders + names}
+
+
+def case_build_scripts_refuse_unbuildable_folders(tree):
+    # A checkout or a build folder whose path holds what CMake cannot carry is
+    # refused at once, naming the folder and what it holds, before anything is
+    # made or installed: no build folder, nothing beside it. A folder holding
+    # only what CMake carries is built. The copies hold the scripts and a
+    # project of nothing to build.
+    def attempt(script, checkout, build=None):
+        shutil.copytree(os.path.join(ROOT, "scripts"), os.path.join(checkout, "scripts"))
+        write(os.path.join(checkout, "CMakeLists.txt"),
+              "cmake_minimum_required(VERSION 3.25)\nproject(fixture LANGUAGES NONE)\n")
+        env = {k: v for k, v in os.environ.items() if k != "TALLYRA_BUILD_DIR"}
+        if build:
+            env["TALLYRA_BUILD_DIR"] = build
+        before = everything_in(tree)
+        rc, told = run(["bash", os.path.join(checkout, "scripts", script)], env=env, stdin=subprocess.DEVNULL)
+        return rc, told, everything_in(tree) - before
+
+    failures = []
+    cases = [("build.sh", text, shown) for text, shown in UNBUILDABLE]
+    cases += [(script, text, shown) for script in ["run.sh", "test.sh", "bench.sh"]
+              for text, shown in UNBUILDABLE[:2]]
+    for script, text, shown in cases:
+        # After a Chinese character, which in GB18030 an ASCII byte may end.
+        checkout = os.path.join(tree, script, f"张{text}y", "checkout")
+        rc, told, made = attempt(script, checkout)
+        if rc == 0 or f"Cannot build in the checkout folder {checkout}: its path holds {shown}" not in told \
+                or "Move it to a folder" not in told or made:
+            failures.append(f"{script} in {checkout!r}: exit {rc}, made {sorted(made)}:\n{told}")
+    checkout = os.path.join(tree, "fine", "checkout")
+    build = os.path.join(tree, "out;put")
+    rc, told, made = attempt("build.sh", checkout, build)
+    if rc == 0 or f"Cannot build in the build folder {build}: its path holds ';'" not in told or made:
+        failures.append(f"build.sh building in {build!r}: exit {rc}, made {sorted(made)}:\n{told}")
+    checkout = os.path.join(tree, "张三's 项目 $x (1) {a} =,:+@^~%!`\t", "checkout")
+    rc, told, _ = attempt("build.sh", checkout)
+    if rc != 0 or not os.path.isfile(os.path.join(checkout, "build", "CMakeCache.txt")):
+        failures.append(f"build.sh in {checkout!r}: exit {rc}, not built:\n{told}")
+    return not failures, "\n".join(failures)
+
+
+def case_checks_in_the_national_encoding(tree):
+    # These checks, and the include check they run, from a copy in a folder
+    # named in Chinese, in the users' national encoding, in which a path's
+    # UTF-8 bytes are no text.
+    copy = os.path.join(tree, "王 小明的 文件")
+    for folder in ["cmake", "scripts"]:
+        shutil.copytree(os.path.join(ROOT, folder), os.path.join(copy, folder))
+    env = dict(os.environ, LANG="zh_CN.GB18030", LC_ALL="zh_CN.GB18030", **{NESTED: "1"})
+    env.pop("PYTHONUTF8", None)
+    rc, out = run(["python3", os.path.join(copy, "scripts", "test_build_checks.py"), copy], env=env)
+    return rc == 0 and "ok   case_sound_project (" in out, out
+
+
 CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
          case_include_outside_dependencies, case_shipped_program_links_test_library, case_test_program_runs,
-         case_days_keep_callers_sanitizer_options, case_opt_out_without_reason]
+         case_sanitized_runs, case_opt_out_without_reason, case_build_scripts_refuse_unbuildable_folders,
+         case_checkout_builds_in_a_named_folder, case_checks_in_the_national_encoding]
+# A nested run leaves out itself and the copy of the whole checkout, which the first run made.
+NESTED_LEAVES_OUT = [case_checkout_builds_in_a_named_folder, case_checks_in_the_national_encoding]
 
 
 def main():
     failed = []
     for case in CASES:
-        tree = tempfile.mkdtemp(prefix="tallyra-build-check-")
+        if os.environ.get(NESTED) and case in NESTED_LEAVES_OUT:
+            continue
+        top = tempfile.mkdtemp(prefix="tallyra-build-check-")
+        tree = os.path.join(top, NAMED_FOLDER)
+        os.mkdir(tree)
+        start = time.monotonic()
         try:
             ok, out = case(tree)
         finally:
-            shutil.rmtree(tree, ignore_errors=True)
-        print(f"{'ok  ' if ok else 'FAIL'} {case.__name__}")
+            shutil.rmtree(top, ignore_errors=True)
+        print(f"{'ok  ' if ok else 'FAIL'} {case.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
         if not ok:
             print(out)
             failed.append(case.__name__)

@@ -3,11 +3,39 @@
 #include <unicode/ucnv.h>
 
 #include <cstring>
+#include <iconv.h>
 #include <langinfo.h>
+#include <optional>
 #include <vector>
 
 namespace pb
 {
+
+namespace
+{
+
+// The C library's own converter, for a character set of its locales that ICU
+// does not carry (ARMSCII-8, GEORGIAN-PS, KOI8-T, PT154, RK1048). Nothing when
+// it has none either, or a byte is no character of the set.
+std::optional<QString> fromCharsetByIconv(const char *charset, const char *text, size_t n)
+{
+    iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    // A character of a set of bytes is at most four bytes of UTF-8.
+    std::vector<char> out(n * 4 + 4);
+    char *in = const_cast<char *>(text);
+    char *to = out.data();
+    size_t inLeft = n;
+    size_t toLeft = out.size();
+    const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
+    iconv_close(cd);
+    if (done == size_t(-1))
+        return std::nullopt;
+    return QString::fromUtf8(out.data(), qsizetype(to - out.data()));
+}
+
+} // namespace
 
 QString SystemErrorText(int error)
 {
@@ -21,10 +49,11 @@ QString fromLocaleCharset(const char *text)
     if (!text)
         return {};
     const int32_t n = int32_t(std::strlen(text));
+    const char *charset = nl_langinfo(CODESET);
     UErrorCode status = U_ZERO_ERROR;
-    UConverter *conv = ucnv_open(nl_langinfo(CODESET), &status);
+    UConverter *conv = ucnv_open(charset, &status);
     if (U_FAILURE(status) || !conv)
-        return QString::fromUtf8(text, n);
+        return fromCharsetByIconv(charset, text, size_t(n)).value_or(QString::fromUtf8(text, n));
     // A byte of a set needs at most two UTF-16 units.
     std::vector<UChar> out(size_t(n) * 2 + 1);
     const int32_t len = ucnv_toUChars(conv, out.data(), int32_t(out.size()), text, n, &status);

@@ -6,7 +6,8 @@
 #include <sys/mount.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/runtime/SystemText.h"
 
 namespace tallyra::test
 {
@@ -24,7 +25,7 @@ public:
     {
         made_ = ::mount("tallyra-test", folder_.constData(), "tmpfs", 0, options_.constData()) == 0;
         if (!made_)
-            why_ = QString::fromLocal8Bit(std::strerror(errno));
+            why_ = pb::SystemErrorText(errno);
     }
     ~ScratchDisk()
     {
@@ -44,7 +45,7 @@ public:
         const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
         if (::mount("tallyra-test", folder_.constData(), "tmpfs", flags, options_.constData()) == 0)
             return true;
-        why_ = QString::fromLocal8Bit(std::strerror(errno));
+        why_ = pb::SystemErrorText(errno);
         return false;
     }
 

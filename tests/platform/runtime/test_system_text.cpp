@@ -4,8 +4,14 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
 #include <locale.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/SystemText.h"
 #include "tests/support/InLocale.h"
@@ -15,21 +21,115 @@
 namespace
 {
 
-// Run in each language setting (below): the words are whole, and in a
-// Chinese setting they are the C library's Chinese words, whatever its
-// character set, where the machine has them.
+// `bytes` converted by the C library's own converter: apart from the code
+// under test, which reads through ICU. Nothing when a character is not of
+// the set it is read from or written to.
+std::optional<QByteArray> convertedByIconv(const char *from, const char *to, QByteArray bytes)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    std::vector<char> out(size_t(bytes.size()) * 4 + 4);
+    char *in = bytes.data();
+    size_t inLeft = size_t(bytes.size());
+    char *end = out.data();
+    size_t outLeft = out.size();
+    const size_t done = iconv(cd, &in, &inLeft, &end, &outLeft);
+    iconv_close(cd);
+    if (done == size_t(-1))
+        return std::nullopt;
+    return QByteArray(out.data(), qsizetype(end - out.data()));
+}
+
+// `bytes` read from the character set of the process's language setting.
+std::optional<QString> readByIconv(const std::string &bytes)
+{
+    const auto utf8 = convertedByIconv(nl_langinfo(CODESET), "UTF-8", QByteArray::fromStdString(bytes));
+    return utf8 ? std::optional<QString>(QString::fromUtf8(*utf8)) : std::nullopt;
+}
+
+// Whether the character set of the process's language setting can write
+// `text` as it is (gettext writes a character it cannot by another).
+bool writable(const QString &text)
+{
+    return convertedByIconv("UTF-8", nl_langinfo(CODESET), text.toUtf8()).has_value();
+}
+
+// The language the C library's messages are in: the first of LANGUAGE,
+// which gettext reads before the language setting, except in the C locale.
+std::string messagesLanguage()
+{
+    const std::string setting = std::setlocale(LC_MESSAGES, nullptr);
+    if (setting == "C" || setting == "POSIX")
+        return setting;
+    const char *language = std::getenv("LANGUAGE");
+    if (language && *language)
+        return std::string(language).substr(0, std::string(language).find(':'));
+    return setting;
+}
+
+// The C library's words for ENOENT in the languages its messages come in
+// here (each where the machine has them: the catalog under /usr/share/locale).
+struct KnownWords {
+    const char *catalog; // the language, as the catalog's folder is named
+    const char16_t *words;
+};
+const KnownWords kNoSuchFile[] = {
+    {"zh_CN", u"没有那个文件或目录"},
+    {"zh_TW", u"沒有此一檔案或目錄"},
+    {"ja", u"そのようなファイルやディレクトリはありません"},
+    {"vi", u"Không có tập tin hoặc thư mục như vậy"},
+    {"ru", u"Нет такого файла или каталога"},
+    {"de", u"Datei oder Verzeichnis nicht gefunden"},
+};
+
+bool isLanguage(const std::string &language, const char *catalog)
+{
+    const size_t n = std::strlen(catalog);
+    return language.compare(0, n, catalog) == 0 &&
+           (language.size() == n || std::strchr("_.@", language[n]) != nullptr);
+}
+
+// Run in each language setting (below): the words are whole, as the C library
+// wrote them in the setting's character set, and in a language whose catalog
+// the machine has, that language's words where the set can write them.
 TEST(SystemText, ErrorWordsReadAsTheSystemWroteThem)
 {
-    const QString words = pb::SystemErrorText(ENOENT);
-    EXPECT_FALSE(words.isEmpty());
-    EXPECT_FALSE(words.contains(QChar::ReplacementCharacter)) << words.toStdString();
-    const char *language = std::setlocale(LC_MESSAGES, nullptr);
-    const bool chinese = language && std::strncmp(language, "zh_CN", 5) == 0;
-    if (chinese && QFile::exists(QStringLiteral("/usr/share/locale/zh_CN/LC_MESSAGES/libc.mo"))) {
-        EXPECT_EQ(words, QStringLiteral("没有那个文件或目录"));
-    } else if (!chinese) {
-        EXPECT_EQ(words, QString::fromLatin1(std::strerror(ENOENT)));
+    SCOPED_TRACE(std::string("messages in ") + messagesLanguage() + ", characters in " +
+                 nl_langinfo(CODESET));
+    for (const int error : {ENOENT, EACCES, ENOSPC, EROFS, EDQUOT, EIO}) {
+        SCOPED_TRACE(error);
+        const QString words = pb::SystemErrorText(error);
+        const std::optional<QString> written = readByIconv(std::strerror(error));
+        ASSERT_TRUE(written) << "the C library's words are no text of its own character set";
+        EXPECT_EQ(words, *written) << words.toStdString();
+        EXPECT_FALSE(words.isEmpty());
+        EXPECT_FALSE(words.contains(QChar::ReplacementCharacter)) << words.toStdString();
     }
+    const std::string language = messagesLanguage();
+    std::optional<QString> known;
+    if (language == "C" || language == "POSIX")
+        known = QStringLiteral("No such file or directory");
+    for (const KnownWords &k : kNoSuchFile)
+        if (isLanguage(language, k.catalog) &&
+            QFile::exists(QStringLiteral("/usr/share/locale/%1/LC_MESSAGES/libc.mo").arg(k.catalog)) &&
+            writable(QString::fromUtf16(k.words)))
+            known = QString::fromUtf16(k.words);
+    if (known) {
+        EXPECT_EQ(pb::SystemErrorText(ENOENT), *known) << pb::SystemErrorText(ENOENT).toStdString();
+    }
+}
+
+// A long message read whole: a path of a few hundred characters before the
+// system's words, as a message that names a file holds. Nearly every byte of
+// it is a character of its own, and the words take more than one byte a
+// character in a multibyte set, which the room read into must allow for.
+TEST(SystemText, LongTextOfTheLocalesCharacterSet)
+{
+    const std::string text = "/" + std::string(400, 'a') + ": " + std::strerror(ENOENT);
+    const std::optional<QString> written = readByIconv(text);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(pb::fromLocaleCharset(text.c_str()), *written);
 }
 
 TEST(SystemText, TextOfTheLocalesCharacterSet)
@@ -49,8 +149,10 @@ TEST_P(SystemTextInEveryLocale, ReadsTheSame)
     EXPECT_TRUE(tallyra::test::testsPassInLocale(QStringLiteral("SystemText.*"), GetParam()));
 }
 
+// Besides no locale and the users' language in both its encodings, a language
+// whose words are neither Latin nor Chinese, in a multibyte set of its own.
 INSTANTIATE_TEST_SUITE_P(Locales, SystemTextInEveryLocale,
-                         ::testing::Values(nullptr, "zh_CN.GB18030", "zh_CN.UTF-8"),
+                         ::testing::Values(nullptr, "zh_CN.GB18030", "zh_CN.UTF-8", "ja_JP.EUC-JP"),
                          tallyra::test::localeTestName);
 
 } // namespace
