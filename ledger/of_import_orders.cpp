@@ -3,8 +3,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <list>
+#include <optional>
 
 #include "app/SaveTransaction.h"
 #include "app/gf_checkvalue.h"
@@ -42,6 +45,141 @@ pb::Decimal numberOf(pb::DwEngine &rows, long row, const char *column)
 struct KnownSale {
     qint64 id = 0;
     qint64 clientId = 0;
+};
+
+// The rows of the dictionary (ID, Class, DName, DCode) as each class keeps
+// them: its entries as the lists show them, and its largest code. Each item
+// is read as the value a fetch would give (pb::RowReader); the names of the
+// classes asked for, which every row of theirs holds, need no text of their
+// own.
+class DictRows final : public pb::RowReader
+{
+public:
+    explicit DictRows(const QStringList &classes)
+    {
+        for (const QString &c : classes)
+            classes_.push_back({c, asciiOf(c), {}, {}, false, false});
+    }
+
+    void null(int col) override { value(col, pb::Value()); }
+    void number(int col, double d) override
+    {
+        if (col == 0 || col == 3)
+            taken(col) = pb::Value(d).toLong();
+        else
+            value(col, pb::Value(d));
+    }
+    void utf8(int col, const char *s, qsizetype n) override
+    {
+        if (col == 1) {
+            // The ledger's Class ignores the case of ASCII letters, and no other.
+            for (Class &c : classes_)
+                if (!c.ascii.isEmpty() && c.ascii.size() == n && sameAsciiLowered(c.ascii, s)) {
+                    class_ = &c;
+                    return;
+                }
+        } else if (col == 2) {
+            name_ = pb::fromUtf8AsIs(QByteArrayView(s, n));
+            nameNull_ = false;
+            return;
+        }
+        value(col, pb::Value(pb::fromUtf8AsIs(QByteArrayView(s, n))));
+    }
+    void dateTime(int col, QDate date, QTime time) override { value(col, pb::Value(pb::wallClock(date, time))); }
+    void value(int col, const pb::Value &v) override
+    {
+        switch (col) {
+        case 0:
+        case 3:
+            if (v.isNull())
+                taken(col).reset();
+            else
+                taken(col) = v.toLong();
+            break;
+        case 1:
+            class_ = &classOf(pb::asciiLowered(v.toString()));
+            break;
+        case 2:
+            nameNull_ = v.isNull();
+            name_ = nameNull_ ? QString() : v.toString();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The row read last goes to its class.
+    void take()
+    {
+        if (!class_)
+            return;
+        Class &c = *class_;
+        c.seen = true;
+        if (code_)
+            c.lastCode = std::max<qint64>(c.lastCode, *code_);
+        if (!id_ || nameNull_)
+            return;
+        // QString::number's digits, without the locale's machinery.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *id_).ptr;
+        c.names.append({name_, QString::fromLatin1(digits, end - digits)});
+        c.named = true;
+    }
+
+    // What was read, into the entries of each class that has a row.
+    void keepIn(QHash<QString, DictEntries> &entries)
+    {
+        for (Class &c : classes_) {
+            if (!c.seen)
+                continue;
+            DictEntries &kept = entries[c.name];
+            kept.lastCode = std::max<qint64>(kept.lastCode, c.lastCode);
+            if (c.named)
+                kept.names = pb::NameIndex(std::move(c.names));
+        }
+    }
+
+private:
+    struct Class {
+        QString name;     // as the import asks for it, in lower case
+        QByteArray ascii; // the same, when it is ASCII; else empty
+        QList<pb::dw::CodeEntry> names;
+        qint64 lastCode = 0;
+        bool seen = false;  // a row of the class was read
+        bool named = false; // an entry with an id and a name was read
+    };
+    static QByteArray asciiOf(const QString &name)
+    {
+        for (const QChar c : name)
+            if (c.unicode() >= 0x80)
+                return {};
+        return name.toLatin1();
+    }
+    // Whether the bytes at `s` are `lowered` with ASCII letters in any case.
+    static bool sameAsciiLowered(const QByteArray &lowered, const char *s)
+    {
+        for (qsizetype i = 0; i < lowered.size(); ++i) {
+            const char b = s[i] >= 'A' && s[i] <= 'Z' ? char(s[i] - 'A' + 'a') : s[i];
+            if (b != lowered[i])
+                return false;
+        }
+        return true;
+    }
+    std::optional<qint64> &taken(int col) { return col == 0 ? id_ : code_; }
+    Class &classOf(const QString &name)
+    {
+        for (Class &c : classes_)
+            if (c.name == name)
+                return c;
+        classes_.push_back({name, QByteArray(), {}, {}, false, false});
+        return classes_.back();
+    }
+
+    std::list<Class> classes_; // stays in place as classes are added
+    Class *class_ = nullptr;
+    std::optional<qint64> id_, code_;
+    QString name_;
+    bool nameNull_ = true;
 };
 
 // The run's reads and dictionary look-ups, each checked: a read that fails
@@ -163,7 +301,6 @@ public:
     // import fills, and the products with purchases.
     bool readLedger(const QStringList &orderNos, const QStringList &alipays)
     {
-        QHash<QString, QList<pb::dw::CodeEntry>> lists;
         const bool ok =
             readIn(QStringLiteral("SELECT ID, OrderNo, ClientID FROM Sale WHERE OrderNo IN (%1) ORDER BY ID"),
                    orderNos,
@@ -185,30 +322,45 @@ public:
                        if (!buyers.contains(k))
                            buyers.insert(k, row.value(0).toLong());
                    }) &&
-            readIn(QStringLiteral(
-                       "SELECT ID, Class, DName, DCode FROM DictDetail WHERE Class IN (%1) ORDER BY ") +
-                       QLatin1String(kDictListOrder),
-                   {QStringLiteral("username"), QStringLiteral("consignee"), QStringLiteral("pname"),
-                    QStringLiteral("status"), QStringLiteral("shippingmethod"), QStringLiteral("deliverycmp"),
-                    QStringLiteral("remark")},
-                   [this, &lists](const QList<pb::Value> &row) {
-                       // The ledger's Class ignores the case of its letters.
-                       const QString cls = pb::asciiLowered(row.value(1).toString());
-                       DictEntries &kept = entries[cls];
-                       if (!row.value(3).isNull())
-                           kept.lastCode = std::max<qint64>(kept.lastCode, row.value(3).toLong());
-                       if (row.value(0).isNull() || row.value(2).isNull())
-                           return;
-                       lists[cls].append({row.value(2).toString(), QString::number(row.value(0).toLong())});
-                   });
-        // Each class's names are read once, for all its look-ups.
-        for (auto it = lists.begin(); it != lists.end(); ++it)
-            entries[it.key()].names = pb::NameIndex(std::move(it.value()));
+            readDictionary();
         if (!ok || !opt.placeholderPurchase)
             return ok;
         return read(
             QStringLiteral("SELECT DISTINCT PName FROM Purchase WHERE PName IS NOT NULL"), {},
             [this](const QList<pb::Value> &row) { productsWithPurchases.insert(row.value(0).toLong()); });
+    }
+
+    // The entries of the classes the import fills, in one pass over the
+    // dictionary; each class's names are read once, for all its look-ups.
+    bool readDictionary()
+    {
+        const QStringList classes{QStringLiteral("username"),       QStringLiteral("consignee"),
+                                  QStringLiteral("pname"),          QStringLiteral("status"),
+                                  QStringLiteral("shippingmethod"), QStringLiteral("deliverycmp"),
+                                  QStringLiteral("remark")};
+        QStringList marks;
+        QList<pb::Value> params;
+        for (const QString &c : classes) {
+            marks << QStringLiteral("?");
+            params << pb::Value(c);
+        }
+        if (!save.ok())
+            return false;
+        auto cursor = tr.Declare(QStringLiteral("SELECT ID, Class, DName, DCode FROM DictDetail WHERE Class IN "
+                                                "(%1) ORDER BY ")
+                                         .arg(marks.join(QLatin1Char(','))) +
+                                     QLatin1String(kDictListOrder),
+                                 params);
+        if (!cursor)
+            return readFailed();
+        DictRows rows(classes);
+        while (cursor->FetchInto(rows))
+            rows.take();
+        rows.keepIn(entries);
+        if (tr.SQLCode == -1)
+            return readFailed();
+        cursor->Close();
+        return true;
     }
 
     const ImportOptions &opt;

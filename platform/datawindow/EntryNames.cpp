@@ -1,6 +1,7 @@
 #include "platform/datawindow/EntryNames.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -9,9 +10,13 @@
 #include <unicode/uspoof.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
 
 #include "platform/runtime/Characters.h"
 
@@ -275,16 +280,21 @@ Forms formsOf(const QString &name)
 // composition of NFKC, as an accent over a Chinese character does) shows as
 // little more than the letter, and is left out. The characters of emoji
 // sequences are kept as they are.
-QString skeletonOf(const QString &form)
+const USpoofChecker *spoofChecker()
 {
     static const USpoofChecker *const checker = [] {
         UErrorCode status = U_ZERO_ERROR;
         return uspoof_open(&status);
     }();
+    return checker;
+}
+
+QString skeletonOf(const QString &form)
+{
     const auto skeleton = [](const QString &piece) {
         UErrorCode status = U_ZERO_ERROR;
         icu::UnicodeString out;
-        uspoof_getSkeletonUnicodeString(checker, 0, unicodeOf(piece), out, &status);
+        uspoof_getSkeletonUnicodeString(spoofChecker(), 0, unicodeOf(piece), out, &status);
         return U_SUCCESS(status) ? qstringOf(out) : piece;
     };
     const auto leftOut = [](char32_t c) {
@@ -328,6 +338,136 @@ std::pair<QString, QString> skeletonsOf(const QString &name)
     const QString skeleton = skeletonOf(shown);
     return {skeleton, folded == shown ? skeleton : skeletonOf(folded)};
 }
+
+// A hash of a skeleton (FNV-1a over its UTF-16 units), which can be taken
+// piece by piece.
+constexpr quint64 kHashStart = 0xcbf29ce484222325ULL;
+
+quint64 hashed(quint64 hash, QStringView units)
+{
+    for (const QChar c : units) {
+        hash ^= c.unicode();
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+quint64 skeletonHash(QStringView skeleton)
+{
+    return hashed(kHashStart, skeleton);
+}
+
+} // namespace
+
+// What the names of a list take of each of their characters, asked of ICU
+// once per character for the whole list (whose names share most of their
+// characters): a name made only of characters that are each in every form
+// already, and that nothing can join, is in those forms as it is, and its
+// skeleton is its characters' skeletons one after another. Any other name
+// is read through the general functions above.
+class NameReader
+{
+public:
+    // True when the forms of `name` (formsOf) are the name itself, as its
+    // characters tell; false tells nothing.
+    bool formsAreName(const QString &name) { return read(name, nullptr); }
+    // skeletonsOf, the same: from the characters' skeletons where they join.
+    std::pair<QString, QString> skeletonsOf(const QString &name)
+    {
+        QVarLengthArray<QChar, 64> joined;
+        if (!read(name, [&](const QString &s) { joined.append(s.constData(), s.size()); }))
+            return pb::skeletonsOf(name);
+        const QString skeleton(joined.constData(), joined.size());
+        return {skeleton, skeleton};
+    }
+
+    // The skeletonHash of the one skeleton of a name whose skeleton joins
+    // from its characters' (see skeletonsOf), without the skeleton itself;
+    // nullopt for any other name, or an empty skeleton.
+    std::optional<quint64> joinedSkeletonHash(const QString &name)
+    {
+        quint64 hash = kHashStart;
+        qsizetype units = 0;
+        if (!read(name, [&](const QString &skeleton) {
+                hash = hashed(hash, skeleton);
+                units += skeleton.size();
+            }))
+            return std::nullopt;
+        return units > 0 ? std::optional<quint64>(hash) : std::nullopt;
+    }
+
+private:
+    struct Look {
+        // In NFKC, NFKC_Casefold and NFD as it is, whatever stands around it:
+        // it combines with nothing and nothing is reordered around it.
+        bool inForms = false;
+        // Its skeleton joins as it is: what ICU answers for it alone, in NFD,
+        // beginning with a character that nothing is reordered around.
+        bool skeletonRead = false;
+        bool skeletonJoins = false;
+        QString skeleton;
+    };
+    Look &lookOf(char32_t c)
+    {
+        auto &recent = recent_[c & (kRecent - 1)];
+        if (recent.second && recent.first == c)
+            return *recent.second;
+        auto [it, added] = looks_.try_emplace(c);
+        Look &look = it->second;
+        if (added) {
+            UErrorCode status = U_ZERO_ERROR;
+            look.inForms =
+                !QChar::isSurrogate(c) && !isIgnorable(c) && u_getCombiningClass(UChar32(c)) == 0 &&
+                u_getIntPropertyValue(UChar32(c), UCHAR_NFKC_QUICK_CHECK) == UNORM_YES &&
+                u_getIntPropertyValue(UChar32(c), UCHAR_NFD_QUICK_CHECK) == UNORM_YES &&
+                !u_hasBinaryProperty(UChar32(c), UCHAR_CHANGES_WHEN_NFKC_CASEFOLDED) &&
+                !(u_charType(UChar32(c)) == U_NON_SPACING_MARK &&
+                  uscript_getScript(UChar32(c), &status) == USCRIPT_INHERITED);
+        }
+        recent = {c, &look};
+        return look;
+    }
+    void readSkeleton(char32_t c, Look &look)
+    {
+        look.skeletonRead = true;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString out;
+        uspoof_getSkeletonUnicodeString(spoofChecker(), 0, icu::UnicodeString(UChar32(c)), out, &status);
+        if (U_FAILURE(status))
+            return;
+        look.skeleton = qstringOf(out);
+        look.skeletonJoins = out.isEmpty() || u_getCombiningClass(out.char32At(0)) == 0;
+    }
+    // Whether `name` is in its forms as it is; with `piece`, also whether its
+    // skeleton joins from its characters', handed piece by piece to `piece`.
+    template <class Piece> bool read(const QString &name, Piece piece)
+    {
+        constexpr bool withSkeleton = !std::is_same_v<Piece, std::nullptr_t>;
+        if (name.isEmpty() || name.front().isSpace() || name.back().isSpace())
+            return false;
+        for (qsizetype i = 0, units = 0; i < name.size(); i += units) {
+            const char32_t c = codeAt(name, i, &units);
+            Look &look = lookOf(c);
+            if (!look.inForms)
+                return false;
+            if constexpr (withSkeleton) {
+                if (!look.skeletonRead)
+                    readSkeleton(c, look);
+                if (!look.skeletonJoins)
+                    return false;
+                piece(look.skeleton);
+            }
+        }
+        return true;
+    }
+
+    static constexpr size_t kRecent = 256;
+    std::unordered_map<char32_t, Look> looks_; // stays in place as characters are added
+    std::array<std::pair<char32_t, Look *>, kRecent> recent_{};
+};
+
+namespace
+{
 
 QString codeText(char32_t c)
 {
@@ -712,10 +852,11 @@ bool textCarriesNumber(const QString &text, double value)
 
 // ------------------------------------------------------------------ the index
 
-void NameIndex::Chains::add(const QString &key, int index)
+template <class Key> void NameIndex::Chains<Key>::add(const Key &key, int index)
 {
-    if (key.isEmpty())
-        return;
+    if constexpr (std::is_same_v<Key, QString>)
+        if (key.isEmpty())
+            return;
     const int link = int(links_.size());
     links_.push_back({index, -1});
     const auto it = ends_.find(key);
@@ -727,7 +868,7 @@ void NameIndex::Chains::add(const QString &key, int index)
     it->second = link;
 }
 
-QList<int> NameIndex::Chains::of(const QString &key, int except) const
+template <class Key> QList<int> NameIndex::Chains<Key>::of(const Key &key, int except) const
 {
     QList<int> out;
     const auto it = ends_.constFind(key);
@@ -739,8 +880,16 @@ QList<int> NameIndex::Chains::of(const QString &key, int except) const
     return out;
 }
 
+template <class Key> void NameIndex::Chains<Key>::reserve(qsizetype n)
+{
+    ends_.reserve(n);
+    links_.reserve(size_t(n));
+}
+
 NameIndex::NameIndex(QList<dw::CodeEntry> entries) : entries_(std::move(entries))
 {
+    exact_.reserve(entries_.size());
+    plain_.reserve(size_t(entries_.size()));
     for (int i = 0; i < entries_.size(); ++i)
         addForms(i);
 }
@@ -764,6 +913,11 @@ void NameIndex::addForms(int i)
 {
     const QString &name = entries_[i].display;
     exact_.add(name, i);
+    // A name that is its own forms is found by them through exact_.
+    const bool plain = nameReader().formsAreName(name);
+    plain_.push_back(plain);
+    if (plain)
+        return;
     const Forms f = formsOf(name);
     // Each later reading holds only the names it reads otherwise than the one
     // before: a name it reads alike has been found there already.
@@ -774,12 +928,25 @@ void NameIndex::addForms(int i)
         foldedTrimmed_.add(f.foldedTrimmed, i);
 }
 
+NameReader &NameIndex::nameReader() const
+{
+    if (!nameReader_)
+        nameReader_ = std::make_shared<NameReader>();
+    return *nameReader_;
+}
+
 void NameIndex::addSkeletons(int i) const
 {
-    const auto [shown, folded] = skeletonsOf(entries_[i].display);
-    skeletons_.add(shown, i);
-    if (folded != shown)
-        skeletons_.add(folded, i);
+    const QString &name = entries_[i].display;
+    if (const std::optional<quint64> hash = nameReader().joinedSkeletonHash(name)) {
+        skeletons_.add(*hash, i);
+        return;
+    }
+    const auto [shown, folded] = pb::skeletonsOf(name);
+    if (!shown.isEmpty())
+        skeletons_.add(skeletonHash(shown), i);
+    if (folded != shown && !folded.isEmpty())
+        skeletons_.add(skeletonHash(folded), i);
 }
 
 QList<int> NameIndex::named(const QString &text, int except) const
@@ -800,9 +967,24 @@ QList<int> NameIndex::named(const QString &text, int except) const
     const QString key = nameKey(text);
     if (key.isEmpty())
         return {};
-    if (QList<int> found = folded_.of(key, except); !found.isEmpty())
+    if (QList<int> found = foldedOf(key, except); !found.isEmpty())
         return found;
     return foldedTrimmed_.of(key, except);
+}
+
+QList<int> NameIndex::foldedOf(const QString &key, int except) const
+{
+    // The names that are their own forms, of that name exactly, and the
+    // others by their forms: one list in list order.
+    QList<int> same = exact_.of(key, except);
+    same.removeIf([this](int i) { return !plain_[size_t(i)]; });
+    const QList<int> others = folded_.of(key, except);
+    if (others.isEmpty())
+        return same;
+    QList<int> out;
+    out.reserve(same.size() + others.size());
+    std::merge(same.begin(), same.end(), others.begin(), others.end(), std::back_inserter(out));
+    return out;
 }
 
 QList<int> NameIndex::lookAlikes(const QString &name, int except) const
@@ -811,16 +993,27 @@ QList<int> NameIndex::lookAlikes(const QString &name, int except) const
     if (key.isEmpty())
         return {};
     if (!skeletonsRead_) {
+        skeletons_.reserve(entries_.size());
         for (int i = 0; i < entries_.size(); ++i)
             addSkeletons(i);
         skeletonsRead_ = true;
     }
-    const auto [shown, folded] = skeletonsOf(name);
-    QList<int> found = skeletons_.of(shown, except);
-    if (folded != shown)
-        found += skeletons_.of(folded, except);
+    const auto [shown, folded] = nameReader().skeletonsOf(name);
+    QList<int> found;
+    if (!shown.isEmpty())
+        found = skeletons_.of(skeletonHash(shown), except);
+    if (folded != shown && !folded.isEmpty())
+        found += skeletons_.of(skeletonHash(folded), except);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+    // The hashes tell which entries may look alike; their skeletons tell.
+    found.removeIf([&](int i) {
+        const auto [entryShown, entryFolded] = nameReader().skeletonsOf(entries_[i].display);
+        const auto sharedWith = [&](const QString &skeleton) {
+            return !skeleton.isEmpty() && (skeleton == entryShown || skeleton == entryFolded);
+        };
+        return !sharedWith(shown) && !sharedWith(folded);
+    });
     // An entry of the same name is no look-alike of it.
     found.removeIf([&](int i) { return nameKey(entries_[i].display) == key; });
     return found;

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,8 @@
 
 namespace pb
 {
+
+class NameReader;
 
 // The number a text made of digits alone stands for, a sign allowed and
 // blanks around it; nullopt for any other text ("301.5", "76.0", a name).
@@ -135,30 +138,39 @@ public:
     int indexOfNumber(qint64 number) const;
 
 private:
-    // Entries by one of their forms, each in list order.
-    class Chains
+    // Entries by one of their forms (or a hash of one), each in list order.
+    template <class Key> class Chains
     {
     public:
-        void add(const QString &key, int index);
-        QList<int> of(const QString &key, int except = -1) const;
-        bool isEmpty() const { return ends_.isEmpty(); }
+        void add(const Key &key, int index);
+        QList<int> of(const Key &key, int except = -1) const;
+        void reserve(qsizetype keys);
 
     private:
         struct Link {
             int entry;
             int next; // the next link of the same key, -1
         };
-        QHash<QString, std::pair<int, int>> ends_; // key -> its first and last link
+        QHash<Key, std::pair<int, int>> ends_; // key -> its first and last link
         std::vector<Link> links_;
     };
     void addForms(int index);
     void addSkeletons(int index) const;
+    NameReader &nameReader() const;
+
+    // The entries whose forms are their names (folded_ and the rest do not
+    // hold them), by their forms as the same name reads them.
+    QList<int> foldedOf(const QString &key, int except) const;
 
     QList<dw::CodeEntry> entries_;
-    Chains exact_, trimmed_, folded_, foldedTrimmed_;
+    Chains<QString> exact_, trimmed_, folded_, foldedTrimmed_;
+    std::vector<bool> plain_; // per entry: its forms are its name
     // Read when first asked for.
     mutable bool skeletonsRead_ = false;
-    mutable Chains skeletons_; // by the skeletons of both forms
+    // By a hash of the skeletons of both forms: a look-up is read again.
+    mutable Chains<quint64> skeletons_;
+    // What the names take of each character, read once for the list.
+    mutable std::shared_ptr<NameReader> nameReader_;
     mutable bool valuesRead_ = false;
     mutable QHash<QString, int> data_;
     mutable QHash<qint64, int> numbers_;

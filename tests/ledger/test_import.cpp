@@ -1574,6 +1574,37 @@ TEST_F(ImportTest, NewTitlesOfOneReportTakeTheNextCodesInTurn)
     EXPECT_EQ(codes("新品丙"), 10);
 }
 
+// The ledger's Class ignores the letter case: entries kept under "PName" and
+// "USERNAME" are the import's products and buyers, a new title takes the
+// code after theirs, and a new title that looks like one of them is refused.
+TEST_F(ImportTest, EntriesOfAClassWrittenInOtherLetterCaseAreItsEntries)
+{
+    ASSERT_EQ(pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) "
+                                                 "VALUES (501, 'PName', 7, '乌龙', ''), "
+                                                 "(502, 'USERNAME', 4, '买家甲', ''), "
+                                                 "(503, 'pName', 2, 'Tea', '')")),
+              0)
+        << pb::sqlca().SQLErrText.toStdString();
+    pb::sqlca().Commit();
+    Order known, added;
+    known.title = QStringLiteral("乌龙");
+    added.no = marked(1000000002);
+    added.title = QStringLiteral("新品甲");
+    import({writeReport({known, added}, Enc::Utf8)});
+    EXPECT_EQ(count(QStringLiteral("SELECT PName FROM Sale WHERE OrderNo = '1000000001'")), 501);
+    EXPECT_EQ(count(QStringLiteral("SELECT Username FROM Client")), 502);
+    EXPECT_EQ(count(QStringLiteral("SELECT DCode FROM DictDetail WHERE Class = 'pname' AND DName = '新品甲'")),
+              8);
+
+    Order alike;
+    alike.no = marked(1000000003);
+    alike.title = QStringLiteral("T\u0435a");
+    const auto shown = import({writeReport({alike}, Enc::Utf8, QStringLiteral("more.csv"))});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().text.contains(QStringLiteral("与已有的“Tea”看起来一样"))) << shown.first().text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE OrderNo = '1000000003'")), 0);
+}
+
 // A report whose first order brings a new title Tea and whose second a Tеa
 // with a Cyrillic е: the second looks like the entry the run has just made,
 // and ends the run, telling why; nothing is written.

@@ -784,3 +784,71 @@ TEST(EntryNames, ALongNameIsQuotedAroundWhatTheRefusalPointsAt)
         EXPECT_EQ(quote.startsWith(u'…'), !c.whole) << quote.toStdString();
     }
 }
+
+// Of a list where some names are their own forms (lower-case letters,
+// digits, Chinese) and others are not (full-width, capital, compatibility
+// letters), a name read by its form finds every entry of that form, in list
+// order, whichever kind each is.
+TEST(EntryNames, ANameReadByItsFormFindsEntriesOfEveryKindInListOrder)
+{
+    const NameIndex names(listOf({{"ＡＢＣ", "1"},
+                                  {"abc", "2"},
+                                  {"Abc", "3"},
+                                  {"ß茶", "4"},
+                                  {"ss茶", "5"},
+                                  {"①号", "6"},
+                                  {"1号", "7"},
+                                  {"会员10", "8"},
+                                  {"ﬁ会员", "9"},
+                                  {"\u1100\u1161茶", "10"},
+                                  {"\u05D0\u05B1\u05B0", "11"}}));
+    const struct {
+        const char16_t *typed;
+        QList<int> entries;
+    } cases[] = {
+        {u"aBC", {0, 1, 2}}, {u"abc", {1}},       {u"SS茶", {3, 4}}, {u"ss茶", {4}},     {u"１号", {5, 6}},
+        {u"1号", {6}},       {u"会员１０", {7}}, {u"会员10 ", {7}},  {u"fi会员", {8}}, {u"FI会员", {8}},
+        {u"가茶", {9}}, {u"\u1100\u1161茶", {9}}, {u"\u05D0\u05B0\u05B1", {10}},
+    };
+    for (const auto &c : cases) {
+        const QString typed = QStringView(c.typed).toString();
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(names.named(typed), c.entries);
+    }
+    EXPECT_EQ(names.named(QStringLiteral("aBC"), 1), QList<int>({0, 2}));
+}
+
+// Names of characters that are each in every form already look like an
+// entry whose characters' skeletons join alike (a digit one for a small L, a
+// zero for a capital O, "m" for "rn", a Cyrillic е for a Latin e), wherever
+// they stand in a long list; names whose skeletons differ by one character
+// do not.
+TEST(EntryNames, ANameOfPlainCharactersLooksLikeAnEntryWhoseSkeletonJoinsAlike)
+{
+    QList<CodeEntry> entries;
+    for (int k = 1; k <= 2000; ++k)
+        entries.append({QStringLiteral("会员%1").arg(k), QString::number(k)});
+    entries.append({QStringLiteral("rn茶"), QStringLiteral("2001")});
+    entries.append({QStringLiteral("tea"), QStringLiteral("2002")});
+    const NameIndex names(entries);
+    const struct {
+        const char16_t *name;
+        QList<int> alike;
+    } cases[] = {
+        {u"会员1O", {9}},    {u"会员l0", {9}},     {u"会员lO", {9}},   {u"会员2O", {19}},
+        {u"m茶", {2000}},    {u"t\u0435a", {2001}}, {u"会员2001", {}}, {u"会员3", {}},
+        {u"会员ll", {10}},   {u"会员10", {}},       {u"tea", {}},      {u"r茶", {}},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringView(c.name).toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(names.lookAlikes(name), c.alike);
+    }
+
+    // A mark that its letter does not take is no part of the skeleton; one
+    // whose own skeleton begins with a mark is ordered with the marks of the
+    // character before it.
+    const NameIndex marked(listOf({{"会员\U0001CF00", "1"}, {"\u0183\u17CB", "2"}}));
+    EXPECT_EQ(marked.lookAlikes(QStringLiteral("会员")), QList<int>({0}));
+    EXPECT_EQ(marked.lookAlikes(QStringLiteral("\u0183\u17CB\u0301")), QList<int>({1}));
+}
