@@ -1,5 +1,6 @@
 #include "ledger/of_import_orders.h"
 
+#include <QByteArrayAlgorithms>
 #include <QHash>
 #include <QSet>
 
@@ -74,7 +75,7 @@ public:
         if (col == 1) {
             // The ledger's Class ignores the case of ASCII letters, and no other.
             for (Class &c : classes_)
-                if (!c.ascii.isEmpty() && c.ascii.size() == n && sameAsciiLowered(c.ascii, s)) {
+                if (!c.ascii.isEmpty() && c.ascii.size() == n && qstrnicmp(s, c.ascii.constData(), n) == 0) {
                     class_ = &c;
                     return;
                 }
@@ -154,16 +155,6 @@ private:
             if (c.unicode() >= 0x80)
                 return {};
         return name.toLatin1();
-    }
-    // Whether the bytes at `s` are `lowered` with ASCII letters in any case.
-    static bool sameAsciiLowered(const QByteArray &lowered, const char *s)
-    {
-        for (qsizetype i = 0; i < lowered.size(); ++i) {
-            const char b = s[i] >= 'A' && s[i] <= 'Z' ? char(s[i] - 'A' + 'a') : s[i];
-            if (b != lowered[i])
-                return false;
-        }
-        return true;
     }
     std::optional<qint64> &taken(int col) { return col == 0 ? id_ : code_; }
     Class &classOf(const QString &name)

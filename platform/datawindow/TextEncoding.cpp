@@ -251,7 +251,7 @@ std::optional<QString> textOfMatch(const UCharsetMatch *match, qsizetype size)
 bool readsAnyBytes(const char *name)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(name, &status), &ucnv_close);
+    const Converter conv(ucnv_open(name, &status), &ucnv_close);
     return U_SUCCESS(status) && conv && ucnv_getMaxCharSize(conv.get()) == 1;
 }
 
