@@ -46,6 +46,13 @@ public:
         // keyboard has moved the focus: the dotted rectangle inside it always.
         if (element == CE_PushButton && (option->state & State_HasFocus))
             drawFocusMark(*painter, option->rect.adjusted(4, 4, -4, -4), markColor(option));
+        // The Alt key gives the menu bar the keys with a title chosen and no
+        // menu open, which the style draws as any other title: the mark shows
+        // which one Enter or Down opens. A title under the mouse alone is not
+        // the focus's.
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken) &&
+            widget && widget->hasFocus())
+            drawFocusMark(*painter, option->rect.adjusted(1, 1, -1, -1), markColor(option));
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,

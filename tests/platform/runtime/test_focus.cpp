@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <functional>
@@ -301,4 +303,45 @@ TEST(Focus, TabPassesOverControlsNothingOfShows)
         EXPECT_TRUE(over->focusPolicy() & Qt::TabFocus);
         Close(&w);
     }
+}
+
+// The Alt key alone hands the keys to the main window's menu bar (the first
+// key a user presses to reach the menu after a dialog closes): the title that
+// Enter or Down would open shows that it has them, and the mark follows the
+// arrow keys. Leaving the bar takes the mark away.
+TEST(Focus, TheMenuBarMarksTheTitleTheAltKeyChose)
+{
+    useVisibleFocusMarks();
+    QMainWindow w;
+    QMenuBar *bar = w.menuBar();
+    bar->addMenu(QStringLiteral("系统管理(&S)"))->addAction(QStringLiteral("系统设置(&S)"));
+    bar->addMenu(QStringLiteral("帮助(&H)"))->addAction(QStringLiteral("关于(&A)"));
+    auto *edit = new QLineEdit(&w);
+    w.setCentralWidget(edit);
+    w.resize(400, 300);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    edit->setFocus();
+    QApplication::processEvents();
+    const QImage before = looks(bar);
+    press(&w, Qt::Key_Alt);
+    ASSERT_EQ(focus(), bar) << tallyra::test::describe(focus());
+    ASSERT_EQ(bar->activeAction(), bar->actions().value(0));
+    const QImage first = looks(bar);
+    EXPECT_NE(first, before) << "no mark on the title the Alt key chose";
+    press(&w, Qt::Key_Right);
+    ASSERT_EQ(bar->activeAction(), bar->actions().value(1));
+    const QImage second = looks(bar);
+    EXPECT_NE(second, before) << "no mark on the title the Right key chose";
+    EXPECT_NE(second, first);
+    press(&w, Qt::Key_Escape);
+    ASSERT_EQ(focus(), edit) << tallyra::test::describe(focus());
+    EXPECT_EQ(looks(bar), before) << "a mark left when the keys went back";
+    // The mouse over a title hands the bar no keys: no mark.
+    QTest::mouseMove(w.windowHandle(), bar->mapTo(&w, bar->actionGeometry(bar->actions().value(0)).center()));
+    QApplication::processEvents();
+    ASSERT_EQ(bar->activeAction(), bar->actions().value(0));
+    EXPECT_EQ(focus(), edit) << tallyra::test::describe(focus());
+    EXPECT_EQ(looks(bar), before) << "a mark on the title under the mouse";
 }
