@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 #include "platform/runtime/DialogOwner.h"
+#include "platform/runtime/FocusMarks.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/TestSeams.h"
@@ -489,6 +491,60 @@ void enableTypedNames(QFileDialog &dlg, const QtDialogParts &parts)
         new TypedNamesEnable(parts.name, button);
 }
 
+// Tab takes the focus to the dialog's views (the places beside the files,
+// the files), which mark nothing while no row of theirs is current, as in an
+// empty folder or in the places before an arrow key: a dotted frame inside
+// the view that has the focus shows where the keys go. Drawn over the view by
+// a widget of its own, which takes neither the focus nor the mouse.
+class ViewFocusFrame : public QWidget
+{
+public:
+    explicit ViewFocusFrame(QFileDialog *dlg) : QWidget(dlg), dlg_(dlg)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        drawFocusMark(p, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::WindowText));
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == view_ && e->type() == QEvent::Resize)
+            setGeometry(view_->rect());
+        return false;
+    }
+
+private:
+    void follow(QWidget *now)
+    {
+        auto *view = qobject_cast<QAbstractItemView *>(now);
+        if (view && view->window() != dlg_)
+            view = nullptr;
+        if (view_)
+            view_->removeEventFilter(this);
+        view_ = view;
+        if (!view) {
+            hide();
+            return;
+        }
+        setParent(view);
+        setGeometry(view->rect());
+        view->installEventFilter(this);
+        show();
+        raise();
+    }
+
+    QFileDialog *dlg_;
+    QPointer<QAbstractItemView> view_;
+};
+
 FileDialogAnswer showDialog(const FileDialogRequest &r)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -532,6 +588,7 @@ FileDialogAnswer showDialog(const FileDialogRequest &r)
     clickThroughCompletions(*dlg, parts);
     if (!folder)
         enableTypedNames(*dlg, parts);
+    new ViewFocusFrame(dlg); // the dialog, or the view it frames, owns it
     dlg->confirmReplace = save && (r.flags & 2);
     const bool accepted = dlg->exec() == QDialog::Accepted && dlg;
     const QStringList files = !accepted                 ? QStringList()

@@ -742,3 +742,51 @@ TEST(FileDialog, ANameTypedOfAFileThereIsAskedAboutWhenTheProgramAsks)
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_EQ(pathname.toStdString(), QDir(dir.path()).filePath(existing).toStdString());
 }
+
+// Tab reaches the places beside the files and the files, in an empty folder
+// too, where neither has a row to mark: a frame over the view that has the
+// focus shows where the keys go, and goes with the focus.
+TEST(FileDialog, TabIntoAViewShowsAFrameAroundIt)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    QString pathname = QStringLiteral("销售记录"), filename;
+    QStringList framed;
+    driveFileDialog(
+        [&] {
+            return GetFileSaveName("导出Excel", pathname, filename, "xls", "Excel 文件 (*.xls),*.xls", dir.path());
+        },
+        [&](QFileDialog &d) {
+            const FileDialogParts p = partsOf(d);
+            ASSERT_TRUE(waitForFolder(d, dir.path(), 0));
+            p.name->setFocus();
+            // Once round the dialog's Tab order, back to the name box.
+            for (int k = 0; k < 40; ++k) {
+                press(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget *now = QApplication::focusWidget();
+                if (now == p.name)
+                    break;
+                // The frame is the one widget over the view that is no part of Qt's.
+                QWidget *shown = nullptr;
+                for (QWidget *w : d.findChildren<QWidget *>())
+                    if (w->isVisible() && w->focusPolicy() == Qt::NoFocus &&
+                        w->testAttribute(Qt::WA_TransparentForMouseEvents) && w->objectName().isEmpty() &&
+                        qobject_cast<QAbstractItemView *>(w->parentWidget()))
+                        shown = w;
+                if (auto *view = qobject_cast<QAbstractItemView *>(now)) {
+                    ASSERT_TRUE(shown) << "no frame over " << view->objectName().toStdString();
+                    EXPECT_EQ(shown->parentWidget(), view);
+                    EXPECT_EQ(shown->geometry(), view->rect());
+                    framed << view->objectName();
+                } else {
+                    EXPECT_FALSE(shown) << "a frame stays while the focus is on "
+                                        << now->metaObject()->className();
+                }
+            }
+            EXPECT_EQ(QApplication::focusWidget(), p.name) << "Tab came back to the name box";
+            d.reject();
+        });
+    EXPECT_TRUE(framed.contains(QStringLiteral("sidebar"))) << framed.join(u',').toStdString();
+    EXPECT_TRUE(framed.contains(QStringLiteral("treeView"))) << framed.join(u',').toStdString();
+}
