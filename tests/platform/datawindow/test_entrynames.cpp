@@ -787,8 +787,9 @@ TEST(EntryNames, ALongNameIsQuotedAroundWhatTheRefusalPointsAt)
 
 // Of a list where some names are their own forms (lower-case letters,
 // digits, Chinese) and others are not (full-width, capital, compatibility
-// letters), a name read by its form finds every entry of that form, in list
-// order, whichever kind each is.
+// letters, precomposed Hangul and accents, a name stored with a space after
+// it), a name read by its form finds every entry of that form, in list
+// order, whichever kind each is, and each once.
 TEST(EntryNames, ANameReadByItsFormFindsEntriesOfEveryKindInListOrder)
 {
     const NameIndex names(listOf({{"ＡＢＣ", "1"},
@@ -801,7 +802,10 @@ TEST(EntryNames, ANameReadByItsFormFindsEntriesOfEveryKindInListOrder)
                                   {"会员10", "8"},
                                   {"ﬁ会员", "9"},
                                   {"\u1100\u1161茶", "10"},
-                                  {"\u05D0\u05B1\u05B0", "11"}}));
+                                  {"\u05D0\u05B1\u05B0", "11"},
+                                  {"한국", "12"},
+                                  {"café", "13"},
+                                  {"龙井 ", "14"}}));
     const struct {
         const char16_t *typed;
         QList<int> entries;
@@ -809,6 +813,8 @@ TEST(EntryNames, ANameReadByItsFormFindsEntriesOfEveryKindInListOrder)
         {u"aBC", {0, 1, 2}}, {u"abc", {1}},       {u"SS茶", {3, 4}}, {u"ss茶", {4}},     {u"１号", {5, 6}},
         {u"1号", {6}},       {u"会员１０", {7}}, {u"会员10 ", {7}},  {u"fi会员", {8}}, {u"FI会员", {8}},
         {u"가茶", {9}}, {u"\u1100\u1161茶", {9}}, {u"\u05D0\u05B0\u05B1", {10}},
+        {u"\u1112\u1161\u11AB\u1100\u116E\u11A8", {11}}, {u"한국", {11}}, {u"cafe\u0301", {12}},
+        {u"CAFE\u0301", {12}}, {u"龙井", {13}}, {u" 龙井", {13}},
     };
     for (const auto &c : cases) {
         const QString typed = QStringView(c.typed).toString();
@@ -821,8 +827,8 @@ TEST(EntryNames, ANameReadByItsFormFindsEntriesOfEveryKindInListOrder)
 // Names of characters that are each in every form already look like an
 // entry whose characters' skeletons join alike (a digit one for a small L, a
 // zero for a capital O, "m" for "rn", a Cyrillic е for a Latin e), wherever
-// they stand in a long list; names whose skeletons differ by one character
-// do not.
+// they stand in a long list, an entry stored with a space after its name
+// too; names whose skeletons differ by one character do not.
 TEST(EntryNames, ANameOfPlainCharactersLooksLikeAnEntryWhoseSkeletonJoinsAlike)
 {
     QList<CodeEntry> entries;
@@ -830,6 +836,7 @@ TEST(EntryNames, ANameOfPlainCharactersLooksLikeAnEntryWhoseSkeletonJoinsAlike)
         entries.append({QStringLiteral("会员%1").arg(k), QString::number(k)});
     entries.append({QStringLiteral("rn茶"), QStringLiteral("2001")});
     entries.append({QStringLiteral("tea"), QStringLiteral("2002")});
+    entries.append({QStringLiteral("oolong "), QStringLiteral("2003")});
     const NameIndex names(entries);
     const struct {
         const char16_t *name;
@@ -838,6 +845,7 @@ TEST(EntryNames, ANameOfPlainCharactersLooksLikeAnEntryWhoseSkeletonJoinsAlike)
         {u"会员1O", {9}},    {u"会员l0", {9}},     {u"会员lO", {9}},   {u"会员2O", {19}},
         {u"m茶", {2000}},    {u"t\u0435a", {2001}}, {u"会员2001", {}}, {u"会员3", {}},
         {u"会员ll", {10}},   {u"会员10", {}},       {u"tea", {}},      {u"r茶", {}},
+        {u"oo1ong", {2002}}, {u"oolong", {}},
     };
     for (const auto &c : cases) {
         const QString name = QStringView(c.name).toString();
