@@ -4,8 +4,9 @@ a listed folder that does not exist, a dependency no folder builds, a package no
 find_package() provides, includes outside a library's dependencies, and a test
 program left out of a run with no reason; and checks the runs a test program gets,
 the sanitized tests' leak check, that the checkout builds in a folder named as a
-user may name it, that the build scripts refuse a folder CMake cannot build in, and
-that these checks hold in the users' national encoding.
+user may name it, that the build scripts refuse a folder CMake cannot build in, that
+setup finds the system's tools with no sbin folder on PATH, and that these checks
+hold in the users' national encoding.
 
 Every made-up project lies in a folder whose name holds an apostrophe, a space and
 Chinese characters.
@@ -414,6 +415,41 @@ def case_build_scripts_refuse_unbuildable_folders(tree):
     return not failures, "\n".join(failures)
 
 
+def case_setup_finds_the_system_tools(tree):
+    # Setup run as the superuser with a PATH of no sbin folder, as `env -i` or a
+    # container leaves it, reaches the tools there: a `locale` first on that
+    # PATH says no language is generated, so setup enables each in
+    # /etc/locale.gen and runs locale-gen (in /usr/sbin), which generates only
+    # what the machine lacks (nothing, once setup has run). It runs in a mount
+    # namespace of its own, where /etc/locale.gen is a file of the case's: the
+    # machine's stays as it is. The copy's packages are installed already.
+    copy = os.path.join(tree, "checkout", "scripts")
+    shutil.copytree(os.path.join(ROOT, "scripts"), copy)
+    write(os.path.join(copy, "packages.txt"), "bash\nlocales\n")
+    stubs = os.path.join(tree, "stubs")
+    write(os.path.join(stubs, "locale"), "#!/bin/sh\nexit 0\n")
+    os.chmod(os.path.join(stubs, "locale"), 0o755)
+    made_up = os.path.join(tree, "locale.gen")
+    write(made_up, "# the locales to generate\n")
+    unshare = ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--mount"]
+    mounted = ["sh", "-c", 'mount --bind "$1" /etc/locale.gen && shift && exec "$@"', "sh", made_up]
+    rc, out = run(unshare + mounted + ["true"])
+    if rc != 0:
+        return None, "no mount namespace of its own here:\n" + out
+    with open("/etc/locale.gen", "rb") as f:
+        machines = f.read()
+    rc, out = run(unshare + mounted + ["env", "-i", f"PATH={stubs}:/usr/bin:/bin", f"HOME={tree}",
+                                        "bash", os.path.join(copy, "setup.sh")], stdin=subprocess.DEVNULL)
+    with open(made_up, encoding="utf-8") as f:
+        enabled = f.read().splitlines()
+    with open("/etc/locale.gen", "rb") as f:
+        unchanged = f.read() == machines
+    wanted = ["zh_CN.UTF-8 UTF-8", "zh_CN.GB18030 GB18030", "de_DE.UTF-8 UTF-8", "tr_TR.UTF-8 UTF-8",
+              "ja_JP.EUC-JP EUC-JP", "kk_KZ PT154"]
+    return (rc == 0 and "Generation complete." in out and all(w in enabled for w in wanted) and unchanged,
+            out + f"exit {rc}, enabled {enabled}, the machine's file unchanged: {unchanged}")
+
+
 def case_checks_in_the_national_encoding(tree):
     # These checks, and the include check they run, from a copy in a folder
     # named in Chinese, in the users' national encoding, in which a path's
@@ -430,7 +466,8 @@ def case_checks_in_the_national_encoding(tree):
 CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
          case_include_outside_dependencies, case_shipped_program_links_test_library, case_test_program_runs,
          case_sanitized_runs, case_opt_out_without_reason, case_build_scripts_refuse_unbuildable_folders,
-         case_checkout_builds_in_a_named_folder, case_checks_in_the_national_encoding]
+         case_checkout_builds_in_a_named_folder, case_setup_finds_the_system_tools,
+         case_checks_in_the_national_encoding]
 # A nested run leaves out itself and the copy of the whole checkout, which the first run made.
 NESTED_LEAVES_OUT = [case_checkout_builds_in_a_named_folder, case_checks_in_the_national_encoding]
 
@@ -448,6 +485,10 @@ def main():
             ok, out = case(tree)
         finally:
             shutil.rmtree(top, ignore_errors=True)
+        if ok is None:
+            # A case the machine cannot run safely says why.
+            print(f"skip {case.__name__}: {out}", flush=True)
+            continue
         print(f"{'ok  ' if ok else 'FAIL'} {case.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
         if not ok:
             print(out)
