@@ -223,27 +223,38 @@ def case_test_program_runs(tree):
 def case_sanitized_runs(tree):
     # With the sanitizers, every run hands the leak check the build's
     # suppressions, quoted, from a folder named as a user names one; they pass
-    # over a leak in the ODBC driver's library and tell one of the program's
-    # own. Only a program of FULL_LEAK_STACKS has every allocation unwound
-    # fully. A run on a fake day adds its own options after the caller's (which
-    # it keeps) instead of replacing them, and checks no leak. The program
-    # prints what it got and leaks once in each place.
+    # over the leak the ODBC driver makes through sqlite3_load_extension, and
+    # tell one of the program's own and one of an SQL function the driver
+    # runs (a frame of the driver's library in its stack). Only a program of
+    # FULL_LEAK_STACKS has every allocation unwound fully. A run on a fake day
+    # adds its own options after the caller's (which it keeps) instead of
+    # replacing them, and checks no leak. The program prints what it got and
+    # leaks once in each place.
     shutil.copytree(os.path.join(ROOT, "cmake"), os.path.join(tree, "cmake"))
     test_project(tree, ["add_compile_options(-fsanitize=address -fno-omit-frame-pointer)",
                         "add_link_options(-fsanitize=address)",
                         "add_library(sqlite3odbc SHARED driver.cpp)",
-                        "tallyra_add_test(test_a SOURCES a.cpp DEPS sqlite3odbc)",
-                        "tallyra_add_test(test_b SOURCES a.cpp DEPS sqlite3odbc",
+                        "add_library(functions SHARED functions.cpp)",
+                        "tallyra_add_test(test_a SOURCES a.cpp DEPS sqlite3odbc functions)",
+                        "tallyra_add_test(test_b SOURCES a.cpp DEPS sqlite3odbc functions",
                         '    FULL_LEAK_STACKS "the driver leaks")',
                         'target_compile_definitions(test_b PRIVATE SUITE="Other")'],
                  tallyra_cmake=os.path.join(tree, "cmake", "Tallyra.cmake"))
     write(os.path.join(tree, "driver.cpp"),
           "#include <cstdlib>\nvoid *driver_kept;\n"
-          "extern \"C\" void driver_keeps() { driver_kept = std::malloc(368); driver_kept = nullptr; }\n")
+          "extern \"C\" __attribute__((noinline)) void sqlite3_load_extension() {\n"
+          "    driver_kept = std::malloc(368);\n    driver_kept = nullptr;\n}\n"
+          "extern \"C\" __attribute__((noinline)) void driver_keeps() { sqlite3_load_extension(); }\n"
+          "extern \"C\" __attribute__((noinline)) void driver_runs(void (*function)()) { function(); }\n")
+    write(os.path.join(tree, "functions.cpp"),
+          "#include <cstdlib>\nvoid *function_kept;\n"
+          "extern \"C\" __attribute__((noinline)) void function_leaks() {\n"
+          "    function_kept = std::malloc(200);\n    function_kept = nullptr;\n}\n")
     write(os.path.join(tree, "a.cpp"),
           "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <initializer_list>\n"
           "#ifndef SUITE\n#define SUITE \"Suite\"\n#endif\n"
-          "extern \"C\" void driver_keeps();\nvoid *own_kept;\n"
+          "extern \"C\" void driver_keeps();\nextern \"C\" void driver_runs(void (*)());\n"
+          "extern \"C\" void function_leaks();\nvoid *own_kept;\n"
           "void own_leak() { own_kept = std::malloc(100); own_kept = nullptr; }\n"
           "int main(int argc, char **argv) {\n"
           "    if (argc > 1 && std::strcmp(argv[1], \"--gtest_list_tests\") == 0) {\n"
@@ -254,6 +265,7 @@ def case_sanitized_runs(tree):
           "        std::printf(\"%s=[%s]\\n\", name, std::getenv(name) ? std::getenv(name) : \"\");\n"
           "    std::fflush(stdout);\n"
           "    driver_keeps();\n"
+          "    driver_runs(function_leaks);\n"
           "    own_leak();\n"
           "    return 0;\n}\n")
     rc, out, build = configure(tree, "-DTALLYRA_SANITIZE=ON")
@@ -271,9 +283,10 @@ def case_sanitized_runs(tree):
                        env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
         out += told
         report = told[told.find("LeakSanitizer: detected memory leaks"):]
+        leaks, used = report[:report.find("Suppressions used")], report[report.find("Suppressions used"):]
         oks.append(rc != 0 and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}]" in told
-                   and "in own_leak" in report and "driver_keeps" not in report
-                   and "libsqlite3odbc.so" in report[report.find("Suppressions used"):])
+                   and "in own_leak" in leaks and "in function_leaks" in leaks and "in driver_runs" in leaks
+                   and "driver_keeps" not in leaks and "sqlite3_load_extension" in used)
     rc, told = run(["ctest", "-V", "-R", "^test_b.shuffled$"], cwd=build,
                    env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
     out += told
