@@ -669,19 +669,26 @@ TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
     EXPECT_FALSE(pb::odbcini::dsnExists(QStringLiteral("tallyra_db")));
 }
 
+// Why a connection to the program's data source was refused; it must be.
+QString refusedConnection()
+{
+    pb::Transaction t;
+    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD='");
+    EXPECT_EQ(t.Connect(), -1);
+    EXPECT_EQ(t.SQLCode, -1);
+    return t.SQLErrText;
+}
+
 // Runs in a copy without the library: no connection is made without it
 // (the driver would load what the data source names instead).
 TEST(StartupFolders, WithoutItsLibraryNoConnectionIsMade)
 {
     if (!qEnvironmentVariableIsSet(kUnreadableProgramFolder))
         GTEST_SKIP() << "runs in a copy of the test program in such a folder";
-    pb::Transaction t;
-    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD='");
-    EXPECT_EQ(t.Connect(), -1);
-    EXPECT_EQ(t.SQLCode, -1);
+    const QString why = refusedConnection();
     const QString program = QCoreApplication::applicationDirPath();
-    EXPECT_TRUE(t.SQLErrText.contains(program + QStringLiteral(", ") + program + QStringLiteral("/bin")))
-        << t.SQLErrText.toStdString();
+    EXPECT_TRUE(why.contains(program + QStringLiteral(", ") + program + QStringLiteral("/bin")))
+        << why.toStdString();
 }
 
 // Set in a copy of this test program beside a library that is not the
@@ -695,15 +702,11 @@ TEST(StartupFolders, WithADamagedLibraryNoConnectionIsMade)
 {
     if (!qEnvironmentVariableIsSet(kDamagedLibrary))
         GTEST_SKIP() << "runs in a copy of the test program beside such a library";
-    pb::Transaction t;
-    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD='");
-    EXPECT_EQ(t.Connect(), -1);
-    EXPECT_EQ(t.SQLCode, -1);
+    const QString why = refusedConnection();
     QStringList words = qEnvironmentVariable(kDamagedLibrary).split(u'\n');
     words << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtallyra_jetext.so"));
     for (const QString &word : std::as_const(words))
-        EXPECT_TRUE(t.SQLErrText.contains(word))
-            << word.toStdString() << " not in " << t.SQLErrText.toStdString();
+        EXPECT_TRUE(why.contains(word)) << word.toStdString() << " not in " << why.toStdString();
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
