@@ -15,10 +15,11 @@ for folder in /usr/local/sbin /usr/sbin /sbin; do
 done
 export PATH
 # A tool that is nowhere stops the setup, named, before anything is changed.
+# (Bash names a file of the tool's name that does not run where no other is.)
 need() {
-    local tool missing=()
+    local tool found missing=()
     for tool in "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+        found=$(command -v "$tool" 2>/dev/null) && [ -x "$found" ] || missing+=("$tool")
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "setup.sh: cannot find ${missing[*]} in any folder of PATH ($PATH)." >&2

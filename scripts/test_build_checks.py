@@ -433,9 +433,11 @@ def case_setup_finds_the_system_tools(tree):
     # container leaves it, reaches the tools there: a `locale` first on that
     # PATH says no language is generated, so setup enables each in
     # /etc/locale.gen and runs locale-gen (in /usr/sbin), which generates only
-    # what the machine lacks (nothing, once setup has run). It runs in a mount
-    # namespace of its own, where /etc/locale.gen is a file of the case's: the
-    # machine's stays as it is. The copy's packages are installed already.
+    # what the machine lacks (nothing, once setup has run). With locale-gen
+    # nowhere, setup names it and stops before it changes anything. Each run
+    # is in a mount namespace of its own, where /etc/locale.gen is a file of
+    # the case's (and /usr/sbin/locale-gen one that does not run): the
+    # machine's stay as they are. The copy's packages are installed already.
     copy = os.path.join(tree, "checkout", "scripts")
     shutil.copytree(os.path.join(ROOT, "scripts"), copy)
     write(os.path.join(copy, "packages.txt"), "bash\nlocales\n")
@@ -443,24 +445,42 @@ def case_setup_finds_the_system_tools(tree):
     write(os.path.join(stubs, "locale"), "#!/bin/sh\nexit 0\n")
     os.chmod(os.path.join(stubs, "locale"), 0o755)
     made_up = os.path.join(tree, "locale.gen")
-    write(made_up, "# the locales to generate\n")
+    no_tool = os.path.join(tree, "not a tool")
+    write(no_tool, "")
     unshare = ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--mount"]
-    mounted = ["sh", "-c", 'mount --bind "$1" /etc/locale.gen && shift && exec "$@"', "sh", made_up]
-    rc, out = run(unshare + mounted + ["true"])
+
+    def in_namespace(command, hidden=()):
+        # `command` with the made-up locale.gen, and a file that does not run
+        # in the place of each of `hidden`.
+        script = 'mount --bind "$1" /etc/locale.gen && shift' + \
+                 "".join(f' && mount --bind "$1" "{path}"' for path in hidden) + ' && shift && exec "$@"'
+        write(made_up, "# the locales to generate\n")
+        return run(unshare + ["sh", "-c", script, "sh", made_up, no_tool] + command, stdin=subprocess.DEVNULL)
+
+    rc, out = in_namespace(["true"], ["/usr/sbin/locale-gen"])
     if rc != 0:
         return None, "no mount namespace of its own here:\n" + out
     with open("/etc/locale.gen", "rb") as f:
         machines = f.read()
-    rc, out = run(unshare + mounted + ["env", "-i", f"PATH={stubs}:/usr/bin:/bin", f"HOME={tree}",
-                                        "bash", os.path.join(copy, "setup.sh")], stdin=subprocess.DEVNULL)
-    with open(made_up, encoding="utf-8") as f:
-        enabled = f.read().splitlines()
-    with open("/etc/locale.gen", "rb") as f:
-        unchanged = f.read() == machines
+    setup = ["env", "-i", f"PATH={stubs}:/usr/bin:/bin", f"HOME={tree}", "bash", os.path.join(copy, "setup.sh")]
     wanted = ["zh_CN.UTF-8 UTF-8", "zh_CN.GB18030 GB18030", "de_DE.UTF-8 UTF-8", "tr_TR.UTF-8 UTF-8",
               "ja_JP.EUC-JP EUC-JP", "kk_KZ PT154"]
-    return (rc == 0 and "Generation complete." in out and all(w in enabled for w in wanted) and unchanged,
-            out + f"exit {rc}, enabled {enabled}, the machine's file unchanged: {unchanged}")
+    failures = []
+    for hidden in [(), ("/usr/sbin/locale-gen",)]:
+        rc, out = in_namespace(setup, hidden)
+        with open(made_up, encoding="utf-8") as f:
+            enabled = f.read().splitlines()
+        if hidden:
+            ok = rc == 1 and "setup.sh: cannot find locale-gen in any folder of PATH" in out \
+                and enabled == ["# the locales to generate"]
+        else:
+            ok = rc == 0 and "Generation complete." in out and all(w in enabled for w in wanted)
+        if not ok:
+            failures.append(f"hiding {hidden}: exit {rc}, enabled {enabled}:\n{out}")
+    with open("/etc/locale.gen", "rb") as f:
+        if f.read() != machines:
+            failures.append("the machine's /etc/locale.gen changed")
+    return not failures, "\n".join(failures)
 
 
 def case_checks_in_the_national_encoding(tree):
