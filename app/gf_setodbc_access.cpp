@@ -19,6 +19,7 @@
 #include "app/ledger_schema.h"
 #include "app/tallyra.h"
 #include "platform/db/FileSystem.h"
+#include "platform/db/JetExtension.h"
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 
@@ -394,11 +395,37 @@ QString programFolderRefusal(const QString &library)
                               "然后重新启动程序。");
     }
     const pb::DriverRoads roads = pb::driverRoadsFor(QStringLiteral("LoadExt"), library);
-    if (roads.connectionString || roads.odbcIni)
-        return {};
     const QString folder = QFileInfo(library).absolutePath();
     const QString shownFolder = shown(folder).replace(u'\n', QStringLiteral("↵"));
     const QString shownLibrary = shown(library).replace(u'\n', QStringLiteral("↵"));
+    if (roads.connectionString || roads.odbcIni) {
+        // The driver connects even when the library does not load, and every
+        // statement that uses a function of it fails then: the login among them.
+        const pb::JetExtensionFault fault = pb::jetExtensionFault(library);
+        if (!fault)
+            return {};
+        QString why;
+        if (fault.kind == pb::JetExtensionFault::Kind::NotLoaded) {
+            why = QStringLiteral("程序的函数库 %1 无法载入（%2），它已损坏，或不是一个函数库")
+                      .arg(shownLibrary, QString(fault.reason).replace(u'\n', QStringLiteral("↵")));
+        } else if (fault.kind == pb::JetExtensionFault::Kind::CutShort) {
+            why = QStringLiteral("程序的函数库 %1 不完整（文件在它自己记载的内容结束之前就结束了，"
+                                 "可能没有复制完），不能载入")
+                      .arg(shownLibrary);
+        } else {
+            constexpr qsizetype kNamed = 5;
+            const QString names = fault.missing.mid(0, kNamed).join(QStringLiteral("、"));
+            why = QStringLiteral("程序的函数库 %1 中缺少程序要用的函数 %2，它不是与本程序一同提供的函数库")
+                      .arg(shownLibrary,
+                           fault.missing.size() > kNamed
+                               ? QStringLiteral("%1 等共 %2 个").arg(names).arg(fault.missing.size())
+                               : names);
+        }
+        return why + QStringLiteral("，程序不能启动。\r\n") + nothing +
+               QStringLiteral("请用与程序一同提供的函数库 libtallyra_jetext.so 替换文件 %1，"
+                              "然后重新启动程序。")
+                   .arg(shownLibrary);
+    }
     if (roads.tooLong)
         return QStringLiteral("程序所在的文件夹 %1 的路径太长：程序的函数库 %2 的完整路径有 %3 字节，"
                               "而 ODBC 驱动程序最多只能载入 %4 字节长的路径，程序不能启动。\r\n")

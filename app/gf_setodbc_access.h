@@ -37,5 +37,7 @@ QString ledgerPathRefusal();
 // told with the folders it was looked for in; a path with ',' or longer
 // than the driver reads can be handed to the driver in neither a connection
 // text nor odbc.ini; one with both ';' and a line break in neither either.
+// A file of the library's name that does not load, is cut short or lacks
+// functions the statements call is told with what is wrong with it.
 // Nothing has been written or made when it answers.
 QString programFolderRefusal(const QString &library);

@@ -93,13 +93,14 @@ set(TALLYRA_FULL_LEAK_STACKS)
 if(TALLYRA_SANITIZE)
     # The leak check passes over what the SQLite ODBC driver allocates and never
     # frees (the error text of a LoadExt library that did not load): the
-    # suppressions name the driver's library alone, so that every leak of the
-    # program's own is still told. The path is quoted for the sanitizers, which
-    # part their options at spaces, commas and colons.
+    # suppressions name the function it is allocated in alone, so that every
+    # leak of the program's own, and of the SQL functions the driver runs, is
+    # still told. The path is quoted for the sanitizers, which part their
+    # options at spaces, commas and colons.
     list(APPEND TALLYRA_TEST_ENVIRONMENT_MODIFICATION
          "LSAN_OPTIONS=path_list_append:suppressions=\"${CMAKE_CURRENT_LIST_DIR}/leak_suppressions.txt\"")
-    # The driver's frames are found only by the full unwinder: the fast one stops
-    # in the system's SQLite, built without frame pointers. It costs a run several
+    # That frame is found only by the full unwinder: the fast one stops in the
+    # system's SQLite, built without frame pointers. It costs a run several
     # times its time (twelve for the ledger's tests), so only a program whose
     # tests make the driver leak takes it; in another, such a leak is told.
     set(TALLYRA_FULL_LEAK_STACKS LSAN_OPTIONS=path_list_append:fast_unwind_on_malloc=0)

@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/packages.txt that are missing, and
 # generates the locales the tests run in (zh_CN.UTF-8, de_DE.UTF-8, tr_TR.UTF-8,
-# ja_JP.EUC-JP) when missing.
+# ja_JP.EUC-JP, kk_KZ) when missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# The system's tools lie in the sbin folders too (locale-gen, and ldconfig and
+# start-stop-daemon, which dpkg runs for apt-get), which a PATH set by hand or
+# by a container may leave out, also for the superuser; sudo sets its own.
+for folder in /usr/local/sbin /usr/sbin /sbin; do
+    case ":$PATH:" in
+    *":$folder:"*) ;;
+    *) PATH=$PATH:$folder ;;
+    esac
+done
+export PATH
+# A tool that is nowhere stops the setup, named, before anything is changed.
+# (Bash names a file of the tool's name that does not run where no other is.)
+need() {
+    local tool found missing=()
+    for tool in "$@"; do
+        found=$(command -v "$tool" 2>/dev/null) && [ -x "$found" ] || missing+=("$tool")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "setup.sh: cannot find ${missing[*]} in any folder of PATH ($PATH)." >&2
+        echo "It runs on Debian or a system derived from it, whose packages provide them." >&2
+        exit 1
+    fi
+}
 sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); need sudo; fi
+need dpkg-query
 
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
 missing=()
@@ -15,6 +39,7 @@ for p in "${wanted[@]}"; do
     fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
+    need apt-get dpkg ldconfig start-stop-daemon
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -qq
@@ -26,15 +51,19 @@ fi
 # one that writes a decimal comma (de_DE.UTF-8) and one whose capital I is not
 # the capital of i (tr_TR.UTF-8); and one whose system messages are neither
 # Latin nor Chinese, in a multibyte set of its own (ja_JP.EUC-JP), in which the
-# tests of the system's words run. `locale -a` names zh_CN.UTF-8 "zh_CN.utf8"
-# and zh_CN.GB18030 "zh_CN.gb18030". A missing one is enabled in
-# /etc/locale.gen, so that locale-gen keeps it whenever it runs again.
+# tests of the system's words run; they run in kk_KZ too, whose character set
+# (PT154) the C library converts and ICU does not. `locale -a` names
+# zh_CN.UTF-8 "zh_CN.utf8" and zh_CN.GB18030 "zh_CN.gb18030". A missing one is
+# enabled in /etc/locale.gen, so that locale-gen keeps it whenever it runs again.
+need locale
 generate=0
 for entry in "zh_CN.UTF-8 UTF-8" "zh_CN.GB18030 GB18030" "de_DE.UTF-8 UTF-8" "tr_TR.UTF-8 UTF-8" \
-             "ja_JP.EUC-JP EUC-JP"; do
+             "ja_JP.EUC-JP EUC-JP" "kk_KZ PT154"; do
     locale=${entry%% *}
     listed=$(printf '%s' "$locale" | tr 'A-Z' 'a-z' | tr -d '-')
     if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qxF "$listed"; then
+        # The locales package, installed above, brings the tool.
+        need locale-gen
         echo "Generating the locale $locale"
         pattern=$(printf '%s' "$entry" | sed 's/\./\\./g')
         if grep -qE "^# *${pattern}\$" /etc/locale.gen; then

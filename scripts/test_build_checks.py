@@ -4,8 +4,9 @@ a listed folder that does not exist, a dependency no folder builds, a package no
 find_package() provides, includes outside a library's dependencies, and a test
 program left out of a run with no reason; and checks the runs a test program gets,
 the sanitized tests' leak check, that the checkout builds in a folder named as a
-user may name it, that the build scripts refuse a folder CMake cannot build in, and
-that these checks hold in the users' national encoding.
+user may name it, that the build scripts refuse a folder CMake cannot build in, that
+setup finds the system's tools with no sbin folder on PATH, and that these checks
+hold in the users' national encoding.
 
 Every made-up project lies in a folder whose name holds an apostrophe, a space and
 Chinese characters.
@@ -222,27 +223,38 @@ def case_test_program_runs(tree):
 def case_sanitized_runs(tree):
     # With the sanitizers, every run hands the leak check the build's
     # suppressions, quoted, from a folder named as a user names one; they pass
-    # over a leak in the ODBC driver's library and tell one of the program's
-    # own. Only a program of FULL_LEAK_STACKS has every allocation unwound
-    # fully. A run on a fake day adds its own options after the caller's (which
-    # it keeps) instead of replacing them, and checks no leak. The program
-    # prints what it got and leaks once in each place.
+    # over the leak the ODBC driver makes through sqlite3_load_extension, and
+    # tell one of the program's own and one of an SQL function the driver
+    # runs (a frame of the driver's library in its stack). Only a program of
+    # FULL_LEAK_STACKS has every allocation unwound fully. A run on a fake day
+    # adds its own options after the caller's (which it keeps) instead of
+    # replacing them, and checks no leak. The program prints what it got and
+    # leaks once in each place.
     shutil.copytree(os.path.join(ROOT, "cmake"), os.path.join(tree, "cmake"))
     test_project(tree, ["add_compile_options(-fsanitize=address -fno-omit-frame-pointer)",
                         "add_link_options(-fsanitize=address)",
                         "add_library(sqlite3odbc SHARED driver.cpp)",
-                        "tallyra_add_test(test_a SOURCES a.cpp DEPS sqlite3odbc)",
-                        "tallyra_add_test(test_b SOURCES a.cpp DEPS sqlite3odbc",
+                        "add_library(functions SHARED functions.cpp)",
+                        "tallyra_add_test(test_a SOURCES a.cpp DEPS sqlite3odbc functions)",
+                        "tallyra_add_test(test_b SOURCES a.cpp DEPS sqlite3odbc functions",
                         '    FULL_LEAK_STACKS "the driver leaks")',
                         'target_compile_definitions(test_b PRIVATE SUITE="Other")'],
                  tallyra_cmake=os.path.join(tree, "cmake", "Tallyra.cmake"))
     write(os.path.join(tree, "driver.cpp"),
           "#include <cstdlib>\nvoid *driver_kept;\n"
-          "extern \"C\" void driver_keeps() { driver_kept = std::malloc(368); driver_kept = nullptr; }\n")
+          "extern \"C\" __attribute__((noinline)) void sqlite3_load_extension() {\n"
+          "    driver_kept = std::malloc(368);\n    driver_kept = nullptr;\n}\n"
+          "extern \"C\" __attribute__((noinline)) void driver_keeps() { sqlite3_load_extension(); }\n"
+          "extern \"C\" __attribute__((noinline)) void driver_runs(void (*function)()) { function(); }\n")
+    write(os.path.join(tree, "functions.cpp"),
+          "#include <cstdlib>\nvoid *function_kept;\n"
+          "extern \"C\" __attribute__((noinline)) void function_leaks() {\n"
+          "    function_kept = std::malloc(200);\n    function_kept = nullptr;\n}\n")
     write(os.path.join(tree, "a.cpp"),
           "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <initializer_list>\n"
           "#ifndef SUITE\n#define SUITE \"Suite\"\n#endif\n"
-          "extern \"C\" void driver_keeps();\nvoid *own_kept;\n"
+          "extern \"C\" void driver_keeps();\nextern \"C\" void driver_runs(void (*)());\n"
+          "extern \"C\" void function_leaks();\nvoid *own_kept;\n"
           "void own_leak() { own_kept = std::malloc(100); own_kept = nullptr; }\n"
           "int main(int argc, char **argv) {\n"
           "    if (argc > 1 && std::strcmp(argv[1], \"--gtest_list_tests\") == 0) {\n"
@@ -253,6 +265,7 @@ def case_sanitized_runs(tree):
           "        std::printf(\"%s=[%s]\\n\", name, std::getenv(name) ? std::getenv(name) : \"\");\n"
           "    std::fflush(stdout);\n"
           "    driver_keeps();\n"
+          "    driver_runs(function_leaks);\n"
           "    own_leak();\n"
           "    return 0;\n}\n")
     rc, out, build = configure(tree, "-DTALLYRA_SANITIZE=ON")
@@ -270,9 +283,10 @@ def case_sanitized_runs(tree):
                        env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
         out += told
         report = told[told.find("LeakSanitizer: detected memory leaks"):]
+        leaks, used = report[:report.find("Suppressions used")], report[report.find("Suppressions used"):]
         oks.append(rc != 0 and f"LSAN_OPTIONS=[report_objects=1:suppressions={suppressions}]" in told
-                   and "in own_leak" in report and "driver_keeps" not in report
-                   and "libsqlite3odbc.so" in report[report.find("Suppressions used"):])
+                   and "in own_leak" in leaks and "in function_leaks" in leaks and "in driver_runs" in leaks
+                   and "driver_keeps" not in leaks and "sqlite3_load_extension" in used)
     rc, told = run(["ctest", "-V", "-R", "^test_b.shuffled$"], cwd=build,
                    env=dict(os.environ, LSAN_OPTIONS="report_objects=1"))
     out += told
@@ -414,6 +428,61 @@ def case_build_scripts_refuse_unbuildable_folders(tree):
     return not failures, "\n".join(failures)
 
 
+def case_setup_finds_the_system_tools(tree):
+    # Setup run as the superuser with a PATH of no sbin folder, as `env -i` or a
+    # container leaves it, reaches the tools there: a `locale` first on that
+    # PATH says no language is generated, so setup enables each in
+    # /etc/locale.gen and runs locale-gen (in /usr/sbin), which generates only
+    # what the machine lacks (nothing, once setup has run). With locale-gen
+    # nowhere, setup names it and stops before it changes anything. Each run
+    # is in a mount namespace of its own, where /etc/locale.gen is a file of
+    # the case's (and /usr/sbin/locale-gen one that does not run): the
+    # machine's stay as they are. The copy's packages are installed already.
+    copy = os.path.join(tree, "checkout", "scripts")
+    shutil.copytree(os.path.join(ROOT, "scripts"), copy)
+    write(os.path.join(copy, "packages.txt"), "bash\nlocales\n")
+    stubs = os.path.join(tree, "stubs")
+    write(os.path.join(stubs, "locale"), "#!/bin/sh\nexit 0\n")
+    os.chmod(os.path.join(stubs, "locale"), 0o755)
+    made_up = os.path.join(tree, "locale.gen")
+    no_tool = os.path.join(tree, "not a tool")
+    write(no_tool, "")
+    unshare = ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--mount"]
+
+    def in_namespace(command, hidden=()):
+        # `command` with the made-up locale.gen, and a file that does not run
+        # in the place of each of `hidden`.
+        script = 'mount --bind "$1" /etc/locale.gen && shift' + \
+                 "".join(f' && mount --bind "$1" "{path}"' for path in hidden) + ' && shift && exec "$@"'
+        write(made_up, "# the locales to generate\n")
+        return run(unshare + ["sh", "-c", script, "sh", made_up, no_tool] + command, stdin=subprocess.DEVNULL)
+
+    rc, out = in_namespace(["true"], ["/usr/sbin/locale-gen"])
+    if rc != 0:
+        return None, "no mount namespace of its own here:\n" + out
+    with open("/etc/locale.gen", "rb") as f:
+        machines = f.read()
+    setup = ["env", "-i", f"PATH={stubs}:/usr/bin:/bin", f"HOME={tree}", "bash", os.path.join(copy, "setup.sh")]
+    wanted = ["zh_CN.UTF-8 UTF-8", "zh_CN.GB18030 GB18030", "de_DE.UTF-8 UTF-8", "tr_TR.UTF-8 UTF-8",
+              "ja_JP.EUC-JP EUC-JP", "kk_KZ PT154"]
+    failures = []
+    for hidden in [(), ("/usr/sbin/locale-gen",)]:
+        rc, out = in_namespace(setup, hidden)
+        with open(made_up, encoding="utf-8") as f:
+            enabled = f.read().splitlines()
+        if hidden:
+            ok = rc == 1 and "setup.sh: cannot find locale-gen in any folder of PATH" in out \
+                and enabled == ["# the locales to generate"]
+        else:
+            ok = rc == 0 and "Generation complete." in out and all(w in enabled for w in wanted)
+        if not ok:
+            failures.append(f"hiding {hidden}: exit {rc}, enabled {enabled}:\n{out}")
+    with open("/etc/locale.gen", "rb") as f:
+        if f.read() != machines:
+            failures.append("the machine's /etc/locale.gen changed")
+    return not failures, "\n".join(failures)
+
+
 def case_checks_in_the_national_encoding(tree):
     # These checks, and the include check they run, from a copy in a folder
     # named in Chinese, in the users' national encoding, in which a path's
@@ -430,7 +499,8 @@ def case_checks_in_the_national_encoding(tree):
 CASES = [case_missing_folder, case_unknown_library, case_unknown_package, case_sound_project,
          case_include_outside_dependencies, case_shipped_program_links_test_library, case_test_program_runs,
          case_sanitized_runs, case_opt_out_without_reason, case_build_scripts_refuse_unbuildable_folders,
-         case_checkout_builds_in_a_named_folder, case_checks_in_the_national_encoding]
+         case_checkout_builds_in_a_named_folder, case_setup_finds_the_system_tools,
+         case_checks_in_the_national_encoding]
 # A nested run leaves out itself and the copy of the whole checkout, which the first run made.
 NESTED_LEAVES_OUT = [case_checkout_builds_in_a_named_folder, case_checks_in_the_national_encoding]
 
@@ -448,6 +518,10 @@ def main():
             ok, out = case(tree)
         finally:
             shutil.rmtree(top, ignore_errors=True)
+        if ok is None:
+            # A case the machine cannot run safely says why.
+            print(f"skip {case.__name__}: {out}", flush=True)
+            continue
         print(f"{'ok  ' if ok else 'FAIL'} {case.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
         if not ok:
             print(out)

@@ -204,6 +204,10 @@ QString dateLiteral(const QString &raw)
                      t.toString(QStringLiteral("HH:mm:ss")));
 }
 
+// Date and Time, which take no parentheses in Jet.
+constexpr const char *kJetDate = "jet_date";
+constexpr const char *kJetTime = "jet_time";
+
 // Jet functions and what they become. An empty target keeps the name.
 const QHash<QString, QString> &functionMap()
 {
@@ -451,9 +455,9 @@ private:
         if (lw == QLatin1String("isnull") && args.size() == 1) {
             out += QLatin1String("((") + args[0] + QLatin1String(") IS NULL)");
         } else if (lw == QLatin1String("date")) {
-            out += QLatin1String("jet_date()");
+            out += QLatin1String(kJetDate) + QLatin1String("()");
         } else if (lw == QLatin1String("time")) {
-            out += QLatin1String("jet_time()");
+            out += QLatin1String(kJetTime) + QLatin1String("()");
         } else {
             const QString target = sqliteOwnForm(lw, args.size()) ? QString() : functionMap().value(lw);
             out += (target.isEmpty() ? name : target) + QLatin1Char('(') + args.join(QLatin1Char(',')) +
@@ -466,6 +470,16 @@ private:
 };
 
 } // namespace
+
+QStringList jetExtensionFunctions()
+{
+    QStringList names = {QLatin1String(kJetDate), QLatin1String(kJetTime)};
+    for (const QString &target : functionMap())
+        if (target.startsWith(QLatin1String("jet_")) && !names.contains(target))
+            names << target;
+    names.sort();
+    return names;
+}
 
 QString translateJet(const QString &jetSql)
 {

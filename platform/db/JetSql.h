@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace pb
 {
@@ -22,5 +23,9 @@ namespace pb
 // - a trailing ';' is dropped.
 // Text inside string literals is never touched.
 QString translateJet(const QString &jetSql);
+
+// The functions of the program's SQLite extension that translated statements
+// call, by their SQL names.
+QStringList jetExtensionFunctions();
 
 } // namespace pb

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/db/FileFault.h"
+#include "platform/db/JetExtension.h"
 #include "platform/db/JetSql.h"
 #include "platform/db/LockWait.h"
 #include "platform/db/Odbc.h"
@@ -354,6 +355,23 @@ int Transaction::Connect()
             failWith(QStringLiteral("The program's SQL function library is in none of the folders it is "
                                     "looked for in: %1")
                          .arg(jetExtensionFolders().join(QStringLiteral(", "))));
+            return -1;
+        }
+        // The driver connects all the same when the library does not load.
+        if (const JetExtensionFault fault = jetExtensionFault(ext)) {
+            QString why;
+            switch (fault.kind) {
+            case JetExtensionFault::Kind::NotLoaded:
+                why = QStringLiteral("cannot be loaded: %1").arg(fault.reason);
+                break;
+            case JetExtensionFault::Kind::CutShort:
+                why = QStringLiteral("is cut short: the file ends before the parts its headers name");
+                break;
+            default:
+                why = QStringLiteral("lacks functions its statements call: %1")
+                          .arg(fault.missing.join(QStringLiteral(", ")));
+            }
+            failWith(QStringLiteral("The program's SQL function library %1 %2").arg(ext, why));
             return -1;
         }
         if (roads.connectionString) {

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include "app/gfpassexpress.h"
@@ -26,6 +27,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
+#include "platform/runtime/SystemText.h"
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 #include "tests/app/StartupFixture.h"
@@ -611,12 +613,19 @@ TEST_P(ProgramCopy, LoadsTheLibraryThatCameWithIt)
     ASSERT_TRUE(QFile::copy(pb::jetExtensionPath(), library));
     QProcess child;
     ASSERT_TRUE(startedInShop(child, program, shop));
-    // The login connects once it has the connect password.
-    EXPECT_TRUE(waitFor([&] { return !loadedLibraries(child.processId()).isEmpty(); },
-                        "the copy's connection to load the SQL functions"));
-    EXPECT_EQ(loadedLibraries(child.processId()), QStringList{library});
+    // The login connects once it has the connect password, after the start
+    // has registered the data source. (The checks of the library before the
+    // registration and before the connection load it for a moment each.)
     QString registered;
-    EXPECT_TRUE(pb::odbcini::readValue(QStringLiteral("tallyra_db"), QStringLiteral("LoadExt"), registered));
+    QStringList loaded;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            loaded = loadedLibraries(child.processId());
+            return !loaded.isEmpty() && pb::odbcini::readValue(QStringLiteral("tallyra_db"),
+                                                               QStringLiteral("LoadExt"), registered);
+        },
+        "the copy's connection to load the SQL functions"));
+    EXPECT_EQ(loaded, QStringList{library});
     EXPECT_EQ(registered, library);
     child.kill();
     EXPECT_TRUE(waitForExit(child, "the killed copy to end"));
@@ -648,7 +657,9 @@ TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
     QStringList words = qEnvironmentVariable(kUnreadableProgramFolder).split(u'\n');
+    // A line break in the folder's name shown marked.
     words << QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+                 .replace(u'\n', QStringLiteral("↵"))
           << QStringLiteral("没有改动任何文件和数据源设置");
     for (const QString &word : std::as_const(words))
         EXPECT_TRUE(boxes.last().text.contains(word))
@@ -658,62 +669,166 @@ TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
     EXPECT_FALSE(pb::odbcini::dsnExists(QStringLiteral("tallyra_db")));
 }
 
+// Why a connection to the program's data source was refused; it must be.
+QString refusedConnection()
+{
+    pb::Transaction t;
+    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD='");
+    EXPECT_EQ(t.Connect(), -1);
+    EXPECT_EQ(t.SQLCode, -1);
+    return t.SQLErrText;
+}
+
 // Runs in a copy without the library: no connection is made without it
 // (the driver would load what the data source names instead).
 TEST(StartupFolders, WithoutItsLibraryNoConnectionIsMade)
 {
     if (!qEnvironmentVariableIsSet(kUnreadableProgramFolder))
         GTEST_SKIP() << "runs in a copy of the test program in such a folder";
-    pb::Transaction t;
-    t.DBParm = QStringLiteral("ConnectString='DSN=tallyra_db;UID=;PWD='");
-    EXPECT_EQ(t.Connect(), -1);
-    EXPECT_EQ(t.SQLCode, -1);
+    const QString why = refusedConnection();
     const QString program = QCoreApplication::applicationDirPath();
-    EXPECT_TRUE(t.SQLErrText.contains(program + QStringLiteral(", ") + program + QStringLiteral("/bin")))
-        << t.SQLErrText.toStdString();
+    EXPECT_TRUE(why.contains(program + QStringLiteral(", ") + program + QStringLiteral("/bin")))
+        << why.toStdString();
+}
+
+// Set in a copy of this test program beside a library that is not the
+// program's SQL functions: the words a connection's refusal must hold, one a
+// line, besides the library's path.
+constexpr const char *kDamagedLibrary = "TALLYRA_TEST_DAMAGED_LIBRARY";
+
+// Runs in a copy beside such a library: no connection is made with it (the
+// driver would connect, and every statement with a function of it fail).
+TEST(StartupFolders, WithADamagedLibraryNoConnectionIsMade)
+{
+    if (!qEnvironmentVariableIsSet(kDamagedLibrary))
+        GTEST_SKIP() << "runs in a copy of the test program beside such a library";
+    const QString why = refusedConnection();
+    QStringList words = qEnvironmentVariable(kDamagedLibrary).split(u'\n');
+    words << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtallyra_jetext.so"));
+    for (const QString &word : std::as_const(words))
+        EXPECT_TRUE(why.contains(word)) << word.toStdString() << " not in " << why.toStdString();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The system loader's words on a file that is not a library it can load, or
+// lacks the entry point of an SQLite extension, after the file's path.
+QString loaderWordsOn(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    dlerror();
+    void *handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle && dlsym(handle, "sqlite3_extension_init"))
+        ADD_FAILURE() << path.toStdString() << " is an SQLite extension";
+    QByteArray words = dlerror();
+    if (handle)
+        dlclose(handle);
+    EXPECT_TRUE(words.startsWith(file + ": ")) << words.toStdString();
+    // In the language setting's character set (tested on its own).
+    return pb::fromLocaleCharset(words.mid(file.size() + 2).constData());
 }
 
 // A copy of this test program in a program folder of its own, with the
-// library beside it or without it: the start refuses, naming the folder,
-// with nothing written.
+// library beside it, without it, or with a file of its name that is no such
+// library: the start refuses, naming the folder or the file and what is
+// wrong, with nothing written; a connection is refused alike.
 TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
 {
     if (qEnvironmentVariableIsSet(kUnreadableProgramFolder))
         GTEST_SKIP() << "runs in the test program's first copy only";
+    // What lies beside the copy under the library's name.
+    enum class Library { None, Real, Empty, Text, NoExtension, FewFunctions, CutShort };
+    const char *const start = "Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart";
+    const QString notLoaded = QStringLiteral("无法载入（%1）\ncannot be loaded: %1");
     const struct {
         const char *folder;
-        bool library; // the library beside the copy
-        const char *words;
-        const char *tests;
+        Library library;
+        QString words;      // of the start's refusal, one a line
+        QString connection; // of a connection's refusal, one a line: the loader's words for %1
     } cases[] = {
-        {"程序,副本", true, "逗号", "Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart"},
-        {"程序 副本", false, "找不到程序的函数库 libtallyra_jetext.so\n/bin 中都没有",
-         "Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart:StartupFolders."
-         "WithoutItsLibraryNoConnectionIsMade"},
+        {"程序,副本", Library::Real, QStringLiteral("逗号"), {}},
+        {"程序 副本",
+         Library::None,
+         QStringLiteral("找不到程序的函数库 libtallyra_jetext.so\n/bin 中都没有"),
+         {}},
+        {"程序\n副本",
+         Library::None,
+         QStringLiteral("找不到程序的函数库 libtallyra_jetext.so\n/bin 中都没有"),
+         {}},
+        {"程序 副本", Library::Empty, {}, notLoaded},
+        {"程序 副本", Library::Text, {}, notLoaded},
+        {"程序 副本", Library::NoExtension, {}, notLoaded},
+        {"程序 副本", Library::FewFunctions, QStringLiteral("缺少程序要用的函数 jet_abs"),
+         QStringLiteral("lacks functions its statements call: jet_abs")},
+        {"程序 副本", Library::CutShort, QStringLiteral("不完整（"), QStringLiteral("is cut short")},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.folder);
+        SCOPED_TRACE(std::string(c.folder) + " library " + std::to_string(int(c.library)));
         QTemporaryDir root;
         const QString folder = QDir(root.path()).filePath(QString::fromUtf8(c.folder));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString program = QDir(folder).filePath(QStringLiteral("test_app"));
         ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
-        if (c.library) {
-            ASSERT_TRUE(QFile::copy(pb::jetExtensionPath(),
-                                    QDir(folder).filePath(QStringLiteral("libtallyra_jetext.so"))));
+        const QString library = QDir(folder).filePath(QStringLiteral("libtallyra_jetext.so"));
+        QFile real(pb::jetExtensionPath());
+        switch (c.library) {
+        case Library::None:
+            break;
+        case Library::Real:
+            ASSERT_TRUE(real.copy(library));
+            break;
+        case Library::Empty:
+            ASSERT_TRUE(writeFile(library, {}));
+            break;
+        case Library::Text:
+            ASSERT_TRUE(
+                writeFile(library, QStringLiteral("这是一段文字，不是函数库：程序的函数库应与程序放在同一个"
+                                                  "文件夹中。\n")
+                                       .toUtf8()));
+            break;
+        case Library::NoExtension:
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_TEST_NO_ENTRY), library));
+            break;
+        case Library::FewFunctions:
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_TEST_FEW_FUNCTIONS), library));
+            break;
+        case Library::CutShort:
+            // A copy that stopped after its first 4 KiB: its headers whole.
+            ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(writeFile(library, real.read(4096)));
+            break;
         }
+        QString words = c.words, connection = c.connection;
+        if (connection.contains(QLatin1String("%1"))) {
+            const QString loader = loaderWordsOn(library);
+            ASSERT_FALSE(loader.isEmpty());
+            words = connection.section(u'\n', 0, 0).arg(loader);
+            connection = connection.section(u'\n', 1).arg(loader);
+        }
+        if (c.library != Library::None && c.library != Library::Real)
+            words += QStringLiteral("\n") + QDir::toNativeSeparators(library);
+        QString tests = QLatin1String(start);
+        if (c.library == Library::None)
+            tests += QStringLiteral(":StartupFolders.WithoutItsLibraryNoConnectionIsMade");
+        if (!connection.isEmpty())
+            tests += QStringLiteral(":StartupFolders.WithADamagedLibraryNoConnectionIsMade");
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kUnreadableProgramFolder), QString::fromUtf8(c.words));
+        env.insert(QString::fromLatin1(kUnreadableProgramFolder), words);
+        if (!connection.isEmpty())
+            env.insert(QString::fromLatin1(kDamagedLibrary), connection);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(program, {QStringLiteral("--gtest_filter=") + QLatin1String(c.tests)});
+        child.start(program, {QStringLiteral("--gtest_filter=") + tests});
         ASSERT_TRUE(waitForStart(child, "the copy of the tests"));
         ASSERT_TRUE(waitForExit(child, "the copy of the tests"));
         const QString out = QString::fromUtf8(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains(
-            QStringLiteral("[  PASSED  ] %1 test").arg(QString::fromLatin1(c.tests).count(u':') + 1)))
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] %1 test").arg(tests.count(u':') + 1)))
             << out.toStdString();
     }
 }

@@ -19,8 +19,9 @@ namespace tallyra::test
 // The environment of this process in another language setting: `locale`
 // (such as "zh_CN.GB18030") for LANG and LC_ALL, or none at all (nullptr:
 // LANG, LANGUAGE and every LC_ variable unset, as on a machine where no
-// language was ever set).
-inline QProcessEnvironment environmentInLocale(const char *locale)
+// language was ever set); with `messages`, the language of the messages
+// (LANGUAGE, which the C library's messages follow before the locale's own).
+inline QProcessEnvironment environmentInLocale(const char *locale, const char *messages = nullptr)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &key : env.keys())
@@ -31,6 +32,8 @@ inline QProcessEnvironment environmentInLocale(const char *locale)
         env.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
         env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
     }
+    if (messages)
+        env.insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(messages));
     return env;
 }
 
@@ -43,10 +46,11 @@ inline bool inLocaleChild()
 }
 
 // Runs the tests `filter` (a --gtest_filter) of this test program again, in
-// a child process in `locale` (see environmentInLocale): succeeds when at
-// least one ran and every one passed; else the failure with the child's
-// output.
-inline ::testing::AssertionResult testsPassInLocale(const QString &filter, const char *locale)
+// a child process in `locale` (see environmentInLocale, also for `messages`):
+// succeeds when at least one ran and every one passed; else the failure with
+// the child's output.
+inline ::testing::AssertionResult testsPassInLocale(const QString &filter, const char *locale,
+                                                    const char *messages = nullptr)
 {
     if (locale) {
         const locale_t there = newlocale(LC_ALL_MASK, locale, locale_t(nullptr));
@@ -56,13 +60,14 @@ inline ::testing::AssertionResult testsPassInLocale(const QString &filter, const
         freelocale(there);
     }
     QProcess child;
-    QProcessEnvironment env = environmentInLocale(locale);
+    QProcessEnvironment env = environmentInLocale(locale, messages);
     env.insert(QString::fromLatin1(kInLocaleChild), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    const std::string where =
-        std::string("the tests ") + filter.toStdString() + " in " + (locale ? locale : "no locale");
+    const std::string where = std::string("the tests ") + filter.toStdString() + " in " +
+                              (locale ? locale : "no locale") +
+                              (messages ? std::string(", messages in ") + messages : std::string());
     if (const auto started = waitForStart(child, where); !started)
         return started;
     if (const auto ended = waitForExit(child, where); !ended)

@@ -134,8 +134,9 @@ JET_FN(fn_ascw);
 
 /* Every number a function takes is read by these. Text is a number when it
  * writes one decimal number as a whole, blanks around it allowed ("12",
- * " -3.5 ", "1e3"), in ASCII whatever the locale; text of a number beyond the
- * doubles is none either: a value is always finite. An SQL REAL that is not
+ * " -3.5 ", "1e3"), in ASCII whatever the locale, or one in hexadecimal or
+ * octal as Val reads it ("&H10" is 16, "&HFFFF" the Integer -1, "&O17" 15);
+ * text of a number beyond the doubles is none either: a value is always finite. An SQL REAL that is not
  * (an infinity, as 1e308*10 makes) is an overflow to every function. */
 
 /* What a value reads as. */

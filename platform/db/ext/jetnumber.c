@@ -42,8 +42,8 @@ static const char *skip_val_blanks(const char *p, int val)
 /* Reads a decimal number at the start of s: [sign] digits [. digits] or
  * [sign] . digits, then [E [sign] digits], digits in ASCII whatever the
  * locale. With Val's rules (`val`) blanks are skipped wherever they stand and D
- * starts an exponent as E does. Nothing else is a number: no "inf", "nan" or
- * hexadecimal, which strtod would take. Answers the end of what it read, s
+ * starts an exponent as E does. Nothing else is a decimal number: no "inf", "nan" or
+ * hexadecimal "0x10", which strtod would take. Answers the end of what it read, s
  * itself when it found no number. */
 static const char *scan_number(const char *s, int val, scanned *n)
 {
@@ -100,8 +100,58 @@ static num_read finite_or_overflow(double d, double *out)
     return NUM_OK;
 }
 
+/* The value of c as a digit of `base` (8 or 16, letters in either case); -1
+ * when it is none. */
+static int radix_digit(char c, int base)
+{
+    const int l = c_tolower((unsigned char)c);
+    const int d = c_isdigit((unsigned char)c) ? c - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+    return d < base ? d : -1;
+}
+
+/* A number in hexadecimal (&H) or octal (&O) at the start of s: NULL when s
+ * starts with neither. Otherwise the end of what it read, with `*digits` how
+ * many digits it has and what they read as: the engine's Integer when their
+ * value fits 16 bits (&HFFFF is -1), else its Long when it fits 32 (&HFFFFFFFF
+ * is -1 too), an overflow beyond 32 bits; no digits are 0. Leading zeros count
+ * for nothing, as in the value. With Val's rules (`val`) blanks are skipped
+ * wherever they stand, and a & after the digits makes them a Long (&HFFFF& is
+ * 65535); the conversions read the digits alone, as a text of a number is
+ * written, and leave the & unread. */
+static const char *radix_number(const char *s, int val, int *digits, num_read *r, double *out)
+{
+    const char *p = skip_val_blanks(s, val);
+    if (*p != '&')
+        return NULL;
+    p = skip_val_blanks(p + 1, val);
+    const int prefix = c_tolower((unsigned char)*p);
+    if (prefix != 'h' && prefix != 'o')
+        return NULL;
+    const int base = prefix == 'h' ? 16 : 8;
+    /* Once past 32 bits it only has to stay there: no more digits are added,
+       so it never wraps. */
+    sqlite3_uint64 u = 0;
+    int d;
+    *digits = 0;
+    for (p = skip_val_blanks(p + 1, val); (d = radix_digit(*p, base)) >= 0; p = skip_val_blanks(p + 1, val)) {
+        ++*digits;
+        if (u <= UINT32_MAX)
+            u = u * (sqlite3_uint64)base + (sqlite3_uint64)d;
+    }
+    const int asLong = val && *p == '&';
+    *r = NUM_OK;
+    if (u > UINT32_MAX)
+        *r = NUM_OVERFLOW;
+    else if (u <= UINT16_MAX && !asLong)
+        *out = u > INT16_MAX ? (double)u - 65536.0 : (double)u;
+    else
+        *out = u > INT32_MAX ? (double)u - 4294967296.0 : (double)u;
+    return p;
+}
+
 /* A text that is one number as a whole, blanks around it allowed: "12",
- * " -3.5 ", "1e3". */
+ * " -3.5 ", "1e3", and one in hexadecimal or octal as Val reads it, "&H10",
+ * " &O17 " (digits after the prefix, without a sign, blanks or a &). */
 static num_read text_number(const char *s, scanned *n, double *out)
 {
     if (!s)
@@ -109,8 +159,22 @@ static num_read text_number(const char *s, scanned *n, double *out)
     while (c_isspace((unsigned char)*s))
         ++s;
     const char *end = scan_number(s, 0, n);
-    if (end == s)
-        return NUM_NONE;
+    if (end == s) {
+        int digits;
+        num_read r;
+        double d = 0;
+        end = radix_number(s, 0, &digits, &r, &d);
+        if (!end || !digits)
+            return NUM_NONE;
+        while (c_isspace((unsigned char)*end))
+            ++end;
+        if (*end)
+            return NUM_NONE;
+        n->plain = 0; /* its digits are no decimal ones */
+        if (r == NUM_OK)
+            *out = d;
+        return r;
+    }
     while (c_isspace((unsigned char)*end))
         ++end;
     if (*end)
@@ -384,49 +448,6 @@ void fn_cdbl(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_double(ctx, d);
 }
 
-/* The value of c as a digit of `base` (8 or 16, letters in either case); -1
- * when it is none. */
-static int radix_digit(char c, int base)
-{
-    const int l = c_tolower((unsigned char)c);
-    const int d = c_isdigit((unsigned char)c) ? c - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
-    return d < base ? d : -1;
-}
-
-/* A number Val reads in hexadecimal (&H) or octal (&O) at the start of s,
- * blanks skipped wherever they stand as in any number Val reads: 0 when s
- * starts with neither. Otherwise 1 with what it reads: the digits as the
- * engine's Integer when their value fits 16 bits (&HFFFF is -1), else as its
- * Long when it fits 32 (&HFFFFFFFF is -1 too), a Long also when a & follows
- * them (&HFFFF& is 65535), an overflow beyond 32 bits; no digits are 0.
- * Leading zeros count for nothing, as in the value. */
-static int radix_number(const char *s, num_read *r, double *out)
-{
-    const char *p = skip_val_blanks(s, 1);
-    if (*p != '&')
-        return 0;
-    p = skip_val_blanks(p + 1, 1);
-    const int prefix = c_tolower((unsigned char)*p);
-    if (prefix != 'h' && prefix != 'o')
-        return 0;
-    const int base = prefix == 'h' ? 16 : 8;
-    /* Once past 32 bits it only has to stay there: no more digits are added,
-       so it never wraps. */
-    sqlite3_uint64 u = 0;
-    int d;
-    for (p = skip_val_blanks(p + 1, 1); (d = radix_digit(*p, base)) >= 0; p = skip_val_blanks(p + 1, 1))
-        if (u <= UINT32_MAX)
-            u = u * (sqlite3_uint64)base + (sqlite3_uint64)d;
-    *r = NUM_OK;
-    if (u > UINT32_MAX)
-        *r = NUM_OVERFLOW;
-    else if (u <= UINT16_MAX && *p != '&')
-        *out = u > INT16_MAX ? (double)u - 65536.0 : (double)u;
-    else
-        *out = u > INT32_MAX ? (double)u - 4294967296.0 : (double)u;
-    return 1;
-}
-
 /* Val(text): the number at the start of the text, blanks ignored, in
  * decimals or after &H or &O; 0 when none. */
 void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -444,8 +465,9 @@ void fn_val(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const char *s = (const char *)sqlite3_value_text(argv[0]);
     num_read radix;
-    double d;
-    if (radix_number(s, &radix, &d)) {
+    double d = 0;
+    int digits;
+    if (radix_number(s, 1, &digits, &radix, &d)) {
         if (radix == NUM_OK)
             sqlite3_result_double(ctx, d);
         else

@@ -216,7 +216,10 @@ static int ascii_ieq(const unsigned char *a, const unsigned char *b, int n)
 
 /* InStr([start,] text, sought[, compare]): position from 1, 0 when not found
  * (also when start lies past the text's end). Letters compare without regard
- * to case unless compare is 0 (binary). */
+ * to case unless compare is 0 (binary); the engine's other comparisons are 1
+ * (text), 2 (the database's, which compares text so) and -1 (the module's
+ * setting, which in SQL is the database's), and any other one is its invalid
+ * procedure call. */
 void fn_instr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     int first = 0;
@@ -234,6 +237,10 @@ void fn_instr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_int64 compare = 0; /* a NULL one compares binary, as 0 */
             if (sqlite3_value_type(argv[3]) != SQLITE_NULL && !long_arg(ctx, "InStr", argv[3], &compare))
                 return;
+            if (compare < -1 || compare > 2) {
+                invalid_call(ctx, "InStr");
+                return;
+            }
             textual = compare != 0;
         }
     }

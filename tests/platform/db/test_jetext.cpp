@@ -399,6 +399,77 @@ TEST_P(JetExt, ValReadsHexadecimalAndOctal)
         Dialect::Jet);
 }
 
+// InStr's comparison is one of the engine's: 0 binary, 1 text, 2 the
+// database's and -1 the module's setting (both text in SQL); any other is its
+// invalid procedure call, never a comparison of either kind.
+TEST_P(JetExt, InStrTakesTheEnginesComparisonsAlone)
+{
+    checkInEveryLanguage(
+        {
+            {"InStr(1,'abcABC','C',-1)", "3"},
+            {"InStr(1,'abcABC','C',0)", "6"},
+            {"InStr(1,'abcABC','C',1)", "3"},
+            {"InStr(1,'abcABC','C',2)", "3"},
+            {"InStr(1,'abcABC','C',2.4)", "3"}, // rounded first, as a Long
+            {"InStr(1,'abc','a',5)", "ERROR: InStr: invalid procedure call or argument"},
+            {"InStr(1,'abc','a',3)", "ERROR: InStr: invalid procedure call or argument"},
+            {"InStr(1,'abc','a',-2)", "ERROR: InStr: invalid procedure call or argument"},
+            {"InStr(1,'abc','a',2.6)", "ERROR: InStr: invalid procedure call or argument"},
+            {"InStr(1,'abc','a',2147483647)", "ERROR: InStr: invalid procedure call or argument"},
+            {"InStr(1,NULL,'a',5)", "ERROR: InStr: invalid procedure call or argument"},
+        },
+        Dialect::Jet);
+}
+
+// Every function that reads a number from text reads one in hexadecimal or
+// octal as Val does, as the engine converts text to a number: the text is the
+// prefix and its digits alone, blanks around them allowed, read as an Integer
+// up to 16 bits and a Long up to 32. What Val passes over (blanks inside, a
+// sign, a & after the digits, what follows them) is no number here: a type
+// mismatch, as for any text that is not one number as a whole.
+TEST_P(JetExt, NumbersInTextAreReadInHexadecimalAndOctalAsValReadsThem)
+{
+    checkInEveryLanguage(
+        {
+            {"CLng('&H10')", "16"},
+            {"CDbl('&H10')", "16.0"},
+            {"CLng('&O17')", "15"},
+            {"CInt('&h1f')", "31"},
+            {"CSng('&o17')", "15.0"},
+            {"CCur(' &H10 ')", "16.0"},
+            {"CLng('&HFFFF')", "-1"},
+            {"CLng('&H8000')", "-32768"},
+            {"CLng('&H10000')", "65536"},
+            {"CDbl('&H7FFFFFFF')", "2147483647.0"},
+            {"CLng('&HFFFFFFFF')", "-1"},
+            {"CLng('&O37777777777')", "-1"},
+            {"CLng('&H00000000FFFFFFFF')", "-1"},
+            {"CLng('&H100000000')", "ERROR: CLng: overflow"},
+            {"CDbl('&O40000000000')", "ERROR: CDbl: overflow"},
+            // whatever reads a number
+            {"Int('&H10') + Fix('&O10') + Abs('&H1') + Round('&H2') + Sgn('&H3')", "28.0"},
+            {"Str('&HFFFF')", "-1"},
+            {"Hex('&O777')", "1FF"},
+            {"Mid('abcdef', '&H2', '&O3')", "bcd"},
+            {"Format('&HFF', '0.00')", "255.00"},
+            // no number as a whole
+            {"CLng('&H')", "ERROR: CLng: type mismatch"},
+            {"CLng('&')", "ERROR: CLng: type mismatch"},
+            {"CLng('&X10')", "ERROR: CLng: type mismatch"},
+            {"CLng('& H10')", "ERROR: CLng: type mismatch"},
+            {"CLng('&H 10')", "ERROR: CLng: type mismatch"},
+            {"CLng('-&H10')", "ERROR: CLng: type mismatch"},
+            {"CLng('+&H10')", "ERROR: CLng: type mismatch"},
+            {"CLng('&HFFFF&')", "ERROR: CLng: type mismatch"},
+            {"CDbl('&H1G')", "ERROR: CDbl: type mismatch"},
+            {"CDbl('&O8')", "ERROR: CDbl: type mismatch"},
+            {"CDbl('&H10.5')", "ERROR: CDbl: type mismatch"},
+            {"CDbl('&H10 kg')", "ERROR: CDbl: type mismatch"},
+            {"CDbl('0x10')", "ERROR: CDbl: type mismatch"},
+        },
+        Dialect::Jet);
+}
+
 TEST_P(JetExt, DateArithmetic)
 {
     check({

@@ -207,52 +207,70 @@ TEST_F(TransactionText, AnUnpairedSurrogateOrANulIsNeverSent)
 {
     const QChar high(char16_t(0xD83D)), low(char16_t(0xDC4D)), nul(u'\0');
     const QString thumbs = QStringLiteral("👍").repeated(15);
-    const char *unicode = "is not valid Unicode text";
-    const char *cut = "holds a NUL character";
+    const char *unicode = "is not valid Unicode text (an unpaired surrogate <U+D";
+    const char *cut = "holds a NUL character, at which the driver would cut it short (a NUL <U+0000>";
+    // Which text it is: the statement's own, or its values counted from 1.
+    const char *own = "The statement ";
+    const char *first = "Value 1 of the statement ";
+    const char *second = "Value 2 of the statement ";
     const struct {
         QString sql;
         QList<pb::Value> values;
         const char *why;
         const char *shown;
+        const char *which;
     } cases[] = {
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
          {QString(199, u'a') + high},
          unicode,
-         "<U+D83D> at character 200"},
+         "<U+D83D> at character 200",
+         first},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
          {QStringLiteral("茶") + low + QStringLiteral("叶")},
          unicode,
-         "<U+DC4D> at character 2: \"茶<U+DC4D>叶\""},
+         "<U+DC4D> at character 2: \"茶<U+DC4D>叶\"",
+         first},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, ?, ?)",
          {QStringLiteral("pname"), QString(low) + high},
          unicode,
-         "\"<U+DC4D><U+D83D>\""},
+         "\"<U+DC4D><U+D83D>\"",
+         second},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', '" + QString(high) + "')",
          {},
          unicode,
-         "<U+D83D>"},
-        {"UPDATE DictDetail SET DName = ? WHERE ID = 1", {QString(u'\xD800')}, unicode, "<U+D800>"},
-        {"SELECT ID FROM DictDetail WHERE DName = ?", {QStringLiteral("x") + high}, unicode, "<U+D83D>"},
+         "<U+D83D>",
+         own},
+        {"UPDATE DictDetail SET DName = ? WHERE ID = 1", {QString(u'\xD800')}, unicode, "<U+D800>", first},
+        {"SELECT ID FROM DictDetail WHERE DName = ?",
+         {QStringLiteral("x") + high},
+         unicode,
+         "<U+D83D>",
+         first},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
          {thumbs + u'x' + high},
          unicode,
-         "<U+D83D> at character 17: \"…👍👍👍👍👍👍👍👍👍👍x<U+D83D>\""},
+         "<U+D83D> at character 17: \"…👍👍👍👍👍👍👍👍👍👍x<U+D83D>\"",
+         first},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', ?)",
          {QStringLiteral("A") + nul + QStringLiteral("B")},
          cut,
-         "<U+0000> at character 2: \"A<U+0000>B\""},
+         "<U+0000> at character 2: \"A<U+0000>B\"",
+         first},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, ?, ?)",
          {QStringLiteral("pname"), QString(nul)},
          cut,
-         "<U+0000> at character 1: \"<U+0000>\""},
+         "<U+0000> at character 1: \"<U+0000>\"",
+         second},
         {"INSERT INTO DictDetail (ID, Class, DName) VALUES (2, 'pname', 'A" + QString(nul) + "B')",
          {},
          cut,
-         "'pname', 'A<U+0000>B')\""},
+         "'pname', 'A<U+0000>B')\"",
+         own},
         {"UPDATE DictDetail SET DName = ? WHERE ID = 1",
          {QStringLiteral("茶") + nul + high},
          cut,
-         "\"茶<U+0000><U+D83D>\""},
+         "\"茶<U+0000><U+D83D>\"",
+         first},
     };
     ASSERT_EQ(t.Execute("INSERT INTO DictDetail (ID, Class, DName) VALUES (1, 'pname', '👍')"), 0);
     for (const auto &c : cases) {
@@ -265,6 +283,7 @@ TEST_F(TransactionText, AnUnpairedSurrogateOrANulIsNeverSent)
         EXPECT_EQ(t.SQLCode, -1);
         EXPECT_TRUE(t.SQLErrText.contains(QLatin1String(c.why))) << t.SQLErrText.toStdString();
         EXPECT_TRUE(t.SQLErrText.contains(QString::fromUtf8(c.shown))) << t.SQLErrText.toStdString();
+        EXPECT_TRUE(t.SQLErrText.startsWith(QLatin1String(c.which))) << t.SQLErrText.toStdString();
         // What the transaction had written stays, and it goes on.
         EXPECT_TRUE(t.pendingWrites());
     }

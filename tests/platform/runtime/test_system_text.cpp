@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unicode/ucnv.h>
+
 #include "platform/runtime/SystemText.h"
 #include "tests/support/InLocale.h"
 
@@ -154,5 +156,19 @@ TEST_P(SystemTextInEveryLocale, ReadsTheSame)
 INSTANTIATE_TEST_SUITE_P(Locales, SystemTextInEveryLocale,
                          ::testing::Values(nullptr, "zh_CN.GB18030", "zh_CN.UTF-8", "ja_JP.EUC-JP"),
                          tallyra::test::localeTestName);
+
+// A character set that ICU does not carry and the C library converts (PT154,
+// of kk_KZ), with the words in a language it writes (Russian; the machine has
+// no Kazakh ones): read through the C library's own converter.
+TEST(SystemTextInASetICUHasNot, ReadsTheSame)
+{
+    if (tallyra::test::inLocaleChild())
+        GTEST_SKIP() << "runs in the test program's first process only";
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *icu = ucnv_open("PT154", &status);
+    ucnv_close(icu);
+    ASSERT_TRUE(U_FAILURE(status)) << "ICU carries PT154: another set is needed to go the other road";
+    EXPECT_TRUE(tallyra::test::testsPassInLocale(QStringLiteral("SystemText.*"), "kk_KZ", "ru"));
+}
 
 } // namespace
