@@ -72,8 +72,8 @@ int uf_save_dw_as_excel_parm(pb::DataWindow *adw_dw, const QString &as_filename,
     if (result == 1)
         result = service.of_process();
     if (result == 1) {
-        // Only a finished export is saved; the library writes a temporary
-        // file and puts it in place of the target when it is complete.
+        // Only a finished export is saved; the library writes the file
+        // without a name and gives it the target's only when it is complete.
         if (service.of_close() != 1) {
             pb::MessageBox(QStringLiteral("Error"),
                            QStringLiteral("The workbook \"%1\" was not saved.\n%2")

@@ -165,8 +165,11 @@ int n_dwr_service::of_create(pb::PowerObject *apo_requestor, n_dwr_workbook *anv
         if (!inv_book)
             return refuse(QStringLiteral("Cannot create the workbook \"%1\".").arg(as_filename));
         if (!ib_multisheet) {
-            if (inv_book->of_create(anvo_parm->is_version, as_filename, true) != 0)
-                return refuse(QStringLiteral("Cannot create the workbook \"%1\".").arg(as_filename));
+            if (inv_book->of_create(anvo_parm->is_version, as_filename, true) != 0) {
+                const QString reason = wbl::g_createFailure();
+                return refuse(QStringLiteral("Cannot create the workbook \"%1\".").arg(as_filename) +
+                              (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+            }
         }
         std::shared_ptr<n_dwr_worksheet> sheet = inv_book->of_addworksheet(anvo_parm->is_sheet_name);
         if (!sheet) {

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/StagedFile.h"
+
+#include <cstdio>
 
 namespace pb
 {
@@ -32,17 +34,18 @@ int FileCopy(const QString &source, const QString &target, bool replace)
         return -2;
     if (QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
         return 1; // copying a file onto itself leaves it as it is
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly))
+    // Named only when whole, whatever the length of the name the folder takes.
+    StagedFile out(dst, replace ? StagedFile::Mode::Replace : StagedFile::Mode::CreateOnly);
+    if (!out.open())
         return -2;
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0)
-            return -1; // QSaveFile discards the partial copy
+            return -1; // the partial copy goes with `out`
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n)
+        if (std::fwrite(buffer, 1, size_t(n), out.stream()) != size_t(n))
             return -2;
     }
     return out.commit() ? 1 : -2;

@@ -12,9 +12,9 @@ namespace pb
 bool FileExists(const QString &name);
 // Copies a file. Answers 1 on success, -1 when the source cannot be read,
 // -2 when the target cannot be written (also when it exists and replace is
-// false). The copy goes to a temporary file beside the target first and
-// takes its name only when complete, so a failed copy never damages an
-// existing target.
+// false). The copy is written beside the target without a name and takes
+// the target's name only when complete, so a failed copy never damages an
+// existing target nor leaves a file of its own.
 int FileCopy(const QString &source, const QString &target, bool replace = false);
 // Deletes a file; true when it is gone.
 bool FileDelete(const QString &name);

@@ -1,10 +1,12 @@
 // Structured-storage files on libgsf. A file is read through libgsf's reader,
 // one stream at a time and in pieces as asked; a file being written goes
 // through its writer, which places each stream as it is written and writes the
-// directory when the root closes.
+// directory when the root closes. A file being written has no name until it
+// is whole: one given up, or left half-way, leaves nothing.
 #include "platform/storage/OleStorage.h"
 
 #include "platform/runtime/Paths.h"
+#include "platform/runtime/StagedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +49,21 @@ struct OleNode {
 struct OleFile {
     bool writing = false;
     bool closed = false;
+    std::unique_ptr<StagedFile> staged; // the file being written
+    GsfOutput *sink = nullptr;          // libgsf's view of it
     OleNode root;
     std::set<GsfOutput *> openStreams; // streams being written, closed at the latest with the root
+
+    ~OleFile()
+    {
+        // The writer goes before the file it writes into.
+        root.storages.clear();
+        if (root.out)
+            g_object_unref(root.out);
+        root.out = nullptr;
+        if (sink)
+            g_object_unref(sink);
+    }
 };
 
 namespace
@@ -126,13 +141,14 @@ int OLEStorage::Open(const QString &fileName, StgReadMode mode, StgShareMode sha
             return kNotCompoundFile;
         file->root.in = ole;
     } else {
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             return kExists;
-        GsfOutput *sink = gsf_output_stdio_new(local.constData(), nullptr);
-        if (!sink)
+        file->staged = std::make_unique<StagedFile>(path, StagedFile::Mode::CreateOnly);
+        if (!file->staged->open())
             return kCannotCreate;
-        GsfOutfile *ole = gsf_outfile_msole_new(sink);
-        g_object_unref(sink);
+        // The writer writes into our file as it is: it makes no file, nor a name, of its own.
+        file->sink = gsf_output_stdio_new_FILE(local.constData(), file->staged->stream(), TRUE);
+        GsfOutfile *ole = file->sink ? gsf_outfile_msole_new(file->sink) : nullptr;
         if (!ole)
             return kCannotCreate;
         file->writing = true;
@@ -197,8 +213,12 @@ int OLEStorage::Close()
                 ok = gsf_output_close(s) && ok;
             file_->openStreams.clear();
             ok = closeStorages(file_->root) && ok;
-            if (!ok)
+            // A failed write shows in the file and the sink, whatever the writer answered.
+            ok = ok && !gsf_output_error(file_->sink) && file_->staged->commit();
+            if (!ok) {
+                file_->staged->discard();
                 answer = -9;
+            }
         }
     }
     // A sub-storage stays part of its file: being written, it is completed with the root.

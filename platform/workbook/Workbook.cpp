@@ -7,10 +7,11 @@
 #include "platform/workbook/BiffBuffer.h"
 #include "platform/workbook/Book.h"
 
+#include "platform/runtime/StagedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -18,7 +19,6 @@
 #include <gsf/gsf-utils.h>
 
 #include <cmath>
-#include <cstdio>
 #include <unordered_map>
 #include <variant>
 
@@ -118,25 +118,19 @@ bool isExcel97(const QString &format)
     return f == QLatin1String("97") || f == QLatin1String("excel97") || f == QLatin1String("biff8");
 }
 
-// Writes the stream as the "Workbook" stream of a new compound file at `path`.
-bool writeCompoundFile(const QString &path, const std::vector<ByteBuffer> &stream, QString &err)
+// Writes the stream as the "Workbook" stream of a compound file into `file`,
+// which the caller names once it is whole. False with `err` when it could not.
+bool writeCompoundFile(pb::StagedFile &file, const std::vector<ByteBuffer> &stream, QString &err)
 {
     static const bool initialised = [] {
         gsf_init();
         return true;
     }();
     Q_UNUSED(initialised);
-    GError *gerr = nullptr;
-    GsfOutput *sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &gerr);
-    if (!sink) {
-        err = QStringLiteral("Cannot write \"%1\": %2")
-                  .arg(path, gerr ? QString::fromUtf8(gerr->message) : QStringLiteral("unknown error"));
-        if (gerr)
-            g_error_free(gerr);
-        return false;
-    }
-    GsfOutfile *ole = gsf_outfile_msole_new(sink);
-    g_object_unref(sink);
+    // The library writes into our file as it is: it makes no file, nor a name, of its own.
+    GsfOutput *sink =
+        gsf_output_stdio_new_FILE(QFile::encodeName(file.target()).constData(), file.stream(), TRUE);
+    GsfOutfile *ole = sink ? gsf_outfile_msole_new(sink) : nullptr;
     bool ok = ole != nullptr;
     if (ok) {
         GsfOutput *child = gsf_outfile_new_child(ole, "Workbook", FALSE);
@@ -152,18 +146,34 @@ bool writeCompoundFile(const QString &path, const std::vector<ByteBuffer> &strea
             ok = gsf_output_close(child) && ok;
             g_object_unref(child);
         }
-        const bool closed = gsf_output_close(GSF_OUTPUT(ole));
-        if (!closed && err.isEmpty()) {
-            const GError *e = gsf_output_error(GSF_OUTPUT(ole));
-            if (e)
-                err = QString::fromUtf8(e->message);
-        }
-        ok = closed && ok;
+        ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+        // A failed write of the file shows in its sink, whatever the container answered.
+        if (const GError *e = gsf_output_error(sink); e && err.isEmpty())
+            err = QString::fromUtf8(e->message);
         g_object_unref(ole);
     }
+    if (sink) {
+        ok = ok && !gsf_output_error(sink);
+        g_object_unref(sink);
+    }
+    if (file.error() != 0)
+        err = file.reason(); // the system's own words for what stopped the write
+    ok = ok && file.error() == 0;
     if (!ok && err.isEmpty())
-        err = QStringLiteral("Cannot write \"%1\" (disk full or no permission?)").arg(path);
+        err = QStringLiteral("the compound file could not be made");
     return ok;
+}
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot write \"%1\": %2").arg(path, reason);
+}
+
+// Why the last workbook that could not be created could not.
+QString &createFailure()
+{
+    static QString text;
+    return text;
 }
 
 QString cleanSheetName(const QString &name, const Book &b)
@@ -186,39 +196,36 @@ QString cleanSheetName(const QString &name, const Book &b)
 Handle g_createWorkbook(const QString &format, const QString &file, bool overwrite, qint32 &errorCode)
 {
     errorCode = CreateOk;
-    if (!isExcel97(format)) {
-        errorCode = CreateBadFormat;
-        return 0;
-    }
-    if (file.trimmed().isEmpty()) {
-        errorCode = CreateBadName;
-        return 0;
-    }
+    createFailure().clear();
+    const auto refuse = [&errorCode](qint32 code, const QString &why) {
+        errorCode = code;
+        createFailure() = why;
+        return Handle(0);
+    };
+    if (!isExcel97(format))
+        return refuse(CreateBadFormat,
+                      QStringLiteral("The workbook format \"%1\" is not written.").arg(format));
+    if (file.trimmed().isEmpty())
+        return refuse(CreateBadName, QStringLiteral("The file name is empty."));
     const QFileInfo info(file);
-    if (info.isDir()) {
-        errorCode = CreateBadName;
-        return 0;
-    }
-    if (info.exists() && !overwrite) {
-        errorCode = CreateFileExists;
-        return 0;
-    }
-    const QDir dir = info.absoluteDir();
-    if (!dir.exists()) {
-        errorCode = CreateNoFolder;
-        return 0;
-    }
+    if (info.isDir())
+        return refuse(CreateBadName, QStringLiteral("\"%1\" is a folder.").arg(file));
+    if (info.exists() && !overwrite)
+        return refuse(CreateFileExists, QStringLiteral("\"%1\" exists already.").arg(file));
     {
-        // The folder must take a file: the save writes a temporary one there.
-        QTemporaryFile probe(dir.filePath(QStringLiteral(".wbprobe-XXXXXX")));
-        if (!probe.open()) {
-            errorCode = CreateNotWritable;
-            return 0;
-        }
+        // The folder must take a file: the save writes its file there first.
+        pb::StagedFile probe(info.absoluteFilePath());
+        if (!probe.open())
+            return refuse(info.absoluteDir().exists() ? CreateNotWritable : CreateNoFolder, probe.reason());
     }
     auto b = std::make_unique<Book>();
     b->path = info.absoluteFilePath();
     return registry().add(std::move(b));
+}
+
+QString g_createFailure()
+{
+    return createFailure();
 }
 
 Handle wb_addWorksheet(Handle wb, const QString &sheetName)
@@ -253,32 +260,11 @@ qint32 wb_save(Handle wb)
         b->error = err;
         return -1;
     }
-    const QFileInfo target(b->path);
-    QString tempPath;
-    {
-        QTemporaryFile tmp(
-            target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
-        tmp.setAutoRemove(false);
-        if (!tmp.open()) {
-            b->error = QStringLiteral("Cannot write in the folder of \"%1\".").arg(b->path);
-            return -1;
-        }
-        tempPath = tmp.fileName();
-    }
-    if (!writeCompoundFile(tempPath, stream, err)) {
-        QFile::remove(tempPath);
-        b->error = err;
-        return -1;
-    }
-    // Keep the permissions an existing file had; a new file gets the usual ones.
-    if (target.exists())
-        QFile::setPermissions(tempPath, QFile::permissions(b->path));
-    else
-        QFile::setPermissions(tempPath,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(b->path).constData()) != 0) {
-        QFile::remove(tempPath);
-        b->error = QStringLiteral("Cannot replace \"%1\".").arg(b->path);
+    // Written under no name in the target's folder, and named only when whole:
+    // a failed save leaves nothing and an existing file as it was.
+    pb::StagedFile file(b->path);
+    if (!file.open() || !writeCompoundFile(file, stream, err) || !file.commit()) {
+        b->error = cannotWrite(b->path, file.error() != 0 ? file.reason() : err);
         return -1;
     }
     b->error.clear();

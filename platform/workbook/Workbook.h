@@ -55,15 +55,21 @@ enum CreateError : qint32 {
 // 0 with `errorCode` set.
 Handle g_createWorkbook(const QString &format, const QString &file, bool overwrite, qint32 &errorCode);
 
+// Why the last g_createWorkbook failed, in words for the user: for a folder that
+// takes no file, the system's own reason. "" after a success.
+QString g_createFailure();
+
 // Adds a sheet; answers its handle, 0 on failure (bad workbook, or 255 sheets
 // already). The name is made valid for the file: characters that sheet names cannot
 // hold become "_", it is cut to 31 characters, an empty one becomes "Sheet<n>", and
 // one that another sheet has (without regard to case) gets " (2)", " (3)", ...
 Handle wb_addWorksheet(Handle wb, const QString &sheetName);
 
-// Writes the file: to a temporary file in the target folder, renamed over the target
-// only on success, so a failed save leaves no partial file and an existing file intact.
-// Answers 1 on success, -1 on failure (see wb_lastError).
+// Writes the file: first without a name in the target's folder, which it gets only
+// when whole, so a failed or interrupted save leaves no file of its own and an
+// existing file intact. Any name the folder takes will do; through a link, the file
+// the link points to is written. Answers 1 on success, -1 on failure (see
+// wb_lastError, which then names the file and the system's reason).
 qint32 wb_save(Handle wb);
 
 // Releases the workbook and its sheets. Formats made for it stay valid handles until

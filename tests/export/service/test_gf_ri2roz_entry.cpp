@@ -11,23 +11,73 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/statvfs.h>
+
 #include "platform/runtime/ScopedFileDialogAnswers.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/export/service/ProgressWatch.h"
 #include "tests/export/service/ServiceFixture.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/ScratchDisk.h"
+#include "tests/support/SystemWords.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;
 
 namespace
 {
+
+// Everything in a folder, hidden entries and folders too, as one text.
+std::string entriesOf(const QString &folder)
+{
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .join(QStringLiteral(" | "))
+        .toStdString();
+}
+
+// The process's working folder and its temporary folder moved to empty ones
+// for as long as this lives, so that whatever an export leaves there shows.
+class EmptyPlaces
+{
+public:
+    EmptyPlaces() : savedWork_(QDir::currentPath()), savedTemp_(qgetenv("TMPDIR"))
+    {
+        hadTemp_ = qEnvironmentVariableIsSet("TMPDIR");
+        QDir::setCurrent(work_.path());
+        qputenv("TMPDIR", QFile::encodeName(temp_.path()));
+    }
+    ~EmptyPlaces()
+    {
+        QDir::setCurrent(savedWork_);
+        if (hadTemp_)
+            qputenv("TMPDIR", savedTemp_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    std::string leftInWork() const { return entriesOf(work_.path()); }
+    std::string leftInTemp() const { return entriesOf(temp_.path()); }
+
+private:
+    QTemporaryDir work_, temp_;
+    QString savedWork_;
+    QByteArray savedTemp_;
+    bool hadTemp_ = false;
+};
+
+qulonglong freeBlocks(const QString &folder)
+{
+    struct statvfs s;
+    return ::statvfs(QFile::encodeName(folder).constData(), &s) == 0 ? s.f_bfree : 0;
+}
 
 // A list on a window as the main window holds one: a header and one row of
 // three columns per record.
@@ -314,4 +364,124 @@ TEST_F(EntryTest, ASaveThatFailsIsReportedWithItsReason)
     EXPECT_EQ(uf_save_dw_as_excel_parm(dw, file, parm), -1);
     expectOneError({file, "Cannot write"});
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A name as long as the folder takes (255 bytes with the ".xls" the dialog
+// adds; a Chinese character is three of them, 𠀀 four) is the workbook
+// written, and nothing else is left: not in that folder, nor in the working
+// folder or the temporary folder.
+TEST_F(EntryTest, ANameAsLongAsTheFolderTakesIsTheWorkbookWritten)
+{
+    fill(2);
+    const struct {
+        const char *what;
+        QString typed;
+        QString written;
+        int bytes;
+    } cases[] = {
+        {"247 bytes", QString(243, QLatin1Char('a')), QString(243, QLatin1Char('a')) + ".xls", 247},
+        {"248 bytes", QString(244, QLatin1Char('b')), QString(244, QLatin1Char('b')) + ".xls", 248},
+        {"255 bytes", QString(251, QLatin1Char('c')), QString(251, QLatin1Char('c')) + ".xls", 255},
+        {"255 bytes typed with the extension", QString(251, QLatin1Char('d')) + ".xls",
+         QString(251, QLatin1Char('d')) + ".xls", 255},
+        {"255 bytes of Chinese", QString(83, QChar(0x9500)) + "ab", QString(83, QChar(0x9500)) + "ab.xls",
+         255},
+        {"255 bytes with 𠀀", QStringLiteral("𠀀").repeated(62) + "xyz",
+         QStringLiteral("𠀀").repeated(62) + "xyz.xls", 255},
+    };
+    const QString savedDir = gscurdir;
+    pb::setFileDialogHandler(nullptr);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(QFile::encodeName(c.written).size(), c.bytes);
+        boxes.clear();
+        const QString folder = path(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        gscurdir = folder;
+        EmptyPlaces places;
+        const int answer = driveFileDialog([&] { return gf_ri2roz(dw, QStringLiteral("卖出记录")); },
+                                           [&](QFileDialog &d) {
+                                               ASSERT_NO_FATAL_FAILURE(enterName(d, c.typed));
+                                               press(d.window(), Qt::Key_Return);
+                                           });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(entriesOf(folder), c.written.toStdString());
+        EXPECT_EQ(firstSheet(folder + QLatin1Char('/') + c.written).value("nrows").toInt(), 3);
+        EXPECT_EQ(places.leftInWork(), "");
+        EXPECT_EQ(places.leftInTemp(), "");
+    }
+    gscurdir = savedDir;
+}
+
+// A disk that takes no workbook (read-only, or full before the workbook is
+// whole): the message names the file and the system's reason, the file the
+// user had there stays as it was, and nothing else is left on the disk, not
+// even space taken by a file without a name.
+TEST_F(EntryTest, ADiskThatTakesNoWorkbookIsToldWithTheFileAndTheSystemsReason)
+{
+    const QString mount = path("disk");
+    ASSERT_TRUE(QDir().mkpath(mount));
+    ScratchDisk disk(mount, QStringLiteral("size=128k"));
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here (" << disk.why().toStdString()
+                     << "): a superuser where mounts may be made can";
+    const QByteArray precious("the user's own workbook, not to be lost");
+    const QString existing = mount + QStringLiteral("/existing.xls");
+    const struct {
+        const char *what;
+        bool readOnly;
+        int rows;
+        int error;
+    } cases[] = {
+        {"a read-only disk", true, 3, EROFS},
+        {"a disk that fills up", false, 6000, ENOSPC},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(disk.remount(false)) << disk.why().toStdString();
+        QFile::remove(existing);
+        write(existing, precious);
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.remount(true)) << disk.why().toStdString();
+        }
+        dw->Reset();
+        fill(c.rows);
+        const qulonglong before = freeBlocks(mount);
+        for (const QString &file : {existing, mount + QStringLiteral("/fresh.xls")}) {
+            SCOPED_TRACE(file.toStdString());
+            boxes.clear();
+            EmptyPlaces places;
+            pb::ScopedFileDialogAnswers dialogs({{1, file}});
+            EXPECT_EQ(gf_ri2roz(dw, QStringLiteral("卖出记录")), 1);
+            expectOneError({file, systemWords(c.error)});
+            EXPECT_EQ(places.leftInWork(), "");
+            EXPECT_EQ(places.leftInTemp(), "");
+        }
+        EXPECT_EQ(contents(existing), precious);
+        EXPECT_EQ(entriesOf(mount), "existing.xls");
+        EXPECT_EQ(freeBlocks(mount), before);
+    }
+}
+
+// Through a link, the file the link points to is the workbook written; the link stays.
+TEST_F(EntryTest, AnExportOntoALinkWritesTheFileItPointsTo)
+{
+    fill(2);
+    const QString real = path("real"), links = path("links");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().mkpath(links));
+    write(real + QStringLiteral("/old.xls"), "an older workbook");
+    const QString link = links + QStringLiteral("/list.xls");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../real/old.xls"), link));
+    pb::ScopedFileDialogAnswers dialogs({{1, link}});
+    EXPECT_EQ(gf_ri2roz(dw, QStringLiteral("卖出记录")), 1);
+    EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget().toStdString(),
+              (real + QStringLiteral("/old.xls")).toStdString());
+    EXPECT_EQ(firstSheet(real + QStringLiteral("/old.xls")).value("nrows").toInt(), 3);
+    EXPECT_EQ(entriesOf(real), "old.xls");
+    EXPECT_EQ(entriesOf(links), "list.xls");
 }

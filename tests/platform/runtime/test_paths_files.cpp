@@ -110,6 +110,9 @@ TEST_F(StartDirFixture, FileFunctions)
         {"dat", "b.wbp", true, -1},            // a folder is no source
         {"dat\\tallyra.wdf", "dat", true, -2}, // nor a target
         {"a.wbp", "a.wbp", true, 1},           // onto itself
+        // a name as long as the folder takes, new and replaced
+        {"dat\\tallyra.wdf", QString(251, QLatin1Char('n')) + ".wbp", false, 1},
+        {"a.wbp", QString(251, QLatin1Char('n')) + ".wbp", true, 1},
     };
     for (const auto &c : copies)
         EXPECT_EQ(FileCopy(c.src, c.dst, c.replace), c.result)
@@ -122,8 +125,9 @@ TEST_F(StartDirFixture, FileFunctions)
     EXPECT_EQ(read("old.wbp"), "old"); // untouched when refused
     EXPECT_EQ(FileCopy("dat\\tallyra.wdf", "old.wbp", true), 1);
     EXPECT_EQ(read("old.wbp"), "new-ledger");
-    // no temporary files are left beside the target
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(read(QString(251, QLatin1Char('n')) + ".wbp"), "ledger-bytes");
+    // no temporary files are left beside the targets
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
     EXPECT_TRUE(FileDelete("old.wbp"));
     EXPECT_FALSE(FileDelete("old.wbp"));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "tests/support/FileSizeLimit.h"
 
 using pb::OLEStorage;
 using pb::OLEStream;
@@ -146,4 +149,30 @@ TEST_F(OleStorageTest, AStreamIsWrittenOnceAndStreamsLeftOpenCloseWithTheRoot)
     QByteArray bytes;
     ASSERT_EQ(read.Read(bytes), 1);
     EXPECT_EQ(bytes, "kept");
+}
+
+// A file being written is there whole or not at all: one stopped half-way
+// (the program ended at that instant, or a full disk refusing its bytes)
+// leaves nothing in its folder.
+TEST_F(OleStorageTest, AFileStoppedHalfWayLeavesNothingBehind)
+{
+    for (const bool endAtLimit : {true, false}) {
+        SCOPED_TRACE(endAtLimit ? "ended" : "refused");
+        const int answer = tallyra::test::inChildWithFileLimit(64 * 1024, endAtLimit, [this] {
+            OLEStorage root;
+            if (root.Open(file(), StgReadMode::stgWrite) != 0)
+                return 2;
+            OLEStream s;
+            if (s.Open(root, "big", StgReadMode::stgWrite) == 0)
+                s.Write(pattern(500000));
+            s.Close();
+            return root.Close() == -9 ? 1 : 0;
+        });
+        EXPECT_EQ(answer, endAtLimit ? tallyra::test::kEndedAtTheLimit : 1);
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' ')
+                      .toStdString(),
+                  "");
+    }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileSizeLimit.h"
+
 using namespace wbl;
 
 namespace
@@ -241,6 +243,43 @@ TEST(FailedWrite, TargetThatCannotBeReplacedLeavesNoTemporaryFile)
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
     EXPECT_TRUE(QDir(path + QStringLiteral("/inside")).exists());
     wb_destroy(wb);
+}
+
+// A save ended half-way (the program killed, the machine down) leaves no file
+// of its own beside the target, and the file it was to replace as it was;
+// one that a full disk stops leaves nothing either.
+TEST(FailedWrite, ASaveStoppedHalfWayLeavesNothingBehind)
+{
+    const struct {
+        const char *what;
+        bool existing;
+        bool endAtLimit;
+    } cases[] = {{"a new file, ended", false, true},
+                 {"over an existing file, ended", true, true},
+                 {"over an existing file, refused", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.xls"));
+        if (c.existing)
+            writeFile(path, "the user's own");
+        const int answer = tallyra::test::inChildWithFileLimit(64 * 1024, c.endAtLimit, [&] {
+            qint32 err = 0;
+            const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+            const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+            for (int r = 0; r < 20000; ++r)
+                ws_addCellString(ws, QStringLiteral("text %1").arg(r), 0, 320, r * 51, r * 51 + 51, 0, 0);
+            ws_updateY(ws);
+            ws_updateX(ws);
+            ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true);
+            return wb_save(wb) == -1 ? 1 : 0;
+        });
+        EXPECT_EQ(answer, c.endAtLimit ? tallyra::test::kEndedAtTheLimit : 1);
+        EXPECT_EQ(filesIn(dir.path()).join(QLatin1Char('|')).toStdString(), c.existing ? "a.xls" : "");
+        if (c.existing) {
+            EXPECT_EQ(contentOf(path), QByteArray("the user's own"));
+        }
+    }
 }
 
 TEST(FailedWrite, WorkbookWithoutSheetIsNotWritten)
