@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -164,6 +166,81 @@ QString ownFileRefusal(const QString &target, const QString &own)
 {
     return toldAs(QStringLiteral("所选的 %1 是%2，不能写成备份文件").arg(native(target), own),
                   LedgerAction::Backup, QStringLiteral("请另选一个文件名后再试。"));
+}
+
+// The file a path chosen for a backup or a restore leads to: a symbolic link
+// there, or a chain of them, is followed to its end. A backup replaces that
+// file (or makes it, for a link to nothing yet), so that the link stays and
+// what the user was asked about replacing is what is replaced; a restore
+// reads it with what lies beside it, as SQLite does. Each link is read as the
+// system reads it: a relative one from the folder the link really lies in,
+// which a reading of the path alone ("..") gets wrong behind a linked folder.
+// The file is named in its folder's real path when that folder is there.
+// `err` is ELOOP for links that lead round (or more of them in a row than the
+// system follows).
+struct LinkedFile {
+    QString file;
+    bool throughLink = false;
+    int err = 0;
+};
+
+LinkedFile followLinks(const QString &target)
+{
+    // The system gives up after 40 links in a row.
+    constexpr int kMostLinks = 40;
+    LinkedFile place{target};
+    QByteArray at = QFile::encodeName(target);
+    for (int links = 0;; ++links) {
+        struct stat st = {};
+        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        if (links == kMostLinks) {
+            place.err = ELOOP;
+            return place;
+        }
+        QByteArray to(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(at.constData(), to.data(), size_t(to.size()));
+        if (n < 0 || n >= to.size())
+            break; // changed under us: taken as it stands
+        to.truncate(n);
+        if (!to.startsWith('/'))
+            to.prepend(at.left(at.lastIndexOf('/') + 1));
+        at = to;
+        place.throughLink = true;
+    }
+    if (!place.throughLink)
+        return place;
+    const qsizetype slash = at.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.left(slash);
+    if (char *real = ::realpath(folder.constData(), nullptr)) {
+        const QByteArray realFolder(real);
+        std::free(real);
+        at = realFolder + (realFolder.endsWith('/') ? "" : "/") + at.mid(slash + 1);
+    }
+    place.file = QFile::decodeName(at);
+    return place;
+}
+
+// The first line of a refusal of a backup chosen at a link: where it leads.
+QString leadsTo(const QString &target, const LinkedFile &place)
+{
+    if (!place.throughLink)
+        return {};
+    return QStringLiteral("所选的 %1 是一个链接，它指向 %2。\n").arg(native(target), native(place.file));
+}
+
+// The refusal of a backup chosen at `target` (a link followed to `place`)
+// that would be written into a file the ledger at `ledger` itself uses: the
+// name chosen in the ledger's own folder, or the file the link leads to;
+// "" when neither is.
+QString ownFileRefusalAt(const QString &target, const LinkedFile &place, const QString &ledger)
+{
+    if (const QString own = ledgersOwnFile(target, ledger); !own.isEmpty())
+        return ownFileRefusal(target, own);
+    if (const QString own = place.throughLink ? ledgersOwnFile(place.file, ledger) : QString();
+        !own.isEmpty())
+        return ownFileRefusal(place.file, own);
+    return {};
 }
 
 using sqlitefile::Db;
@@ -358,7 +435,8 @@ std::function<int(const QString &)> &scratchHook()
 // A new empty working copy of `role` in `folder`, held while it lives (see
 // makeWorkingCopy); not held on failure, with errno's value in `err`. A
 // folder whose owner may not write into it is not written into, as for the
-// ledger, even by a superuser.
+// ledger, even by a superuser; `err` then holds what the system answers a
+// write there (a read-only disk, a mark on the folder), else EACCES.
 pb::HeldFile scratchFile(const QString &folder, CopyRole role, int *err)
 {
     if (scratchHook())
@@ -367,7 +445,19 @@ pb::HeldFile scratchFile(const QString &folder, CopyRole role, int *err)
             return {};
         }
     if (QFileInfo(folder).isDir() && !ownerMayWrite(folder)) {
-        *err = EACCES;
+        switch (writeBlockAt(folder)) {
+        case WriteBlock::ReadOnlyDisk:
+            *err = EROFS;
+            break;
+        case WriteBlock::Immutable:
+        case WriteBlock::AppendOnly:
+            *err = EPERM;
+            break;
+        case WriteBlock::None:
+        case WriteBlock::Permissions:
+            *err = EACCES;
+            break;
+        }
         return {};
     }
     return makeWorkingCopy(folder, role, err);
@@ -549,8 +639,9 @@ bool isWholeLedger(const QString &path, const QString &what, const QString &retr
                    LedgerAction action, const QString &whenGone, bool chosen = false)
 {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const QString held = what + QStringLiteral("正被另一个程序占用（锁定），无法读出。\n"
-                                               "请关闭正在使用该文件的其他程序后再试。");
+    const QString held = what + QStringLiteral(" %1 正被另一个程序占用（锁定），无法读出。\n"
+                                               "请关闭正在使用该文件的其他程序后再试。")
+                                    .arg(file);
     const QString readError = readErrorOn(path, what, retry);
     auto refuse = [error](const QString &reason, const QString &detail) {
         if (error)
@@ -848,14 +939,25 @@ bool failed(const Fault &fault, QString *error, pb::DbError *failure)
 
 } // namespace
 
-bool backupLedger(const QString &source, const QString &target, QString *error, pb::DbError *failure)
+bool backupLedger(const QString &source, const QString &chosen, QString *error, pb::DbError *failure)
 {
     Fault fault;
-    // The ledger would be written over, or the backup taken for part of it.
-    if (const QString own = ledgersOwnFile(target, source); !own.isEmpty()) {
-        fault.reason = ownFileRefusal(target, own);
+    const LinkedFile place = followLinks(chosen);
+    if (place.err != 0) {
+        fault.reason = toldAs(
+            QStringLiteral("所选的 %1 是一个链接，但链接一个接一个、首尾相接，不指向任何文件，"
+                           "不能写成备份文件")
+                .arg(native(chosen)),
+            LedgerAction::Backup, QStringLiteral("请另选一个文件名后再试。"), pb::SystemErrorText(place.err));
         return failed(fault, error, failure);
     }
+    // The ledger would be written over, or the backup taken for part of it.
+    if (const QString refused = ownFileRefusalAt(chosen, place, source); !refused.isEmpty()) {
+        fault.reason = refused;
+        return failed(fault, error, failure);
+    }
+    // What is written: the file a link leads to, in its own folder.
+    const QString &target = place.file;
     if (const QString notFile = notAFileAt(target); !notFile.isEmpty()) {
         fault.reason = toldAs(QStringLiteral("所选的 %1 %2，不能写成备份文件").arg(native(target), notFile),
                               LedgerAction::Backup, QStringLiteral("请另选一个文件名后再试。"));
@@ -897,10 +999,14 @@ bool backupLedger(const QString &source, const QString &target, QString *error, 
     return failed(fault, error, failure);
 }
 
-bool restoreLedger(const QString &backup, const QString &live, QString *error, pb::DbError *failure,
+bool restoreLedger(const QString &picked, const QString &live, QString *error, pb::DbError *failure,
                    QString *left)
 {
     Fault fault;
+    // A link is read as the file it leads to, with what lies beside that
+    // file (its journal, its -wal), as SQLite reads it.
+    const LinkedFile place = followLinks(picked);
+    const QString backup = place.err == 0 ? place.file : picked;
     if (left)
         left->clear();
     // A reason of ours: no failure of the database is told with it.
@@ -1131,21 +1237,24 @@ int backupData()
     QString name;
     if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
         return 0;
+    // A failure of a backup chosen at a link says where the link leads first.
+    const LinkedFile place = followLinks(path);
+    const QString failedAt =
+        QStringLiteral("备份失败\n") + (place.err != 0 ? QString() : leadsTo(path, place));
     // Refused before the user is asked whether to replace it.
-    if (const QString own = ledgersOwnFile(path, ledgerDatabasePath()); !own.isEmpty()) {
-        pb::MessageBox(kTitle, QStringLiteral("备份失败\n") + ownFileRefusal(path, own), pb::Icon::StopSign);
+    if (const QString refused = ownFileRefusalAt(path, place, ledgerDatabasePath()); !refused.isEmpty()) {
+        pb::MessageBox(kTitle, failedAt + refused, pb::Icon::StopSign);
         return -1;
     }
     // A folder of that name is no file to replace: the backup refuses it.
-    if (QFileInfo(path).isFile() && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
+    if (QFileInfo(place.file).isFile() && !confirm(QStringLiteral("文件已存在，是否覆盖原有文件？")))
         return 0;
     if (!gf_ledger_still_there(LedgerAction::Backup, QStringLiteral("备份失败\n")))
         return -1;
     QString error;
     pb::DbError failure;
     if (!backupLedger(ledgerDatabasePath(), path, &error, &failure)) {
-        pb::MessageBox(kTitle,
-                       QStringLiteral("备份失败\n") + failureText(error, failure, LedgerAction::Backup),
+        pb::MessageBox(kTitle, failedAt + failureText(error, failure, LedgerAction::Backup),
                        pb::Icon::StopSign);
         return -1;
     }

@@ -71,9 +71,17 @@ m_system::m_system(MenuItem *bar) : MenuItem(QStringLiteral("m_system"), bar)
         w_password w;
         pb::Open(&w);
     });
-    m_initdata->setCommand([] { initData(); });
+    // A ledger emptied or replaced: the window reads all it shows again, so
+    // that no row it shows stands for a record the ledger no longer holds.
+    m_initdata->setCommand([this] {
+        if (initData() == 1)
+            triggerOnParentWindow(m_initdata, QStringLiteral("ue_readall"));
+    });
     m_backup->setCommand([] { backupData(); });
-    m_restore->setCommand([] { restoreData(); });
+    m_restore->setCommand([this] {
+        if (restoreData() == 1)
+            triggerOnParentWindow(m_restore, QStringLiteral("ue_readall"));
+    });
 
     for (MenuItem *i : {m_operator, m_initdata, m_dict, m_backup, m_restore})
         guardByRight(i);

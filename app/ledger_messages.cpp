@@ -226,7 +226,7 @@ QString whatHappened(const pb::DbError &error, LedgerAction action)
 {
     switch (error.kind) {
     case pb::DbFailure::Busy:
-        return QStringLiteral("帐本数据文件正被另一个程序占用（锁定）");
+        return fileWords(error) + QStringLiteral(" 正被另一个程序占用（锁定）");
     case pb::DbFailure::Replaced:
         return QStringLiteral("帐本数据文件已被移走、删除或替换");
     case pb::DbFailure::ReadOnly: {

@@ -130,6 +130,10 @@ w_main::w_main(QObject *parent) : pb::Window(new QMainWindow, parent)
         ue_afteradd();
         return 0L;
     });
+    setEvent(QStringLiteral("ue_readall"), [this](const pb::EventArgs &) {
+        ue_readall();
+        return 0L;
+    });
     setEvent(QStringLiteral("ue_help"), [this](const pb::EventArgs &) {
         ue_help();
         return 0L;

@@ -38,8 +38,9 @@ class u_cst_toolbarstrip;
 // the status bar. It opens after a successful login and stays for the run.
 //
 // Events by name: "open", "resize" (the layout, from the real work space),
-// "ue_afteradd" (reads the lists again), "ue_help", "ue_query", "ue_select"
-// (the list number as its first argument).
+// "ue_afteradd" (reads the lists again), "ue_help", "ue_query", "ue_readall"
+// (reads everything shown from the ledger again), "ue_select" (the list
+// number as its first argument).
 //
 // One class, its work in a file per concern: w_main.cpp the events, the module
 // switch and the toolbar's commands; w_main_controls.cpp the controls, their
@@ -159,6 +160,11 @@ public:
     // After a record was saved: reads the current sales, purchase or client
     // list again and, for sales and purchases, the lists that depend on it.
     void ue_afteradd();
+    // After the ledger was replaced or emptied under the window (a restore, a
+    // data initialisation): every list with its drop-downs, the chart and
+    // the pie read again, so no row shows a record the ledger no longer
+    // holds under its id.
+    void ue_readall();
     // The display range box: narrows the sales or purchase list to all rows,
     // the latest 20, this month's or today's.
     void ddlb_show_selectionchanged();

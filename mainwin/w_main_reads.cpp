@@ -154,6 +154,16 @@ void w_main::ue_afteradd()
     readTogether([this] { readAfterSave(); });
 }
 
+void w_main::ue_readall()
+{
+    // An id remembered from before may name another record now.
+    rememberedId_.clear();
+    readTogether([this] {
+        for (pb::DataWindow *dw : readsInOrder())
+            readList(dw);
+    });
+}
+
 void w_main::readAfterSave()
 {
     pb::DataWindow *current = ilfuncno == 1   ? dw_sale

@@ -230,6 +230,10 @@ TEST_F(MaintenanceTest, ARestoreRefusesAFileInTheMiddleOfASaveAndTouchesNothingB
     const QString folder = QDir(shop->path()).filePath(QStringLiteral("backups"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString chosen = QDir(folder).filePath(QStringLiteral("chosen.wbp"));
+    const QString links = QDir(shop->path()).filePath(QStringLiteral("links"));
+    const QString linkToChosen = QDir(links).filePath(QStringLiteral("link.wbp"));
+    ASSERT_TRUE(QDir().mkpath(links));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../backups/chosen.wbp"), linkToChosen));
     const struct {
         const char *name;
         const char *sql; // run by a program killed before it ends
@@ -261,15 +265,22 @@ TEST_F(MaintenanceTest, ARestoreRefusesAFileInTheMiddleOfASaveAndTouchesNothingB
         const QMap<QString, QByteArray> files = folderBytes(folder);
         const QString ids = saleIds();
 
-        pb::ScopedFileDialogAnswers dialogs({{1, chosen}});
-        pb::ScopedMessageBoxAnswers boxes({1});
-        EXPECT_EQ(admin::restoreData(), -1);
-        EXPECT_TRUE(
-            boxes.last().text.startsWith(QStringLiteral("恢复失败\n所选文件正处在一次未完成的保存之中")))
-            << boxes.last().text.toStdString();
-        EXPECT_EQ(folderBytes(folder), files);
-        EXPECT_EQ(saleIds(), ids);
-        EXPECT_EQ(saleIdsThroughSqlca(), ids);
+        // Chosen by its name, and by a link to it in another folder: what
+        // lies beside the file decides, not what lies beside the link.
+        for (const QString &picked : {chosen, linkToChosen}) {
+            SCOPED_TRACE(picked.toStdString());
+            pb::ScopedFileDialogAnswers dialogs({{1, picked}});
+            pb::ScopedMessageBoxAnswers boxes({1});
+            EXPECT_EQ(admin::restoreData(), -1);
+            EXPECT_TRUE(boxes.last().text.startsWith(
+                QStringLiteral("恢复失败\n所选文件正处在一次未完成的保存之中（旁边有它的日志文件 %1），")
+                    .arg(QDir::toNativeSeparators(unfinishedSaveBeside(chosen)))))
+                << boxes.last().text.toStdString();
+            EXPECT_EQ(folderBytes(folder), files);
+            EXPECT_EQ(filesIn(links), QStringList{QStringLiteral("link.wbp")});
+            EXPECT_EQ(saleIds(), ids);
+            EXPECT_EQ(saleIdsThroughSqlca(), ids);
+        }
     }
 }
 

@@ -45,7 +45,11 @@ TEST_F(MaintenanceTest, ARestoreUnderAnotherProgramsLockChangesNothingAndWorksOn
         EXPECT_EQ(admin::restoreData(), -1);
         // The lock is answered as a save answers it, after one wait.
         EXPECT_EQ(waits.count(), 1);
-        EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("恢复失败\n帐本数据文件正被另一个程序占用")))
+        // Named, as every other refusal of a restore names its file.
+        EXPECT_TRUE(boxes.last().text.startsWith(
+            QStringLiteral("恢复失败\n帐本数据文件 %1 "
+                           "正被另一个程序占用（锁定），本次没有恢复任何数据，帐本保持原样。\n")
+                .arg(QDir::toNativeSeparators(ledger()))))
             << boxes.last().text.toStdString();
         EXPECT_EQ(fileBytes(ledger()), live);
         EXPECT_EQ(fileBytes(journal), itsJournal);
@@ -105,7 +109,8 @@ TEST_F(MaintenanceTest, AChosenFileAnotherProgramHoldsIsToldAsHeld)
         EXPECT_EQ(admin::restoreData(), -1);
         ASSERT_TRUE(hold);
         const QString told = boxes.last().text;
-        EXPECT_TRUE(told.startsWith(QStringLiteral("恢复失败\n所选文件正被另一个程序占用（锁定）")))
+        EXPECT_TRUE(told.startsWith(QStringLiteral("恢复失败\n所选文件 %1 正被另一个程序占用（锁定）")
+                                        .arg(QDir::toNativeSeparators(chosen))))
             << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("不是本软件"))) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("损坏"))) << told.toStdString();
@@ -140,7 +145,8 @@ TEST_F(MaintenanceTest, ABackupUnderAnotherProgramsLockSaysSoAndWritesNothing)
     const tallyra::test::LockWaits waits;
     EXPECT_EQ(admin::backupData(), -1);
     EXPECT_EQ(waits.count(), 1);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("备份失败\n帐本数据文件正被另一个程序占用")))
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("备份失败\n帐本数据文件 %1 正被另一个程序占用")
+                                                 .arg(QDir::toNativeSeparators(ledger()))))
         << boxes.last().text.toStdString();
     EXPECT_FALSE(QFile::exists(backupPath()));
     other.release();
@@ -183,7 +189,8 @@ TEST_F(MaintenanceTest, AStartLeavesTheFilesOfARestoreAtWorkAlone)
             EXPECT_EQ(start.told, QStringList()) << start.told.join(u'\n').toStdString();
         } else {
             ASSERT_EQ(start.told.size(), 1);
-            EXPECT_TRUE(start.told.first().startsWith(QStringLiteral("帐本数据文件正被另一个程序占用")))
+            EXPECT_TRUE(start.told.first().startsWith(
+                QStringLiteral("帐本数据文件 %1 正被另一个程序占用").arg(QDir::toNativeSeparators(ledger()))))
                 << start.told.first().toStdString();
         }
         EXPECT_EQ(filesIn(dat), atWork);

@@ -422,6 +422,40 @@ TEST_F(OperatorTest, ANameStoredWithBrokenBytesIsKeptOnlyWhileItIsLeftAsShown)
     }
 }
 
+// An operator whose name another program stored as bytes (a BLOB) rather
+// than as text shows as those bytes written out ("X'E694…'"), and the login,
+// which finds the operator by the name shown, as text, never finds it. A save
+// with the name left as shown stores it as the text shown, nothing of the
+// bytes lost, with the rights and auto-login ticked: the name shown then
+// finds the operator.
+TEST_F(OperatorTest, ANameStoredAsBytesIsSavedAsItIsShown)
+{
+    execLedger(QStringLiteral("INSERT INTO Operators (ID, OpName, AutoLogin, Flag) "
+                              "VALUES (9, CAST('收银员' AS BLOB), 0, '0')"));
+    const QString shown = QStringLiteral("X'E694B6E993B6E59198'");
+    // As the login finds the operator chosen.
+    const QString byName = QStringLiteral("SELECT ID FROM Operators WHERE OpName = '%1' AND Flag = '0'")
+                               .arg(QString(shown).replace(u'\'', QStringLiteral("''")));
+    ASSERT_EQ(rows(byName), QStringList());
+    pb::ScopedMessageBoxAnswers boxes;
+    admin::w_operator dlg;
+    tallyra::test::whileOpen(dlg, [&] {
+        ASSERT_EQ(dlg.dw_1->RowCount(), 2);
+        dlg.dw_1->SetRow(2);
+        EXPECT_EQ(dlg.sle_opname->Text(), shown);
+        tallyra::test::clickCentre(dlg.cbx_2->widget());
+        dlg.dw_2_clicked(3, QStringLiteral("f_sel"));
+        tallyra::test::clickCentre(dlg.cb_save->widget());
+    });
+    EXPECT_EQ(texts(boxes), QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT ID, typeof(OpName), OpName, AutoLogin FROM Operators WHERE ID >= 9")),
+        QStringList{QStringLiteral("9|text|") + shown + QStringLiteral("|1")});
+    EXPECT_EQ(rows(byName), QStringList{QStringLiteral("9")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT OperID, FuncId FROM Purview WHERE OperID > 1")),
+              QStringList{QStringLiteral("9|3")});
+}
+
 // An operator renamed is read as a new name is: to a name that only looks
 // like another operator's (a Cyrillic А for the A of Admin), or that holds a
 // mark that shows nothing, or begins with a combining mark, it is refused,

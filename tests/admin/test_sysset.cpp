@@ -178,7 +178,8 @@ TEST_F(SyssetTest, ALockHeldByAnotherProgramFailsTheSaveSoonWithItsReason)
     // A shop owner waits one wait for an answer, not one per statement.
     EXPECT_EQ(waited, 1);
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败 !\n帐本数据文件正被另一个程序占用")))
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存失败 !\n帐本数据文件 %1 正被另一个程序占用")
+                                                 .arg(QDir::toNativeSeparators(ledger()))))
         << boxes.last().text.toStdString();
     EXPECT_EQ(config(), before);
     EXPECT_EQ(gscompany, QStringLiteral("我的小店"));

@@ -248,7 +248,7 @@ TEST_F(LedgerTest, AnIoErrorOfASaveIsToldAsFarAsTheCheckOfTheLedgerBearsItOut)
              });
          },
          {},
-         {QStringLiteral("帐本数据文件正被另一个程序占用（锁定）"),
+         {QStringLiteral("帐本数据文件 %1 正被另一个程序占用（锁定）").arg(QDir::toNativeSeparators(ledger)),
           QStringLiteral("详细信息：[SQLite]disk I/O error"),
           QStringLiteral("检查发现：database is locked (5)")}},
         {"the ledger is moved away during the save",

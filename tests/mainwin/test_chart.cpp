@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "admin/data_maintenance.h"
+#include "admin/m_main.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "ledger/w_import_taobao.h"
@@ -636,5 +638,170 @@ TEST_F(ChartAfterChangesTest, ThePieFollowsTheChartAndKeepsItsMonth)
         EXPECT_NEAR(pieTotal(), s.pie, 1e-9) << "the pie";
         EXPECT_EQ(w.dw_pie->Describe(QStringLiteral("gr_1.Title")),
                   s.mayShown ? may + QStringLiteral(" 销售金额占比") : QStringLiteral("销售金额占比"));
+    }
+}
+
+namespace
+{
+
+// The rows of a query through the program's connection, columns joined by "|".
+QStringList rowsOf(const QString &sql)
+{
+    QStringList rows;
+    auto cursor = pb::sqlca().Declare(sql);
+    QList<pb::Value> row;
+    while (cursor && cursor->Fetch(row)) {
+        QStringList cells;
+        for (const pb::Value &v : row)
+            cells << v.toString();
+        rows << cells.join(u'|');
+    }
+    pb::sqlca().Rollback();
+    return rows;
+}
+
+// What a list shows, row by row: the text of every column, as its drop-downs
+// and formats show it.
+QStringList shownBy(pb::DataWindow *dw)
+{
+    QStringList rows;
+    const int columns = dw->Describe(QStringLiteral("DataWindow.Column.Count")).toInt();
+    for (long r = 1; r <= dw->RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= columns; ++c) {
+            const QString name = dw->Describe(QStringLiteral("#%1.name").arg(c));
+            cells << name + u'=' +
+                         dw->Describe(QStringLiteral("evaluate('lookupdisplay(%1)', %2)").arg(name).arg(r));
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+// The chart module beside the ledger's own windows, logged in as Admin
+// (operator 1), who holds every right of the system menu.
+class MaintenanceUnderTheWindowTest : public ChartAfterChangesTest
+{
+protected:
+    void SetUp() override
+    {
+        savedId = glopid;
+        glopid = 1;
+        ChartAfterChangesTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ChartAfterChangesTest::TearDown();
+        glopid = savedId;
+    }
+    int32_t savedId = 0;
+};
+
+} // namespace
+
+// 恢复备份 and 数据初始化 from the menu change the ledger under the main
+// window: afterwards every list (with its drop-downs), the chart and the pie
+// show the ledger as it stands, each as a read of it now shows it. A row of
+// the sales list shown before the restore may carry an id that the restored
+// ledger gives another record (a sale deleted, and a new one taking its id):
+// 修改 and 删除 of that row act on the record the row shows.
+TEST_F(MaintenanceUnderTheWindowTest, AfterARestoreOrAnInitialisationTheWindowShowsTheLedgerAsItStands)
+{
+    w_main &w = *window;
+    const QString backup = QDir(shop->path()).filePath(QStringLiteral("b.wbp"));
+    const QString apple = QStringLiteral("red apple");
+    const QString pear = QStringLiteral("pear");
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(shop->ledgerPath(), backup, &error)) << error.toStdString();
+    const QList<pb::DataWindow *> all = {w.dw_sale,   w.dw_purchase, w.dw_stock, w.dw_analyse,
+                                         w.dw_report, w.dw_pie,      w.dw_client};
+    // Each list, the chart and the pie read afresh: what they show of the ledger as it is now.
+    auto readAfresh = [&](pb::DataWindow *dw) {
+        if (dw != w.dw_report && dw != w.dw_pie)
+            w.wf_retrieve_dddw(dw);
+        dw->Retrieve();
+        return shownBy(dw);
+    };
+    QMap<pb::DataWindow *, QStringList> asBackedUp;
+    for (pb::DataWindow *dw : all)
+        asBackedUp[dw] = readAfresh(dw);
+    // Since the backup: the unpaid sale 4 deleted, a sale of 100 saved,
+    // which takes its id, and pear renamed in the dictionary, the list read.
+    {
+        pb::ScopedMessageBoxAnswers boxes({1});
+        fromTheSalesList("删除", {}, 4);
+    }
+    fromTheSalesList("新增", [&](pb::Window &e) {
+        auto &sale = static_cast<w_sale &>(e);
+        ASSERT_NO_FATAL_FAILURE(saveSale(sale, apple, "1", "100"));
+        sale.cb_quit->Click();
+    });
+    ASSERT_EQ(saleOf(100), 4);
+    pb::sqlca().Execute(QStringLiteral("UPDATE DictDetail SET DName = 'nashi' WHERE ID = 502"));
+    pb::sqlca().Commit();
+    w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+    ASSERT_NE(shownBy(w.dw_sale), asBackedUp[w.dw_sale]);
+
+    const struct {
+        const char *name;
+        admin::MenuItem *item;
+        QString told; // after its question, answered Yes; the file chosen is the backup
+    } commands[] = {
+        {"恢复备份", w.menu()->m_system->m_restore, QStringLiteral("恢复成功！")},
+        {"数据初始化", w.menu()->m_system->m_initdata, QStringLiteral("数据初始化完成,请重新登录软件!")},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.name);
+        w.uo_listbar->of_selectbutton(qint32(5));
+        {
+            pb::ScopedFileDialogAnswers files({{1, backup}});
+            pb::ScopedMessageBoxAnswers boxes({1});
+            EXPECT_EQ(c.item->Click(), 1);
+            EXPECT_EQ(boxes.last().text, c.told);
+        }
+        if (c.item == w.menu()->m_system->m_restore) {
+            // What the window shows is the ledger backed up, as a read of it showed it then.
+            for (pb::DataWindow *dw : all)
+                EXPECT_EQ(shownBy(dw).join(u'\n').toStdString(), asBackedUp[dw].join(u'\n').toStdString())
+                    << dw->ClassName().toStdString();
+            // The row of sale 4, as the user sees it, is the sale 修改 opens and 删除 deletes.
+            w.uo_listbar->of_selectbutton(qint32(1));
+            const long row = w.dw_sale->Find(QStringLiteral("id = 4"), 1, w.dw_sale->RowCount());
+            ASSERT_GT(row, 0);
+            w.dw_sale->SetRow(row);
+            auto display = [](pb::DataWindow *dw, long r, const char *column) {
+                return dw->Describe(
+                    QStringLiteral("evaluate('lookupdisplay(%1)', %2)").arg(QLatin1String(column)).arg(r));
+            };
+            const QString product = display(w.dw_sale, row, "pname");
+            const QString shown = product + u'|' + display(w.dw_sale, row, "amount");
+            EXPECT_EQ(shown, pear + QStringLiteral("|7"));
+            QString edited;
+            fromTheSalesList("修改", [&](pb::Window &e) {
+                auto &sale = static_cast<w_sale &>(e);
+                edited = display(sale.dw_1, 1, "pname") + u'|' + display(sale.dw_1, 1, "amount");
+                sale.cb_quit->Click();
+            });
+            EXPECT_EQ(edited, shown);
+            const QStringList before =
+                rowsOf(QStringLiteral("SELECT ID, PName, Amount FROM Sale ORDER BY ID"));
+            pb::ScopedMessageBoxAnswers boxes({1});
+            w.uo_toolbar->ue_buttonclicked(QStringLiteral("删除"));
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().text, QStringLiteral("确定删除卖出记录 %1 <%2> ?").arg(row).arg(product));
+            QStringList deleted = before;
+            for (const QString &r : rowsOf(QStringLiteral("SELECT ID, PName, Amount FROM Sale ORDER BY ID")))
+                deleted.removeOne(r);
+            EXPECT_EQ(deleted, QStringList{QStringLiteral("4|502|7")});
+        } else {
+            EXPECT_EQ(w.dw_sale->RowCount(), 0);
+            EXPECT_EQ(pieTotal(), 0);
+        }
+        // Each list, the chart and the pie show what a read of them now shows.
+        for (pb::DataWindow *dw : all) {
+            SCOPED_TRACE(dw->ClassName().toStdString());
+            const QStringList shown = shownBy(dw);
+            EXPECT_EQ(shown, readAfresh(dw));
+        }
     }
 }

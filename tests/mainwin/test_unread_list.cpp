@@ -73,7 +73,8 @@ TEST_F(MainTest, ASalesListWhoseReadFailedIsNeitherShownNorExportedNorDeletedFro
         // The lock is gone: 导出 says that the last read failed, and why, as
         // what was, not as what holds now.
         const QString told = exportRefusal(w);
-        EXPECT_TRUE(told.contains(QStringLiteral("上次读取时，帐本数据文件正被另一个程序占用（锁定）")))
+        EXPECT_TRUE(told.contains(QStringLiteral("上次读取时，帐本数据文件 %1 正被另一个程序占用（锁定）")
+                                      .arg(QDir::toNativeSeparators(shop->ledgerPath()))))
             << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("请关闭"))) << told.toStdString();
     }
