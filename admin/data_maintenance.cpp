@@ -42,6 +42,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/SystemText.h"
 
@@ -168,61 +169,8 @@ QString ownFileRefusal(const QString &target, const QString &own)
                   LedgerAction::Backup, QStringLiteral("请另选一个文件名后再试。"));
 }
 
-// The file a path chosen for a backup or a restore leads to: a symbolic link
-// there, or a chain of them, is followed to its end. A backup replaces that
-// file (or makes it, for a link to nothing yet), so that the link stays and
-// what the user was asked about replacing is what is replaced; a restore
-// reads it with what lies beside it, as SQLite does. Each link is read as the
-// system reads it: a relative one from the folder the link really lies in,
-// which a reading of the path alone ("..") gets wrong behind a linked folder.
-// The file is named in its folder's real path when that folder is there.
-// `err` is ELOOP for links that lead round (or more of them in a row than the
-// system follows).
-struct LinkedFile {
-    QString file;
-    bool throughLink = false;
-    int err = 0;
-};
-
-LinkedFile followLinks(const QString &target)
-{
-    // The system gives up after 40 links in a row.
-    constexpr int kMostLinks = 40;
-    LinkedFile place{target};
-    QByteArray at = QFile::encodeName(target);
-    for (int links = 0;; ++links) {
-        struct stat st = {};
-        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        if (links == kMostLinks) {
-            place.err = ELOOP;
-            return place;
-        }
-        QByteArray to(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t n = ::readlink(at.constData(), to.data(), size_t(to.size()));
-        if (n < 0 || n >= to.size())
-            break; // changed under us: taken as it stands
-        to.truncate(n);
-        if (!to.startsWith('/'))
-            to.prepend(at.left(at.lastIndexOf('/') + 1));
-        at = to;
-        place.throughLink = true;
-    }
-    if (!place.throughLink)
-        return place;
-    const qsizetype slash = at.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.left(slash);
-    if (char *real = ::realpath(folder.constData(), nullptr)) {
-        const QByteArray realFolder(real);
-        std::free(real);
-        at = realFolder + (realFolder.endsWith('/') ? "" : "/") + at.mid(slash + 1);
-    }
-    place.file = QFile::decodeName(at);
-    return place;
-}
-
 // The first line of a refusal of a backup chosen at a link: where it leads.
-QString leadsTo(const QString &target, const LinkedFile &place)
+QString leadsTo(const QString &target, const pb::LinkedFile &place)
 {
     if (!place.throughLink)
         return {};
@@ -233,7 +181,7 @@ QString leadsTo(const QString &target, const LinkedFile &place)
 // that would be written into a file the ledger at `ledger` itself uses: the
 // name chosen in the ledger's own folder, or the file the link leads to;
 // "" when neither is.
-QString ownFileRefusalAt(const QString &target, const LinkedFile &place, const QString &ledger)
+QString ownFileRefusalAt(const QString &target, const pb::LinkedFile &place, const QString &ledger)
 {
     if (const QString own = ledgersOwnFile(target, ledger); !own.isEmpty())
         return ownFileRefusal(target, own);
@@ -942,7 +890,7 @@ bool failed(const Fault &fault, QString *error, pb::DbError *failure)
 bool backupLedger(const QString &source, const QString &chosen, QString *error, pb::DbError *failure)
 {
     Fault fault;
-    const LinkedFile place = followLinks(chosen);
+    const pb::LinkedFile place = pb::followLinks(chosen);
     if (place.err != 0) {
         fault.reason = toldAs(
             QStringLiteral("所选的 %1 是一个链接，但链接一个接一个、首尾相接，不指向任何文件，"
@@ -1005,7 +953,7 @@ bool restoreLedger(const QString &picked, const QString &live, QString *error, p
     Fault fault;
     // A link is read as the file it leads to, with what lies beside that
     // file (its journal, its -wal), as SQLite reads it.
-    const LinkedFile place = followLinks(picked);
+    const pb::LinkedFile place = pb::followLinks(picked);
     const QString backup = place.err == 0 ? place.file : picked;
     if (left)
         left->clear();
@@ -1238,7 +1186,7 @@ int backupData()
     if (pb::GetFileSaveName(QStringLiteral("备份数据"), path, name, QStringLiteral("wbp"), kFilter) != 1)
         return 0;
     // A failure of a backup chosen at a link says where the link leads first.
-    const LinkedFile place = followLinks(path);
+    const pb::LinkedFile place = pb::followLinks(path);
     const QString failedAt =
         QStringLiteral("备份失败\n") + (place.err != 0 ? QString() : leadsTo(path, place));
     // Refused before the user is asked whether to replace it.

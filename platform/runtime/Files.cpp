@@ -7,7 +7,13 @@
 #include "platform/runtime/Paths.h"
 #include "platform/runtime/StagedFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace pb
 {
@@ -103,6 +109,43 @@ int ChangeDirectory(const QString &name)
 {
     const QString p = toLocalPath(name);
     return !p.isEmpty() && QDir::setCurrent(p) ? 1 : -1;
+}
+
+LinkedFile followLinks(const QString &path)
+{
+    // The system gives up after 40 links in a row.
+    constexpr int kMostLinks = 40;
+    LinkedFile place{path};
+    QByteArray at = QFile::encodeName(path);
+    for (int links = 0;; ++links) {
+        struct stat st = {};
+        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        if (links == kMostLinks) {
+            place.err = ELOOP;
+            return place;
+        }
+        QByteArray to(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(at.constData(), to.data(), size_t(to.size()));
+        if (n < 0 || n >= to.size())
+            break; // changed under us: taken as it stands
+        to.truncate(n);
+        if (!to.startsWith('/'))
+            to.prepend(at.left(at.lastIndexOf('/') + 1));
+        at = to;
+        place.throughLink = true;
+    }
+    if (!place.throughLink)
+        return place;
+    const qsizetype slash = at.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.left(slash);
+    if (char *real = ::realpath(folder.constData(), nullptr)) {
+        const QByteArray realFolder(real);
+        std::free(real);
+        at = realFolder + (realFolder.endsWith('/') ? "" : "/") + at.mid(slash + 1);
+    }
+    place.file = QFile::decodeName(at);
+    return place;
 }
 
 } // namespace pb

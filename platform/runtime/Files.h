@@ -32,4 +32,19 @@ qint64 FileLength(const QString &name);
 // GetCurrentDirectory of the Windows-function layer.)
 int ChangeDirectory(const QString &name);
 
+// The file a path leads to: a symbolic link there, or a chain of them, is
+// followed to its end, so that a file written "at" a link replaces (or makes,
+// for a link to nothing yet) the file it points to and the link stays. Each
+// link is read as the system reads it: a relative one from the folder the link
+// really lies in, which a reading of the path alone ("..") gets wrong behind a
+// linked folder. The file is named in its folder's real path when that folder
+// is there. `err` is ELOOP for links that lead round (or more of them in a row
+// than the system follows); `file` is the path itself when it is no link.
+struct LinkedFile {
+    QString file;
+    bool throughLink = false;
+    int err = 0;
+};
+LinkedFile followLinks(const QString &path);
+
 } // namespace pb

@@ -1,5 +1,6 @@
 #include "platform/runtime/StagedFile.h"
 
+#include "platform/runtime/Files.h"
 #include "platform/runtime/SystemText.h"
 
 #include <QFile>
@@ -97,11 +98,12 @@ bool StagedFile::open()
 {
     if (dirFd_ >= 0 || committed_)
         return fail(EBUSY);
-    const QFileInfo typed(target_);
-    if (mode_ == Mode::Replace && typed.isSymLink()) {
+    if (mode_ == Mode::Replace) {
         // The link stays; the file it points to is the one replaced.
-        const QString real = typed.canonicalFilePath();
-        target_ = real.isEmpty() ? typed.symLinkTarget() : real;
+        const LinkedFile place = followLinks(target_);
+        if (place.err != 0)
+            return fail(place.err);
+        target_ = place.file;
     }
     const QFileInfo info(target_);
     if (info.fileName().isEmpty())

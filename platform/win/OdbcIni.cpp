@@ -290,13 +290,31 @@ QString resolvedIniPath()
 // Fails the writes of a new odbc.ini with this errno when not 0 (tests).
 int failWritesWith = 0;
 
+// The start of the names a replacement of `path` writes its new file under
+// before the rename: "." + the file's name + "." and six characters after it,
+// the name cut (at a character's end) where that would be longer than a
+// folder takes, so that any file a folder holds can be replaced.
+QString replacementPrefix(const QFileInfo &info)
+{
+    constexpr qsizetype kNameMax = 255, kAround = 1 + 1 + 6;
+    QByteArray name = QFile::encodeName(info.fileName());
+    if (name.size() + kAround > kNameMax) {
+        qsizetype keep = kNameMax - kAround;
+        // Not inside a UTF-8 sequence: back to the byte that starts one.
+        while (keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80)
+            --keep;
+        name.truncate(keep);
+    }
+    return QStringLiteral(".") + QFile::decodeName(name) + u'.';
+}
+
 // Removes what an earlier replacement of `path` left beside it when it was
 // stopped before its rename: files of the replacement's own names, ours, and
 // held by no replacement still writing them (each holds its file).
 void removeStoppedReplacements(const QString &path)
 {
     const QFileInfo info(path);
-    const QString prefix = QStringLiteral(".") + info.fileName() + u'.';
+    const QString prefix = replacementPrefix(info);
     const QFileInfoList found = QDir(info.absolutePath())
                                     .entryInfoList({prefix + QStringLiteral("??????")},
                                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
@@ -313,8 +331,7 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const QByteArray pattern =
-        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".") + info.fileName())) + ".XXXXXX";
+    const QByteArray pattern = QFile::encodeName(QDir(folder).filePath(replacementPrefix(info))) + "XXXXXX";
     int made = 0;
     const HeldFile temp = makeHeldFile(pattern, 0, &made);
     if (!temp.held())

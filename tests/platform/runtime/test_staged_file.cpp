@@ -134,6 +134,36 @@ TEST(StagedFile, TakesTheTargetsNameOnlyWhenCommitted)
     }
 }
 
+// A link is read as the system reads it: a relative link to no file yet,
+// reached through a linked folder, leads from the folder it really lies in,
+// and links that lead round are refused with the system's word for it.
+TEST(StagedFile, ALinkLeadsWhereTheSystemSaysItDoes)
+{
+    QTemporaryDir dir;
+    const QDir top(dir.path());
+    for (const char *folder : {"real/sub", "real/out", "out"})
+        ASSERT_TRUE(top.mkpath(QString::fromLatin1(folder)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/sub"), dir.filePath(QStringLiteral("via"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../out/a.xls"), dir.filePath(QStringLiteral("real/sub/a.xls"))));
+    {
+        StagedFile file(dir.filePath(QStringLiteral("via/a.xls")));
+        ASSERT_TRUE(file.open()) << file.reason().toStdString();
+        ASSERT_EQ(std::fputs("new", file.stream()), 1);
+        ASSERT_TRUE(file.commit()) << file.reason().toStdString();
+    }
+    EXPECT_EQ(bytesOf(dir.filePath(QStringLiteral("real/out/a.xls"))), "new");
+    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("out"))), "");
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("real/sub/a.xls"))).isSymLink());
+
+    ASSERT_TRUE(QFile::link(QStringLiteral("round2"), dir.filePath(QStringLiteral("round1"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("round1"), dir.filePath(QStringLiteral("round2"))));
+    StagedFile round(dir.filePath(QStringLiteral("round1")));
+    EXPECT_FALSE(round.open());
+    EXPECT_EQ(round.error(), ELOOP);
+    EXPECT_EQ(round.reason(), tallyra::test::systemWords(ELOOP));
+    EXPECT_EQ(entriesOf(dir.path()), "out | real | round1 | round2 | via");
+}
+
 // A folder that takes no file is told with the system's words, and nothing is made.
 TEST(StagedFile, AFolderThatTakesNoFileIsToldWithTheSystemsWords)
 {

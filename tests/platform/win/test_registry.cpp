@@ -537,6 +537,22 @@ TEST_F(RegistryTest, OdbcIniIsReplacedWholeAndNeverLeftHalfWritten)
     QFile::remove(ini);
     ASSERT_TRUE(QFile::rename(kept, ini));
 
+    // A link to a file whose name is nearly as long as a folder takes, Chinese
+    // characters where a name of the new file's would be cut.
+    const QString longKept = QDir(folder).filePath(QStringLiteral("dotfiles/ab") +
+                                                   QString(83, QChar(0x914D)) + QStringLiteral(".x"));
+    ASSERT_EQ(QFile::encodeName(QFileInfo(longKept).fileName()).size(), 253);
+    ASSERT_TRUE(QFile::rename(ini, longKept));
+    ASSERT_TRUE(QFile::link(longKept, ini));
+    ASSERT_TRUE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/d/tallyra.wdf"}}))
+        << pb::odbcini::lastWriteFailure().osError;
+    EXPECT_TRUE(QFileInfo(ini).isSymLink());
+    EXPECT_TRUE(bytesOf(longKept).contains("Database=/d/tallyra.wdf"));
+    EXPECT_EQ(QDir(QFileInfo(longKept).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(longKept).fileName()});
+    QFile::remove(ini);
+    ASSERT_TRUE(QFile::rename(longKept, ini));
+
     // One that cannot be replaced.
     const QByteArray was = bytesOf(ini);
     {
