@@ -36,6 +36,25 @@ QString textOf(pb::DwEngine &rows, long row, const char *column)
     return s.trimmed().isEmpty() ? QString() : s;
 }
 
+// The order number of a report's field. The marketplace writes it as the
+// formula ="…", so that a spreadsheet shows its digits as they are, and the
+// field keeps the marks; a spreadsheet that saved the report again wrote the
+// digits alone. The marks are dropped where they are; a field without them is
+// the number whole.
+QString orderNumberOf(const QString &field)
+{
+    if (field.size() >= 3 && field.startsWith(u"=\"") && field.endsWith(u'"'))
+        return field.mid(2, field.size() - 3);
+    return field;
+}
+
+// A telephone or mobile number of a report's field: the marketplace writes a
+// ' before it, which a spreadsheet's re-save drops.
+QString phoneNumberOf(const QString &field)
+{
+    return field.startsWith(u'\'') ? field.mid(1) : field;
+}
+
 // A number item as an exact decimal: null or below 0 is 0.
 pb::Decimal numberOf(pb::DwEngine &rows, long row, const char *column)
 {
@@ -402,20 +421,18 @@ const Width kWidths[] = {
 QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o)
 {
     const QString rawNo = textOf(rows, r, "f_ddbh");
-    // Two marks before the number and one after it: a field of fewer than
-    // four characters holds no number.
-    if (rawNo.size() < 4)
+    o.orderNo = orderNumberOf(rawNo);
+    if (o.orderNo.trimmed().isEmpty())
         return rawNo.isEmpty() ? QStringLiteral("第 %1 行没有订单编号。").arg(r)
                                : QStringLiteral("第 %1 行的订单编号“%2”太短，去掉前后的标记后没有编号。")
                                      .arg(r)
                                      .arg(rawNo);
-    o.orderNo = rawNo.mid(2, rawNo.size() - 3);
     o.member = textOf(rows, r, "f_hym");
     o.alipay = textOf(rows, r, "f_alipay");
     o.consignee = textOf(rows, r, "f_shrxm");
     o.address = textOf(rows, r, "f_shrdz");
-    o.tel = textOf(rows, r, "f_lxdh").mid(1);
-    o.phone = textOf(rows, r, "f_lxsj").mid(1);
+    o.tel = phoneNumberOf(textOf(rows, r, "f_lxdh"));
+    o.phone = phoneNumberOf(textOf(rows, r, "f_lxsj"));
     o.comments = textOf(rows, r, "f_mjly");
     o.shipping = textOf(rows, r, "f_ysfs");
     const QDateTime paid = rows.GetItemDateTime(r, "f_fksj");
@@ -531,9 +548,8 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         const QString state = rows.GetItemString(r, "f_ddzt");
         if (state != kTradeDone && state != kShipped)
             continue;
-        const QString rawNo = textOf(rows, r, "f_ddbh");
-        if (rawNo.size() >= 4)
-            numbers << rawNo.mid(2, rawNo.size() - 3);
+        if (const QString no = orderNumberOf(textOf(rows, r, "f_ddbh")); !no.isEmpty())
+            numbers << no;
         alipays << textOf(rows, r, "f_alipay");
     }
     numbers.removeDuplicates();
@@ -622,6 +638,11 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         ++counts.added;
     }
     return save.ok() && save.commit();
+}
+
+QStringList importedStates()
+{
+    return {kTradeDone, kShipped};
 }
 
 QString importCountText(const ImportCounts &counts)

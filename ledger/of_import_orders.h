@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include "platform/runtime/Builtins.h"
 
@@ -46,6 +47,10 @@ struct ImportCounts {
 // that cannot be imported).
 bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTransaction &save,
                       ImportCounts &counts);
+
+// The order states whose orders the run takes, exactly as the report writes
+// them.
+QStringList importedStates();
 
 // The message after a run: "已导入 n 条订单记录!" and the other counts.
 QString importCountText(const ImportCounts &counts);

@@ -182,6 +182,9 @@ w_import_taobao::w_import_taobao()
         titles << dw_1->Describe(dw_1->Describe(QStringLiteral("#%1.name").arg(i)) +
                                  QStringLiteral("_t.text"));
     dw_1->setImportHeaderTitles(titles);
+    // Every order the import takes holds one of these; a file that holds one
+    // in GBK's bytes is GBK, however short.
+    dw_1->setImportKnownWords(importedStates());
     dw_1->setTabOrder(10);
 
     setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {

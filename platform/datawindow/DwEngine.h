@@ -243,6 +243,11 @@ public:
     {
         importHeaderTitles_ = QSet<QString>(titles.begin(), titles.end());
     }
+    // Texts that the files ImportFile reads from now on are known to hold (a
+    // report's order states): a file that reads whole as GBK and holds one of
+    // them as GBK writes it is read as GBK, whatever another set the detector
+    // rates likelier.
+    void setImportKnownWords(const QStringList &words) { importKnownWords_ = words; }
     long GetFullState(QByteArray &blob) const;
     long SetFullState(const QByteArray &blob);
     // Saves the object with its rows, nested reports and drop-downs as a
@@ -381,6 +386,7 @@ private:
     ImportNotes importNotes_;
     long importRequiredFields_ = 0;
     QSet<QString> importHeaderTitles_;
+    QStringList importKnownWords_;
     QString lastSqlSyntax_;
     DwEngine *sharePrimary_ = nullptr;         // the engine whose data this one shares
     std::vector<DwEngine *> shareSecondaries_; // engines sharing this one's data

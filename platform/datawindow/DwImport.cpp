@@ -192,7 +192,7 @@ long DwEngine::ImportFile(const QString &fileName, long startRow, long endRow, l
     HeaderScore headerScore;
     if (!importHeaderTitles_.isEmpty())
         headerScore = [&](const QString &line) { return titlesInHeader(line, sep, importHeaderTitles_); };
-    const FileText read = readTextFile(bytes, headerScore);
+    const FileText read = readTextFile(bytes, headerScore, importKnownWords_);
     importNotes_.encoding = read.encoding;
     importNotes_.foreignEncoding = read.foreignEncoding;
     if (read.binary || !read.foreignEncoding.isEmpty())

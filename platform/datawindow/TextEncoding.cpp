@@ -6,12 +6,14 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucsdet.h>
+#include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
 #include <climits>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace pb
 {
@@ -113,17 +115,18 @@ void readAsCodePage936(const void *context, UConverterToUnicodeArgs *args, const
     ucnv_cbToUWriteUChars(args, read, n, 0, err);
 }
 
-// Decodes `bytes` in `encoding`, stopping at the first sequence that is no
-// character of it.
-Decoded decodeStrictly(QByteArrayView bytes, TextEncoding encoding)
+// Decodes `bytes` in the encoding ICU names `name`, stopping at the first
+// sequence that is no character of it; GB18030 reads what only code page 936
+// has as 936 reads it.
+Decoded decodeNamed(QByteArrayView bytes, const char *name)
 {
     Decoded out;
-    Converter converter = strictConverter(icuConverterName(encoding));
+    Converter converter = strictConverter(name);
     if (!converter)
         return out;
     UErrorCode status = U_ZERO_ERROR;
     Converter cp936(nullptr, &ucnv_close);
-    if (encoding == TextEncoding::Gb18030) {
+    if (ucnv_compareNames(name, "gb18030") == 0) {
         cp936 = strictConverter("windows-936");
         if (!cp936)
             return out;
@@ -141,6 +144,13 @@ Decoded decodeStrictly(QByteArrayView bytes, TextEncoding encoding)
     out.text.truncate(target - begin);
     out.valid = U_SUCCESS(status);
     return out;
+}
+
+// Decodes `bytes` in `encoding`, stopping at the first sequence that is no
+// character of it.
+Decoded decodeStrictly(QByteArrayView bytes, TextEncoding encoding)
+{
+    return decodeNamed(bytes, icuConverterName(encoding));
 }
 
 // Bytes or code units that no text holds: a NUL, or more than one control
@@ -226,25 +236,6 @@ std::optional<TextEncoding> encodingNamed(const char *name)
     return std::nullopt;
 }
 
-// The whole of `bytes` as ICU reads them in the encoding `match` names; null
-// when ICU has no converter for it.
-std::optional<QString> textOfMatch(const UCharsetMatch *match, qsizetype size)
-{
-    QString text(size + 1, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n =
-        ucsdet_getUChars(match, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        text.resize(n);
-        status = U_ZERO_ERROR;
-        n = ucsdet_getUChars(match, reinterpret_cast<UChar *>(text.data()), n, &status);
-    }
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.truncate(n);
-    return text;
-}
-
 // Whether ICU's converter of `name` reads each byte as a character of its own
 // (a Latin or Cyrillic set): every file reads in such a set, so its rating
 // tells nothing against a multi-byte reading that reads the file whole.
@@ -255,54 +246,274 @@ bool readsAnyBytes(const char *name)
     return U_SUCCESS(status) && conv && ucnv_getMaxCharSize(conv.get()) == 1;
 }
 
+using Detector = std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)>;
+
+// ICU's detector's ratings of `bytes`, best first.
+class Ratings
+{
+public:
+    explicit Ratings(QByteArrayView bytes) : detector_(nullptr, &ucsdet_close)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        detector_.reset(ucsdet_open(&status));
+        if (U_FAILURE(status))
+            return;
+        ucsdet_setText(detector_.get(), bytes.data(), int32_t(std::min<qsizetype>(bytes.size(), INT32_MAX)),
+                       &status);
+        const UCharsetMatch **matches = ucsdet_detectAll(detector_.get(), &found_, &status);
+        if (U_FAILURE(status) || !matches) {
+            found_ = 0;
+            return;
+        }
+        for (int32_t i = 0; i < found_ && U_SUCCESS(status); ++i) {
+            const char *name = ucsdet_getName(matches[i], &status);
+            const int32_t confidence = ucsdet_getConfidence(matches[i], &status);
+            if (U_SUCCESS(status))
+                list_.push_back({name, confidence});
+        }
+    }
+    struct Rating {
+        const char *name; // valid while the detector lives
+        int32_t confidence;
+    };
+    const std::vector<Rating> &list() const { return list_; }
+    // The rating of the encoding of the import `e`; 0 when ICU rates it not at all.
+    int32_t of(TextEncoding e) const
+    {
+        for (const Rating &r : list_)
+            if (encodingNamed(r.name) == e)
+                return r.confidence;
+        return 0;
+    }
+
+private:
+    Detector detector_;
+    int32_t found_ = 0;
+    std::vector<Rating> list_;
+};
+
+// Of UTF-16 and UTF-32 in either byte order, the one ICU's detector rates
+// highest for bytes that hold a NUL, when it rates one so, above its byte
+// order's twin: without a mark, the byte order is told by the units a
+// Latin letter, a digit or a line break gives (ICU looks at the first few).
+std::optional<TextEncoding> wideEncodingByDetector(QByteArrayView bytes)
+{
+    const Ratings ratings(bytes);
+    for (const Ratings::Rating &r : ratings.list()) {
+        const std::optional<TextEncoding> e = encodingNamed(r.name);
+        if (!e || unitBytes(*e) == 1)
+            continue;
+        const TextEncoding twin = *e == TextEncoding::Utf16LE   ? TextEncoding::Utf16BE
+                                  : *e == TextEncoding::Utf16BE ? TextEncoding::Utf16LE
+                                  : *e == TextEncoding::Utf32LE ? TextEncoding::Utf32BE
+                                                                : TextEncoding::Utf32LE;
+        if (r.confidence <= ratings.of(twin))
+            return std::nullopt;
+        // Read whole, it must be text too.
+        const Decoded decoded = decodeStrictly(bytes, *e);
+        if (!decoded.valid ||
+            holdsNoText(reinterpret_cast<const char16_t *>(decoded.text.constData()), decoded.text.size()))
+            return std::nullopt;
+        return e;
+    }
+    return std::nullopt;
+}
+
+// GB2312's common range, read in GBK's bytes: its level-1 hanzi (the 3,755
+// most used, rows B0 to D7) and its rows of Chinese punctuation and
+// full-width forms (A1, A3).
+bool inGb2312CommonRange(uchar lead, uchar trail)
+{
+    return trail >= 0xA1 && trail <= 0xFE && ((lead >= 0xB0 && lead <= 0xD7) || lead == 0xA1 || lead == 0xA3);
+}
+
+// How many characters of more than one byte the GBK bytes `bytes` (valid
+// GB18030) hold besides kana, and how many of them are in GB2312's common
+// range. Kana (rows A4 and A5, where Japanese sets have them too) are left
+// out: a Chinese report may name goods in them. Of at least 20 such
+// characters, Chinese text has never fewer than 80 % in the range, Big5 or
+// Shift_JIS text read as GBK never more than 53 %.
+struct Gb2312Share {
+    qsizetype chars = 0;
+    qsizetype common = 0;
+};
+Gb2312Share gb2312Share(QByteArrayView bytes)
+{
+    Gb2312Share out;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        const auto lead = uchar(bytes[i]);
+        if (lead <= 0x80 || lead == 0xFF)
+            continue; // ASCII, or code page 936's euro
+        const auto second = uchar(bytes[i + 1]);
+        if (second >= 0x30 && second <= 0x39) {
+            ++out.chars;
+            i += 3; // a four-byte sequence
+            continue;
+        }
+        ++i;
+        if ((lead == 0xA4 || lead == 0xA5) && second >= 0xA1)
+            continue;
+        ++out.chars;
+        out.common += inGb2312CommonRange(lead, second) ? 1 : 0;
+    }
+    return out;
+}
+
+// Fewer characters than these are too few to tell by their share which set
+// they are of (Chinese text of 10 to 19 has had no more than a third out of
+// the range, Big5 text no less than 39 %), alone or beside ICU's rating.
+constexpr qsizetype kFewestToTell = 10;
+constexpr qsizetype kFewestToTellByShare = 20;
+
+// The letters of a text by what they tell of its language, by ICU's script
+// of each: Han, Hangul syllables, kana.
+struct Letters {
+    qsizetype han = 0;
+    qsizetype hangul = 0;
+    qsizetype kana = 0;
+};
+Letters lettersOf(const QString &text)
+{
+    Letters out;
+    const auto *units = reinterpret_cast<const UChar *>(text.utf16());
+    for (qsizetype i = 0; i < text.size();) {
+        UChar32 c;
+        U16_NEXT(units, i, text.size(), c);
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &status);
+        if (U_FAILURE(status))
+            continue;
+        if (script == USCRIPT_HAN)
+            ++out.han;
+        else if (script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA)
+            ++out.kana;
+        else if (u_getIntPropertyValue(c, UCHAR_HANGUL_SYLLABLE_TYPE) == U_HST_LV_SYLLABLE ||
+                 u_getIntPropertyValue(c, UCHAR_HANGUL_SYLLABLE_TYPE) == U_HST_LVT_SYLLABLE)
+            ++out.hangul;
+    }
+    return out;
+}
+
+// Whether ICU's rating of a set that reads bytes whole as `text`, beside its
+// rating of GBK for them, shows that they are in that set. The rating alone
+// does not: on a few characters ICU has rated sets up to 90 above GBK for
+// Chinese. Korean in EUC-KR, whose Hangul rows are the rows of GB2312's
+// level-1 hanzi, reads as common Chinese: it is Korean where its reading in
+// the set is Hangul nearly through and through (at least ten syllables, 95 %
+// of its letters; Chinese read in EUC-KR has never been more than 83 % so).
+// Japanese in EUC-JP, whose kanji rows lie within GB2312's common range
+// too, holds kana, and ICU rates it at least 40 above GBK (in 99 of 100
+// reports); a Chinese report that names goods in kana, at most 30 above.
+bool byRating(int32_t rating, int32_t gbkRating, const QString &text)
+{
+    if (rating <= gbkRating)
+        return false;
+    const Letters letters = lettersOf(text);
+    if (letters.hangul > 0)
+        return letters.hangul >= 10 && letters.hangul * 100 >= (letters.han + letters.hangul + letters.kana) * 95;
+    return letters.kana > 0 && rating - gbkRating >= 40;
+}
+
+// Whether `bytes` hold one of `words` as GBK writes it.
+bool holdsInGbk(QByteArrayView bytes, const QStringList &words)
+{
+    for (const QString &word : words) {
+        UErrorCode status = U_ZERO_ERROR;
+        const Converter gbk(ucnv_open("gb18030", &status), &ucnv_close);
+        if (U_FAILURE(status))
+            return false;
+        QByteArray written(word.size() * 4 + 1, Qt::Uninitialized);
+        const int32_t n = ucnv_fromUChars(gbk.get(), written.data(), int32_t(written.size()),
+                                          reinterpret_cast<const UChar *>(word.utf16()), int32_t(word.size()),
+                                          &status);
+        if (U_SUCCESS(status) && n > 0 && bytes.contains(QByteArrayView(written.constData(), n)))
+            return true;
+    }
+    return false;
+}
+
+// The encoding, read here by none, that `bytes` plainly are in although they
+// read whole as GBK; "" when nothing shows it. GBK gives almost any pair of
+// bytes a character, so that a Big5, EUC-KR or Shift_JIS text reads whole in
+// it as Chinese of another sense, while on a few characters ICU's detector
+// may rate such a set a little likelier than GBK for Chinese text. Plain is:
+// none of `knownWords` is there in GBK's bytes (a report's state texts, which
+// every order imported holds), the bytes read whole in the other set, and
+// either the GBK reading is mostly out of GB2312's common range, or ICU's
+// rating of the other set shows it (byRating). Of several such sets, the one
+// ICU rates highest; of sets it rates alike, the one that reads the bytes as
+// the fewest characters, pairing them up the most.
+QString foreignDespiteGbk(QByteArrayView bytes, const QStringList &knownWords, const Ratings *rated = nullptr)
+{
+    if (holdsInGbk(bytes, knownWords))
+        return {};
+    std::optional<Ratings> own;
+    if (!rated)
+        rated = &own.emplace(bytes);
+    const Gb2312Share share = gb2312Share(bytes);
+    const bool unlikeChinese = share.chars >= kFewestToTell && share.common * 3 < share.chars * 2;
+    const int32_t gbkRating = rated->of(TextEncoding::Gb18030);
+    const char *best = nullptr;
+    int32_t bestRating = 0;
+    qsizetype bestChars = 0;
+    for (const Ratings::Rating &r : rated->list()) {
+        if (encodingNamed(r.name) || readsAnyBytes(r.name))
+            continue;
+        const Decoded other = decodeNamed(bytes, r.name);
+        const bool plain = unlikeChinese ? share.chars >= kFewestToTellByShare || r.confidence >= gbkRating
+                                         : byRating(r.confidence, gbkRating, other.text);
+        if (!other.valid || !plain)
+            continue;
+        if (!best || r.confidence > bestRating || (r.confidence == bestRating && other.text.size() < bestChars)) {
+            best = r.name;
+            bestRating = r.confidence;
+            bestChars = other.text.size();
+        }
+    }
+    return best ? QString::fromLatin1(best) : QString();
+}
+
 struct Detected {
     TextEncoding encoding = TextEncoding::Utf8;
     Decoded decoded; // the bytes read in it
-    QString foreign; // ICU's name of an encoding found likelier, which reads them otherwise
+    QString foreign; // ICU's name of an encoding the bytes are in, which the import does not read
 };
 
 // Of UTF-8 and GB18030, the one ICU's detector finds likelier for the whole
-// text (UTF-8 when it finds neither likely), and the bytes read in it. An
-// encoding that the import does not read (Big5, Shift_JIS, EUC-KR, a Latin
-// one, ...) which the detector finds likelier still is the file's instead,
-// unless it reads the bytes as the same text (plain ASCII reads alike in
-// most), or it is a single-byte set and the bytes read whole in the other:
-// such a file is no text the import reads.
-Detected encodingByDetector(const QByteArray &bytes)
+// text (UTF-8 when it finds neither likely), and the bytes read in it. Bytes
+// that read whole as GBK are another set's only where that is plain
+// (foreignDespiteGbk). Otherwise an encoding that the import does not read
+// (Big5, Shift_JIS, a Latin one, ...) which the detector finds likelier still
+// is the file's instead, where it reads the bytes whole as another text
+// (plain ASCII reads alike in most), unless it is a single-byte set and the
+// bytes read whole in the one chosen: such a file is no text the import
+// reads.
+Detected encodingByDetector(const QByteArray &bytes, const QStringList &knownWords)
 {
     Detected out;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), &ucsdet_close);
-    int32_t found = 0;
-    const UCharsetMatch **matches = nullptr;
-    if (U_SUCCESS(status)) {
-        ucsdet_setText(detector.get(), bytes.constData(),
-                       int32_t(std::min<qsizetype>(bytes.size(), INT32_MAX)), &status);
-        matches = ucsdet_detectAll(detector.get(), &found, &status);
-    }
-    if (U_FAILURE(status))
-        found = 0;
+    const Ratings rated{QByteArrayView(bytes)};
+    const std::vector<Ratings::Rating> &list = rated.list();
     // Best first.
-    int32_t chosen = found;
-    for (int32_t i = 0; i < found && chosen == found; ++i) {
-        const std::optional<TextEncoding> e = encodingNamed(ucsdet_getName(matches[i], &status));
-        if (U_FAILURE(status))
-            break;
+    std::size_t chosen = list.size();
+    for (std::size_t i = 0; i < list.size() && chosen == list.size(); ++i) {
+        const std::optional<TextEncoding> e = encodingNamed(list[i].name);
         if (e == TextEncoding::Utf8 || e == TextEncoding::Gb18030) {
             out.encoding = *e;
             chosen = i;
         }
     }
     out.decoded = decodeStrictly(QByteArrayView(bytes), out.encoding);
-    const int32_t chosenConfidence = chosen < found ? ucsdet_getConfidence(matches[chosen], &status) : 0;
-    for (int32_t i = 0; i < chosen && U_SUCCESS(status); ++i) {
-        const char *name = ucsdet_getName(matches[i], &status);
-        if (U_FAILURE(status) || ucsdet_getConfidence(matches[i], &status) <= chosenConfidence)
-            break;
+    if (out.encoding == TextEncoding::Gb18030 && out.decoded.valid) {
+        out.foreign = foreignDespiteGbk(QByteArrayView(bytes), knownWords, &rated);
+        return out;
+    }
+    const int32_t chosenConfidence = chosen < list.size() ? list[chosen].confidence : 0;
+    for (std::size_t i = 0; i < chosen && list[i].confidence > chosenConfidence; ++i) {
+        const char *name = list[i].name;
         if (encodingNamed(name) || (out.decoded.valid && readsAnyBytes(name)))
             continue;
-        const std::optional<QString> text = textOfMatch(matches[i], bytes.size());
-        if (!out.decoded.valid || text != out.decoded.text) {
+        const Decoded other = decodeNamed(QByteArrayView(bytes), name);
+        if (other.valid && (!out.decoded.valid || other.text != out.decoded.text)) {
             out.foreign = QString::fromLatin1(name);
             break;
         }
@@ -312,7 +523,7 @@ Detected encodingByDetector(const QByteArray &bytes)
 
 } // namespace
 
-FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore)
+FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore, const QStringList &knownWords)
 {
     FileText out;
     qsizetype markSize = 0;
@@ -324,8 +535,11 @@ FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore)
             break;
         }
     }
-    if (!encoding)
-        encoding = encodingByHeader(bytes, headerScore);
+    const bool byHeader = !encoding && (encoding = encodingByHeader(bytes, headerScore));
+    // NUL bytes are no text in a set of single-byte units, but the high or
+    // low halves of UTF-16's.
+    if (!encoding && bytes.contains('\0'))
+        encoding = wideEncodingByDetector(QByteArrayView(bytes));
     const bool wide = encoding && unitBytes(*encoding) > 1;
     // In an encoding of single-byte units, control characters are the bytes
     // themselves, whichever of them the file is in.
@@ -336,8 +550,16 @@ FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore)
     Decoded decoded;
     if (encoding) {
         decoded = decodeStrictly(QByteArrayView(bytes).sliced(markSize), *encoding);
+        // The header line tells the file's encoding only if the lines under
+        // it are in it too.
+        if (byHeader && *encoding == TextEncoding::Gb18030 && decoded.valid) {
+            const QByteArrayView header = firstLine(bytes, 1, false);
+            out.foreignEncoding = foreignDespiteGbk(QByteArrayView(bytes).sliced(header.size()), knownWords);
+            if (!out.foreignEncoding.isEmpty())
+                return out;
+        }
     } else {
-        Detected detected = encodingByDetector(bytes);
+        Detected detected = encodingByDetector(bytes, knownWords);
         if (!detected.foreign.isEmpty()) {
             out.foreignEncoding = std::move(detected.foreign);
             return out;

@@ -7,12 +7,14 @@
 // then decoded strictly in that encoding, through ICU: a byte sequence that is
 // no character of it (a cut-off or unassigned sequence, a surrogate alone, a
 // surrogate written as UTF-8 bytes) makes the text invalid from its line on,
-// and nothing is read in another encoding instead. A file that the detector
-// finds to be in an encoding read here by none (Big5, Shift_JIS, ...) is
-// refused, naming it, rather than read as the nearest one that is.
+// and nothing is read in another encoding instead. A file that is plainly in
+// an encoding read here by none (Big5, Shift_JIS, EUC-KR, ...) is refused,
+// naming it, rather than read as the nearest one that is; GBK, which reads
+// almost any bytes whole, is refused so only where the evidence is plain.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,13 +44,20 @@ using HeaderScore = std::function<int(const QString &firstLine)>;
 // Reads a file's bytes (not empty) as text. Without a byte-order mark, the
 // encoding in which the first line holds the most titles by `headerScore`
 // (when it is given, and one encoding alone does) is the file's: UTF-8,
-// GB18030, or UTF-16 in either byte order. Where that does not decide, a file
-// that holds a NUL byte is no text; else the detector chooses between UTF-8
-// and GB18030, UTF-8 when it favours neither; but when it rates an encoding
-// that is neither (nor UTF-16 or UTF-32) higher than the one it chose, and
-// that encoding reads the bytes as another text, the file is refused as in
-// that one (foreignEncoding). Lines are counted as the import counts them: a
-// line break is CR LF, CR or LF.
-FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore = {});
+// GB18030, or UTF-16 in either byte order. Where that does not decide, bytes
+// that hold a NUL are UTF-16 or UTF-32 where the detector rates one byte
+// order of them above the other, else no text; other bytes are UTF-8 or
+// GB18030, as the detector rates them (UTF-8 when it favours neither). Bytes
+// that read whole as GB18030 (by the header, the lines under it) are refused
+// as in another encoding (foreignEncoding) only where they read whole in it
+// too, hold none of `knownWords` in GB18030's bytes, and either their GB18030
+// reading is mostly out of GB2312's common range or the detector's rating of
+// the other set shows it; other bytes, where the detector rates an encoding
+// read here by none higher than the one chosen, reads them whole in it as
+// another text and, when they read whole in the one chosen, is no
+// single-byte set. Lines are counted as the import counts them: a line break
+// is CR LF, CR or LF.
+FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore = {},
+                      const QStringList &knownWords = {});
 
 } // namespace pb

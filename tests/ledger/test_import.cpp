@@ -356,7 +356,9 @@ TEST_F(ImportTest, ReportsOfEveryEncodingLoadAlike)
 }
 
 // A report in UTF-16 without a byte-order mark is told by its header line:
-// any one title of the list there tells it, and a line of none is no text.
+// any one title of the list tells it. A line of none leaves it to ICU's
+// detector, which tells UTF-16's byte order by the units of the line's
+// quotes, digits and line break: the report is text, read as it is.
 TEST_F(ImportTest, EachTitleOfTheListTellsAReportWithoutAMark)
 {
     const QStringList titles{
@@ -373,21 +375,18 @@ TEST_F(ImportTest, EachTitleOfTheListTellsAReportWithoutAMark)
         QStringLiteral("发票抬头"),     QStringLiteral("是否手机订单"),
     };
     ASSERT_EQ(titles.size(), 32);
-    for (const QString &title : titles + QStringList{QStringLiteral("订单号")}) {
+    for (const QString &title : titles + QStringList{QStringLiteral("订单号"), QStringLiteral("Order ID")}) {
         SCOPED_TRACE(title.toStdString());
-        const bool known = titles.contains(title);
         const QString path =
             writeReport(QStringLiteral("orders.csv"), encode(report({Order{}}, {title}), Enc::Utf16));
         pb::ScopedMessageBoxAnswers boxes;
         withWindow([&](ledger::w_import_taobao &w) {
             load(w, path);
-            EXPECT_EQ(w.dw_1->RowCount(), known ? 1 : 0);
+            ASSERT_EQ(w.dw_1->RowCount(), 1);
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_hym"), QStringLiteral("买家甲"));
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_shrxm"), QStringLiteral("张三"));
         });
-        ASSERT_EQ(boxes.count(), known ? 0 : 1);
-        if (!known) {
-            EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("不是文本格式")))
-                << boxes.last().text.toStdString();
-        }
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
     }
 }
 
@@ -538,12 +537,14 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
     struct Foreign {
         const char *file;
         const char *charset;
+        const char *named; // as ICU's detector names it
         QStringList header;
         QStringList shared;        // state, shipping, carrier, phone mark
         QList<QStringList> orders; // member, consignee, address, title, message
     };
-    const Foreign foreignReports[] = {
+    QList<Foreign> foreignReports = {
         {"big5.csv",
+         "Big5",
          "Big5",
          {QStringLiteral("訂單編號"), QStringLiteral("買家會員名")},
          {QStringLiteral("交易成功"), QStringLiteral("宅配"), QStringLiteral("黑貓宅急便"),
@@ -553,6 +554,7 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
           {QStringLiteral("王小明"), QStringLiteral("張志豪"), QStringLiteral("高雄市前鎮區中華五路789號"),
            QStringLiteral("阿里山高山烏龍茶"), QStringLiteral("請儘快出貨，謝謝")}}},
         {"sjis.csv",
+         "Shift_JIS",
          "Shift_JIS",
          {QStringLiteral("注文番号"), QStringLiteral("お客様名")},
          {QStringLiteral("発送済み"), QStringLiteral("宅配便"), QStringLiteral("ヤマト運輸"),
@@ -565,6 +567,7 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
            QStringLiteral("よろしくお願いします")}}},
         {"euckr.csv",
          "EUC-KR",
+         "EUC-KR",
          {QStringLiteral("주문번호"), QStringLiteral("회원명")},
          {QStringLiteral("거래 성공"), QStringLiteral("택배"), QStringLiteral("대한통운"),
           QStringLiteral("모바일 주문")},
@@ -572,7 +575,23 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
            QStringLiteral("제주 녹차 선물 세트"), QString()},
           {QStringLiteral("박민수"), QStringLiteral("최지우"), QStringLiteral("부산광역시 해운대구 우동"),
            QStringLiteral("보성 녹차 티백"), QStringLiteral("빨리 보내 주세요 감사합니다")}}},
+        // Hong Kong's Big5, with the Cantonese characters it adds.
+        {"hkscs.csv",
+         "Big5-HKSCS",
+         "Big5",
+         {QStringLiteral("訂單編號"), QStringLiteral("買家會員名")},
+         {QStringLiteral("交易成功"), QStringLiteral("速遞"), QStringLiteral("順豐速運"), QStringLiteral("手機訂單")},
+         {{QStringLiteral("陳大文"), QStringLiteral("李嘉欣"), QStringLiteral("香港九龍旺角彌敦道"),
+           QStringLiteral("鳳梨酥禮盒"), QStringLiteral("唔該快啲寄，冇問題㗎")},
+          {QStringLiteral("黃志明"), QStringLiteral("何美玲"), QStringLiteral("新界沙田"),
+           QStringLiteral("奶茶禮盒"), QStringLiteral("收咗會回覆")}}},
     };
+    // The Japanese report as EUC-JP writes it, whose kanji rows are GB2312's common hanzi rows.
+    Foreign eucJp = foreignReports.at(1);
+    eucJp.file = "eucjp.csv";
+    eucJp.charset = "EUC-JP";
+    eucJp.named = "EUC-JP";
+    foreignReports << eucJp;
     struct Case {
         QString name;
         QByteArray bytes;
@@ -618,15 +637,32 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
         }
         const QByteArray bytes = inCharset(report(orders, f.header), f.charset);
         ASSERT_FALSE(bytes.isEmpty()) << f.file << ": every character must have its place in " << f.charset;
-        QStringDecoder gbk("GB18030");
-        (void)QString(gbk.decode(bytes));
-        EXPECT_FALSE(gbk.hasError()) << f.file << " must read as GBK too, though as other characters";
-        cases.append(
-            {QLatin1String(f.file), bytes,
-             QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 或 "
-                            "UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")
-                 .arg(QLatin1String(f.file), QLatin1String(f.charset))});
+        // The same orders under the marketplace's own header line, in GBK.
+        QString lines;
+        for (const Order &o : orders)
+            lines += csvLine(o.fields());
+        const QByteArray underGbkHeader = encode(report({}), Enc::Gb18030) + inCharset(lines, f.charset);
+        const std::pair<QString, QByteArray> files[] = {
+            {QLatin1String(f.file), bytes}, {QStringLiteral("gbk-header-") + QLatin1String(f.file), underGbkHeader}};
+        for (const auto &[file, content] : files) {
+            QStringDecoder gbk("GB18030");
+            (void)QString(gbk.decode(content));
+            EXPECT_FALSE(gbk.hasError()) << f.file << " must read as GBK too, though as other characters";
+            cases.append({file, content,
+                          QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
+                                         "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")
+                              .arg(file, QLatin1String(f.named))});
+        }
     }
+    // Japanese without a header that decides: kanji alone, which read whole
+    // as GBK's rarer hanzi.
+    cases.append(
+        {QStringLiteral("japanese.csv"),
+         inCharset(QStringLiteral("注文番号,購入者,住所\r\n1,山田太郎,東京都新宿区西新宿二丁目\r\n"
+                                  "2,鈴木一郎,大阪府大阪市北区梅田一丁目\r\n"),
+                   "Shift_JIS"),
+         QStringLiteral("文件“japanese.csv”看来是 Shift_JIS 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
+                        "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = writeReport(c.name, c.bytes);
@@ -729,6 +765,200 @@ TEST_F(ImportTest, AGbkReportWithTheEuroOfCodePage936IsImported)
     ASSERT_EQ(sale.size(), 2);
     EXPECT_EQ(sale[0].toString(), QStringLiteral("满€100 减€10，𠀀 𠮷"));
     EXPECT_EQ(dname(sale[1]), QStringLiteral("𠮷祥茶礼盒 €88"));
+}
+
+// Short GBK reports whose header names none of the list's titles, so that
+// ICU's detector weighs them: on their few characters it may rate EUC-KR a
+// little above GBK, whose common hanzi are EUC-KR's Hangul pairs too. Each
+// reads whole as GBK and holds the states the import takes: GBK they are.
+TEST_F(ImportTest, AShortGbkReportIsImportedAsGbkWhateverTheDetectorRatesAboveIt)
+{
+    const QStringList english{QStringLiteral("OrderNo"), QStringLiteral("Member"), QStringLiteral("Alipay"),
+                              QStringLiteral("Paid"), QStringLiteral("State")};
+    const QStringList unknown{QStringLiteral("单号"), QStringLiteral("会员")};
+    struct Case {
+        const char *name;
+        QStringList header;
+        QList<QStringList> orders; // member, consignee, address, title, carrier, state
+    };
+    const Case cases[] = {
+        {"english titles, one order", english,
+         {{QStringLiteral("老王"), QStringLiteral("闫娜静"), QStringLiteral("北京"), QStringLiteral("钱包"),
+           QStringLiteral("韵达"), QStringLiteral("交易成功")}}},
+        {"english titles, one shipped order", english,
+         {{QStringLiteral("熊霄"), QStringLiteral("蒋菁"), QStringLiteral("兰州"), QStringLiteral("相框"),
+           QStringLiteral("圆通"), QStringLiteral("卖家已发货，等待买家确认")}}},
+        {"titles of no list, one order", unknown,
+         {{QStringLiteral("金鸿"), QStringLiteral("小刘"), QStringLiteral("西安"), QStringLiteral("口罩"),
+           QStringLiteral("圆通"), QStringLiteral("交易成功")}}},
+        {"english titles, two orders", english,
+         {{QStringLiteral("武芳波"), QStringLiteral("小付"), QStringLiteral("苏州"), QStringLiteral("耳机"),
+           QStringLiteral("韵达"), QStringLiteral("交易成功")},
+          {QStringLiteral("秦月"), QStringLiteral("汪华月"), QStringLiteral("南宁"), QStringLiteral("毛巾"),
+           QStringLiteral("申通"), QStringLiteral("卖家已发货，等待买家确认")}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM Sale"));
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM Client"));
+        pb::sqlca().Commit();
+        QList<Order> orders;
+        for (const QStringList &f : c.orders) {
+            Order o;
+            o.no = marked(1000000001 + orders.size());
+            o.member = f[0];
+            o.alipay = QStringLiteral("buyer%1@example.com").arg(orders.size());
+            o.consignee = f[1];
+            o.address = f[2];
+            o.title = f[3];
+            o.carrier = f[4];
+            o.state = f[5];
+            o.message = QString();
+            orders << o;
+        }
+        const QByteArray bytes = encode(report(orders, c.header), Enc::Gb18030);
+        const auto boxes = import({writeReport(QStringLiteral("orders.csv"), bytes)});
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 %1 条订单记录!").arg(orders.size()))
+            << boxes.first().text.toStdString() << " (ICU rates " << likeliestCharset(bytes).toStdString()
+            << " likeliest)";
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            const Order &o = orders.at(i);
+            const auto sale =
+                rowOf(QStringLiteral("SELECT PName, DeliveryCmp, ClientID FROM Sale WHERE OrderNo = ?"),
+                      {pb::Value(QString::number(1000000001 + i))});
+            ASSERT_EQ(sale.size(), 3);
+            EXPECT_EQ(dname(sale[0]), o.title);
+            EXPECT_EQ(dname(sale[1]), o.carrier);
+            const auto client =
+                rowOf(QStringLiteral("SELECT Username, Consignee, Address FROM Client WHERE ID = ?"), {sale[2]});
+            ASSERT_EQ(client.size(), 3);
+            EXPECT_EQ(dname(client[0]), o.member);
+            EXPECT_EQ(dname(client[1]), o.consignee);
+            EXPECT_EQ(client[2].toString(), o.address);
+        }
+    }
+}
+
+// A spreadsheet that opened the marketplace's report and saved it again
+// wrote each order number without its ="…" and each telephone number without
+// its ': each number is taken whole, beside one the marketplace wrote.
+TEST_F(ImportTest, AReportSavedAgainByASpreadsheetKeepsItsNumbersWhole)
+{
+    QList<Order> orders;
+    for (int i = 1; i <= 3; ++i) {
+        Order o;
+        o.no = QStringLiteral("394751234567890%1").arg(i);
+        o.member = QStringLiteral("买家%1").arg(i);
+        o.alipay = QStringLiteral("buyer%1@example.com").arg(i);
+        o.tel = QStringLiteral("0571-8888666%1").arg(i);
+        o.mobile = QStringLiteral("1380013800%1").arg(i);
+        orders << o;
+    }
+    Order marketplace;
+    marketplace.no = marked(1000000004);
+    marketplace.member = QStringLiteral("买家4");
+    marketplace.alipay = QStringLiteral("buyer4@example.com");
+    marketplace.tel = QStringLiteral("'0571-88886664");
+    marketplace.mobile = QStringLiteral("'13800138004");
+    orders << marketplace;
+    const auto boxes = import({writeReport(orders)});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 4 条订单记录!")) << boxes.first().text.toStdString();
+    const struct {
+        const char *orderNo;
+        const char *tel;
+        const char *mobile;
+    } expected[] = {
+        {"3947512345678901", "0571-88886661", "13800138001"},
+        {"3947512345678902", "0571-88886662", "13800138002"},
+        {"3947512345678903", "0571-88886663", "13800138003"},
+        {"1000000004", "0571-88886664", "13800138004"},
+    };
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 4);
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.orderNo);
+        const auto phones = rowOf(QStringLiteral("SELECT Client.Tel, Client.Phone FROM Sale JOIN Client ON "
+                                                 "Client.ID = Sale.ClientID WHERE Sale.OrderNo = ?"),
+                                  {pb::Value(QString::fromLatin1(e.orderNo))});
+        ASSERT_EQ(phones.size(), 2);
+        EXPECT_EQ(phones[0].toString(), QLatin1String(e.tel));
+        EXPECT_EQ(phones[1].toString(), QLatin1String(e.mobile));
+    }
+}
+
+// An entry without a name is no entry of the name read before it, though
+// that one is of another class and comes first in the list's order.
+TEST_F(ImportTest, AnEntryWithoutANameIsNoEntryOfTheNameBeforeIt)
+{
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) "
+                                       "VALUES (900, 'consignee', 1, '老王', '')"));
+    pb::sqlca().Execute(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) "
+                                       "VALUES (901, 'username', 1, NULL, '')"));
+    pb::sqlca().Commit();
+    Order o;
+    o.member = QStringLiteral("老王");
+    const auto boxes = import({writeReport({o})});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!")) << boxes.first().text.toStdString();
+    const auto client = rowOf(QStringLiteral("SELECT Client.Username FROM Client JOIN Sale ON Sale.ClientID = "
+                                             "Client.ID"));
+    ASSERT_EQ(client.size(), 1);
+    EXPECT_NE(client[0].toString(), QStringLiteral("901"));
+    EXPECT_EQ(dname(client[0]), QStringLiteral("老王"));
+    // The new entry takes the code after the nameless one's.
+    EXPECT_EQ(rowOf(QStringLiteral("SELECT DCode FROM DictDetail WHERE Class = 'username' AND DName = '老王'"))
+                  .value(0)
+                  .toLong(),
+              2);
+}
+
+// A dictionary that cannot be read ends the run with the database's reason
+// before anything is written: the run does not number new entries as if the
+// dictionary were empty.
+TEST_F(ImportTest, ADictionaryThatCannotBeReadEndsTheRunSayingWhy)
+{
+    pb::sqlca().Commit();
+    // The dictionary's rows behind a view whose one entry fails to be read;
+    // writes pass on to the rows.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(shop->ledgerPath()).constData(), &db), SQLITE_OK);
+    char *err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE DictDetail RENAME TO DictRows;"
+                           "CREATE VIEW DictDetail AS SELECT ID, Class, DCode, CASE WHEN DName = 'unreadable' "
+                           "THEN abs(-9223372036854775807 - 1) ELSE DName END AS DName, DZJM, Referred "
+                           "FROM DictRows;"
+                           "CREATE TRIGGER pass INSTEAD OF INSERT ON DictDetail BEGIN INSERT INTO DictRows "
+                           "(Class, DCode, DName, Referred) VALUES (NEW.Class, NEW.DCode, NEW.DName, "
+                           "NEW.Referred); END;"
+                           "INSERT INTO DictRows (Class, DCode, DName, Referred) "
+                           "VALUES ('pname', 7, 'unreadable', '');",
+                           nullptr, nullptr, &err),
+              SQLITE_OK)
+        << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+
+    const QString path = writeReport({Order{}});
+    MainStub main;
+    pb::ScopedMessageBoxAnswers boxes;
+    bool open = false;
+    withWindow([&](ledger::w_import_taobao &w) {
+        load(w, path);
+        w.cb_import->Click();
+        open = w.isOpen();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(main.afterAdd, 0);
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("integer overflow"))) << boxes.last().text.toStdString();
+    for (const char *table : {"Sale", "Client", "Purchase"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+    EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(),
+                                         QStringLiteral("SELECT COUNT(*) FROM DictRows WHERE Class = 'pname'")),
+              QStringList{QStringLiteral("1")});
 }
 
 TEST_F(ImportTest, EmptyListWritesNothingAndStaysOpen)

@@ -562,6 +562,8 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
         Enc encoding;
         long invalidLine;
         QString firstOrder; // of the rows imported
+        QString foreign = {}; // the encoding the file is refused as
+        QStringList knownWords = {}; // that the importer knows the file holds
     };
     const Case cases[] = {
         {"gbk read as GBK by its header though its orders read as UTF-8", gbk(header + lookAlikes), titles, 2,
@@ -629,13 +631,16 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
          Enc::Utf16LE,
          0,
          {}},
-        {"utf-16 without a mark or a known header is no text",
-         le(header + QStringLiteral("张三,1,2,3\r\n")),
-         {},
-         -4,
-         Enc::Utf8,
-         0,
-         {}},
+        // ICU rates UTF-16LE above its big-endian twin by the units of the
+        // commas and the line break.
+        {"utf-16 without a mark or a known header, by the detector",
+         le(header + QStringLiteral("张三,1,2,3\r\n")), {}, 1, Enc::Utf16LE, 0, QStringLiteral("张三")},
+        {"utf-16 big-endian without a mark or a known header, by the detector",
+         be(QStringLiteral("no,member\r\n张三,1,2,3\r\n")), {}, 1, Enc::Utf16BE, 0, QStringLiteral("张三")},
+        // As many units that read as Latin letters in one byte order as in
+        // the other (一 is 00 4E, a comma 2C 00): the byte order is not told.
+        {"utf-16 without a mark whose byte order is not told is no text",
+         le(QStringLiteral("一,一万\r\n一,三")), {}, -4, Enc::Utf8, 0, {}},
         {"utf-32 big-endian by its mark",
          QByteArray("\0\0\xFE\xFF", 4) +
              QByteArray(
@@ -689,6 +694,46 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
          Enc::Gb18030,
          0,
          QStringLiteral("王五")},
+        // Latin-1, which neither UTF-8 nor GBK reads: ICU rates only
+        // single-byte sets, the likeliest first.
+        {"latin-1 that neither readable encoding reads",
+         QByteArray("no,name,city\r\n1,Jos\xe9 Mu\xf1oz,S\xe3o Paulo\r\n"), {}, -4, Enc::Utf8, 0, {},
+         QStringLiteral("ISO-8859-1")},
+        // Kanji alone, which read whole as GBK's rarer characters.
+        {"shift_jis without a known header",
+         QByteArray(QStringEncoder("Shift_JIS").encode(
+             QStringLiteral("注文番号,購入者,住所\r\n1,山田太郎,東京都新宿区西新宿二丁目\r\n"))),
+         {},
+         -4,
+         Enc::Utf8,
+         0,
+         {},
+         QStringLiteral("Shift_JIS")},
+        // Big5 whose bytes read whole in Shift_JIS too, which ICU rates
+        // alike: Big5 pairs them all.
+        {"big5 that reads whole in shift_jis too",
+         QByteArray(QStringEncoder("Big5").encode(
+             QStringLiteral("OrderNo,Member,State,Consignee,Address,Shipping,Title,Carrier\r\n"
+                            "1,黃宗,交易關閉,李淑,桃園市,郵寄,錢包,新竹\r\n"))),
+         {},
+         -4,
+         Enc::Utf8,
+         0,
+         {},
+         QStringLiteral("Big5")},
+        // Rare hanzi, mostly out of GB2312's common range, whose bytes read
+        // whole in Big5 too: a word the importer knows the file holds, in its
+        // GBK bytes, tells that it is GBK.
+        {"gbk of rare hanzi that holds a known word",
+         gbk(QStringLiteral("单号,会员,数量,金额\r\n貔貅翡翠,琥珀玳瑁,1,2\r\n麒麟琵琶,饕餮鸳鸯,1,2\r\n"
+                            "魑魅魍魉,蜥蜴羚羊,1,2\r\n交易成功,1,2,3\r\n")),
+         {},
+         4,
+         Enc::Gb18030,
+         0,
+         QStringLiteral("貔貅翡翠"),
+         {},
+         {QStringLiteral("交易成功")}},
         // ASCII titles read alike in UTF-8 and in GBK: the rest of the file decides.
         {"gbk whose header reads alike in utf-8",
          gbk(QStringLiteral("no,member,qty,amount\r\n张三丰,1,2,3\r\n李四海,1,2,3\r\n王五一,1,2,3\r\n"
@@ -704,6 +749,7 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
         SCOPED_TRACE(c.name);
         ds.Reset();
         ds.setImportHeaderTitles(c.knownTitles);
+        ds.setImportKnownWords(c.knownWords);
         const QString path = dir.filePath(QStringLiteral("report.csv"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -714,6 +760,7 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
         if (c.answer != -4) {
             EXPECT_EQ(int(ds.lastImportNotes().encoding), int(c.encoding));
         }
+        EXPECT_EQ(ds.lastImportNotes().foreignEncoding, c.foreign);
         if (c.answer > 0) {
             EXPECT_EQ(ds.GetItemString(1, "orderno").toStdString(), c.firstOrder.toStdString());
         } else {
@@ -721,6 +768,7 @@ TEST_F(DwRows, ImportFileReadsAFileInItsEncodingAndNamesALineThatIsNotValidInIt)
         }
     }
     ds.setImportHeaderTitles({});
+    ds.setImportKnownWords({});
 }
 
 // string() of a date-time column is drawn straight from the stored date and
