@@ -99,6 +99,37 @@ protected:
         ASSERT_EQ(ds.Modify(mod), "");
         ASSERT_EQ(ds.Describe("amount.update id.key orderno.key"), "yes\nyes\nno");
     }
+    // Whether `list`, retrieved, holds what SetItem makes of each item the
+    // cursor reads for its select, in a list of the same `syntax`: the first
+    // place it does not, if any.
+    ::testing::AssertionResult holdsWhatTheCursorReads(pb::DwEngine &list, const QString &syntax)
+    {
+        pb::DataStore expected;
+        QString err;
+        if (expected.Create(syntax, &err) != 1)
+            return ::testing::AssertionFailure() << err.toStdString();
+        auto cursor = t.Declare(list.Describe("datawindow.table.select"));
+        if (!cursor)
+            return ::testing::AssertionFailure() << t.SQLErrText.toStdString();
+        QList<Value> items;
+        while (cursor->Fetch(items)) {
+            const long r = expected.InsertRow(0);
+            for (int c = 0; c < items.size(); ++c)
+                expected.SetItem(r, c + 1, items[c]);
+        }
+        if (expected.RowCount() != list.RowCount())
+            return ::testing::AssertionFailure()
+                   << list.RowCount() << " rows, the cursor read " << expected.RowCount();
+        const int columns = int(expected.model()->columns.size());
+        for (long r = 1; r <= list.RowCount(); ++r)
+            for (int c = 1; c <= columns; ++c)
+                if (!(list.GetItem(r, c) == expected.GetItem(r, c)))
+                    return ::testing::AssertionFailure()
+                           << "row " << r << " column " << c << " holds \""
+                           << list.GetItem(r, c).toString().toStdString() << "\", not \""
+                           << expected.GetItem(r, c).toString().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
     long count(const QString &sql)
     {
         auto r = t.SelectInto(sql);
@@ -205,21 +236,7 @@ TEST_F(DwDatabase, RetrieveStoresWhatTheCursorReads)
     const long rows = ds.Retrieve();
     ASSERT_EQ(rows, id + 5000) << ds.lastDbErrText().toStdString();
 
-    pb::DataStore expected;
-    QString err;
-    ASSERT_EQ(expected.Create(dwtest::saleSyntax(), &err), 1) << err.toStdString();
-    auto cursor = t.Declare(ds.Describe("datawindow.table.select"));
-    ASSERT_TRUE(cursor) << t.SQLErrText.toStdString();
-    QList<Value> items;
-    while (cursor->Fetch(items)) {
-        const long r = expected.InsertRow(0);
-        for (int c = 0; c < items.size(); ++c)
-            expected.SetItem(r, c + 1, items[c]);
-    }
-    ASSERT_EQ(expected.RowCount(), rows);
-    for (long r = 1; r <= rows; ++r)
-        for (int c = 1; c <= 8; ++c)
-            ASSERT_EQ(ds.GetItem(r, c), expected.GetItem(r, c)) << "row " << r << " column " << c;
+    ASSERT_TRUE(holdsWhatTheCursorReads(ds, dwtest::saleSyntax()));
     EXPECT_EQ(ds.GetItemString(id - 2, "orderno"), longText);
     EXPECT_EQ(ds.GetItemString(7, "status"), QString::fromUtf8("𝄞 clef"));
 }
@@ -242,24 +259,12 @@ TEST_F(DwDatabase, ATextReadIntoANumberOrADateTimeColumnIsReadAsStored)
                        "table(column=(type=long name=code dbname=\"sale.Status\" )\r\n"
                        " column=(type=datetime name=day dbname=\"sale.OrderNo\" )\r\n"
                        " retrieve=\"SELECT Status, OrderNo FROM sale ORDER BY ID\" )\r\n");
-    pb::DataStore read, expected;
+    pb::DataStore read;
     QString err;
     ASSERT_EQ(read.Create(syntax, &err), 1) << err.toStdString();
-    ASSERT_EQ(expected.Create(syntax, &err), 1) << err.toStdString();
     read.SetTransObject(&t);
     ASSERT_EQ(read.Retrieve(), 3) << read.lastDbErrText().toStdString();
-    auto cursor = t.Declare(read.Describe("datawindow.table.select"));
-    ASSERT_TRUE(cursor) << t.SQLErrText.toStdString();
-    QList<Value> items;
-    while (cursor->Fetch(items)) {
-        const long r = expected.InsertRow(0);
-        for (int c = 0; c < items.size(); ++c)
-            expected.SetItem(r, c + 1, items[c]);
-    }
-    ASSERT_EQ(expected.RowCount(), 3);
-    for (long r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 2; ++c)
-            EXPECT_EQ(read.GetItem(r, c), expected.GetItem(r, c)) << "row " << r << " column " << c;
+    EXPECT_TRUE(holdsWhatTheCursorReads(read, syntax));
     EXPECT_TRUE(read.GetItem(1, "code").isNull());
     EXPECT_TRUE(read.GetItem(1, "day").isNull());
     EXPECT_EQ(read.GetItemNumber(2, "code"), 75);
