@@ -59,6 +59,20 @@ protected:
         const QString entry = editor == Editor::Client ? QStringLiteral("301") : QStringLiteral("201");
         ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, column, entry, ByHand::Typed));
     }
+    // Stores, as SQL expressions give them, sale 1 with its order number and
+    // comments, the supplier's number of purchase 1 and the address of
+    // client 9.
+    void storeTexts(const QString &orderNo, const QString &comments, const QString &supplierNo,
+                    const QString &address)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, "
+                 "Status, PayTime, Comments) VALUES (1, %1, 0, 201, 1, 1, 1, 0, 1, '76', "
+                 "'2026-04-05 10:00:00', %2)")
+                 .arg(orderNo, comments));
+        exec(QStringLiteral("UPDATE Purchase SET Supplierno = %1 WHERE ID = 1").arg(supplierNo));
+        exec(QStringLiteral("UPDATE Client SET Address = %1 WHERE ID = 9").arg(address));
+    }
     // Whether the bytes of `column` in every row of `table` are UTF-8.
     bool storedAsUtf8(const QString &table, const QString &column)
     {
@@ -199,12 +213,8 @@ TEST_F(EditorTexts, AShortNameBeginsAtACharacter)
 // replacement character and all.
 TEST_F(EditorTexts, ATextStoredWithBrokenBytesStaysAsStoredUnlessItsBoxChanges)
 {
-    exec(QStringLiteral(
-        "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, Status, "
-        "PayTime, Comments) VALUES (1, CAST(X'E88CB6EDA0BD' AS TEXT), 0, 201, 1, 1, 1, 0, 1, '76', "
-        "'2026-04-05 10:00:00', CAST(X'E88CB6EDA0BD' AS TEXT))"));
-    exec(QStringLiteral("UPDATE Purchase SET Supplierno = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 1"));
-    exec(QStringLiteral("UPDATE Client SET Address = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 9"));
+    const QString broken = QStringLiteral("CAST(X'E88CB6EDA0BD' AS TEXT)");
+    storeTexts(broken, broken, broken, broken);
     enum class Typed { Over, After };
     const struct {
         Editor editor;
@@ -257,12 +267,8 @@ TEST_F(EditorTexts, ATextStoredWithBrokenBytesStaysAsStoredUnlessItsBoxChanges)
 // those bytes when another box is changed and saved.
 TEST_F(EditorTexts, ATextWhoseBoxIsLeftAsReadKeepsTheBytesStored)
 {
-    exec(QStringLiteral(
-        "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, Status, "
-        "PayTime, Comments) VALUES (1, 'A1', 0, 201, 1, 1, 1, 0, 1, '76', '2026-04-05 10:00:00', "
-        "'ab' || char(0) || 'cd')"));
-    exec(QStringLiteral("UPDATE Purchase SET Supplierno = 'x' || char(0) || 'y' WHERE ID = 1"));
-    exec(QStringLiteral("UPDATE Client SET Address = '   ' WHERE ID = 9"));
+    storeTexts(QStringLiteral("'A1'"), QStringLiteral("'ab' || char(0) || 'cd'"),
+               QStringLiteral("'x' || char(0) || 'y'"), QStringLiteral("'   '"));
     const struct {
         Editor editor;
         const char *id, *table, *dbColumn;
