@@ -225,9 +225,8 @@ void RecordEditor::writeRecord(SaveTransaction &save, long row, const QString &t
     QStringList names;
     QList<pb::Value> values;
     for (const WrittenColumn &c : columns) {
-        const bool keptAsStored = !isNew() && c.box &&
-                                  dw_1->GetItemStatus(row, c.box) == pb::DwItemStatus::NotModified &&
-                                  c.value.toString().contains(QChar::ReplacementCharacter);
+        const bool keptAsStored =
+            !isNew() && c.box && dw_1->GetItemStatus(row, c.box) == pb::DwItemStatus::NotModified;
         if (keptAsStored)
             continue;
         names << QLatin1String(c.column);

@@ -130,10 +130,10 @@ protected:
     };
     // Writes the record of the form's `row` to `table` on `save`: a new one
     // with the table's next id, a change to the row of the form's id. A
-    // change leaves as stored a text whose box still shows it as it was read
-    // and that holds a character the ledger kept as no text (it reads as
-    // U+FFFD): the save never puts U+FFFD over those bytes unless the user
-    // changed that box.
+    // change leaves as stored each text whose box the user did not change: a
+    // box shows what was read, which need not be what is stored (bytes that
+    // are no text read as U+FFFD, a text ends at a NUL for the driver), and
+    // the save never puts that over the stored bytes.
     void writeRecord(SaveTransaction &save, long row, const QString &table,
                      const QList<WrittenColumn> &columns);
     // The first step of every save: puts the text being typed into the form

@@ -998,7 +998,9 @@ QList<int> NameIndex::lookAlikes(const QString &name, int except) const
             addSkeletons(i);
         skeletonsRead_ = true;
     }
-    const auto [shown, folded] = nameReader().skeletonsOf(name);
+    // Named members, not structured bindings: clang before 16 lets no lambda capture a binding.
+    const std::pair<QString, QString> skeletons = nameReader().skeletonsOf(name);
+    const QString &shown = skeletons.first, &folded = skeletons.second;
     QList<int> found;
     if (!shown.isEmpty())
         found = skeletons_.of(skeletonHash(shown), except);
@@ -1008,9 +1010,9 @@ QList<int> NameIndex::lookAlikes(const QString &name, int except) const
     found.erase(std::unique(found.begin(), found.end()), found.end());
     // The hashes tell which entries may look alike; their skeletons tell.
     found.removeIf([&](int i) {
-        const auto [entryShown, entryFolded] = nameReader().skeletonsOf(entries_[i].display);
+        const std::pair<QString, QString> entry = nameReader().skeletonsOf(entries_[i].display);
         const auto sharedWith = [&](const QString &skeleton) {
-            return !skeleton.isEmpty() && (skeleton == entryShown || skeleton == entryFolded);
+            return !skeleton.isEmpty() && (skeleton == entry.first || skeleton == entry.second);
         };
         return !sharedWith(shown) && !sharedWith(folded);
     });

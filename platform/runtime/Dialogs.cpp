@@ -338,12 +338,13 @@ QString typedFolder(const QFileDialog &dlg, const QLineEdit *name)
     return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
 
-// Why `path` (the typed name `typed` read as a path) can be no file's name on
+// Why `path` (the typed name `typed` read as a path, with `added` put after
+// it: the dialog's default extension, or nothing) can be no file's name on
 // this system; empty when it can be. A name is anything but "/" and the
 // character 0, as many bytes as the file system takes (255 on most, with
 // three for a Chinese character); a "/" is read as a path, which then has to
 // lead through folders that are there.
-QString whyNoFileName(const QString &typed, const QString &path)
+QString whyNoFileName(const QString &typed, const QString &path, const QString &added)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString folder = slash > 0 ? path.left(slash) : QStringLiteral("/");
@@ -363,13 +364,16 @@ QString whyNoFileName(const QString &typed, const QString &path)
     const long limit = pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
     const qsizetype bytes = QFile::encodeName(name).size();
     const qsizetype most = limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
-    if (bytes > most)
-        return QStringLiteral(
-                   "文件名太长：“%1”有 %2 字节，这里的文件名最多 %3 字节（一个汉字占 3 字节）。请改短一些。")
-            .arg(quoted)
-            .arg(bytes)
-            .arg(most);
-    return QString();
+    if (bytes <= most)
+        return QString();
+    // The count is of the name as it would be written: the user who typed no
+    // extension sees where the bytes beyond those typed come from.
+    const QString counted = added.isEmpty()
+                                ? QStringLiteral("“%1”有").arg(quoted)
+                                : QStringLiteral("“%1”连同自动加上的扩展名“%2”有").arg(quoted, added);
+    return QStringLiteral(
+               "文件名太长：%1 %2 字节，这里的文件名最多 %3 字节（一个汉字占 3 字节）。请改短一些。")
+        .arg(counted, QString::number(bytes), QString::number(most));
 }
 
 // The program's file dialog, centred over the window it belongs to.
@@ -402,10 +406,14 @@ public:
         QLineEdit *name = QtDialogParts(*this).name;
         // Asked for a folder, or with no name typed (a file taken in the list
         // while the box was emptied), the dialog answers as Qt's does.
-        if (fileMode() == Directory || !name || name->text().trimmed().isEmpty()) {
+        if (fileMode() == Directory || !name || name->text().isEmpty()) {
             QFileDialog::accept();
             return;
         }
+        // Spaces alone name nothing (meantName): nothing is taken, as for an
+        // empty box. Qt would take them for a name, or warn in words of its own.
+        if (name->text().trimmed().isEmpty())
+            return;
         if (const QString folder = typedFolder(*this, name); !folder.isEmpty()) {
             // Before the name goes: the button clicked goes grey with it and
             // would hand the focus on to 取消, which would become the default
@@ -419,10 +427,12 @@ public:
             return;
         }
         QString path = typedPath(*this, name);
-        const QString suffix = defaultSuffix();
-        if (!suffix.isEmpty() && !path.mid(path.lastIndexOf(u'/') + 1).contains(u'.'))
-            path += u'.' + suffix;
-        QString refusal = whyNoFileName(name->text(), path);
+        QString added;
+        if (const QString suffix = defaultSuffix();
+            !suffix.isEmpty() && !path.mid(path.lastIndexOf(u'/') + 1).contains(u'.'))
+            added = u'.' + suffix;
+        path += added;
+        QString refusal = whyNoFileName(name->text(), path, added);
         const QFileInfo file(path);
         if (refusal.isEmpty() && acceptMode() == AcceptOpen && !file.exists())
             refusal = QStringLiteral("找不到文件“%1”。\n请检查文件名后再试。")
@@ -450,7 +460,8 @@ private:
 // Keeps 打开/保存 usable while the name box holds a name: accept() tells what
 // is wrong with a name, where Qt greys the button for a folder's name with
 // the default extension added, for a name it reads otherwise, or for one
-// longer than it counts, without a word. Qt sets the button as the name
+// longer than it counts, without a word. Spaces alone are no name, which
+// greys it, where Qt would save them as one. Qt sets the button as the name
 // changes, and again as the list's current row or selection changes; this
 // looks again after each, in whichever order the handlers of the name's
 // change run: a grey the dialog sets after it comes as the button's
@@ -477,8 +488,11 @@ protected:
 private:
     void enableForName()
     {
-        if (button_ && !button_->isEnabled() && !name_->text().trimmed().isEmpty())
-            button_->setEnabled(true);
+        if (!button_)
+            return;
+        const bool named = !name_->text().trimmed().isEmpty();
+        if (named != button_->isEnabled() && (named || !name_->text().isEmpty()))
+            button_->setEnabled(named);
     }
 
     QLineEdit *name_;

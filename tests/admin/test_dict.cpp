@@ -646,6 +646,10 @@ TEST_F(DictTest, AHalfCharacterPastedIntoABoxIsRefusedNamingIt)
          u"标出），请删去后再保存。"},
         {0, 1, nul,
          u"保存失败!\n第4行：简称“茶<U+0000>叶”含有空字符（引号中以 <U+0000> 标出），请删去后再保存。"},
+        // Each of them twice: each told once.
+        {0, 0, half + nul + half + QChar(u'\0'),
+         u"保存失败!\n第4行：内容“茶<U+D83D>茶<U+0000>叶茶<U+D83D><U+0000>”含有残缺的字符和空字符（引号中以 "
+         u"<U+D83D>、<U+0000> 标出），请删去后再保存。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(("row " + QString::number(c.row) + " tab " + QString::number(c.tabs) + " " +
@@ -666,6 +670,26 @@ TEST_F(DictTest, AHalfCharacterPastedIntoABoxIsRefusedNamingIt)
                   QStringList{QStringView(c.told).toString()});
         EXPECT_EQ(rows(QStringLiteral("SELECT * FROM DictDetail ORDER BY ID")).join(u';'), before);
     }
+}
+
+// An entry stored with a NUL in its 助记码 (in a ledger restored from a
+// backup that another program wrote, say) is renamed by typing over its
+// name: the save sends the name alone, which is whole, and the 助记码 keeps
+// the bytes stored, whatever of them the list shows.
+TEST_F(DictTest, AnEntryStoredWithANulIsRenamedAndKeepsWhatItHolds)
+{
+    execLedger(QStringLiteral("UPDATE DictDetail SET DZJM = 'xj' || char(0) || 'j' WHERE ID = 101"));
+    EXPECT_EQ(saveRowAs(
+                  2,
+                  [&](admin::w_dict &w) {
+                      tallyra::test::press(w.widget(), Qt::Key_A, Qt::ControlModifier);
+                      tallyra::test::commit(QStringLiteral("芭蕉"));
+                      EXPECT_EQ(w.dw_list->editor()->text(), QStringLiteral("芭蕉"));
+                  },
+                  3),
+              QStringList{QStringLiteral("保存成功!")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT DName, hex(DZJM) FROM DictDetail WHERE ID = 101")),
+              QStringList{QStringLiteral("芭蕉|786A006A")});
 }
 
 // A name pasted into a new row that begins with a combining mark, with

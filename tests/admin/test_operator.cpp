@@ -344,24 +344,34 @@ TEST_F(OperatorTest, ANameThatShowsOrLooksLikeAnotherOperatorsIsRefused)
     EXPECT_EQ(w->cb_save_clicked(), 1);
 }
 
-// A name with half of a surrogate pair, pasted into the name box of a new
-// operator, is refused naming the box and showing where it stands; nothing
-// is saved.
+// A name with half of a surrogate pair, or a NUL (at which the driver would
+// cut it), pasted into the name box of a new operator, is refused naming the
+// box and showing where it stands; nothing is saved.
 TEST_F(OperatorTest, AHalfCharacterPastedIntoTheNameIsRefusedNamingTheBox)
 {
+    const struct {
+        QString pasted;
+        const char16_t *told;
+    } cases[] = {
+        {QStringLiteral("收银") + QChar(char16_t(0xD83D)),
+         u"保存数据失败!\n操作员“收银<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"},
+        {QStringLiteral("收") + QChar(u'\0') + QStringLiteral("银"),
+         u"保存数据失败!\n操作员“收<U+0000>银”含有空字符（引号中以 <U+0000> 标出），请删去后再保存。"},
+    };
     const QString before = rows(QStringLiteral("SELECT * FROM Operators ORDER BY ID")).join(u';');
-    pb::ScopedMessageBoxAnswers boxes;
-    admin::w_operator dlg;
-    tallyra::test::whileOpen(dlg, [&] {
-        tallyra::test::clickCentre(dlg.cb_add->widget());
-        tallyra::test::pasteInto(dlg.sle_opname, QStringLiteral("收银") + QChar(char16_t(0xD83D)));
-        EXPECT_EQ(dlg.sle_opname->Text().size(), 3);
-        tallyra::test::clickCentre(dlg.cb_save->widget());
-    });
-    EXPECT_EQ(texts(boxes),
-              QStringList{QStringLiteral("保存数据失败!\n操作员“收银<U+D83D>”含有残缺的字符（引号中以 "
-                                         "<U+D83D> 标出），请删去后再保存。")});
-    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM Operators ORDER BY ID")).join(u';'), before);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringView(c.told).toString().toStdString());
+        pb::ScopedMessageBoxAnswers boxes;
+        admin::w_operator dlg;
+        tallyra::test::whileOpen(dlg, [&] {
+            tallyra::test::clickCentre(dlg.cb_add->widget());
+            tallyra::test::pasteInto(dlg.sle_opname, c.pasted);
+            EXPECT_EQ(dlg.sle_opname->Text(), c.pasted);
+            tallyra::test::clickCentre(dlg.cb_save->widget());
+        });
+        EXPECT_EQ(texts(boxes), QStringList{QStringView(c.told).toString()});
+        EXPECT_EQ(rows(QStringLiteral("SELECT * FROM Operators ORDER BY ID")).join(u';'), before);
+    }
 }
 
 // An operator stored before with a name whose bytes are no UTF-8 shows it

@@ -229,24 +229,35 @@ TEST_F(SyssetTest, CancelStoresNothing)
     EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
 }
 
-// A shop name with half of a surrogate pair, pasted into its box, is refused
-// naming the box and showing where it stands: no setting is saved, no global
-// changes, the window stays open.
+// A shop name with half of a surrogate pair, or a NUL (at which the driver
+// would cut it), pasted into its box, is refused naming the box and showing
+// where it stands: no setting is saved, no global changes, the window stays
+// open.
 TEST_F(SyssetTest, AHalfCharacterPastedIntoTheNameIsRefusedNamingTheBox)
 {
+    const struct {
+        QString pasted;
+        const char16_t *told;
+    } cases[] = {
+        {QChar(char16_t(0xDE00)) + QStringLiteral("小店"),
+         u"保存失败 !\n公司名称“<U+DE00>小店”含有残缺的字符（引号中以 <U+DE00> 标出），请删去后再保存。"},
+        {QStringLiteral("小") + QChar(u'\0') + QStringLiteral("店"),
+         u"保存失败 !\n公司名称“小<U+0000>店”含有空字符（引号中以 <U+0000> 标出），请删去后再保存。"},
+    };
     const QStringList before = config();
-    pb::ScopedMessageBoxAnswers boxes;
-    admin::w_sysset dlg(&main);
-    tallyra::test::whileOpen(dlg, [&] {
-        tallyra::test::pasteInto(dlg.sle_company, QChar(char16_t(0xDE00)) + QStringLiteral("小店"));
-        tallyra::test::clickCentre(dlg.cb_save->widget());
-        EXPECT_TRUE(dlg.isOpen());
-    });
-    EXPECT_EQ(texts(boxes),
-              QStringList{QStringLiteral("保存失败 !\n公司名称“<U+DE00>小店”含有残缺的字符（引号中以 "
-                                         "<U+DE00> 标出），请删去后再保存。")});
-    EXPECT_EQ(config(), before);
-    EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringView(c.told).toString().toStdString());
+        pb::ScopedMessageBoxAnswers boxes;
+        admin::w_sysset dlg(&main);
+        tallyra::test::whileOpen(dlg, [&] {
+            tallyra::test::pasteInto(dlg.sle_company, c.pasted);
+            tallyra::test::clickCentre(dlg.cb_save->widget());
+            EXPECT_TRUE(dlg.isOpen());
+        });
+        EXPECT_EQ(texts(boxes), QStringList{QStringView(c.told).toString()});
+        EXPECT_EQ(config(), before);
+        EXPECT_EQ(gscompany, QStringLiteral("我的小店"));
+    }
 }
 
 // A shop name stored before with bytes that are no UTF-8 shows with the

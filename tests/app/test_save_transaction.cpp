@@ -15,6 +15,7 @@
 #include "app/ledger_intact.h"
 #include "app/ledger_schema.h"
 #include "platform/datawindow/DataStore.h"
+#include "platform/datawindow/DwEngine.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/held/HeldDatabase.h"
 #include "platform/runtime/MessageBox.h"
@@ -147,6 +148,86 @@ TEST_F(LedgerTest, AListWhoseReadFailedIsNotSavedOverTheLedger)
     EXPECT_TRUE(save.update(list)) << save.errorText().toStdString();
     EXPECT_TRUE(save.commit()) << save.errorText().toStdString();
     EXPECT_EQ(entries(), before + ",茶杯");
+}
+
+// A list's save checks the texts its Update would send, and those alone:
+// the rows its filter hides too, told without a row number (the list shows
+// none for them); a new row's items, and a changed row's changed items, in
+// the columns it writes. Here the dictionary's list, its 助记码 shown but not
+// written.
+TEST_F(LedgerTest, AListsSaveChecksTheTextsItsUpdateWouldSend)
+{
+    const QString half = QStringLiteral("茶") + QChar(char16_t(0xD83D));
+    {
+        SaveTransaction stored(pb::sqlca());
+        ASSERT_TRUE(stored.exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName, Referred) "
+                                               "VALUES (500, 'pname', 1, '苹果', '苹果')"),
+                                {}));
+        ASSERT_TRUE(stored.commit());
+    }
+    QString syntax = pb::DwEngine::loadObjectSource(QStringLiteral("d_dict"), nullptr);
+    const QString written = QStringLiteral("update=yes updatewhereclause=yes name=dzjm");
+    ASSERT_TRUE(syntax.contains(written));
+    syntax.replace(written, QStringLiteral("update=no updatewhereclause=yes name=dzjm"));
+    const auto add = [](pb::DwEngine &list, const QString &name, const QString &dzjm = QString()) {
+        const long row = list.InsertRow(0);
+        list.SetItem(row, QStringLiteral("class"), pb::Value(QStringLiteral("pname")));
+        list.SetItem(row, QStringLiteral("dcode"), pb::Value(row));
+        list.SetItem(row, QStringLiteral("dname"), pb::Value(name));
+        if (!dzjm.isNull())
+            list.SetItem(row, QStringLiteral("dzjm"), pb::Value(dzjm));
+    };
+    const struct {
+        const char *what;
+        std::function<void(pb::DwEngine &)> change;
+        QString refused; // empty: saved
+        QStringList stored;
+    } cases[] = {
+        {"a row the filter hides, after others it hides, with fewer rows shown",
+         [&](pb::DwEngine &list) {
+             add(list, QStringLiteral("甲"));
+             add(list, QStringLiteral("乙"));
+             add(list, half);
+             list.SetFilter(QStringLiteral("dcode < 2"));
+             list.Filter();
+             ASSERT_EQ(list.RowCount(), 1);
+             ASSERT_EQ(list.FilteredCount(), 3);
+         },
+         QStringLiteral("内容“茶<U+D83D>”含有残缺的字符（引号中以 <U+D83D> 标出），请删去后再保存。"),
+         {QStringLiteral("苹果|<null>|苹果")}},
+        {"a column the list does not write",
+         [&](pb::DwEngine &list) { add(list, QStringLiteral("丙"), half); },
+         QString(),
+         {QStringLiteral("苹果|<null>|苹果"), QStringLiteral("丙|<null>|<null>")}},
+        {"an item of a changed row left as it was",
+         [&](pb::DwEngine &list) {
+             list.SetItem(1, QStringLiteral("referred"), pb::Value(half));
+             list.SetItemStatus(1, QStringLiteral("referred"), pb::DwBuffer::Primary,
+                                pb::DwItemStatus::NotModified);
+             list.SetItem(1, QStringLiteral("dname"), pb::Value(QStringLiteral("红苹果")));
+         },
+         QString(),
+         {QStringLiteral("红苹果|<null>|苹果"), QStringLiteral("丙|<null>|<null>")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pb::DataStore list;
+        QString err;
+        ASSERT_EQ(list.Create(syntax, &err), 1) << err.toStdString();
+        list.SetTransObject(&pb::sqlca());
+        ASSERT_GE(list.Retrieve({pb::Value(QStringLiteral("pname"))}), 0);
+        ASSERT_NO_FATAL_FAILURE(c.change(list));
+        SaveTransaction save(pb::sqlca());
+        EXPECT_EQ(save.update(list), c.refused.isEmpty());
+        EXPECT_EQ(save.errorText().toStdString(), c.refused.toStdString());
+        EXPECT_EQ(save.commit(), c.refused.isEmpty());
+        EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(),
+                                             QStringLiteral("SELECT DName, DZJM, Referred FROM DictDetail "
+                                                            "WHERE Class = 'pname' ORDER BY DCode, ID"))
+                      .join(u',')
+                      .toStdString(),
+                  c.stored.join(u',').toStdString());
+    }
 }
 
 namespace

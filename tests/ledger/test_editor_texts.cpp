@@ -1,7 +1,8 @@
 // Texts in the record editors' boxes as Unicode has them: a limit keeps the
 // whole characters that fit, a text with half of a surrogate pair or a NUL
 // is refused naming its box, a short name ends at a character, and a text stored before
-// with bytes that are no UTF-8 stays as stored unless its box is changed.
+// with bytes that are no UTF-8 stays as stored unless its box is changed, as
+// does every text whose box is left as it was read.
 #include <gtest/gtest.h>
 
 #include <QUtf8StringView>
@@ -57,6 +58,20 @@ protected:
             return;
         const QString entry = editor == Editor::Client ? QStringLiteral("301") : QStringLiteral("201");
         ASSERT_NO_FATAL_FAILURE(enterByHand(w, w.dw_1, column, entry, ByHand::Typed));
+    }
+    // Stores, as SQL expressions give them, sale 1 with its order number and
+    // comments, the supplier's number of purchase 1 and the address of
+    // client 9.
+    void storeTexts(const QString &orderNo, const QString &comments, const QString &supplierNo,
+                    const QString &address)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, "
+                 "Status, PayTime, Comments) VALUES (1, %1, 0, 201, 1, 1, 1, 0, 1, '76', "
+                 "'2026-04-05 10:00:00', %2)")
+                 .arg(orderNo, comments));
+        exec(QStringLiteral("UPDATE Purchase SET Supplierno = %1 WHERE ID = 1").arg(supplierNo));
+        exec(QStringLiteral("UPDATE Client SET Address = %1 WHERE ID = 9").arg(address));
     }
     // Whether the bytes of `column` in every row of `table` are UTF-8.
     bool storedAsUtf8(const QString &table, const QString &column)
@@ -198,12 +213,8 @@ TEST_F(EditorTexts, AShortNameBeginsAtACharacter)
 // replacement character and all.
 TEST_F(EditorTexts, ATextStoredWithBrokenBytesStaysAsStoredUnlessItsBoxChanges)
 {
-    exec(QStringLiteral(
-        "INSERT INTO Sale (ID, OrderNo, ClientID, PName, Qty, Price, Amount, Unpaid, Paid, Status, "
-        "PayTime, Comments) VALUES (1, CAST(X'E88CB6EDA0BD' AS TEXT), 0, 201, 1, 1, 1, 0, 1, '76', "
-        "'2026-04-05 10:00:00', CAST(X'E88CB6EDA0BD' AS TEXT))"));
-    exec(QStringLiteral("UPDATE Purchase SET Supplierno = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 1"));
-    exec(QStringLiteral("UPDATE Client SET Address = CAST(X'E88CB6EDA0BD' AS TEXT) WHERE ID = 9"));
+    const QString broken = QStringLiteral("CAST(X'E88CB6EDA0BD' AS TEXT)");
+    storeTexts(broken, broken, broken, broken);
     enum class Typed { Over, After };
     const struct {
         Editor editor;
@@ -248,6 +259,41 @@ TEST_F(EditorTexts, ATextStoredWithBrokenBytesStaysAsStoredUnlessItsBoxChanges)
                           .arg(QLatin1String(c.dbColumn), QLatin1String(c.table), QLatin1String(c.id))),
                   c.stored ? QString::fromLatin1(c.stored)
                            : QString::fromLatin1(held.toUtf8().toHex().toUpper()));
+    }
+}
+
+// A record stored with a text its box cannot show as stored (the driver
+// hands a text over up to a NUL; spaces alone show as an empty box) keeps
+// those bytes when another box is changed and saved.
+TEST_F(EditorTexts, ATextWhoseBoxIsLeftAsReadKeepsTheBytesStored)
+{
+    storeTexts(QStringLiteral("'A1'"), QStringLiteral("'ab' || char(0) || 'cd'"),
+               QStringLiteral("'x' || char(0) || 'y'"), QStringLiteral("'   '"));
+    const struct {
+        Editor editor;
+        const char *id, *table, *dbColumn;
+        const char *changed; // the box "12" is typed into
+        const char *stored;  // hex of what dbColumn holds before and after the save
+    } cases[] = {
+        {Editor::Sale, "1", "Sale", "Comments", "deliveryno", "6162006364"},
+        {Editor::Purchase, "1", "Purchase", "Supplierno", "qty", "780079"},
+        {Editor::Client, "9", "Client", "Address", "tel", "202020"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.dbColumn);
+        const QString stored =
+            QStringLiteral("SELECT hex(%1) FROM %2 WHERE ID = %3")
+                .arg(QLatin1String(c.dbColumn), QLatin1String(c.table), QLatin1String(c.id));
+        ASSERT_EQ(one(stored), QLatin1String(c.stored));
+        pb::ScopedMessageBoxAnswers boxes;
+        run(c.editor, QLatin1String(c.id), [&](ledger::RecordEditor &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QLatin1String(c.changed), QStringLiteral("12"), ByHand::Typed));
+            w.cb_save->Click();
+            EXPECT_FALSE(w.isOpen());
+        });
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(one(stored), QLatin1String(c.stored));
     }
 }
 

@@ -69,23 +69,31 @@ inline ::testing::AssertionResult waitForFolder(QFileDialog &d, const QString &f
 }
 
 // Enters `text` over what the dialog's name box holds, as a user does:
-// Ctrl+A, then what the keyboard has keys for key by key, and what it has
-// none for (Chinese, emoji, 𠀀) from the input method.
+// Ctrl+A, then what the keyboard has keys for key by key, what it has none
+// for (Chinese, emoji, 𠀀) from the input method, and a control character
+// (NUL) pasted.
 inline void enterName(QFileDialog &d, const QString &text)
 {
     QLineEdit *name = partsOf(d).name;
     ASSERT_TRUE(name) << "the dialog has no name box";
     name->setFocus();
     press(name, Qt::Key_A, Qt::ControlModifier);
+    enum class Way { Keys, InputMethod, Paste };
+    const auto wayOf = [](QChar c) {
+        return c.unicode() < 0x20 ? Way::Paste : c.unicode() < 0x80 ? Way::Keys : Way::InputMethod;
+    };
     for (qsizetype i = 0; i < text.size();) {
-        const bool keys = text.at(i).unicode() < 0x80;
+        const Way way = wayOf(text.at(i));
         qsizetype end = i;
-        while (end < text.size() && (text.at(end).unicode() < 0x80) == keys)
+        while (end < text.size() && wayOf(text.at(end)) == way)
             ++end;
-        if (keys)
-            type(&d, text.mid(i, end - i));
+        const QString part = text.mid(i, end - i);
+        if (way == Way::Keys)
+            type(&d, part);
+        else if (way == Way::InputMethod)
+            commit(part);
         else
-            commit(text.mid(i, end - i));
+            paste(&d, part);
         i = end;
     }
     ASSERT_EQ(name->text().toStdString(), text.toStdString());

@@ -99,6 +99,37 @@ protected:
         ASSERT_EQ(ds.Modify(mod), "");
         ASSERT_EQ(ds.Describe("amount.update id.key orderno.key"), "yes\nyes\nno");
     }
+    // Whether `list`, retrieved, holds what SetItem makes of each item the
+    // cursor reads for its select, in a list of the same `syntax`: the first
+    // place it does not, if any.
+    ::testing::AssertionResult holdsWhatTheCursorReads(pb::DwEngine &list, const QString &syntax)
+    {
+        pb::DataStore expected;
+        QString err;
+        if (expected.Create(syntax, &err) != 1)
+            return ::testing::AssertionFailure() << err.toStdString();
+        auto cursor = t.Declare(list.Describe("datawindow.table.select"));
+        if (!cursor)
+            return ::testing::AssertionFailure() << t.SQLErrText.toStdString();
+        QList<Value> items;
+        while (cursor->Fetch(items)) {
+            const long r = expected.InsertRow(0);
+            for (int c = 0; c < items.size(); ++c)
+                expected.SetItem(r, c + 1, items[c]);
+        }
+        if (expected.RowCount() != list.RowCount())
+            return ::testing::AssertionFailure()
+                   << list.RowCount() << " rows, the cursor read " << expected.RowCount();
+        const int columns = int(expected.model()->columns.size());
+        for (long r = 1; r <= list.RowCount(); ++r)
+            for (int c = 1; c <= columns; ++c)
+                if (!(list.GetItem(r, c) == expected.GetItem(r, c)))
+                    return ::testing::AssertionFailure()
+                           << "row " << r << " column " << c << " holds \""
+                           << list.GetItem(r, c).toString().toStdString() << "\", not \""
+                           << expected.GetItem(r, c).toString().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
     long count(const QString &sql)
     {
         auto r = t.SelectInto(sql);
@@ -205,23 +236,41 @@ TEST_F(DwDatabase, RetrieveStoresWhatTheCursorReads)
     const long rows = ds.Retrieve();
     ASSERT_EQ(rows, id + 5000) << ds.lastDbErrText().toStdString();
 
-    pb::DataStore expected;
-    QString err;
-    ASSERT_EQ(expected.Create(dwtest::saleSyntax(), &err), 1) << err.toStdString();
-    auto cursor = t.Declare(ds.Describe("datawindow.table.select"));
-    ASSERT_TRUE(cursor) << t.SQLErrText.toStdString();
-    QList<Value> items;
-    while (cursor->Fetch(items)) {
-        const long r = expected.InsertRow(0);
-        for (int c = 0; c < items.size(); ++c)
-            expected.SetItem(r, c + 1, items[c]);
-    }
-    ASSERT_EQ(expected.RowCount(), rows);
-    for (long r = 1; r <= rows; ++r)
-        for (int c = 1; c <= 8; ++c)
-            ASSERT_EQ(ds.GetItem(r, c), expected.GetItem(r, c)) << "row " << r << " column " << c;
+    ASSERT_TRUE(holdsWhatTheCursorReads(ds, dwtest::saleSyntax()));
     EXPECT_EQ(ds.GetItemString(id - 2, "orderno"), longText);
     EXPECT_EQ(ds.GetItemString(7, "status"), QString::fromUtf8("𝄞 clef"));
+}
+
+// A number or a date-time column of the DataWindow over a text column of
+// the ledger stores what SetItem makes of the text the cursor reads: the
+// number or the time the text writes, nothing for a text that writes none,
+// one with a U+FEFF before its digits included (the ledger's own SQL reads
+// "\uFEFF74" as no number either).
+TEST_F(DwDatabase, ATextReadIntoANumberOrADateTimeColumnIsReadAsStored)
+{
+    ASSERT_EQ(t.Execute("UPDATE Sale SET Status = CAST(X'EFBBBF3734' AS TEXT), "
+                        "OrderNo = CAST(X'EFBBBF' AS TEXT) || '2024-03-01 10:00:00' WHERE ID = 1"),
+              0);
+    ASSERT_EQ(t.Execute("UPDATE Sale SET OrderNo = '2024-03-02 11:00:00' WHERE ID = 2"), 0);
+    ASSERT_EQ(t.Commit(), 0);
+    ASSERT_EQ(count("SELECT Count(*) FROM Sale WHERE Status + 0 = 74"), 0);
+    const QString syntax =
+        QStringLiteral("release 12.5;\r\ndatawindow(units=0 processing=0 )\r\ndetail(height=100 )\r\n"
+                       "table(column=(type=long name=code dbname=\"sale.Status\" )\r\n"
+                       " column=(type=datetime name=day dbname=\"sale.OrderNo\" )\r\n"
+                       " retrieve=\"SELECT Status, OrderNo FROM sale ORDER BY ID\" )\r\n");
+    pb::DataStore read;
+    QString err;
+    ASSERT_EQ(read.Create(syntax, &err), 1) << err.toStdString();
+    read.SetTransObject(&t);
+    ASSERT_EQ(read.Retrieve(), 3) << read.lastDbErrText().toStdString();
+    EXPECT_TRUE(holdsWhatTheCursorReads(read, syntax));
+    EXPECT_TRUE(read.GetItem(1, "code").isNull());
+    EXPECT_TRUE(read.GetItem(1, "day").isNull());
+    EXPECT_EQ(read.GetItemNumber(2, "code"), 75);
+    EXPECT_TRUE(readsOnTheClock(read.GetItemDateTime(2, "day"), QDate(2024, 3, 2), QTime(11, 0)));
+    EXPECT_EQ(read.GetItemNumber(3, "code"), 76);
+    EXPECT_TRUE(read.GetItem(3, "day").isNull());
 }
 
 TEST_F(DwDatabase, FilterStaysInForceAfterRetrieve)

@@ -13,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -407,10 +408,10 @@ enum class Taken {
 } // namespace
 
 // The name of a folder typed into the name box (one the dialog shows, a path
-// relative to the folder shown, or a whole path), taken with a click on
-// 打开/保存 (also once the list of files has had the focus) or with Enter,
-// opens that folder, also with a default extension set; the name box is
-// emptied, and a name typed there is taken in it.
+// relative to the folder shown, a whole path, or "~" for the home folder),
+// taken with a click on 打开/保存 (also once the list of files has had the
+// focus) or with Enter, opens that folder, also with a default extension
+// set; the name box is emptied, and a name typed there is taken in it.
 TEST(FileDialog, AFolderNameTypedOpensTheFolder)
 {
     setFileDialogHandler(nullptr);
@@ -418,12 +419,16 @@ TEST(FileDialog, AFolderNameTypedOpensTheFolder)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bk/2026")));
     const QString bk = QDir(dir.path()).filePath(QStringLiteral("bk"));
     const QString year = QDir(bk).filePath(QStringLiteral("2026"));
-    for (const QString &folder : {bk, year})
+    const QString home = QDir::homePath();
+    for (const QString &folder : {bk, year, home})
         makeFile(QDir(folder).filePath(QStringLiteral("inner.txt")), 10);
     const struct {
         QString typed, opened;
         int rows;
-    } names[] = {{"bk", bk, 2}, {"bk/2026", year, 1}, {year, year, 1}};
+    } names[] = {{"bk", bk, 2},
+                 {"bk/2026", year, 1},
+                 {year, year, 1},
+                 {"~", home, int(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size())}};
     for (const bool save : {false, true})
         for (const auto &n : names)
             for (const Taken how : {Taken::ByClick, Taken::ByEnter, Taken::ByClickFromTheList}) {
@@ -556,9 +561,11 @@ QString withExtension(const char *name, const Ask &a)
 // Whatever is in the name box is one name, as typed: quotes, ";", "{}",
 // emoji with their selectors and 𠀀 are characters of it, never a list of
 // names (Qt's dialog read `备份 "q".wbp` as q.wbp); the spaces around it and
-// two quotes around it all are not, "~/" is the home folder, and the
-// extension is added to a name without one. Typed over the proposed name and
-// taken with a click or with Enter, in every dialog the program shows.
+// two quotes around it all are not (unless the name with them is a file's),
+// "~/" is the home folder (a "~" before a name is a character of it), and
+// the extension is added to a name without one, whatever the folders on its
+// way are called. Typed over the proposed name and taken with a click or
+// with Enter, in every dialog the program shows.
 TEST(FileDialog, TheNameTypedIsTheOneFileAnswered)
 {
     ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
@@ -577,6 +584,10 @@ TEST(FileDialog, TheNameTypedIsTheOneFileAnswered)
         {"  备份 2026.%  ", "备份 2026.%"},
         {"\"备份.%\"", "备份.%"},
         {"~/家.%", "~/家.%"},
+        {"~备份", "~备份.%"},
+        {"\"\"", "\"\".%"},
+        {"v1.2/备份", "v1.2/备份.%"},
+        {"/备份", "/备份.%"},
     };
     const std::vector<Name> opens{
         {"备份☕️𠀀 \"q\";{}.%", "备份☕️𠀀 \"q\";{}.%"},
@@ -585,7 +596,12 @@ TEST(FileDialog, TheNameTypedIsTheOneFileAnswered)
         {" a \"q\".% ", "a \"q\".%"},
         // A file whose name ends in a space is that file.
         {"b.% ", "b.% "},
+        // So is a file whose name is quoted, typed with spaces around it.
+        {" \"b.%\" ", "\"b.%\""},
+        {"\"\"", "\"\".%"},
+        {"v1.2/备份", "v1.2/备份.%"},
     };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
     for (const Ask &a : kAsks) {
         // The files a misreading takes, q and b; and for the open dialogs the
         // files opened.
@@ -593,11 +609,16 @@ TEST(FileDialog, TheNameTypedIsTheOneFileAnswered)
         if (!a.save)
             files << "a \"q\".%"
                   << "备份☕️𠀀 \"q\";{}.%"
-                  << "b.% ";
+                  << "b.% "
+                  << "\"b.%\""
+                  << "\"\".%"
+                  << "v1.2/备份.%";
         for (const QString &f : files)
             makeFile(QDir(dir.path()).filePath(withExtension(f.toUtf8().constData(), a)), 10);
-        // The open dialog lists no file its filter leaves out: "b.% " is none of "*.%".
-        const int listed = int(files.size()) - (a.save ? 0 : 1);
+        // The open dialog lists no file its filter leaves out: "b.% " and
+        // "\"b.%\"" are none of "*.%". It lists the folder v1.2, not what
+        // is in it.
+        const int listed = int(files.size()) - (a.save ? 0 : 3) + 1;
         for (const Name &n : a.save ? saves : opens)
             for (const bool byEnter : {false, true}) {
                 const QString typed = withExtension(n.typed, a), answered = withExtension(n.answered, a);
@@ -651,10 +672,19 @@ TEST(FileDialog, ANameThatCanBeNoFilesNameIsToldAndTheDialogStaysOpen)
         {true,
          QString(84, u'账') + QStringLiteral(".%"),
          {QStringLiteral("文件名太长：“账账"), QStringLiteral("…”有 256 字节")}},
+        // Half of a surrogate pair, and a NUL, which no file name holds.
+        {true,
+         QStringLiteral("备份") + QChar(char16_t(0xD83D)),
+         {QStringLiteral("不能用作文件名：其中有文件名不能使用的字符。")}},
+        {true,
+         QStringLiteral("备") + QChar(u'\0') + QStringLiteral("份"),
+         {QStringLiteral("不能用作文件名：其中有文件名不能使用的字符。")}},
         {false,
          QStringLiteral("备份☕️𠀀 \"q\".%"),
          {QStringLiteral("找不到文件“备份☕️𠀀 \"q\".%”。")}},
         {false, QStringLiteral("nothere"), {QStringLiteral("找不到文件“nothere.%”。")}},
+        // A file right in "/", whose folder is there.
+        {false, QStringLiteral("/tallyra-nothere"), {QStringLiteral("找不到文件“tallyra-nothere.%”。")}},
     };
     for (const Ask &a : kAsks) {
         const QString ext = QString::fromLatin1(a.extension);
@@ -696,6 +726,79 @@ TEST(FileDialog, ANameThatCanBeNoFilesNameIsToldAndTheDialogStaysOpen)
             EXPECT_EQ(boxes.count(), 2);
         }
         QFile::remove(QDir(dir.path()).filePath(QStringLiteral("q.") + ext));
+    }
+}
+
+// A name longer than the file system takes is told with the bytes it would
+// be written with: typed without an extension, with the one the dialog adds,
+// which the message names. The name is quoted as typed, "%1" and all.
+TEST(FileDialog, ANameTooLongIsToldWithTheBytesItWouldBeWrittenWith)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const QString tail = QStringLiteral("，这里的文件名最多 255 字节（一个汉字占 3 字节）。请改短一些。");
+    const struct {
+        const Ask &ask;
+        QString typed, told;
+    } cases[] = {
+        // 85 characters of 3 bytes, and the 4 of ".wbp".
+        {kAsks[1], QString(85, u'账'),
+         QStringLiteral("文件名太长：“") + QString(20, u'账') +
+             QStringLiteral("…”连同自动加上的扩展名“.wbp”有 259 字节") + tail},
+        {kAsks[0], QStringLiteral("%1") + QString(250, u'a') + QStringLiteral(".xls"),
+         QStringLiteral("文件名太长：“%1") + QString(38, u'a') + QStringLiteral("…”有 256 字节") + tail},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ask.title) + ", " + std::to_string(c.typed.size()) + " characters");
+        pb::ScopedMessageBoxAnswers boxes;
+        QString pathname;
+        const int answer = driveFileDialog([&] { return ask(c.ask, dir.path(), pathname); },
+                                           [&](QFileDialog &d) {
+                                               ASSERT_TRUE(waitForFolder(d, dir.path(), 0));
+                                               ASSERT_NO_FATAL_FAILURE(enterName(d, c.typed));
+                                               takeName(d, false);
+                                               EXPECT_TRUE(d.isVisible()) << "the dialog closed";
+                                           });
+        EXPECT_EQ(answer, 0);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().text.toStdString(), c.told.toStdString());
+    }
+}
+
+// Spaces alone in the name box are no name, as an empty box is none:
+// 打开/保存 is grey, and Enter takes nothing and tells nothing (Qt's dialog
+// saved a file named "   .wbp", and warned in words of its own when
+// opening). A name typed after them is taken.
+TEST(FileDialog, SpacesAloneAreNoName)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    for (const Ask &a : kAsks) {
+        SCOPED_TRACE(a.title);
+        const QString q = QDir(dir.path()).filePath(QStringLiteral("q.") + QString::fromLatin1(a.extension));
+        if (!a.save)
+            makeFile(q, 10);
+        pb::ScopedMessageBoxAnswers boxes;
+        QString pathname;
+        const int answer =
+            driveFileDialog([&] { return ask(a, dir.path(), pathname); },
+                            [&](QFileDialog &d) {
+                                const FileDialogParts p = partsOf(d);
+                                ASSERT_TRUE(waitForFolder(d, dir.path(), a.save ? 0 : 1));
+                                ASSERT_NO_FATAL_FAILURE(enterName(d, QStringLiteral("   ")));
+                                EXPECT_FALSE(p.accept->isEnabled()) << p.accept->text().toStdString();
+                                press(p.name, Qt::Key_Return);
+                                ASSERT_TRUE(d.isVisible()) << "the spaces were taken for a name";
+                                EXPECT_EQ(p.name->text().toStdString(), "   ");
+                                type(&d, QStringLiteral("q"));
+                                takeName(d, false);
+                            });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(pathname.toStdString(), q.toStdString());
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        QFile::remove(q);
     }
 }
 
@@ -744,8 +847,9 @@ TEST(FileDialog, ANameTypedOfAFileThereIsAskedAboutWhenTheProgramAsks)
 }
 
 // Tab reaches the places beside the files and the files, in an empty folder
-// too, where neither has a row to mark: a frame over the view that has the
-// focus shows where the keys go, and goes with the focus.
+// too, where neither has a row to mark: a dotted frame just inside the view
+// that has the focus shows where the keys go, follows the view as the dialog
+// is made larger, and goes with the focus.
 TEST(FileDialog, TabIntoAViewShowsAFrameAroundIt)
 {
     ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
@@ -778,6 +882,19 @@ TEST(FileDialog, TabIntoAViewShowsAFrameAroundIt)
                     ASSERT_TRUE(shown) << "no frame over " << view->objectName().toStdString();
                     EXPECT_EQ(shown->parentWidget(), view);
                     EXPECT_EQ(shown->geometry(), view->rect());
+                    // What the frame paints over the view: dots on the line one
+                    // pixel inside its edge, nothing within.
+                    const QImage painted = shown->grab().toImage();
+                    int dots = 0;
+                    for (int y = 1; y < painted.height() - 1; ++y)
+                        dots += qAlpha(painted.pixel(1, y)) == 255;
+                    EXPECT_GE(dots, (painted.height() - 2) / 3) << "the frame paints no dotted line";
+                    EXPECT_EQ(qAlpha(painted.pixel(painted.width() / 2, painted.height() / 2)), 0)
+                        << "the frame paints over what the view shows";
+                    const QSize before = view->size();
+                    d.resize(d.width() + 40, d.height() + 40);
+                    EXPECT_TRUE(waitFor([&] { return view->size() != before; }, "the view to grow"));
+                    EXPECT_EQ(shown->geometry(), view->rect()) << "the frame stays as large as the view was";
                     framed << view->objectName();
                 } else {
                     EXPECT_FALSE(shown) << "a frame stays while the focus is on "

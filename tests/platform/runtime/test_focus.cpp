@@ -22,6 +22,7 @@
 #include "platform/runtime/Window.h"
 #include "tests/support/OnScreen.h"
 #include "tests/support/UserInput.h"
+#include "tests/support/Wait.h"
 
 using namespace pb;
 using tallyra::test::click;
@@ -344,4 +345,21 @@ TEST(Focus, TheMenuBarMarksTheTitleTheAltKeyChose)
     ASSERT_EQ(bar->activeAction(), bar->actions().value(0));
     EXPECT_EQ(focus(), edit) << tallyra::test::describe(focus());
     EXPECT_EQ(looks(bar), before) << "a mark on the title under the mouse";
+    // Down opens the chosen title's menu, which has the keys then: the title
+    // looks as it does when a click opened the menu, with no mark of its own.
+    QMenu *menu = bar->actions().value(0)->menu();
+    press(&w, Qt::Key_Alt);
+    ASSERT_EQ(focus(), bar) << tallyra::test::describe(focus());
+    press(&w, Qt::Key_Down);
+    ASSERT_TRUE(tallyra::test::waitFor([&] { return menu->isVisible(); }, "the menu opened by Down"));
+    const QImage openedByKey = looks(bar);
+    press(menu, Qt::Key_Escape);
+    press(&w, Qt::Key_Escape);
+    ASSERT_TRUE(tallyra::test::waitFor([&] { return !menu->isVisible() && focus() == edit; },
+                                       "the menu closed and the keys back in the edit"));
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      bar->mapTo(&w, bar->actionGeometry(bar->actions().value(0)).center()));
+    ASSERT_TRUE(tallyra::test::waitFor([&] { return menu->isVisible(); }, "the menu opened by a click"));
+    EXPECT_EQ(openedByKey, looks(bar)) << "the title of the open menu is marked";
+    menu->close();
 }
