@@ -159,9 +159,15 @@ void w_main::ue_readall()
     // An id remembered from before may name another record now.
     rememberedId_.clear();
     readTogether([this] {
+        // The shop's name and the operator's rights are the ledger's too. The
+        // edition read goes to the globals, as a save of the settings puts it:
+        // the modules and the toolbar follow it at the next start.
+        wf_getconfig();
+        readRights();
         for (pb::DataWindow *dw : readsInOrder())
             readList(dw);
     });
+    showShop();
 }
 
 void w_main::readAfterSave()

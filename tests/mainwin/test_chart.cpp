@@ -15,6 +15,7 @@
 
 #include "admin/data_maintenance.h"
 #include "admin/m_main.h"
+#include "admin/w_sysset.h"
 #include "controls/listbar/u_cst_buttonlistbar.h"
 #include "controls/toolbar/u_cst_toolbarstrip.h"
 #include "ledger/w_import_taobao.h"
@@ -712,7 +713,20 @@ TEST_F(MaintenanceUnderTheWindowTest, AfterARestoreOrAnInitialisationTheWindowSh
     const QString apple = QStringLiteral("red apple");
     const QString pear = QStringLiteral("pear");
     QString error;
+    // The backup grants the operator no right to the dictionary, which the
+    // ledger gives it again afterwards: the menu, gated at the opening, lets it in.
+    admin::MenuItem *dict = w.menu()->m_system->m_dict;
+    ASSERT_TRUE(dict->Enabled());
+    const pb::Value self(static_cast<long long>(glopid));
+    ASSERT_EQ(
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM Purview WHERE OperId = ? AND FuncId = 6"), {self}),
+        0);
+    pb::sqlca().Commit();
     ASSERT_TRUE(admin::backupLedger(shop->ledgerPath(), backup, &error)) << error.toStdString();
+    ASSERT_EQ(pb::sqlca().Execute(
+                  QStringLiteral("INSERT INTO Purview (OperId, FuncId, Flag) VALUES (?, 6, 1)"), {self}),
+              0);
+    pb::sqlca().Commit();
     const QList<pb::DataWindow *> all = {w.dw_sale,   w.dw_purchase, w.dw_stock, w.dw_analyse,
                                          w.dw_report, w.dw_pie,      w.dw_client};
     // Each list, the chart and the pie read afresh: what they show of the ledger as it is now.
@@ -741,6 +755,23 @@ TEST_F(MaintenanceUnderTheWindowTest, AfterARestoreOrAnInitialisationTheWindowSh
     pb::sqlca().Commit();
     w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
     ASSERT_NE(shownBy(w.dw_sale), asBackedUp[w.dw_sale]);
+    // And the shop renamed in 系统设置, which the title and the status bar show at once.
+    const QString shopBackedUp = gscompany;
+    auto unit = [&] {
+        return static_cast<pb::DataWindow *>(w.control(QStringLiteral("dw_status_bar")))
+            ->Describe(QStringLiteral("st_3.Text"));
+    };
+    {
+        pb::ScopedMessageBoxAnswers boxes({1});
+        pb::ScopedModalHandler modal([](pb::Window &opened) {
+            auto &settings = static_cast<admin::w_sysset &>(opened);
+            settings.sle_company->setText(QStringLiteral("新开的茶叶店"));
+            settings.cb_save->Click();
+        });
+        ASSERT_EQ(w.menu()->m_system->m_sysset->Click(), 1);
+        ASSERT_EQ(boxes.last().text, QStringLiteral("保存成功 !"));
+    }
+    ASSERT_EQ(w.Title(), QStringLiteral("新开的茶叶店－帐本软件"));
 
     const struct {
         const char *name;
@@ -759,6 +790,11 @@ TEST_F(MaintenanceUnderTheWindowTest, AfterARestoreOrAnInitialisationTheWindowSh
             EXPECT_EQ(c.item->Click(), 1);
             EXPECT_EQ(boxes.last().text, c.told);
         }
+        // The shop the ledger names: the settings are not touched by an initialisation.
+        EXPECT_EQ(w.Title(), shopBackedUp + QStringLiteral("－帐本软件"));
+        EXPECT_EQ(unit(), QStringLiteral("单位:") + shopBackedUp);
+        EXPECT_EQ(gscompany, shopBackedUp);
+        EXPECT_FALSE(dict->Enabled());
         if (c.item == w.menu()->m_system->m_restore) {
             // What the window shows is the ledger backed up, as a read of it showed it then.
             for (pb::DataWindow *dw : all)
