@@ -156,8 +156,7 @@ bool writeCompoundFile(pb::StagedFile &file, const std::vector<ByteBuffer> &stre
         ok = ok && !gsf_output_error(sink);
         g_object_unref(sink);
     }
-    if (file.error() != 0)
-        err = file.reason(); // the system's own words for what stopped the write
+    // A write the system refused is told by the caller, in the system's words.
     ok = ok && file.error() == 0;
     if (!ok && err.isEmpty())
         err = QStringLiteral("the compound file could not be made");

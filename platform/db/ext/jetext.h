@@ -136,8 +136,9 @@ JET_FN(fn_ascw);
  * writes one decimal number as a whole, blanks around it allowed ("12",
  * " -3.5 ", "1e3"), in ASCII whatever the locale, or one in hexadecimal or
  * octal as Val reads it ("&H10" is 16, "&HFFFF" the Integer -1, "&O17" 15);
- * text of a number beyond the doubles is none either: a value is always finite. An SQL REAL that is not
- * (an infinity, as 1e308*10 makes) is an overflow to every function. */
+ * text of a number beyond the doubles is none either: a value is always
+ * finite. An SQL REAL that is not (an infinity, as 1e308*10 makes) is an
+ * overflow to every function. */
 
 /* What a value reads as. */
 typedef enum { NUM_OK, NUM_NONE, NUM_OVERFLOW } num_read;

@@ -42,9 +42,9 @@ static const char *skip_val_blanks(const char *p, int val)
 /* Reads a decimal number at the start of s: [sign] digits [. digits] or
  * [sign] . digits, then [E [sign] digits], digits in ASCII whatever the
  * locale. With Val's rules (`val`) blanks are skipped wherever they stand and D
- * starts an exponent as E does. Nothing else is a decimal number: no "inf", "nan" or
- * hexadecimal "0x10", which strtod would take. Answers the end of what it read, s
- * itself when it found no number. */
+ * starts an exponent as E does. Nothing else is a decimal number: no "inf",
+ * "nan" or hexadecimal "0x10", which strtod would take. Answers the end of what
+ * it read, s itself when it found no number. */
 static const char *scan_number(const char *s, int val, scanned *n)
 {
     const char *p = skip_val_blanks(s, val);
