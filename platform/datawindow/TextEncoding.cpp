@@ -200,8 +200,27 @@ QByteArrayView firstLine(const QByteArray &bytes, int unit, bool bigEndian)
     return QByteArrayView(bytes);
 }
 
+// `bytes` in `encoding` with each sequence that is no character of it read as
+// U+FFFD, ICU's own substitute.
+QString decodeLeniently(QByteArrayView bytes, TextEncoding encoding)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter converter(ucnv_open(icuConverterName(encoding), &status), &ucnv_close);
+    if (U_FAILURE(status))
+        return {};
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t n = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()),
+                                    int32_t(text.size()), bytes.data(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return {};
+    text.truncate(n);
+    return text;
+}
+
 // The encoding in which the first line holds the most titles of the header,
-// when one does.
+// when one does. A line that is not whole in it is weighed as ICU reads it
+// with the substitute for what is not: the titles still tell the file's
+// encoding, and the decode of the file then names that line.
 std::optional<TextEncoding> encodingByHeader(const QByteArray &bytes, const HeaderScore &headerScore)
 {
     if (!headerScore)
@@ -211,11 +230,10 @@ std::optional<TextEncoding> encodingByHeader(const QByteArray &bytes, const Head
     bool tied = false;
     for (TextEncoding candidate :
          {TextEncoding::Utf8, TextEncoding::Gb18030, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
-        const Decoded line = decodeStrictly(
-            firstLine(bytes, unitBytes(candidate), candidate == TextEncoding::Utf16BE), candidate);
-        if (!line.valid)
-            continue;
-        const int score = headerScore(line.text);
+        const QByteArrayView bytesOfLine =
+            firstLine(bytes, unitBytes(candidate), candidate == TextEncoding::Utf16BE);
+        const Decoded line = decodeStrictly(bytesOfLine, candidate);
+        const int score = headerScore(line.valid ? line.text : decodeLeniently(bytesOfLine, candidate));
         if (score > bestScore) {
             best = candidate;
             bestScore = score;
@@ -309,11 +327,19 @@ std::optional<TextEncoding> wideEncodingByDetector(QByteArrayView bytes)
                                                                 : TextEncoding::Utf32LE;
         if (r.confidence <= ratings.of(twin))
             return std::nullopt;
-        // Read whole, it must be text too.
+        // Read whole, it must be text too. Bytes that are not whole in it are
+        // text of lines in it when what comes before the first unit that is no
+        // character is text, and its line breaks are units of their own: the
+        // reading of the file then names that line. Single-byte text with a
+        // stray NUL has none.
         const Decoded decoded = decodeStrictly(bytes, *e);
-        if (!decoded.valid ||
-            holdsNoText(reinterpret_cast<const char16_t *>(decoded.text.constData()), decoded.text.size()))
+        if (holdsNoText(reinterpret_cast<const char16_t *>(decoded.text.constData()), decoded.text.size()))
             return std::nullopt;
+        if (!decoded.valid) {
+            const QString lenient = decodeLeniently(bytes, *e);
+            if (decoded.text.isEmpty() || !(lenient.contains(u'\n') || lenient.contains(u'\r')))
+                return std::nullopt;
+        }
         return e;
     }
     return std::nullopt;
@@ -410,7 +436,8 @@ bool byRating(int32_t rating, int32_t gbkRating, const QString &text)
         return false;
     const Letters letters = lettersOf(text);
     if (letters.hangul > 0)
-        return letters.hangul >= 10 && letters.hangul * 100 >= (letters.han + letters.hangul + letters.kana) * 95;
+        return letters.hangul >= 10 &&
+               letters.hangul * 100 >= (letters.han + letters.hangul + letters.kana) * 95;
     return letters.kana > 0 && rating - gbkRating >= 40;
 }
 
@@ -423,9 +450,9 @@ bool holdsInGbk(QByteArrayView bytes, const QStringList &words)
         if (U_FAILURE(status))
             return false;
         QByteArray written(word.size() * 4 + 1, Qt::Uninitialized);
-        const int32_t n = ucnv_fromUChars(gbk.get(), written.data(), int32_t(written.size()),
-                                          reinterpret_cast<const UChar *>(word.utf16()), int32_t(word.size()),
-                                          &status);
+        const int32_t n =
+            ucnv_fromUChars(gbk.get(), written.data(), int32_t(written.size()),
+                            reinterpret_cast<const UChar *>(word.utf16()), int32_t(word.size()), &status);
         if (U_SUCCESS(status) && n > 0 && bytes.contains(QByteArrayView(written.constData(), n)))
             return true;
     }
@@ -464,7 +491,8 @@ QString foreignDespiteGbk(QByteArrayView bytes, const QStringList &knownWords, c
                                          : byRating(r.confidence, gbkRating, other.text);
         if (!other.valid || !plain)
             continue;
-        if (!best || r.confidence > bestRating || (r.confidence == bestRating && other.text.size() < bestChars)) {
+        if (!best || r.confidence > bestRating ||
+            (r.confidence == bestRating && other.text.size() < bestChars)) {
             best = r.name;
             bestRating = r.confidence;
             bestChars = other.text.size();

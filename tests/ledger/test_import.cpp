@@ -531,6 +531,12 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
     second.no = marked(1000000002);
     second.message = QStringLiteral("好评§");
     const QString twoOrders = report({Order{}, second});
+    // A byte that is no UTF-8 inside the header's first title (after 订单),
+    // and a lone U+D800 there in UTF-16 without a mark.
+    QByteArray brokenHeader8 = encode(report({Order{}}), Enc::Utf8);
+    brokenHeader8.insert(6, '\xFF');
+    QByteArray brokenHeader16 = encode(report({Order{}}), Enc::Utf16);
+    brokenHeader16.insert(4, QByteArray("\x00\xD8", 2));
     // Reports that shops of Taiwan, Japan and Korea write, in their own
     // encodings; their header lines are none that the list knows, so the
     // detector weighs them. Every Big5 or EUC-KR byte pair is a GBK pair too.
@@ -580,7 +586,8 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
          "Big5-HKSCS",
          "Big5",
          {QStringLiteral("訂單編號"), QStringLiteral("買家會員名")},
-         {QStringLiteral("交易成功"), QStringLiteral("速遞"), QStringLiteral("順豐速運"), QStringLiteral("手機訂單")},
+         {QStringLiteral("交易成功"), QStringLiteral("速遞"), QStringLiteral("順豐速運"),
+          QStringLiteral("手機訂單")},
          {{QStringLiteral("陳大文"), QStringLiteral("李嘉欣"), QStringLiteral("香港九龍旺角彌敦道"),
            QStringLiteral("鳳梨酥禮盒"), QStringLiteral("唔該快啲寄，冇問題㗎")},
           {QStringLiteral("黃志明"), QStringLiteral("何美玲"), QStringLiteral("新界沙田"),
@@ -618,6 +625,20 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
          QStringLiteral("文件“lone16.csv”的第 3 行不是有效的 UTF-16 文本，文件未载入。请修正该行后再打开。")},
         {QStringLiteral("gbk.csv"), encodeWith(twoOrders, Enc::Gb18030, {"\x81\x20"}),
          QStringLiteral("文件“gbk.csv”的第 3 行不是有效的 GBK 文本，文件未载入。请修正该行后再打开。")},
+        // The damage in the header line itself: its titles still tell the
+        // encoding, and the line is named.
+        {QStringLiteral("header8.csv"), brokenHeader8,
+         QStringLiteral("文件“header8.csv”的第 1 行不是有效的 UTF-8 文本，文件未载入。请修正该行后再打开。")},
+        {QStringLiteral("header16.csv"), brokenHeader16,
+         QStringLiteral(
+             "文件“header16.csv”的第 1 行不是有效的 UTF-16 文本，文件未载入。请修正该行后再打开。")},
+        // UTF-16 without a mark under titles the list does not know: the
+        // detector tells the byte order, and the line is named.
+        {QStringLiteral("english16.csv"),
+         encodeWith(report({Order{}, second}, {QStringLiteral("Order ID"), QStringLiteral("Buyer")}),
+                    Enc::Utf16, {QByteArray("\x00\xD8", 2)}),
+         QStringLiteral(
+             "文件“english16.csv”的第 3 行不是有效的 UTF-16 文本，文件未载入。请修正该行后再打开。")},
     };
     for (const Foreign &f : foreignReports) {
         QList<Order> orders;
@@ -643,15 +664,17 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
             lines += csvLine(o.fields());
         const QByteArray underGbkHeader = encode(report({}), Enc::Gb18030) + inCharset(lines, f.charset);
         const std::pair<QString, QByteArray> files[] = {
-            {QLatin1String(f.file), bytes}, {QStringLiteral("gbk-header-") + QLatin1String(f.file), underGbkHeader}};
+            {QLatin1String(f.file), bytes},
+            {QStringLiteral("gbk-header-") + QLatin1String(f.file), underGbkHeader}};
         for (const auto &[file, content] : files) {
             QStringDecoder gbk("GB18030");
             (void)QString(gbk.decode(content));
             EXPECT_FALSE(gbk.hasError()) << f.file << " must read as GBK too, though as other characters";
-            cases.append({file, content,
-                          QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
-                                         "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")
-                              .arg(file, QLatin1String(f.named))});
+            cases.append(
+                {file, content,
+                 QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
+                                "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")
+                     .arg(file, QLatin1String(f.named))});
         }
     }
     // Japanese without a header that decides: kanji alone, which read whole
@@ -661,8 +684,9 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
          inCharset(QStringLiteral("注文番号,購入者,住所\r\n1,山田太郎,東京都新宿区西新宿二丁目\r\n"
                                   "2,鈴木一郎,大阪府大阪市北区梅田一丁目\r\n"),
                    "Shift_JIS"),
-         QStringLiteral("文件“japanese.csv”看来是 Shift_JIS 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
-                        "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")});
+         QStringLiteral(
+             "文件“japanese.csv”看来是 Shift_JIS 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
+             "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = writeReport(c.name, c.bytes);
@@ -782,16 +806,20 @@ TEST_F(ImportTest, AShortGbkReportIsImportedAsGbkWhateverTheDetectorRatesAboveIt
         QList<QStringList> orders; // member, consignee, address, title, carrier, state
     };
     const Case cases[] = {
-        {"english titles, one order", english,
+        {"english titles, one order",
+         english,
          {{QStringLiteral("老王"), QStringLiteral("闫娜静"), QStringLiteral("北京"), QStringLiteral("钱包"),
            QStringLiteral("韵达"), QStringLiteral("交易成功")}}},
-        {"english titles, one shipped order", english,
+        {"english titles, one shipped order",
+         english,
          {{QStringLiteral("熊霄"), QStringLiteral("蒋菁"), QStringLiteral("兰州"), QStringLiteral("相框"),
            QStringLiteral("圆通"), QStringLiteral("卖家已发货，等待买家确认")}}},
-        {"titles of no list, one order", unknown,
+        {"titles of no list, one order",
+         unknown,
          {{QStringLiteral("金鸿"), QStringLiteral("小刘"), QStringLiteral("西安"), QStringLiteral("口罩"),
            QStringLiteral("圆通"), QStringLiteral("交易成功")}}},
-        {"english titles, two orders", english,
+        {"english titles, two orders",
+         english,
          {{QStringLiteral("武芳波"), QStringLiteral("小付"), QStringLiteral("苏州"), QStringLiteral("耳机"),
            QStringLiteral("韵达"), QStringLiteral("交易成功")},
           {QStringLiteral("秦月"), QStringLiteral("汪华月"), QStringLiteral("南宁"), QStringLiteral("毛巾"),
@@ -830,8 +858,8 @@ TEST_F(ImportTest, AShortGbkReportIsImportedAsGbkWhateverTheDetectorRatesAboveIt
             ASSERT_EQ(sale.size(), 3);
             EXPECT_EQ(dname(sale[0]), o.title);
             EXPECT_EQ(dname(sale[1]), o.carrier);
-            const auto client =
-                rowOf(QStringLiteral("SELECT Username, Consignee, Address FROM Client WHERE ID = ?"), {sale[2]});
+            const auto client = rowOf(
+                QStringLiteral("SELECT Username, Consignee, Address FROM Client WHERE ID = ?"), {sale[2]});
             ASSERT_EQ(client.size(), 3);
             EXPECT_EQ(dname(client[0]), o.member);
             EXPECT_EQ(dname(client[1]), o.consignee);
@@ -901,16 +929,18 @@ TEST_F(ImportTest, AnEntryWithoutANameIsNoEntryOfTheNameBeforeIt)
     const auto boxes = import({writeReport({o})});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!")) << boxes.first().text.toStdString();
-    const auto client = rowOf(QStringLiteral("SELECT Client.Username FROM Client JOIN Sale ON Sale.ClientID = "
-                                             "Client.ID"));
+    const auto client =
+        rowOf(QStringLiteral("SELECT Client.Username FROM Client JOIN Sale ON Sale.ClientID = "
+                             "Client.ID"));
     ASSERT_EQ(client.size(), 1);
     EXPECT_NE(client[0].toString(), QStringLiteral("901"));
     EXPECT_EQ(dname(client[0]), QStringLiteral("老王"));
     // The new entry takes the code after the nameless one's.
-    EXPECT_EQ(rowOf(QStringLiteral("SELECT DCode FROM DictDetail WHERE Class = 'username' AND DName = '老王'"))
-                  .value(0)
-                  .toLong(),
-              2);
+    EXPECT_EQ(
+        rowOf(QStringLiteral("SELECT DCode FROM DictDetail WHERE Class = 'username' AND DName = '老王'"))
+            .value(0)
+            .toLong(),
+        2);
 }
 
 // A dictionary that cannot be read ends the run with the database's reason
@@ -924,18 +954,19 @@ TEST_F(ImportTest, ADictionaryThatCannotBeReadEndsTheRunSayingWhy)
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(shop->ledgerPath()).constData(), &db), SQLITE_OK);
     char *err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db,
-                           "ALTER TABLE DictDetail RENAME TO DictRows;"
-                           "CREATE VIEW DictDetail AS SELECT ID, Class, DCode, CASE WHEN DName = 'unreadable' "
-                           "THEN abs(-9223372036854775807 - 1) ELSE DName END AS DName, DZJM, Referred "
-                           "FROM DictRows;"
-                           "CREATE TRIGGER pass INSTEAD OF INSERT ON DictDetail BEGIN INSERT INTO DictRows "
-                           "(Class, DCode, DName, Referred) VALUES (NEW.Class, NEW.DCode, NEW.DName, "
-                           "NEW.Referred); END;"
-                           "INSERT INTO DictRows (Class, DCode, DName, Referred) "
-                           "VALUES ('pname', 7, 'unreadable', '');",
-                           nullptr, nullptr, &err),
-              SQLITE_OK)
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "ALTER TABLE DictDetail RENAME TO DictRows;"
+                     "CREATE VIEW DictDetail AS SELECT ID, Class, DCode, CASE WHEN DName = 'unreadable' "
+                     "THEN abs(-9223372036854775807 - 1) ELSE DName END AS DName, DZJM, Referred "
+                     "FROM DictRows;"
+                     "CREATE TRIGGER pass INSTEAD OF INSERT ON DictDetail BEGIN INSERT INTO DictRows "
+                     "(Class, DCode, DName, Referred) VALUES (NEW.Class, NEW.DCode, NEW.DName, "
+                     "NEW.Referred); END;"
+                     "INSERT INTO DictRows (Class, DCode, DName, Referred) "
+                     "VALUES ('pname', 7, 'unreadable', '');",
+                     nullptr, nullptr, &err),
+        SQLITE_OK)
         << (err ? err : "");
     sqlite3_free(err);
     sqlite3_close(db);
@@ -952,12 +983,14 @@ TEST_F(ImportTest, ADictionaryThatCannotBeReadEndsTheRunSayingWhy)
     EXPECT_TRUE(open);
     EXPECT_EQ(main.afterAdd, 0);
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !"))) << boxes.last().text.toStdString();
-    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("integer overflow"))) << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("保存数据失败 !")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("integer overflow")))
+        << boxes.last().text.toStdString();
     for (const char *table : {"Sale", "Client", "Purchase"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
-    EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(),
-                                         QStringLiteral("SELECT COUNT(*) FROM DictRows WHERE Class = 'pname'")),
+    EXPECT_EQ(tallyra::test::queryLedger(
+                  shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM DictRows WHERE Class = 'pname'")),
               QStringList{QStringLiteral("1")});
 }
 
@@ -1823,15 +1856,16 @@ TEST_F(ImportTest, EntriesOfAClassWrittenInOtherLetterCaseAreItsEntries)
     import({writeReport({known, added}, Enc::Utf8)});
     EXPECT_EQ(count(QStringLiteral("SELECT PName FROM Sale WHERE OrderNo = '1000000001'")), 501);
     EXPECT_EQ(count(QStringLiteral("SELECT Username FROM Client")), 502);
-    EXPECT_EQ(count(QStringLiteral("SELECT DCode FROM DictDetail WHERE Class = 'pname' AND DName = '新品甲'")),
-              8);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT DCode FROM DictDetail WHERE Class = 'pname' AND DName = '新品甲'")), 8);
 
     Order alike;
     alike.no = marked(1000000003);
     alike.title = QStringLiteral("T\u0435a");
     const auto shown = import({writeReport({alike}, Enc::Utf8, QStringLiteral("more.csv"))});
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().text.contains(QStringLiteral("与已有的“Tea”看起来一样"))) << shown.first().text.toStdString();
+    EXPECT_TRUE(shown.first().text.contains(QStringLiteral("与已有的“Tea”看起来一样")))
+        << shown.first().text.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale WHERE OrderNo = '1000000003'")), 0);
 }
 
