@@ -15,7 +15,9 @@ Usage: test_build_checks.py <source root>. Exits 1 naming every case that failed
 """
 import json
 import os
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,6 +36,38 @@ CHECK_INCLUDES = os.path.join(ROOT, "scripts", "check_includes.py")
 NAMED_FOLDER = "张三's 项目"
 # Set in a run of these checks that another run started (case_checks_in_the_national_encoding).
 NESTED = "TALLYRA_BUILD_CHECKS_NESTED"
+# How long one command of these checks may run, in seconds: a watchdog against
+# a hang, never a speed target. The slowest, the configure of the whole
+# checkout, takes a few seconds, and setup's locale-gen a minute where it has
+# languages to generate; the nested run of these checks takes as long as its
+# cases together, each command of them bounded on its own. Both stay well
+# under the TIMEOUT CTest gives the checks (CMakeLists.txt).
+COMMAND_BOUND = 600
+NESTED_RUN_BOUND = 1800
+
+
+class Hung(Exception):
+    """A command that ran past its bound; the case fails with this, naming it."""
+
+
+def bounded(command, timeout=COMMAND_BOUND, **options):
+    """The command's exit status, output and errors. A command still running
+    after `timeout` seconds is killed, with every process it started, and
+    raises Hung naming it and what it wrote."""
+    with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                          **options) as p:
+        try:
+            out, err = p.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            try:
+                out, err = p.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                out, err = b"", b"(what it wrote is still held by a process it left)"
+            said = os.fsdecode(out + err)[-4000:]
+            raise Hung(f"{shlex.join(command)} still ran after {timeout} s, and was killed; it wrote:\n{said}") \
+                from None
+    return p.returncode, out, err
 
 
 def write(path, text):
@@ -42,10 +76,10 @@ def write(path, text):
         f.write(text)
 
 
-def run(command, **options):
-    """The command's exit status and its output and errors together."""
-    r = subprocess.run(command, capture_output=True, **options)
-    return r.returncode, os.fsdecode(r.stdout + r.stderr)
+def run(command, timeout=COMMAND_BOUND, **options):
+    """The command's exit status and its output and errors together (see bounded)."""
+    rc, out, err = bounded(command, timeout, **options)
+    return rc, os.fsdecode(out + err)
 
 
 def library(tree, folder, deps="", includes=(), options=""):
@@ -168,11 +202,11 @@ def case_shipped_program_links_test_library(tree):
 
 def ctest_tests(build):
     """The tests CTest lists in `build`, each with its properties; None when it lists none."""
-    r = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, capture_output=True)
-    if r.returncode != 0:
+    rc, listed, _ = bounded(["ctest", "--show-only=json-v1"], cwd=build)
+    if rc != 0:
         return None
     return {test["name"]: {p["name"]: p["value"] for p in test.get("properties", [])}
-            for test in json.loads(r.stdout)["tests"]}
+            for test in json.loads(listed)["tests"]}
 
 
 def case_test_program_runs(tree):
@@ -318,10 +352,9 @@ def checkout_files():
     """The checkout's files, relative to it: what git tracks and what it would
     add; without git, every file but those of .git and of a build folder."""
     try:
-        r = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                           capture_output=True)
-        if r.returncode == 0 and r.stdout:
-            return [os.fsdecode(name) for name in r.stdout.split(b"\0") if name]
+        rc, listed, _ = bounded(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"])
+        if rc == 0 and listed:
+            return [os.fsdecode(name) for name in listed.split(b"\0") if name]
     except FileNotFoundError:
         pass
     files = []
@@ -492,7 +525,7 @@ def case_checks_in_the_national_encoding(tree):
         shutil.copytree(os.path.join(ROOT, folder), os.path.join(copy, folder))
     env = dict(os.environ, LANG="zh_CN.GB18030", LC_ALL="zh_CN.GB18030", **{NESTED: "1"})
     env.pop("PYTHONUTF8", None)
-    rc, out = run(["python3", os.path.join(copy, "scripts", "test_build_checks.py"), copy], env=env)
+    rc, out = run(["python3", os.path.join(copy, "scripts", "test_build_checks.py"), copy], NESTED_RUN_BOUND, env=env)
     return rc == 0 and "ok   case_sound_project (" in out, out
 
 
@@ -516,6 +549,8 @@ def main():
         start = time.monotonic()
         try:
             ok, out = case(tree)
+        except Hung as hung:
+            ok, out = False, str(hung)
         finally:
             shutil.rmtree(top, ignore_errors=True)
         if ok is None:

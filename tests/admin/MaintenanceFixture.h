@@ -172,7 +172,7 @@ inline void killedAtStep(const QString &step, const std::function<void()> &work,
         _exit(0); // the step never came
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(waitForChild(pid, status, "the work to be killed at " + step.toStdString()));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the work ended before " << step.toStdString();
 }

@@ -2,9 +2,12 @@
 // that is no ledger, or one cut short, in the middle of a save, or gone.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 #include "tests/admin/MaintenanceFixture.h"
+#include "tests/support/PermissionsKept.h"
 #include "tests/support/PipeOpens.h"
 
 using namespace tallyra::test;
@@ -27,6 +30,7 @@ TEST_F(MaintenanceTest, WhatStandsWhereABackupOrARestoreGoesIsNamed)
     QString error;
     ASSERT_TRUE(admin::backupLedger(ledger(), backupPath(QStringLiteral("good.wbp")), &error))
         << error.toStdString();
+    std::optional<PermissionsKept> writableAgain;
     const struct {
         const char *name;
         std::function<QString()> prepare; // the path the user chooses
@@ -38,6 +42,7 @@ TEST_F(MaintenanceTest, WhatStandsWhereABackupOrARestoreGoesIsNamed)
         {"a backup into a read-only folder",
          [&] {
              QDir().mkpath(folder("只读"));
+             writableAgain.emplace(folder("只读"));
              QFile::setPermissions(folder("只读"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
              return folder("只读") + QStringLiteral("/b.wbp");
          },
@@ -131,8 +136,6 @@ TEST_F(MaintenanceTest, WhatStandsWhereABackupOrARestoreGoesIsNamed)
         EXPECT_EQ(fileBytes(ledger()), live);
         EXPECT_EQ(saleIdsThroughSqlca(), QStringLiteral("1,2"));
     }
-    QFile::setPermissions(folder("只读"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(MaintenanceTest, RestoreRefusesWhatIsNotALedger)
@@ -260,7 +263,7 @@ TEST_F(MaintenanceTest, ARestoreRefusesAFileInTheMiddleOfASaveAndTouchesNothingB
             _exit(1);
         }
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(waitForChild(pid, status, "the program killed in its save"));
         ASSERT_FALSE(unfinishedSaveBeside(chosen).isEmpty());
         const QMap<QString, QByteArray> files = folderBytes(folder);
         const QString ids = saleIds();

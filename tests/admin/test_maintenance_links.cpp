@@ -2,11 +2,14 @@
 // left as it is, or refused saying why.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/admin/MaintenanceFixture.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/PermissionsKept.h"
 #include "tests/support/ScratchDisk.h"
 #include "tests/support/SystemWords.h"
 
@@ -179,6 +182,7 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
         return QStringLiteral("备份失败\n所选的 %1 是一个链接，它指向 %2。\n")
             .arg(native(link), native(file));
     };
+    std::optional<PermissionsKept> writableAgain;
     const struct {
         const char *name;
         std::function<QString()> chosen;
@@ -188,6 +192,7 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
          [&] {
              EXPECT_TRUE(QDir().mkpath(at("ro")));
              EXPECT_TRUE(writeBytes(at("ro/old.wbp"), "an older backup"));
+             writableAgain.emplace(at("ro"));
              EXPECT_TRUE(QFile::setPermissions(at("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
              EXPECT_TRUE(makeLink(QStringLiteral("../ro/old.wbp"), at("bk/ro.wbp")));
              return at("bk/ro.wbp");

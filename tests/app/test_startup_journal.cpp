@@ -16,6 +16,7 @@
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/StartupFixture.h"
 #include "tests/support/SqliteFaults.h"
+#include "tests/support/Wait.h"
 
 using tallyra::test::addSales;
 using tallyra::test::execOn;
@@ -284,7 +285,7 @@ TEST_F(Startup, ALedgerLeftInWalModeGetsItsRollbackJournalBackWithEverySale)
         _exit(1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(tallyra::test::waitForChild(pid, status, "the program killed in its save"));
     ASSERT_TRUE(isWalFile(shop.ledgerPath()));
     ASSERT_GT(QFileInfo(shop.ledgerPath() + QStringLiteral("-wal")).size(), 0);
 

@@ -4,14 +4,20 @@
 #include <QDialog>
 #include <QPointer>
 #include <QProcess>
+#include <QWindow>
 #include <QtCore/qtestsupport_core.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace tallyra::test
 {
@@ -105,6 +111,19 @@ int loopBound()
     return ::testing::AssertionFailure() << "waited " << ms << " ms for " << what << " in vain";
 }
 
+::testing::AssertionResult waitForActive(const QWidget *w, const std::string &what)
+{
+    // The application may take a window for the active one before the window
+    // system has given it the keys.
+    const QWidget *window = w->window();
+    return waitFor(
+        [window] {
+            return QApplication::activeWindow() == window && window->windowHandle() &&
+                   window->windowHandle()->isActive();
+        },
+        what + " to be the active window");
+}
+
 namespace
 {
 std::string commandOf(const QProcess &p)
@@ -141,6 +160,31 @@ std::string commandOf(const QProcess &p)
     p.waitForFinished(2000); // the kill is taken at once; this only collects the process
     return ::testing::AssertionFailure() << ended.message() << "; killed it"
                                          << (said.isEmpty() ? "" : ", after it wrote: " + said.toStdString());
+}
+
+::testing::AssertionResult waitForChild(pid_t child, int &status, const std::string &what)
+{
+    int error = 0;
+    const auto ended = [&] {
+        const pid_t got = ::waitpid(child, &status, WNOHANG);
+        if (got < 0 && errno == EINTR)
+            return false;
+        if (got < 0)
+            error = errno;
+        return got != 0;
+    };
+    const ::testing::AssertionResult waited =
+        waitFor(ended, what + " (process " + std::to_string(child) + ") to end");
+    if (error != 0)
+        return ::testing::AssertionFailure()
+               << "could not wait for " << what << " (process " << child << "): " << std::strerror(error);
+    if (waited)
+        return waited;
+    ::kill(child, SIGKILL);
+    // The kill is taken at once; this only collects the process.
+    const bool collected = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, 2000);
+    return ::testing::AssertionFailure()
+           << waited.message() << "; killed it" << (collected ? "" : ", and it was not collected");
 }
 
 namespace

@@ -13,7 +13,10 @@
 #include <functional>
 #include <string>
 
+#include <sys/types.h>
+
 class QProcess;
+class QWidget;
 
 namespace tallyra::test
 {
@@ -39,6 +42,12 @@ int loopBound();
 //   ASSERT_TRUE(waitFor([&] { return list->isVisible(); }, "the list to show"));
 ::testing::AssertionResult waitFor(const std::function<bool()> &done, const std::string &what);
 
+// Waits, as waitFor does, for the window of `w` to be the active window, for
+// the program and for the window system, which showing or activating it asks
+// for; the keys and the focus the window opens with come with it. `what`
+// names the window.
+::testing::AssertionResult waitForActive(const QWidget *w, const std::string &what);
+
 // Waits, as waitFor does, for a process the test started to be running; the
 // failure names `what`, the command and why it did not start.
 ::testing::AssertionResult waitForStart(QProcess &p, const std::string &what);
@@ -47,6 +56,11 @@ int loopBound();
 // still running then is killed; the failure names `what`, the command and
 // what the process wrote to its error output.
 ::testing::AssertionResult waitForExit(QProcess &p, const std::string &what);
+
+// Waits, as waitFor does, for a child process the test forked to end, and
+// gives its status as waitpid() tells it. A child still running then is
+// killed and collected; the failure names `what`.
+::testing::AssertionResult waitForChild(pid_t child, int &status, const std::string &what);
 
 // What the running test waits for while an object of this lives; the
 // watchdog names the innermost one when the test's bound passes.

@@ -31,6 +31,8 @@ using tallyra::test::expectCaret;
 using tallyra::test::looks;
 using tallyra::test::press;
 using tallyra::test::type;
+using tallyra::test::waitFor;
+using tallyra::test::waitForActive;
 
 namespace
 {
@@ -86,7 +88,7 @@ TEST(Focus, TabOrderZeroLeavesTheTabSequenceButAClickStillTypes)
     Dpi96 dpi;
     Form w;
     ASSERT_EQ(Open(&w), 1);
-    QApplication::processEvents();
+    ASSERT_TRUE(waitForActive(w.widget(), "the form"));
     // Tab goes by the numbers, past the edit without one and past the text.
     EXPECT_EQ(focus(), w.e_first->widget());
     const QList<QWidget *> sequence{w.e_top->widget(), w.button->widget(), w.e_first->widget()};
@@ -125,7 +127,7 @@ TEST(Focus, AWindowOpensWithTheFocusItsOpenEventChoseOrTheFirstInTabOrder)
         SCOPED_TRACE(c.what);
         Form w(c.open);
         ASSERT_EQ(Open(&w), 1);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitForActive(w.widget(), "the form"));
         EXPECT_EQ(QApplication::activeWindow(), w.widget());
         ASSERT_NE(w.control(c.focused), nullptr);
         EXPECT_EQ(focus(), w.control(c.focused)->widget()) << tallyra::test::describe(focus());
@@ -141,7 +143,7 @@ TEST(Focus, AWindowOpensWithTheFocusItsOpenEventChoseOrTheFirstInTabOrder)
     Close(&w);
     choose = false;
     Open(&w);
-    QApplication::processEvents();
+    ASSERT_TRUE(waitForActive(w.widget(), "the form opened again"));
     EXPECT_EQ(focus(), w.e_first->widget());
     Close(&w);
 }
@@ -163,11 +165,13 @@ TEST(Focus, AMaximisedWindowRestoresToItsOwnSizeWhollyOnTheScreen)
         w.Move(c.at.x(), c.at.y());
         w.setWindowState(Window::WindowState::Maximized);
         ASSERT_EQ(Open(&w), 1);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitForActive(w.widget(), "the maximised window"));
         EXPECT_EQ(w.windowState(), Window::WindowState::Maximized);
         // The restore box.
+        const QRect maximised = w.widget()->geometry();
         w.setWindowState(Window::WindowState::Normal);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitFor([&] { return w.widget()->geometry() != maximised; },
+                            "the restored window to leave the place it had maximised"));
         const QRect r = w.widget()->frameGeometry();
         EXPECT_EQ(w.widget()->size(), QSize(xUnitsToPixels(c.width), yUnitsToPixels(c.height)));
         EXPECT_TRUE(screen.contains(r))
@@ -180,7 +184,8 @@ TEST(Focus, AMaximisedWindowRestoresToItsOwnSizeWhollyOnTheScreen)
         }
         // Sized by the user since, it keeps its size through another restore.
         w.widget()->resize(300, 200);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitFor([&] { return w.widget()->size() == QSize(300, 200); },
+                            "the window to take the size the user gave it"));
         EXPECT_EQ(w.widget()->size(), QSize(300, 200));
         Close(&w);
     }
@@ -235,7 +240,7 @@ TEST(Focus, AFocusedControlShowsItsMarkBeforeAnyKey)
         SCOPED_TRACE(name);
         Marks w(QString::fromLatin1(name));
         ASSERT_EQ(Open(&w), 1);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitForActive(w.widget(), "the window"));
         QWidget *c = w.control(QString::fromLatin1(name))->widget();
         ASSERT_EQ(focus(), c) << tallyra::test::describe(focus());
         const QImage opened = looks(c);
@@ -275,7 +280,7 @@ TEST(Focus, TabPassesOverControlsNothingOfShows)
         QWidget *over = edit("e_over", 200, 30); // made later: in front
         QWidget *last = edit("e_last", 360, 40);
         ASSERT_EQ(Open(&w), 1);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitForActive(w.widget(), "the window"));
         struct Step {
             Qt::Key key;
             QWidget *to;
@@ -322,9 +327,9 @@ TEST(Focus, TheMenuBarMarksTheTitleTheAltKeyChose)
     w.resize(400, 300);
     w.show();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(waitForActive(&w, "the main window"));
     edit->setFocus();
-    QApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return focus() == edit; }, "the keys in the edit"));
     const QImage before = looks(bar);
     press(&w, Qt::Key_Alt);
     ASSERT_EQ(focus(), bar) << tallyra::test::describe(focus());
@@ -339,9 +344,13 @@ TEST(Focus, TheMenuBarMarksTheTitleTheAltKeyChose)
     press(&w, Qt::Key_Escape);
     ASSERT_EQ(focus(), edit) << tallyra::test::describe(focus());
     EXPECT_EQ(looks(bar), before) << "a mark left when the keys went back";
-    // The mouse over a title hands the bar no keys: no mark.
+    // The mouse over a title hands the bar no keys: no mark. The pointer
+    // comes from the edit: it may stand on the title already, where the last
+    // window left it, and a move to where it stands moves nothing.
+    QTest::mouseMove(w.windowHandle(), edit->mapTo(&w, edit->rect().center()));
     QTest::mouseMove(w.windowHandle(), bar->mapTo(&w, bar->actionGeometry(bar->actions().value(0)).center()));
-    QApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return bar->activeAction() == bar->actions().value(0); },
+                        "the title under the mouse to be the bar's active one"));
     ASSERT_EQ(bar->activeAction(), bar->actions().value(0));
     EXPECT_EQ(focus(), edit) << tallyra::test::describe(focus());
     EXPECT_EQ(looks(bar), before) << "a mark on the title under the mouse";
@@ -351,15 +360,15 @@ TEST(Focus, TheMenuBarMarksTheTitleTheAltKeyChose)
     press(&w, Qt::Key_Alt);
     ASSERT_EQ(focus(), bar) << tallyra::test::describe(focus());
     press(&w, Qt::Key_Down);
-    ASSERT_TRUE(tallyra::test::waitFor([&] { return menu->isVisible(); }, "the menu opened by Down"));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, "the menu opened by Down"));
     const QImage openedByKey = looks(bar);
     press(menu, Qt::Key_Escape);
     press(&w, Qt::Key_Escape);
-    ASSERT_TRUE(tallyra::test::waitFor([&] { return !menu->isVisible() && focus() == edit; },
-                                       "the menu closed and the keys back in the edit"));
+    ASSERT_TRUE(waitFor([&] { return !menu->isVisible() && focus() == edit; },
+                        "the menu closed and the keys back in the edit"));
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       bar->mapTo(&w, bar->actionGeometry(bar->actions().value(0)).center()));
-    ASSERT_TRUE(tallyra::test::waitFor([&] { return menu->isVisible(); }, "the menu opened by a click"));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, "the menu opened by a click"));
     EXPECT_EQ(openedByKey, looks(bar)) << "the title of the open menu is marked";
     menu->close();
 }
