@@ -6,8 +6,10 @@
 
 // The rights test: whether operator `plzgbh` (Operators.ID) holds the
 // grantable function `plgnbh` (Func.FuncID), i.e. has at least one Purview row
-// for the pair. A query that fails answers false. Reads only; shows nothing.
-bool gfcheckgn(int32_t plgnbh, int32_t plzgbh);
+// for the pair. Reads only. A query that fails answers false, and the user is
+// told why: as a command not run when `notRun` says what the command did not
+// do ("本次没有写出备份。"), else as a read that failed.
+bool gfcheckgn(int32_t plgnbh, int32_t plzgbh, const QString &notRun = QString());
 
 // Whether the logged-in operator (gsopname, glopid) may run the command of the
 // system-management item `item` ("m_operator", "m_dict", ...). The operators

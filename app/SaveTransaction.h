@@ -26,7 +26,8 @@ class Transaction;
 //      same, which resolve() reads as the box does), complete defaults, and
 //      refuse what needs no database (an empty product, say) with a message
 //      of its own: nothing has been sent yet;
-//   3. a SaveTransaction: checkLength for what SQLite would store too long,
+//   3. a SaveTransaction: checkLength for what SQLite would store too long
+//      (RecordEditor::checkWrittenLength for a text typed into a box),
 //      resolve() for each coded value (a new name becomes a dictionary entry
 //      inside this transaction; RecordEditor::resolveBox refuses what the
 //      user typed that no entry can stand for, naming the box), refuse() for

@@ -583,6 +583,11 @@ QString ledgerFailureMessage(const pb::DbError &error, LedgerAction action)
     return failureMessage(error, action, nothingDoneBy(action));
 }
 
+QString rightNotReadMessage(const pb::DbError &error, const QString &notDone)
+{
+    return failureMessage(error, LedgerAction::Read, QStringLiteral("无法检查权限，") + notDone);
+}
+
 QString ledgerConnectionFailureMessage(const pb::DbError &error)
 {
     return failureMessage(error, LedgerAction::Read, QString());

@@ -53,6 +53,12 @@ QString ledgerConnectionFailureMessage(const pb::DbError &error);
 // after a failure ("本次没有写出备份。", ...).
 QString nothingDoneBy(LedgerAction action);
 
+// A command refused because the operator's right to it could not be read
+// (`error`): what happened, that the right could not be checked and
+// `notDone` (what the command did not do, as nothingDoneBy says it), what to
+// do, and the database's own words.
+QString rightNotReadMessage(const pb::DbError &error, const QString &notDone);
+
 // The words of a failure of a read told later, when work on a list stopped
 // because its last read failed: `caption` (what did not happen), then why
 // that read failed, in the past.

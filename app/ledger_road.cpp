@@ -80,6 +80,11 @@ void tellLedgerReadFailure(const pb::DbError &error, const QString &caption)
     showStop(caption.isEmpty() ? message : caption + QLatin1Char('\n') + message);
 }
 
+void tellRightNotRead(const pb::DbError &error, const QString &notDone)
+{
+    showStop(rightNotReadMessage(error, notDone));
+}
+
 void tellEarlierReadFailure(const pb::DbError &error, const QString &caption)
 {
     showStop(earlierReadFailureMessage(error, caption));

@@ -23,6 +23,10 @@ class DwEngine;
 // tells the failure instead, once, when its reads are done.
 void tellLedgerReadFailure(const pb::DbError &error, const QString &caption = {});
 
+// Tells the user that a command did not run because the operator's right to
+// it could not be read: why, then `notDone` (rightNotReadMessage).
+void tellRightNotRead(const pb::DbError &error, const QString &notDone);
+
 // Tells the user that work on a list stopped because the list's last read
 // failed: `caption` (what did not happen), then why that read failed, in the
 // past: the failure may be gone by now, and the list is read again by 刷新.

@@ -225,9 +225,7 @@ void RecordEditor::writeRecord(SaveTransaction &save, long row, const QString &t
     QStringList names;
     QList<pb::Value> values;
     for (const WrittenColumn &c : columns) {
-        const bool keptAsStored =
-            !isNew() && c.box && dw_1->GetItemStatus(row, c.box) == pb::DwItemStatus::NotModified;
-        if (keptAsStored)
+        if (c.box && !writesBox(row, QLatin1String(c.box)))
             continue;
         names << QLatin1String(c.column);
         values << c.value;
@@ -244,6 +242,18 @@ void RecordEditor::writeRecord(SaveTransaction &save, long row, const QString &t
     save.exec(
         QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, names.join(QStringLiteral(" = ?, "))),
         values + QList<pb::Value>{pb::Value(id)});
+}
+
+bool RecordEditor::writesBox(long row, const QString &column) const
+{
+    return isNew() || dw_1->GetItemStatus(row, column) != pb::DwItemStatus::NotModified;
+}
+
+bool RecordEditor::checkWrittenLength(SaveTransaction &save, long row, const QString &column, int max)
+{
+    if (!writesBox(row, column))
+        return save.ok();
+    return save.checkLength(boxName(column), itemText(*dw_1, row, column), max);
 }
 
 void RecordEditor::refillRefreshedLists()

@@ -136,6 +136,15 @@ protected:
     // the save never puts that over the stored bytes.
     void writeRecord(SaveTransaction &save, long row, const QString &table,
                      const QList<WrittenColumn> &columns);
+    // Whether the save writes the text of the box of `column` in `row`: each
+    // box of a new record; in a change, only a box the user changed (one left
+    // as read keeps what is stored, see writeRecord).
+    bool writesBox(long row, const QString &column) const;
+    // Refuses on `save` a text the save writes from the box of `column`
+    // longer than `max` characters, the most its ledger column holds, naming
+    // the box as the window labels it. A box of a change left as read is not
+    // written, so what it holds is never refused. True when the text fits.
+    bool checkWrittenLength(SaveTransaction &save, long row, const QString &column, int max);
     // The first step of every save: puts the text being typed into the form
     // and answers the row to save; 0 when the form refused the typed value
     // (it has kept the focus there), holds no row (the user is told there

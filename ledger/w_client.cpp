@@ -16,21 +16,20 @@ constexpr int kClientFormWidth = 2231;
 constexpr int kClientFormHeight = 880;
 
 // The free-text fields in the order the save reads them, with what the
-// ledger's column holds at most and the name the user knows them by.
+// ledger's column holds at most.
 struct TextField {
     const char *column;
     const char *dbColumn;
     int max;
-    const char16_t *label;
 };
 const TextField kTextFields[] = {
-    {"qq", "QQ", 30, u"QQ"},
-    {"address", "Address", 255, u"收货地址"},
-    {"tel", "Tel", 20, u"电话"},
-    {"phone", "Phone", 20, u"手机"},
-    {"alipay", "Alipay", 100, u"支付宝"},
-    {"email", "Email", 50, u"Email"},
-    {"clientremark", "ClientRemark", 255, u"备注"},
+    {"qq", "QQ", 30},
+    {"address", "Address", 255},
+    {"tel", "Tel", 20},
+    {"phone", "Phone", 20},
+    {"alipay", "Alipay", 100},
+    {"email", "Email", 50},
+    {"clientremark", "ClientRemark", 255},
 };
 
 } // namespace
@@ -92,8 +91,8 @@ void w_client::cb_save_clicked()
     }
 
     SaveTransaction save(pb::sqlca());
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        save.checkLength(QString::fromUtf16(kTextFields[i].label), texts[i].toString(), kTextFields[i].max);
+    for (const TextField &f : kTextFields)
+        checkWrittenLength(save, row, QLatin1String(f.column), f.max);
     const DropDownRefresher refresh = savingRefresher();
     const QString usernameBox = boxName(QStringLiteral("username"));
     const QString consigneeBox = boxName(QStringLiteral("consignee"));

@@ -154,7 +154,7 @@ void w_purchase::cb_save_clicked()
     }
 
     SaveTransaction save(pb::sqlca());
-    save.checkLength(QStringLiteral("供应商单号"), supplierno, 30);
+    checkWrittenLength(save, row, QStringLiteral("supplierno"), 30);
     save.checkLength(QStringLiteral("制单人"), preparer, 50);
     const DropDownRefresher refresh = savingRefresher();
     product = resolveBox(save, refresh, QStringLiteral("pname"), product);

@@ -67,16 +67,15 @@ std::optional<StatusAmounts> amountsOfStatus(std::optional<qint64> status, const
 }
 
 // The free texts the save writes as typed, with what the ledger's column
-// holds at most and the name the user knows them by.
+// holds at most.
 struct TextLimit {
     const char *column;
     int max;
-    const char16_t *label;
 };
 const TextLimit kTextLimits[] = {
-    {"orderno", 30, u"订单编号"},
-    {"deliveryno", 20, u"物流单号"},
-    {"comments", 200, u"买家留言"},
+    {"orderno", 30},
+    {"deliveryno", 20},
+    {"comments", 200},
 };
 
 } // namespace
@@ -381,7 +380,7 @@ void w_sale::cb_save_clicked()
 
     SaveTransaction save(pb::sqlca());
     for (const TextLimit &l : kTextLimits)
-        save.checkLength(QString::fromUtf16(l.label), item.text(l.column), l.max);
+        checkWrittenLength(save, row, QLatin1String(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
     const DropDownRefresher refresh = savingRefresher();
     spname = resolveBox(save, refresh, QStringLiteral("pname"), spname);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/runtime/ControlColor.h"
+#include "platform/runtime/ModifiedKeys.h"
 #include "platform/runtime/Units.h"
 #include "platform/runtime/Window.h"
 
@@ -15,6 +16,7 @@ namespace pb
 Control::Control(Window *window, const QString &name, QWidget *widget)
     : PowerObject(window), widget_(widget), window_(window)
 {
+    keepModifiedKeysFromTyping();
     setClassName(name);
     widget->setObjectName(name);
     naturalFocus_ = widget->focusPolicy();

@@ -299,18 +299,32 @@ void clickThroughCompletions(QFileDialog &dlg, const QtDialogParts &parts)
         new ClickThroughCompletions(&dlg, completer->popup());
 }
 
+// What the dialog adds to the name `path` ends in: "." and its default
+// extension `suffix` when the name has no "." of its own, else nothing.
+QString addedSuffix(const QString &path, const QString &suffix)
+{
+    if (suffix.isEmpty() || path.mid(path.lastIndexOf(u'/') + 1).contains(u'.'))
+        return QString();
+    return u'.' + suffix;
+}
+
 // What the user means by the text of the name box: one name, as typed. Qt's
 // dialog reads a text with a double quote in it as several quoted names
 // (`备份 "q".wbp` became q.wbp) and every other text as typed; here no
-// character has a meaning of its own. A file of exactly the text typed is
+// character has a meaning of its own. A file of exactly the text typed, or
+// of the text with the default extension `suffix` the dialog adds to it, is
 // that file; else the spaces around the text are none of the name, nor are
 // two quotes around it all (the way a path is copied to be pasted), and "~"
 // or "~/" at its start is the home folder, as Qt reads it.
-QString meantName(const QDir &folder, const QString &typed)
+QString meantName(const QDir &folder, const QString &typed, const QString &suffix)
 {
     if (typed.trimmed().isEmpty())
         return QString();
-    const auto there = [&](const QString &name) { return QFileInfo::exists(folder.absoluteFilePath(name)); };
+    const auto there = [&](const QString &name) {
+        const QString path = folder.absoluteFilePath(name);
+        const QString added = addedSuffix(path, suffix);
+        return QFileInfo::exists(path) || (!added.isEmpty() && QFileInfo::exists(path + added));
+    };
     if (there(typed))
         return typed;
     QString name = typed.trimmed();
@@ -326,7 +340,7 @@ QString meantName(const QDir &folder, const QString &typed)
 // shows; empty for no name.
 QString typedPath(const QFileDialog &dlg, const QLineEdit *name)
 {
-    const QString meant = name ? meantName(dlg.directory(), name->text()) : QString();
+    const QString meant = name ? meantName(dlg.directory(), name->text(), dlg.defaultSuffix()) : QString();
     return meant.isEmpty() ? QString() : dlg.directory().absoluteFilePath(meant);
 }
 
@@ -427,10 +441,7 @@ public:
             return;
         }
         QString path = typedPath(*this, name);
-        QString added;
-        if (const QString suffix = defaultSuffix();
-            !suffix.isEmpty() && !path.mid(path.lastIndexOf(u'/') + 1).contains(u'.'))
-            added = u'.' + suffix;
+        const QString added = addedSuffix(path, defaultSuffix());
         path += added;
         QString refusal = whyNoFileName(name->text(), path, added);
         const QFileInfo file(path);

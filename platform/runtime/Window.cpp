@@ -16,6 +16,7 @@
 #include "platform/runtime/ControlColor.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/DialogOwner.h"
+#include "platform/runtime/ModifiedKeys.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/TestSeams.h"
 #include "platform/runtime/Units.h"
@@ -116,6 +117,7 @@ std::function<void()> &closedListenerSlot()
 Window::Window(QWidget *widget, QObject *parent) : PowerObject(parent)
 {
     watchActiveWindows();
+    keepModifiedKeysFromTyping();
     widget_ = widget ? widget : new WindowDialog(this);
     widget_->installEventFilter(this);
     if (auto *mw = qobject_cast<QMainWindow *>(widget_.data())) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 
 #include <initializer_list>
 
@@ -201,13 +202,23 @@ TEST_F(RightsTest, GatedCommandsCheckTheRightAgainWhenRun)
     EXPECT_TRUE(gf_menuright(QStringLiteral("m_password")));
 }
 
+// A right that cannot be read refuses its command, which is told as not
+// run, with why and what to do: never in the words of a list not read.
 TEST_F(RightsTest, AGatedCommandUnderAnotherProgramsLockIsRefusedAndSaysWhy)
 {
     login(QStringLiteral("Admin"), kAdmin);
     admin::m_main bar(nullptr);
     hide_menu(&bar);
     admin::m_system *sys = bar.m_system;
-    for (admin::MenuItem *item : {sys->m_dict, sys->m_backup, sys->m_restore}) {
+    const struct {
+        admin::MenuItem *item;
+        const char *notRun;
+    } cases[] = {
+        {sys->m_dict, "本次没有打开通用字典。"},
+        {sys->m_backup, "本次没有写出备份。"},
+        {sys->m_restore, "本次没有恢复任何数据，帐本保持原样。"},
+    };
+    for (const auto &[item, notRun] : cases) {
         SCOPED_TRACE(item->ClassName().toStdString());
         ASSERT_TRUE(item->action()->isEnabled());
         int runs = 0;
@@ -221,8 +232,13 @@ TEST_F(RightsTest, AGatedCommandUnderAnotherProgramsLockIsRefusedAndSaysWhy)
         // The right could not be read: the user learns that, once, not a silent refusal.
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
-        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("占用（锁定）")))
+        EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+        EXPECT_TRUE(boxes.last().text.startsWith(
+            QStringLiteral("帐本数据文件 %1 正被另一个程序占用（锁定），无法检查权限，%2\n"
+                           "请关闭正在使用帐本的其他程序后再试。")
+                .arg(QDir::toNativeSeparators(shop->ledgerPath()), QString::fromUtf8(notRun))))
             << boxes.last().text.toStdString();
+        EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("没有读出"))) << boxes.last().text.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 // does every text whose box is left as it was read.
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QUtf8StringView>
 
 #include <functional>
@@ -294,6 +295,110 @@ TEST_F(EditorTexts, ATextWhoseBoxIsLeftAsReadKeepsTheBytesStored)
         });
         EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
         EXPECT_EQ(one(stored), QLatin1String(c.stored));
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// A record stored with texts longer than their boxes take (written so by
+// another program, or before the boxes had their limits) is saved after
+// another box is changed: a box left as read is not written, so what it
+// holds is not refused, and stays as stored.
+TEST_F(EditorTexts, ATooLongTextInABoxLeftAsReadDoesNotStopTheSave)
+{
+    storeTexts(QStringLiteral("printf('%.40c', '7')"), QStringLiteral("printf('%.250c', 'x')"),
+               QStringLiteral("printf('%.40c', '5')"), QStringLiteral("'路'"));
+    exec(QStringLiteral("UPDATE Client SET ClientRemark = printf('%.300c', 'r') WHERE ID = 9"));
+    const struct {
+        Editor editor;
+        const char *id, *table;
+        const char *kept;    // the long texts, as SQL reads them
+        int length;          // how long those are together
+        const char *changed; // the box "3" is typed into
+        const char *written, *stored; // its column in the ledger, and what that holds after the save
+    } cases[] = {
+        {Editor::Sale, "1", "Sale", "OrderNo || Comments", 290, "qty", "Qty", "3.0"},
+        {Editor::Purchase, "1", "Purchase", "Supplierno", 40, "qty", "Qty", "3.0"},
+        {Editor::Client, "9", "Client", "ClientRemark", 300, "address", "Address", "3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const auto read = [&](const QString &what) {
+            return one(QStringLiteral("SELECT %1 FROM %2 WHERE ID = %3")
+                           .arg(what, QLatin1String(c.table), QLatin1String(c.id)));
+        };
+        const QString before = read(QLatin1String(c.kept));
+        ASSERT_EQ(before.size(), c.length);
+        pb::ScopedMessageBoxAnswers boxes;
+        run(c.editor, QLatin1String(c.id), [&](ledger::RecordEditor &w) {
+            ASSERT_NO_FATAL_FAILURE(
+                enterByHand(w, w.dw_1, QLatin1String(c.changed), QStringLiteral("3"), ByHand::Typed));
+            w.cb_save->Click();
+            EXPECT_FALSE(w.isOpen());
+        });
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(read(QLatin1String(c.written)), QLatin1String(c.stored));
+        EXPECT_EQ(read(QLatin1String(c.kept)), before);
+    }
+}
+
+// A key pressed with Alt, Ctrl or Meta held types nothing into a box of an
+// editor, a text box or a drop-down that takes typing, where no button
+// answers to it (Alt+X, Alt+Q and, in a change, Alt+A typed "xqa" into
+// 买家留言, and a save stored it). Alt+S still saves, and the record keeps
+// what it held.
+TEST_F(EditorTexts, AKeyWithAltCtrlOrMetaHeldTypesNothingIntoAnEditorsBox)
+{
+    storeTexts(QStringLiteral("'A1'"), QStringLiteral("'留言'"), QStringLiteral("'S1'"),
+               QStringLiteral("'地址'"));
+    exec(QStringLiteral("UPDATE Sale SET Remark = '404' WHERE ID = 1"));
+    exec(QStringLiteral("UPDATE Client SET ClientRemark = '备注' WHERE ID = 9"));
+    const struct {
+        Editor editor;
+        const char *id, *column, *table, *dbColumn;
+        const char *stored; // what dbColumn holds before and after
+    } cases[] = {
+        {Editor::Sale, "1", "comments", "Sale", "Comments", "留言"},
+        {Editor::Sale, "1", "orderno", "Sale", "OrderNo", "A1"},
+        {Editor::Sale, "1", "remark", "Sale", "Remark", "404"},
+        {Editor::Purchase, "1", "supplierno", "Purchase", "Supplierno", "S1"},
+        {Editor::Client, "9", "clientremark", "Client", "ClientRemark", "备注"},
+        {Editor::Client, "9", "username", "Client", "Username", "301"},
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+    } keys[] = {
+        {Qt::Key_X, Qt::AltModifier},
+        {Qt::Key_Q, Qt::AltModifier},
+        {Qt::Key_A, Qt::AltModifier},
+        {Qt::Key_5, Qt::AltModifier},
+        {Qt::Key_X, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_X, Qt::MetaModifier},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString stored = QStringLiteral("SELECT %1 FROM %2 WHERE ID = %3")
+                                   .arg(QLatin1String(c.dbColumn), QLatin1String(c.table), QLatin1String(c.id));
+        ASSERT_EQ(one(stored), QString::fromUtf8(c.stored));
+        pb::ScopedMessageBoxAnswers boxes;
+        run(c.editor, QLatin1String(c.id), [&](ledger::RecordEditor &w) {
+            ASSERT_NO_FATAL_FAILURE(clickIntoBox(w, w.dw_1, QLatin1String(c.column)));
+            const QString shown = w.dw_1->editor()->text();
+            for (const auto &k : keys) {
+                tallyra::test::press(w.widget(), k.key, k.held);
+                EXPECT_EQ(w.dw_1->editor()->text(), shown)
+                    << QKeySequence(k.key | k.held).toString().toStdString();
+            }
+            EXPECT_EQ(w.dw_1->GetColumnName(), QLatin1String(c.column));
+            tallyra::test::press(w.widget(), Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(tallyra::test::waitFor([&] { return !w.isOpen(); }, "Alt+S to save and close"));
+        });
+        EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+        EXPECT_EQ(one(stored), QString::fromUtf8(c.stored));
     }
 }
 

@@ -325,17 +325,23 @@ TEST_F(SaleEditor, AStoredSaleKeepsItsClientWhileTheBuyerStillFits)
     }
 }
 
+// Named as the window labels the box, in either edition.
 TEST_F(SaleEditor, TooLongTextsAreRefusedBeforeAnythingIsStored)
 {
     const struct {
+        const char *edition; // "": as the fixture leaves it, the form's own labels
         const char *column;
         int length;
         const char *message;
-    } cases[] = {{"orderno", 31, "订单编号不能超过30个字符"},
-                 {"deliveryno", 21, "物流单号不能超过20个字符"},
-                 {"comments", 201, "买家留言不能超过200个字符"}};
+    } cases[] = {{"", "orderno", 31, "订单编号不能超过30个字符"},
+                 {"", "deliveryno", 21, "物流单号不能超过20个字符"},
+                 {"", "comments", 201, "买家留言不能超过200个字符"},
+                 {"1", "orderno", 31, "送货单号不能超过30个字符"},
+                 {"1", "deliveryno", 21, "送货日期不能超过20个字符"},
+                 {"1", "comments", 201, "客户备注不能超过200个字符"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.column);
+        SCOPED_TRACE(std::string(c.column) + " in edition \"" + c.edition + "\"");
+        gsversion = QString::fromLatin1(c.edition);
         pb::ScopedMessageBoxAnswers boxes;
         driveSale(QStringLiteral("new"), [&](w_sale &w) {
             w.dw_1->SetItem(1, QStringLiteral("pname"), pb::Value(QStringLiteral("201")));

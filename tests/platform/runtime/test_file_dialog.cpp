@@ -846,6 +846,59 @@ TEST(FileDialog, ANameTypedOfAFileThereIsAskedAboutWhenTheProgramAsks)
     EXPECT_EQ(pathname.toStdString(), QDir(dir.path()).filePath(existing).toStdString());
 }
 
+// A name typed with spaces before or after it is the file the folder holds
+// of that name with the dialog's extension added, as the list shows it: it
+// opens, the export asks before replacing it, the backup answers it. The
+// spaces go only where the folder holds no file of the name with them (Qt's
+// dialog answered "空格.wbp" for " 空格": the restore found no such file,
+// and the backup would have written one beside " 空格.wbp").
+TEST(FileDialog, ANameWithSpacesAroundItIsTheFileOfThatNameWithTheExtension)
+{
+    ASSERT_TRUE(useChineseLanguage()) << "Qt's Chinese translations are missing";
+    setFileDialogHandler(nullptr);
+    QTemporaryDir dir;
+    const struct {
+        const char *typed;
+        std::vector<const char *> files; // in the folder; "%" stands for the ask's extension
+        const char *answered;
+    } cases[] = {
+        {" 空格", {" 空格.%"}, " 空格.%"},
+        {"空格 ", {"空格 .%"}, "空格 .%"},
+        {" 空格", {" 空格.%", "空格.%"}, " 空格.%"},
+        {"空格  ", {"空格 .%", "空格.%"}, "空格.%"},
+        {" 空格 ", {"空格.%"}, "空格.%"},
+    };
+    for (const Ask &a : kAsks) {
+        for (const auto &c : cases) {
+            const QString typed = QString::fromUtf8(c.typed), answered = withExtension(c.answered, a);
+            SCOPED_TRACE(std::string(a.title) + ", \"" + c.typed + "\" among " +
+                         std::to_string(c.files.size()) + " files");
+            for (const char *f : c.files)
+                makeFile(QDir(dir.path()).filePath(withExtension(f, a)), 10);
+            const bool asks = a.save && (a.flags & 2);
+            pb::ScopedMessageBoxAnswers boxes({1});
+            QString pathname;
+            const int answer =
+                driveFileDialog([&] { return ask(a, dir.path(), pathname); },
+                                [&](QFileDialog &d) {
+                                    ASSERT_TRUE(waitForFolder(d, dir.path(), int(c.files.size())));
+                                    ASSERT_NO_FATAL_FAILURE(enterName(d, typed));
+                                    takeName(d, true);
+                                });
+            EXPECT_EQ(answer, 1);
+            EXPECT_EQ(pathname.toStdString(), QDir(dir.path()).filePath(answered).toStdString());
+            if (asks) {
+                EXPECT_EQ(boxes.count(), 1);
+                EXPECT_EQ(boxes.last().text, QStringLiteral("“%1”已存在。\n要替换它吗？").arg(answered));
+            } else {
+                EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            }
+            for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+                QFile::remove(QDir(dir.path()).filePath(f));
+        }
+    }
+}
+
 // Tab reaches the places beside the files and the files, in an empty folder
 // too, where neither has a row to mark: a dotted frame just inside the view
 // that has the focus shows where the keys go, follows the view as the dialog

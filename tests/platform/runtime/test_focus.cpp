@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -371,4 +372,99 @@ TEST(Focus, TheMenuBarMarksTheTitleTheAltKeyChose)
     ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, "the menu opened by a click"));
     EXPECT_EQ(openedByKey, looks(bar)) << "the title of the open menu is marked";
     menu->close();
+}
+
+// A key pressed with Alt, Ctrl or Meta held (Ctrl and Alt together too) types
+// nothing into any box, whether or not a button answers to it: Alt+X, which
+// none did, typed "x" into the box with the caret. The button's mnemonic
+// still clicks it, and a key with Shift, or with AltGr (the third characters
+// of a keyboard), types as it did.
+TEST(Focus, AKeyWithAltCtrlOrMetaHeldTypesNothingIntoABox)
+{
+    Dpi96 dpi;
+    Window w;
+    w.Resize(2400, 800);
+    auto *sle = new SingleLineEdit(&w, "sle_1");
+    sle->setGeometry(40, 40, 800, 100);
+    auto *masked = new EditMaskControl(&w, "em_text", EditMaskControl::MaskDataType::String,
+                                       QStringLiteral("xxxxxxxx"));
+    masked->setGeometry(40, 180, 800, 100);
+    auto *day = new EditMaskControl(&w, "em_date");
+    day->setGeometry(40, 320, 800, 100);
+    day->setDate(QDate(2024, 5, 6));
+    auto *typedList = new DropDownListBox(&w, "ddlb_typed");
+    typedList->setGeometry(40, 460, 800, 400);
+    typedList->setAllowEdit(true);
+    auto *pickedList = new DropDownListBox(&w, "ddlb_picked");
+    pickedList->setGeometry(900, 40, 800, 400);
+    for (const char *item : {"ab", "xq", "q"})
+        pickedList->AddItem(QString::fromLatin1(item));
+    pickedList->SelectItem(1);
+    auto *save = new CommandButton(&w, "cb_save", QStringLiteral("保存(&S)"));
+    save->setGeometry(900, 320, 375, 104);
+    int saves = 0;
+    save->setEvent("clicked", [&](const EventArgs &) { return long(++saves); });
+    ASSERT_EQ(Open(&w), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), w.widget());
+
+    const struct {
+        Control *box;
+        const char *typed;    // typed first, key by key; null: nothing
+        const char *held;     // what the box shows then
+        const char *withShift; // after Shift+X; null: not tried
+        const char *withAltGr; // after AltGr+Q, which types "@"; null: not tried
+    } cases[] = {
+        {sle, "ab", "ab", "abX", "abX@"},
+        {masked, "ab", "ab", "abX", "abX@"},
+        {day, nullptr, "2024-05-06", nullptr, nullptr},
+        {typedList, "ab", "ab", "abX", "abX@"},
+        // A list that takes no typing goes to the entry a typed letter begins.
+        {pickedList, nullptr, "ab", "xq", nullptr},
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+    } refused[] = {
+        {Qt::Key_X, Qt::AltModifier},
+        {Qt::Key_Q, Qt::AltModifier},
+        {Qt::Key_2, Qt::AltModifier},
+        {Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_X, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_X, Qt::MetaModifier},
+        {Qt::Key_J, Qt::ControlModifier},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box->ClassName().toStdString());
+        c.box->SetFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(c.box->widget()->isAncestorOf(focus()) || focus() == c.box->widget())
+            << tallyra::test::describe(focus());
+        if (c.typed)
+            type(w.widget(), QString::fromLatin1(c.typed));
+        const QString held = QString::fromLatin1(c.held);
+        ASSERT_EQ(c.box->Text(), held);
+        for (const auto &k : refused) {
+            press(w.widget(), k.key, k.held);
+            EXPECT_EQ(c.box->Text(), held) << "key " << QKeySequence(k.key | k.held).toString().toStdString();
+        }
+        // The button shows itself pressed a moment before it clicks.
+        press(w.widget(), Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(tallyra::test::waitFor([&] { return saves == 1; }, "Alt+S to click 保存(&S)"));
+        saves = 0;
+        EXPECT_EQ(c.box->Text(), held) << "Alt+S";
+        c.box->SetFocus();
+        QApplication::processEvents();
+        if (c.withShift) {
+            QTest::sendKeyEvent(QTest::Click, w.widget()->windowHandle(), Qt::Key_X, QStringLiteral("X"),
+                                Qt::ShiftModifier);
+            EXPECT_EQ(c.box->Text(), QLatin1String(c.withShift)) << "Shift+X";
+        }
+        if (c.withAltGr) {
+            QTest::sendKeyEvent(QTest::Click, w.widget()->windowHandle(), Qt::Key_Q, QStringLiteral("@"),
+                                Qt::GroupSwitchModifier);
+            EXPECT_EQ(c.box->Text(), QLatin1String(c.withAltGr)) << "AltGr+Q";
+        }
+    }
+    Close(&w);
 }
