@@ -404,14 +404,32 @@ QString programFolderRefusal(const QString &library)
         const pb::JetExtensionFault fault = pb::jetExtensionFault(library);
         if (!fault)
             return {};
+        const QString reason = QString(fault.reason).replace(u'\n', QStringLiteral("↵"));
         QString why;
+        if (fault.kind == pb::JetExtensionFault::Kind::Unreadable) {
+            // Nothing is wrong with the file itself: the user may not read it.
+            return QStringLiteral("程序的函数库 %1 读不出（%2），程序不能启动。\r\n")
+                       .arg(shownLibrary, reason) +
+                   nothing +
+                   QStringLiteral("请修改文件 %1 的权限，让当前用户可以读取它（该文件不属于当前用户时，"
+                                  "请系统管理员来修改），然后重新启动程序。")
+                       .arg(shownLibrary);
+        }
         if (fault.kind == pb::JetExtensionFault::Kind::NotLoaded) {
             why = QStringLiteral("程序的函数库 %1 无法载入（%2），它已损坏，或不是一个函数库")
-                      .arg(shownLibrary, QString(fault.reason).replace(u'\n', QStringLiteral("↵")));
+                      .arg(shownLibrary, reason);
         } else if (fault.kind == pb::JetExtensionFault::Kind::CutShort) {
             why = QStringLiteral("程序的函数库 %1 不完整（文件在它自己记载的内容结束之前就结束了，"
                                  "可能没有复制完），不能载入")
                       .arg(shownLibrary);
+        } else if (fault.kind == pb::JetExtensionFault::Kind::CrashesTheLoader) {
+            // Tried in a process of its own: in the program's it would have
+            // ended the start with no word.
+            why = QStringLiteral("程序的函数库 %1 已损坏：在单独的进程中试着载入它时，该进程%2，不能载入")
+                      .arg(shownLibrary, fault.signal ? QStringLiteral("因“%1”而终止").arg(reason)
+                                         : reason.isEmpty()
+                                             ? QStringLiteral("意外终止")
+                                             : QStringLiteral("在载入程序报错（%1）后终止").arg(reason));
         } else {
             constexpr qsizetype kNamed = 5;
             const QString names = fault.missing.mid(0, kNamed).join(QStringLiteral("、"));

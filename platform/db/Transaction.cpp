@@ -361,11 +361,21 @@ int Transaction::Connect()
         if (const JetExtensionFault fault = jetExtensionFault(ext)) {
             QString why;
             switch (fault.kind) {
+            case JetExtensionFault::Kind::Unreadable:
+                why = QStringLiteral("cannot be read: %1").arg(fault.reason);
+                break;
             case JetExtensionFault::Kind::NotLoaded:
                 why = QStringLiteral("cannot be loaded: %1").arg(fault.reason);
                 break;
             case JetExtensionFault::Kind::CutShort:
                 why = QStringLiteral("is cut short: the file ends before the parts its headers name");
+                break;
+            case JetExtensionFault::Kind::CrashesTheLoader:
+                why = QStringLiteral("is damaged: loading it in a process of its own ended that process");
+                if (fault.signal)
+                    why += QStringLiteral(" with the signal \"%1\"").arg(fault.reason);
+                else if (!fault.reason.isEmpty())
+                    why += QStringLiteral(", the loader saying: %1").arg(fault.reason);
                 break;
             default:
                 why = QStringLiteral("lacks functions its statements call: %1")

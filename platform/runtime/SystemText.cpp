@@ -44,6 +44,12 @@ QString SystemErrorText(int error)
     return fromLocaleCharset(strerror_r(error, buf, sizeof buf));
 }
 
+QString SystemSignalText(int signal)
+{
+    // The C library's buffer for a signal it has no words for is its thread's own.
+    return fromLocaleCharset(strsignal(signal));
+}
+
 QString fromLocaleCharset(const char *text)
 {
     if (!text)

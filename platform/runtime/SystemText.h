@@ -11,6 +11,10 @@ namespace pb
 // UTF-8: they are read in that character set.
 QString SystemErrorText(int error);
 
+// The system's own words for a signal (strsignal), such as the one that ended
+// a process, read alike.
+QString SystemSignalText(int signal);
+
 // Text the C library wrote in the character set of the user's language
 // setting (nl_langinfo(CODESET)), such as a system message; a byte that is
 // no character of that set reads as U+FFFD.

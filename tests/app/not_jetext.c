@@ -1,8 +1,16 @@
 /* Libraries that are not the program's SQL functions, for the tests of a
  * start beside a damaged one. With NOT_JETEXT_ENTRY: an SQLite extension that
- * holds one function of the program's (jet_len) and none of the others;
- * without it: a library that is no SQLite extension at all. */
-#ifdef NOT_JETEXT_ENTRY
+ * holds one function of the program's (jet_len) and none of the others; with
+ * NOT_JETEXT_ENDS: one that ends the process that loads it, saying nothing;
+ * with neither: a library that is no SQLite extension at all. */
+#ifdef NOT_JETEXT_ENDS
+#include <unistd.h>
+
+__attribute__((constructor)) static void end_the_process(void)
+{
+    _exit(3);
+}
+#elif defined(NOT_JETEXT_ENTRY)
 #include <sqlite3ext.h>
 #include <stddef.h>
 SQLITE_EXTENSION_INIT1

@@ -17,8 +17,13 @@
 #include <system_error>
 #include <vector>
 
+#include <cerrno>
+#include <csignal>
 #include <dlfcn.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/gfpassexpress.h"
 #include "app/ledger_schema.h"
@@ -643,6 +648,27 @@ INSTANTIATE_TEST_SUITE_P(LibraryPlaces, ProgramCopy, ::testing::Values("", "bin"
 // ODBC driver cannot be given the SQL function library from, or that has
 // none: the words the start's message must hold there, one a line.
 constexpr const char *kUnreadableProgramFolder = "TALLYRA_TEST_UNREADABLE_PROGRAM_FOLDER";
+// Set beside it: words the message must not hold, one a line.
+constexpr const char *kNotInTheRefusal = "TALLYRA_TEST_NOT_IN_THE_REFUSAL";
+
+// The processes this one started that are still there, living or ended and
+// not yet waited for.
+QStringList childProcesses()
+{
+    QStringList found;
+    const QString me = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1) == me.toLatin1())
+            found << QString::fromUtf8(line.trimmed());
+    }
+    return found;
+}
 
 // Runs in that copy (below): the start tells the folder and stops before it
 // registers or makes anything.
@@ -664,6 +690,11 @@ TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
     for (const QString &word : std::as_const(words))
         EXPECT_TRUE(boxes.last().text.contains(word))
             << word.toStdString() << " not in " << boxes.last().text.toStdString();
+    for (const QString &word : qEnvironmentVariable(kNotInTheRefusal).split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_FALSE(boxes.last().text.contains(word))
+            << word.toStdString() << " in " << boxes.last().text.toStdString();
+    // A library tried in a process of its own leaves none behind.
+    EXPECT_EQ(childProcesses(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("dat")));
     EXPECT_FALSE(QFileInfo::exists(pb::odbcini::userIniPath()));
     EXPECT_FALSE(pb::odbcini::dsnExists(QStringLiteral("tallyra_db")));
@@ -707,6 +738,7 @@ TEST(StartupFolders, WithADamagedLibraryNoConnectionIsMade)
     words << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtallyra_jetext.so"));
     for (const QString &word : std::as_const(words))
         EXPECT_TRUE(why.contains(word)) << word.toStdString() << " not in " << why.toStdString();
+    EXPECT_EQ(childProcesses(), QStringList());
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -732,23 +764,72 @@ QString loaderWordsOn(const QString &path)
     return pb::fromLocaleCharset(words.mid(file.size() + 2).constData());
 }
 
+// A user of no name, whose own nothing else is: the one a superuser's test
+// runs a copy as where the superuser would read what the user cannot.
+constexpr uid_t kAnotherUser = 54321;
+
+// Makes the calling process that user, with no groups of the superuser's;
+// false where the system does not let it.
+bool becomeAnotherUser()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(kAnotherUser, kAnotherUser, kAnotherUser) == 0 &&
+           ::setresuid(kAnotherUser, kAnotherUser, kAnotherUser) == 0;
+}
+
+// Whether a child of this process can become that user.
+bool canBecomeAnotherUser()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(becomeAnotherUser() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A copy of this test program in a program folder of its own, with the
 // library beside it, without it, or with a file of its name that is no such
-// library: the start refuses, naming the folder or the file and what is
-// wrong, with nothing written; a connection is refused alike.
+// library, or is damaged, or cannot be read: the start refuses, naming the
+// folder or the file and what is wrong, with nothing written; a connection is
+// refused alike.
 TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
 {
     if (qEnvironmentVariableIsSet(kUnreadableProgramFolder))
         GTEST_SKIP() << "runs in the test program's first copy only";
     // What lies beside the copy under the library's name.
-    enum class Library { None, Real, Empty, Text, NoExtension, FewFunctions, CutShort };
+    enum class Library {
+        None,
+        Real,
+        Empty,
+        Text,
+        NoExtension,
+        FewFunctions,
+        CutShort,
+        EndsOnLoad,  // a library that ends the process that loads it
+        ZerosFrom,   // the real one of its whole size, with zeros from `at` on
+        ErasedBlock, // the real one with 4 KiB of 0xff bytes from `at` on
+        Unreadable   // the real one, which no one but its owner may read
+    };
     const char *const start = "Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart";
     const QString notLoaded = QStringLiteral("无法载入（%1）\ncannot be loaded: %1");
+    // The words of a trial load ended by `signal`: of the start's refusal,
+    // and of a connection's.
+    auto endedBy = [](int signal) {
+        return QStringLiteral("已损坏：在单独的进程中试着载入它时，该进程因“%1”而终止，不能载入")
+            .arg(pb::SystemSignalText(signal));
+    };
+    auto endedWith = [](int signal) {
+        return QStringLiteral("is damaged: loading it in a process of its own ended that process with the "
+                              "signal \"%1\"")
+            .arg(pb::SystemSignalText(signal));
+    };
+    const QString denied = pb::SystemErrorText(EACCES);
     const struct {
         const char *folder;
         Library library;
         QString words;      // of the start's refusal, one a line
         QString connection; // of a connection's refusal, one a line: the loader's words for %1
+        qint64 at = 0;
+        QString never = {}; // not in the start's refusal, one a line
     } cases[] = {
         {"程序,副本", Library::Real, QStringLiteral("逗号"), {}},
         {"程序 副本",
@@ -765,10 +846,43 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         {"程序 副本", Library::FewFunctions, QStringLiteral("缺少程序要用的函数 jet_abs"),
          QStringLiteral("lacks functions its statements call: jet_abs")},
         {"程序 副本", Library::CutShort, QStringLiteral("不完整（"), QStringLiteral("is cut short")},
+        {"程序 副本", Library::EndsOnLoad,
+         QStringLiteral("已损坏：在单独的进程中试着载入它时，该进程意外终止，不能载入"),
+         QStringLiteral("is damaged: loading it in a process of its own ended that process")},
+        // A copy whose end was lost with its size kept: the loader's own
+        // parts (its relocations, its table of the library) read as zeros.
+        {"程序 副本", Library::ZerosFrom, endedBy(SIGSEGV), endedWith(SIGSEGV), 20480},
+        {"程序 副本", Library::ZerosFrom, endedBy(SIGSEGV), endedWith(SIGSEGV), 40960},
+        {"程序 副本", Library::ZerosFrom, endedBy(SIGSEGV), endedWith(SIGSEGV), 53248},
+        {"程序 副本", Library::ZerosFrom, endedBy(SIGSEGV), endedWith(SIGSEGV), 55000},
+        // A block read back erased, as from a failing flash disk: among the
+        // relocations, where the loader stops the process itself with its
+        // words; at the start of the code, which holds no instruction then.
+        {"程序 副本", Library::ErasedBlock,
+         QStringLiteral("已损坏：在单独的进程中试着载入它时，该进程在载入程序报错（"),
+         QStringLiteral("ended that process, the loader saying: "), 4096},
+        {"程序 副本", Library::ErasedBlock, endedBy(SIGILL), endedWith(SIGILL), 16384},
+        // Nothing wrong with it but who may read it.
+        {"程序 副本", Library::Unreadable,
+         QStringLiteral("读不出（%1），程序不能启动。\n让当前用户可以读取它").arg(denied),
+         QStringLiteral("cannot be read: %1").arg(denied), 0, QStringLiteral("已损坏\n替换")},
     };
+    QStringList unrun;
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.folder) + " library " + std::to_string(int(c.library)));
+        SCOPED_TRACE(std::string(c.folder) + " library " + std::to_string(int(c.library)) + " at " +
+                     std::to_string(c.at));
+        // The superuser reads any file: the copy runs as another user then.
+        const bool asAnotherUser = c.library == Library::Unreadable && ::geteuid() == 0;
+        if (asAnotherUser && !canBecomeAnotherUser()) {
+            unrun << QStringLiteral("an unreadable library (the superuser reads it, and cannot become "
+                                    "another user here)");
+            continue;
+        }
         QTemporaryDir root;
+        if (asAnotherUser) {
+            ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::permissions(root.path()) |
+                                                               QFile::ReadOther | QFile::ExeOther));
+        }
         const QString folder = QDir(root.path()).filePath(QString::fromUtf8(c.folder));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString program = QDir(folder).filePath(QStringLiteral("test_app"));
@@ -801,6 +915,23 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
             ASSERT_TRUE(real.open(QIODevice::ReadOnly));
             ASSERT_TRUE(writeFile(library, real.read(4096)));
             break;
+        case Library::EndsOnLoad:
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_TEST_ENDS), library));
+            break;
+        case Library::ZerosFrom:
+        case Library::ErasedBlock: {
+            ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+            QByteArray bytes = real.readAll();
+            ASSERT_LT(c.at + 4096, bytes.size());
+            const qint64 n = c.library == Library::ZerosFrom ? bytes.size() - c.at : 4096;
+            bytes.replace(c.at, n, QByteArray(n, c.library == Library::ZerosFrom ? '\0' : '\xff'));
+            ASSERT_TRUE(writeFile(library, bytes));
+            break;
+        }
+        case Library::Unreadable:
+            ASSERT_TRUE(real.copy(library));
+            ASSERT_TRUE(QFile::setPermissions(library, {}));
+            break;
         }
         QString words = c.words, connection = c.connection;
         if (connection.contains(QLatin1String("%1"))) {
@@ -819,9 +950,15 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kUnreadableProgramFolder), words);
+        env.insert(QString::fromLatin1(kNotInTheRefusal), c.never);
         if (!connection.isEmpty())
             env.insert(QString::fromLatin1(kDamagedLibrary), connection);
         child.setProcessEnvironment(env);
+        if (asAnotherUser)
+            child.setChildProcessModifier([] {
+                if (!becomeAnotherUser())
+                    ::_exit(1);
+            });
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(program, {QStringLiteral("--gtest_filter=") + tests});
         ASSERT_TRUE(waitForStart(child, "the copy of the tests"));
@@ -831,4 +968,6 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] %1 test").arg(tests.count(u':') + 1)))
             << out.toStdString();
     }
+    if (!unrun.isEmpty())
+        GTEST_SKIP() << "not run: " << unrun.join(QStringLiteral("; ")).toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -92,6 +93,34 @@ bool isLanguage(const std::string &language, const char *catalog)
            (language.size() == n || std::strchr("_.@", language[n]) != nullptr);
 }
 
+// The words of `known` in the language the C library's messages are in here
+// (`inC` in the C locale); nothing where the machine has no catalog of that
+// language, or the setting's character set cannot write them.
+template <size_t N> std::optional<QString> knownWords(const KnownWords (&known)[N], const char *inC)
+{
+    const std::string language = messagesLanguage();
+    std::optional<QString> words;
+    if (language == "C" || language == "POSIX")
+        words = QString::fromLatin1(inC);
+    for (const KnownWords &k : known)
+        if (isLanguage(language, k.catalog) &&
+            QFile::exists(QStringLiteral("/usr/share/locale/%1/LC_MESSAGES/libc.mo").arg(k.catalog)) &&
+            writable(QString::fromUtf16(k.words)))
+            words = QString::fromUtf16(k.words);
+    return words;
+}
+
+// `words` whole, as the C library wrote them (`written`) in the setting's
+// character set.
+void expectAsTheSystemWrote(const QString &words, const char *written)
+{
+    const std::optional<QString> read = readByIconv(written);
+    ASSERT_TRUE(read) << "the C library's words are no text of its own character set";
+    EXPECT_EQ(words, *read) << words.toStdString();
+    EXPECT_FALSE(words.isEmpty());
+    EXPECT_FALSE(words.contains(QChar::ReplacementCharacter)) << words.toStdString();
+}
+
 // Run in each language setting (below): the words are whole, as the C library
 // wrote them in the setting's character set, and in a language whose catalog
 // the machine has, that language's words where the set can write them.
@@ -101,24 +130,30 @@ TEST(SystemText, ErrorWordsReadAsTheSystemWroteThem)
                  nl_langinfo(CODESET));
     for (const int error : {ENOENT, EACCES, ENOSPC, EROFS, EDQUOT, EIO}) {
         SCOPED_TRACE(error);
-        const QString words = pb::SystemErrorText(error);
-        const std::optional<QString> written = readByIconv(std::strerror(error));
-        ASSERT_TRUE(written) << "the C library's words are no text of its own character set";
-        EXPECT_EQ(words, *written) << words.toStdString();
-        EXPECT_FALSE(words.isEmpty());
-        EXPECT_FALSE(words.contains(QChar::ReplacementCharacter)) << words.toStdString();
+        expectAsTheSystemWrote(pb::SystemErrorText(error), std::strerror(error));
     }
-    const std::string language = messagesLanguage();
-    std::optional<QString> known;
-    if (language == "C" || language == "POSIX")
-        known = QStringLiteral("No such file or directory");
-    for (const KnownWords &k : kNoSuchFile)
-        if (isLanguage(language, k.catalog) &&
-            QFile::exists(QStringLiteral("/usr/share/locale/%1/LC_MESSAGES/libc.mo").arg(k.catalog)) &&
-            writable(QString::fromUtf16(k.words)))
-            known = QString::fromUtf16(k.words);
-    if (known) {
+    if (const std::optional<QString> known = knownWords(kNoSuchFile, "No such file or directory")) {
         EXPECT_EQ(pb::SystemErrorText(ENOENT), *known) << pb::SystemErrorText(ENOENT).toStdString();
+    }
+}
+
+// The C library's words for SIGSEGV, as for ENOENT above.
+const KnownWords kSegmentationFault[] = {
+    {"zh_CN", u"段错误"},
+    {"de", u"Speicherzugriffsfehler"},
+};
+
+// The words for a signal that ended a process, alike.
+TEST(SystemText, SignalWordsReadAsTheSystemWroteThem)
+{
+    SCOPED_TRACE(std::string("messages in ") + messagesLanguage() + ", characters in " +
+                 nl_langinfo(CODESET));
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        expectAsTheSystemWrote(pb::SystemSignalText(signal), strsignal(signal));
+    }
+    if (const std::optional<QString> known = knownWords(kSegmentationFault, "Segmentation fault")) {
+        EXPECT_EQ(pb::SystemSignalText(SIGSEGV), *known) << pb::SystemSignalText(SIGSEGV).toStdString();
     }
 }
 
