@@ -1,15 +1,19 @@
 #include "platform/runtime/StagedFile.h"
 
 #include "platform/runtime/Files.h"
+#include "platform/runtime/HeldFile.h"
 #include "platform/runtime/SystemText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,14 +55,51 @@ struct StagedFileIo {
 namespace
 {
 
-// A short name of our own, hidden, for the time between the file's making and its naming.
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+const QByteArray kShortStart = QByteArrayLiteral(".tallyra-");
+constexpr int kShortLetters = 6;
+
+// A short name of our own, hidden, for the time between the file's making and
+// its naming; its letters from the system's own source, so that processes
+// forked from one another make names of their own.
 QByteArray shortName()
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name(".tallyra-");
-    for (int i = 0; i < 6; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    QByteArray name = kShortStart;
+    for (int i = 0; i < kShortLetters; ++i)
+        name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters) - 1)];
     return name;
+}
+
+bool isShortName(const QByteArray &name)
+{
+    if (name.size() != kShortStart.size() + kShortLetters || !name.startsWith(kShortStart))
+        return false;
+    for (qsizetype i = kShortStart.size(); i < name.size(); ++i)
+        if (!std::strchr(kLetters, name.at(i)))
+            return false;
+    return true;
+}
+
+// Removes from `folder` the files that writers ended half-way (the program
+// killed, the power cut) left under a short name: those nobody holds. A
+// writer holds its file from its making to its naming.
+void removeStoppedFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    const QString pattern = QFile::decodeName(kShortStart) + QString(kShortLetters, u'?');
+    for (const QString &name :
+         dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+        if (isShortName(QFile::encodeName(name)))
+            if (const HeldFile stopped = holdIfFree(dir.filePath(name)); stopped.held())
+                QFile::remove(stopped.path());
+}
+
+// Holds the file open at `fd` for as long as it is open. False only when
+// somebody else holds it already; a file system that takes no such lock
+// leaves every file there unheld, to its writer and to a tidying alike.
+bool hold(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 bool g_namelessAllowed = true;
@@ -66,6 +107,22 @@ bool g_namelessAllowed = true;
 bool procFdUsable()
 {
     return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+// The rights of the file at `fd` for one that takes the place of `existing`:
+// its permissions, group and (for the superuser, who alone may give it) its
+// owner. Where the group cannot be given, the group's rights go down to
+// everybody else's: the new file is open to nobody the old one was closed to.
+void keepOwnership(int fd, const struct stat &existing)
+{
+    mode_t mode = existing.st_mode & 07777;
+    const uid_t owner = ::geteuid() == 0 ? existing.st_uid : uid_t(-1);
+    if (::fchown(fd, owner, existing.st_gid) != 0 && owner != uid_t(-1))
+        ::fchown(fd, uid_t(-1), existing.st_gid);
+    struct stat made;
+    if (::fstat(fd, &made) != 0 || made.st_gid != existing.st_gid)
+        mode = (mode & ~mode_t(S_IRWXG)) | (mode & S_IRWXG & ((mode & S_IRWXO) << 3));
+    ::fchmod(fd, mode);
 }
 
 } // namespace
@@ -111,27 +168,21 @@ bool StagedFile::open()
     dirFd_ = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0)
         return fail(errno);
+    removeStoppedFiles(info.absolutePath());
     fd_ = g_namelessAllowed ? ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
     unnamed_ = fd_ >= 0 && procFdUsable();
     if (fd_ >= 0 && !unnamed_) {
         ::close(fd_);
         fd_ = -1;
     }
+    // Held already for the short name it may take at its naming.
+    if (unnamed_)
+        hold(fd_);
     // A file system without nameless files (or a system without /proc) gets a short name.
-    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
-        tempName_ = shortName();
-        fd_ = ::openat(dirFd_, tempName_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
-            tempName_.clear();
-            const int e = errno;
-            closeAll();
-            return fail(e);
-        }
-    }
-    if (fd_ < 0) {
-        tempName_.clear();
+    if (!unnamed_ && !makeShortNamed()) {
+        const int e = errno;
         closeAll();
-        return fail(EEXIST);
+        return fail(e);
     }
     const cookie_io_functions_t io{nullptr, &StagedFileIo::write, &StagedFileIo::seek, &StagedFileIo::close};
     stream_ = fopencookie(this, "w", io);
@@ -141,6 +192,35 @@ bool StagedFile::open()
         return fail(e);
     }
     return true;
+}
+
+// Makes the file under a short name of its own, held; false with errno set.
+bool StagedFile::makeShortNamed()
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName_ = shortName();
+        fd_ = ::openat(dirFd_, tempName_.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            if (errno == EEXIST)
+                continue;
+            const int e = errno;
+            tempName_.clear();
+            errno = e;
+            return false;
+        }
+        // Another writer's tidying may take the new file before it is held;
+        // that tidying removes it, and a new one is made.
+        struct stat made, named;
+        if (hold(fd_) && ::fstat(fd_, &made) == 0 &&
+            ::fstatat(dirFd_, tempName_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+            return true;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    tempName_.clear();
+    errno = EEXIST;
+    return false;
 }
 
 // Links the nameless file under `name` in its folder.
@@ -195,11 +275,11 @@ bool StagedFile::commit()
         discard();
         return false;
     }
-    // The file it replaces keeps its permissions; a new one has those of any new file.
+    // The file it replaces keeps its rights; a new one has those of any new file.
     struct stat existing;
     if (mode_ == Mode::Replace && ::stat(QFile::encodeName(target_).constData(), &existing) == 0 &&
         S_ISREG(existing.st_mode))
-        ::fchmod(fd_, existing.st_mode & 07777);
+        keepOwnership(fd_, existing);
     if (::fsync(fd_) != 0 || !giveName()) {
         fail(errno);
         discard();

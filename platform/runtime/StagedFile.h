@@ -13,7 +13,9 @@ namespace pb
 // once it is whole. Until then the target is untouched; a write that fails
 // or a file given up leaves nothing behind, nor (where the file system makes
 // nameless files) a program ended half-way; and any name the folder takes
-// (255 bytes) can be the target.
+// (255 bytes) can be the target. The file is held (flock) while it is
+// written, and what a program ended half-way left under a short name in the
+// folder, held by nobody, is removed before a new file is made there.
 //
 // The first failure of any step keeps the system's error number: error(),
 // reason() in the user's words.
@@ -36,8 +38,10 @@ public:
     // Its failures are kept as this file's error.
     FILE *stream() const { return stream_; }
     // Writes out what the stream holds, makes it durable and gives it the
-    // target's name (an existing file's permissions kept). False, with the
-    // reason, when any of it failed; the target is then as it was.
+    // target's name (an existing file's permissions and group kept; where the
+    // group cannot be given, it gets no more rights than everybody else).
+    // False, with the reason, when any of it failed; the target is then as it
+    // was.
     bool commit();
     // Gives the file up; the target stays as it was.
     void discard();
@@ -55,6 +59,7 @@ public:
 private:
     friend struct StagedFileIo;
     bool fail(int error);
+    bool makeShortNamed();
     bool linkUnder(const QByteArray &name);
     bool giveName();
     void closeAll();

@@ -1,8 +1,12 @@
 // Backup: the command, and the copy it writes.
 #include <gtest/gtest.h>
 
+#include <linux/fs.h>
+
 #include "tests/admin/MaintenanceFixture.h"
 #include "tests/support/FileDialogDriver.h"
+#include "tests/support/FileMark.h"
+#include "tests/support/SystemWords.h"
 
 using namespace tallyra::test;
 
@@ -92,6 +96,44 @@ TEST_F(MaintenanceTest, BackupCommandAsksBeforeReplacingAndReportsFailures)
     boxes.clear();
     EXPECT_EQ(admin::backupData(), 0);
     EXPECT_EQ(boxes.count(), 0);
+}
+
+// A folder marked so that nobody may make a file in it (immutable, or
+// append only: no permission lifts either) is told by its mark, with what
+// lifts it and the system's own words; nothing is written.
+TEST_F(MaintenanceTest, ABackupIntoAMarkedFolderNamesTheMarkAndTheSystemsWords)
+{
+    const QString folder = backupPath(QStringLiteral("marked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char *name;
+        int flag;
+        QString mark;
+        char letter;
+    } cases[] = {
+        {"immutable", FS_IMMUTABLE_FL, QStringLiteral("“不可更改”标记（immutable 属性）"), 'i'},
+        {"append only", FS_APPEND_FL, QStringLiteral("“只能追加”标记（append-only 属性）"), 'a'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileMark mark(folder, c.flag);
+        if (!mark.set())
+            GTEST_SKIP() << "the file system (or the user) cannot mark a folder";
+        pb::ScopedFileDialogAnswers dialogs({{1, QDir(folder).filePath(QStringLiteral("x.wbp"))}});
+        pb::ScopedMessageBoxAnswers boxes({1});
+        EXPECT_EQ(admin::backupData(), -1);
+        const QString native = QDir::toNativeSeparators(folder);
+        EXPECT_EQ(
+            texts(boxes),
+            QStringList{QStringLiteral(
+                            "备份失败\n文件夹 %1 带有%2，无法在其中写出备份文件 x.wbp，本次没有写出备份。\n"
+                            "这个标记与文件权限无关：请由系统管理员去掉它（chattr -%3 %1），"
+                            "或另选一个文件夹后再试。\r\n\r\n详细信息：")
+                            .arg(native, c.mark, QChar::fromLatin1(c.letter)) +
+                        systemWords(EPERM)});
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }
 
 namespace

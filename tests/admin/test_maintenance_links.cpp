@@ -172,8 +172,9 @@ TEST_F(BackupLinkTest, ALinkTypedIntoTheDialogIsWrittenWhereItLeads)
 // A link whose file cannot be written is refused, saying that the chosen name
 // is a link and where it leads, and why that file cannot be written: a
 // read-only folder, a folder that is not there, links that lead round, a file
-// the ledger itself uses. Nothing is written, the link stays, 备份成功 is
-// never said.
+// the ledger itself uses (or a name the program gives its own working
+// copies), refused before the user is asked whether to replace it. Nothing
+// is written, the link stays, 备份成功 is never said.
 TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
 {
     const QString dat = QFileInfo(ledger()).absolutePath();
@@ -183,10 +184,12 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
             .arg(native(link), native(file));
     };
     std::optional<PermissionsKept> writableAgain;
+    const QString ask = QStringLiteral("文件已存在，是否覆盖原有文件？");
     const struct {
         const char *name;
         std::function<QString()> chosen;
         QString says; // the message begins so
+        bool asked;   // whether to replace the file it leads to
     } cases[] = {
         {"a link to a file in a read-only folder",
          [&] {
@@ -201,7 +204,8 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
              QStringLiteral(
                  "文件夹 %1 是只读的（不允许写入），无法在其中写出备份文件 old.wbp，本次没有写出备份。\n"
                  "请修改该文件夹的权限（让它可以写入），或另选一个文件夹后再试。")
-                 .arg(native(at("ro")))},
+                 .arg(native(at("ro"))),
+         true},
         {"a link into a folder that is not there",
          [&] {
              EXPECT_TRUE(makeLink(QStringLiteral("../nowhere/x.wbp"), at("bk/gone.wbp")));
@@ -211,7 +215,8 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
              QStringLiteral(
                  "文件夹 %1 不存在（已被删除或移走），无法在其中写出备份文件 x.wbp，本次没有写出备份。\n"
                  "请另选一个文件夹后再试。")
-                 .arg(native(at("nowhere")))},
+                 .arg(native(at("nowhere"))),
+         false},
         {"links that lead round",
          [&] {
              EXPECT_TRUE(makeLink(QStringLiteral("loop2.wbp"), at("bk/loop1.wbp")));
@@ -221,7 +226,8 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
          QStringLiteral("备份失败\n所选的 %1 是一个链接，但链接一个接一个、首尾相接，不指向任何文件，"
                         "不能写成备份文件，本次没有写出备份。\n请另选一个文件名后再试。\r\n\r\n详细信息：")
                  .arg(native(at("bk/loop1.wbp"))) +
-             systemWords(ELOOP)},
+             systemWords(ELOOP),
+         false},
         {"a link to the ledger's journal, not there now",
          [&] {
              EXPECT_TRUE(makeLink(journal, at("bk/j.wbp")));
@@ -230,7 +236,20 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
          leads(at("bk/j.wbp"), journal) +
              QStringLiteral("所选的 %1 是帐本数据文件的日志文件（本程序保存数据时使用它），不能写成备份文件，"
                             "本次没有写出备份。\n请另选一个文件名后再试。")
-                 .arg(native(journal))},
+                 .arg(native(journal)),
+         false},
+        {"a link to a file named as the program's working copies",
+         [&] {
+             EXPECT_TRUE(writeBytes(at("real/.backup-Ab12Cd"), "a backup under construction"));
+             EXPECT_TRUE(makeLink(QStringLiteral("../real/.backup-Ab12Cd"), at("bk/wc.wbp")));
+             return at("bk/wc.wbp");
+         },
+         leads(at("bk/wc.wbp"), at("real/.backup-Ab12Cd")) +
+             QStringLiteral(
+                 "所选的 %1 是本程序备份或恢复时给临时文件用的名字（这样的文件会被本程序自动删除），"
+                 "不能写成备份文件，本次没有写出备份。\n请另选一个文件名后再试。")
+                 .arg(native(at("real/.backup-Ab12Cd"))),
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +263,8 @@ TEST_F(BackupLinkTest, ABackupOntoALinkThatCannotBeWrittenThereIsRefused)
         EXPECT_EQ(admin::backupData(), -1);
         const QString told = boxes.last().text;
         EXPECT_TRUE(told.startsWith(c.says)) << told.toStdString();
+        EXPECT_EQ(texts(boxes).startsWith(ask), c.asked);
+        EXPECT_EQ(boxes.count(), c.asked ? 2 : 1);
         EXPECT_EQ(boxes.last().icon, pb::Icon::StopSign);
         EXPECT_FALSE(texts(boxes).contains(QStringLiteral("备份成功")));
         EXPECT_EQ(linkText(chosen), link);

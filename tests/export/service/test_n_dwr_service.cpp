@@ -17,6 +17,7 @@
 #include <QJsonArray>
 
 #include "tests/export/service/ServiceFixture.h"
+#include "tests/support/SystemWords.h"
 #include "tests/support/XlsReader.h"
 
 using namespace tallyra::test;
@@ -146,6 +147,7 @@ TEST_F(Service, AnEmptyOrForeignRequestorIsRefused)
     EXPECT_FALSE(QFile::exists(path("a.xls")));
 }
 
+// The refusal says why, in the system's words.
 TEST_F(Service, AWorkbookThatCannotBeCreatedIsReported)
 {
     auto ds = list(2);
@@ -153,7 +155,8 @@ TEST_F(Service, AWorkbookThatCannotBeCreatedIsReported)
     n_dwr_service service;
     EXPECT_EQ(service.of_create(ds.get(), &book, path("missing/a.xls")), -1);
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(boxes.last().text.startsWith("Cannot create the workbook")) << boxes.last().text.toStdString();
+    EXPECT_EQ(boxes.last().text, QStringLiteral("Cannot create the workbook \"%1\".\n%2")
+                                     .arg(path("missing/a.xls"), tallyra::test::systemWords(ENOENT)));
 }
 
 TEST_F(Service, ANestedServiceBorrowsTheParentsSheetAndSkipsTheRowCheck)

@@ -114,11 +114,21 @@ TEST_F(OleStorageTest, RefusalsByName)
     ASSERT_EQ(root.Close(), 0);
     EXPECT_EQ(root.Close(), -1);
 
-    // An existing file is never replaced by a new one.
+    // An existing file is never replaced by a new one, nor is a link that
+    // leads nowhere: it is told at the start, and nothing is made.
     const qint64 before = QFile(file()).size();
     OLEStorage again;
     EXPECT_EQ(again.Open(file(), StgReadMode::stgWrite), OLEStorage::kExists);
     EXPECT_EQ(QFile(file()).size(), before);
+    const QString dangling = dir.filePath("dangling.psr");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.psr"), dangling));
+    OLEStorage linked;
+    EXPECT_EQ(linked.Open(dangling, StgReadMode::stgWrite), OLEStorage::kExists);
+    EXPECT_FALSE(linked.isOpen());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList{"a.psr", "dangling.psr"}));
+    EXPECT_FALSE(QFile::exists(dir.filePath("nowhere.psr")));
 
     OLEStorage none;
     EXPECT_EQ(none.Open(dir.filePath("none.psr"), StgReadMode::stgRead), OLEStorage::kNotFound);

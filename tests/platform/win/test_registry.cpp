@@ -571,33 +571,52 @@ TEST_F(RegistryTest, OdbcIniIsReplacedWholeAndNeverLeftHalfWritten)
 }
 
 // A replacement stopped before its rename (the program killed, the power cut)
-// leaves its new file beside odbc.ini; the next replacement removes it, and
+// leaves its new file beside odbc.ini, under a name cut to what a folder
+// takes where the file's is long; the next replacement removes it, and
 // leaves alone one that a replacement is still writing (it holds it locked)
-// and files that only look alike.
+// and files that only look alike. So too beside the file a link at
+// odbc.ini's place leads to.
 TEST_F(RegistryTest, WhatAStoppedReplacementLeftBesideOdbcIniIsRemovedByTheNext)
 {
     const QString ini = pb::odbcini::userIniPath();
-    const QDir folder = QFileInfo(ini).absoluteDir();
-    ASSERT_TRUE(writeBytes(ini, "[reg_test_db]\nDatabase=/a/tallyra.wdf\n"));
-    const QString name = QFileInfo(ini).fileName();
-    const QString stopped = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".Ab3xQz"));
-    const QString writing = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".Wr1t3s"));
-    const QString other = folder.filePath(name + QStringLiteral(".Ab3xQz"));
-    const QString longer = folder.filePath(QStringLiteral(".") + name + QStringLiteral(".backup1"));
-    for (const QString &f : {stopped, writing, other, longer})
-        ASSERT_TRUE(writeBytes(f, "[reg_test_db]\nDatabase=/half"));
-    const int held = ::open(QFile::encodeName(writing).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    ASSERT_TRUE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/b/tallyra.wdf"}}));
-    ::close(held);
-    EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/b/tallyra.wdf");
-    EXPECT_FALSE(QFileInfo::exists(stopped));
-    EXPECT_TRUE(QFileInfo::exists(writing));
-    EXPECT_TRUE(QFileInfo::exists(other));
-    EXPECT_TRUE(QFileInfo::exists(longer));
-    for (const QString &f : {writing, other, longer})
-        QFile::remove(f);
+    const QDir home = QFileInfo(ini).absoluteDir();
+    // 253 bytes: the new file's name, a dot before and seven bytes after, is cut.
+    const QString longName = QStringLiteral("ab") + QString(83, QChar(0x914D)) + QStringLiteral(".x");
+    ASSERT_EQ(QFile::encodeName(longName).size(), 253);
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a file of a long name" : "the file itself");
+        QString file = ini;
+        if (linked) {
+            ASSERT_TRUE(home.mkpath(QStringLiteral("dotfiles")));
+            file = home.filePath(QStringLiteral("dotfiles/") + longName);
+            ASSERT_TRUE(QFile::link(file, ini));
+        }
+        ASSERT_TRUE(writeBytes(file, "[reg_test_db]\nDatabase=/a/tallyra.wdf\n"));
+        const QDir folder = QFileInfo(file).absoluteDir();
+        QString start = QFileInfo(file).fileName();
+        while (QFile::encodeName(start).size() > 255 - 8)
+            start.chop(1);
+        start = QStringLiteral(".") + start + QStringLiteral(".");
+        const QString stopped = folder.filePath(start + QStringLiteral("Ab3xQz"));
+        const QString writing = folder.filePath(start + QStringLiteral("Wr1t3s"));
+        const QString other = folder.filePath(start.mid(1) + QStringLiteral("Ab3xQz"));
+        const QString longer = folder.filePath(start + QStringLiteral("backup1"));
+        for (const QString &f : {stopped, writing, other, longer})
+            ASSERT_TRUE(writeBytes(f, "[reg_test_db]\nDatabase=/half"));
+        const int held = ::open(QFile::encodeName(writing).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        ASSERT_TRUE(pb::odbcini::updateDsn("reg_test_db", {{"Database", "/b/tallyra.wdf"}}));
+        ::close(held);
+        EXPECT_EQ(odbcValue("reg_test_db", "Database"), "/b/tallyra.wdf");
+        EXPECT_FALSE(QFileInfo::exists(stopped));
+        EXPECT_TRUE(QFileInfo::exists(writing));
+        EXPECT_TRUE(QFileInfo::exists(other));
+        EXPECT_TRUE(QFileInfo::exists(longer));
+        EXPECT_EQ(QFileInfo(ini).isSymLink(), linked);
+        for (const QString &f : {writing, other, longer, ini, file})
+            QFile::remove(f);
+    }
 }
 
 // The driver manager keeps what it read of odbc.ini in the process for a

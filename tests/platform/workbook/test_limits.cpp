@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/StagedFile.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScratchDisk.h"
+#include "tests/support/SystemWords.h"
 
 using namespace wbl;
 
@@ -245,9 +248,31 @@ TEST(FailedWrite, TargetThatCannotBeReplacedLeavesNoTemporaryFile)
     wb_destroy(wb);
 }
 
+// A workbook of `rows` rows of text saved at `path`: wb_save's answer, and
+// in `reason` why it failed.
+int saveRows(const QString &path, int rows, QString *reason = nullptr)
+{
+    qint32 err = 0;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+    const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    for (int r = 0; r < rows; ++r)
+        ws_addCellString(ws, QStringLiteral("text %1").arg(r), 0, 320, r * 51, r * 51 + 51, 0, 0);
+    ws_updateY(ws);
+    ws_updateX(ws);
+    ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true);
+    const int answer = wb_save(wb);
+    if (reason)
+        *reason = wb_lastError(wb);
+    wb_destroy(wb);
+    return answer;
+}
+
 // A save ended half-way (the program killed, the machine down) leaves no file
 // of its own beside the target, and the file it was to replace as it was;
-// one that a full disk stops leaves nothing either.
+// one that the system refuses to write further leaves nothing either, and is
+// told with the system's reason. Where the file system makes no nameless
+// file, one ended half-way leaves its file under a short name, which the
+// next save in that folder removes.
 TEST(FailedWrite, ASaveStoppedHalfWayLeavesNothingBehind)
 {
     const struct {
@@ -257,29 +282,75 @@ TEST(FailedWrite, ASaveStoppedHalfWayLeavesNothingBehind)
     } cases[] = {{"a new file, ended", false, true},
                  {"over an existing file, ended", true, true},
                  {"over an existing file, refused", true, false}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("a.xls"));
-        if (c.existing)
-            writeFile(path, "the user's own");
-        const int answer = tallyra::test::inChildWithFileLimit(64 * 1024, c.endAtLimit, [&] {
-            qint32 err = 0;
-            const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
-            const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
-            for (int r = 0; r < 20000; ++r)
-                ws_addCellString(ws, QStringLiteral("text %1").arg(r), 0, 320, r * 51, r * 51 + 51, 0, 0);
-            ws_updateY(ws);
-            ws_updateX(ws);
-            ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true);
-            return wb_save(wb) == -1 ? 1 : 0;
-        });
-        EXPECT_EQ(answer, c.endAtLimit ? tallyra::test::kEndedAtTheLimit : 1);
-        EXPECT_EQ(filesIn(dir.path()).join(QLatin1Char('|')).toStdString(), c.existing ? "a.xls" : "");
-        if (c.existing) {
-            EXPECT_EQ(contentOf(path), QByteArray("the user's own"));
+    for (const bool nameless : {true, false}) {
+        struct NamelessAllowed {
+            explicit NamelessAllowed(bool allowed) { pb::StagedFile::setNamelessForTesting(allowed); }
+            ~NamelessAllowed() { pb::StagedFile::setNamelessForTesting(true); }
+        } allowed(nameless);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (nameless ? "" : ", no nameless files"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("a.xls"));
+            if (c.existing)
+                writeFile(path, "the user's own");
+            const int answer = tallyra::test::inChildWithFileLimit(64 * 1024, c.endAtLimit, [&] {
+                QString reason;
+                return saveRows(path, 20000, &reason) == -1 &&
+                               reason == QStringLiteral("Cannot write \"%1\": %2")
+                                             .arg(path, tallyra::test::systemWords(EFBIG))
+                           ? 1
+                           : 0;
+            });
+            EXPECT_EQ(answer, c.endAtLimit ? tallyra::test::kEndedAtTheLimit : 1);
+            const QStringList left = filesIn(dir.path()).filter(QStringLiteral(".tallyra-"));
+            EXPECT_EQ(left.size(), c.endAtLimit && !nameless ? 1 : 0) << left.join(u' ').toStdString();
+            EXPECT_EQ(filesIn(dir.path()).size(), left.size() + (c.existing ? 1 : 0));
+            if (c.existing) {
+                EXPECT_EQ(contentOf(path), QByteArray("the user's own"));
+            }
+            // The next save there leaves only its own file.
+            EXPECT_EQ(saveRows(dir.filePath(QStringLiteral("b.xls")), 2), 1);
+            QStringList after = QStringList{QStringLiteral("b.xls")};
+            if (c.existing)
+                after.prepend(QStringLiteral("a.xls"));
+            EXPECT_EQ(filesIn(dir.path()), after);
         }
     }
+}
+
+// A disk that fills between the workbook's creation and its save: the save
+// is refused with the system's reason, and nothing is left on the disk.
+TEST(FailedWrite, ADiskFilledBeforeTheSaveIsToldWithTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const QString stick = dir.filePath(QStringLiteral("stick"));
+    ASSERT_TRUE(QDir().mkpath(stick));
+    tallyra::test::ScratchDisk disk(stick, QStringLiteral("size=256k"));
+    if (!disk.made())
+        GTEST_SKIP() << "no disk can be mounted here (" << disk.why().toStdString()
+                     << "): a superuser where mounts may be made can";
+    const QString path = stick + QStringLiteral("/a.xls");
+    qint32 err = 0;
+    const Handle wb = g_createWorkbook(QStringLiteral("97"), path, true, err);
+    ASSERT_NE(wb, 0u);
+    const Handle ws = wb_addWorksheet(wb, QStringLiteral("Sheet1"));
+    for (int r = 0; r < 20; ++r)
+        ws_addCellString(ws, QStringLiteral("text %1").arg(r), 0, 320, r * 51, r * 51 + 51, 0, 0);
+    ws_updateY(ws);
+    ws_updateX(ws);
+    ws_writeCells(ws, 0, ws_getCellCount(ws), 0, true);
+    {
+        QFile filler(stick + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    EXPECT_EQ(wb_save(wb), -1);
+    EXPECT_EQ(wb_lastError(wb),
+              QStringLiteral("Cannot write \"%1\": %2").arg(path, tallyra::test::systemWords(ENOSPC)));
+    EXPECT_EQ(filesIn(stick), QStringList{QStringLiteral("filler")});
+    wb_destroy(wb);
 }
 
 TEST(FailedWrite, WorkbookWithoutSheetIsNotWritten)
