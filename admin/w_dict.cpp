@@ -126,9 +126,38 @@ void w_dict::ue_open()
         ddlb_1->AddItem(caption);
     ddlb_1->SelectItem(1);
     isclass = QStringLiteral("pname");
-    ledgerRetrieve(*dw_list, {isclass});
-    pb::sqlca().Rollback(); // the read leaves nothing pending
+    readList();
     dw_list->SetFocus();
+}
+
+void w_dict::readList()
+{
+    if (ledgerRetrieve(*dw_list, {isclass})) {
+        pb::DbError error;
+        if (!stored_.read(pb::sqlca(), QStringLiteral("Class = ?"), {isclass}, &error))
+            tellLedgerReadFailure(error);
+    }
+    pb::sqlca().Rollback(); // the read leaves nothing pending
+}
+
+bool w_dict::checkRowsAsRead(SaveTransaction &st)
+{
+    auto check = [&](const pb::Value &id, const QString &what) {
+        return id.isNull() ? st.ok() : stored_.checkAsRead(st, id.toString(), what);
+    };
+    // Named as they were read.
+    for (long r = 1; r <= dw_list->RowCount() && st.ok(); ++r)
+        if (dw_list->GetItemStatus(r, 0) == pb::DwItemStatus::DataModified)
+            check(dw_list->GetItem(r, "id"),
+                  QStringLiteral("第%1行“%2”")
+                      .arg(QString::number(r),
+                           pb::markedText(
+                               dw_list->GetItem(r, "dname", pb::DwBuffer::Primary, true).toString())));
+    for (long r = 1; r <= dw_list->DeletedCount() && st.ok(); ++r)
+        check(dw_list->GetItem(r, "id", pb::DwBuffer::Delete),
+              QStringLiteral("删除的“%1”")
+                  .arg(pb::markedText(dw_list->GetItem(r, "dname", pb::DwBuffer::Delete, true).toString())));
+    return st.ok();
 }
 
 void w_dict::ddlb_1_selectionchanged()
@@ -146,8 +175,7 @@ void w_dict::ddlb_1_selectionchanged()
         cb_del->setEnabled(false);
         cb_save->setEnabled(false);
     }
-    ledgerRetrieve(*dw_list, {isclass});
-    pb::sqlca().Rollback();
+    readList();
 }
 
 long w_dict::cb_add_clicked()
@@ -194,8 +222,7 @@ int w_dict::cb_del_clicked()
         return dw_list->DeleteRow(row) == 1 ? 1 : -1;
     if (idValue.isNull()) {
         // Saved without its id read back: the list is read again to get it.
-        ledgerRetrieve(*dw_list, {isclass});
-        pb::sqlca().Rollback();
+        readList();
         return 0;
     }
     const long long id = idValue.toLong();
@@ -204,6 +231,8 @@ int w_dict::cb_del_clicked()
     // a read that fails fails the delete, it never counts as "not in use".
     pb::Transaction &tr = pb::sqlca();
     SaveTransaction st(tr);
+    // The entry confirmed is the one read: not one another program renamed since.
+    stored_.checkAsRead(st, QString::number(id), QStringLiteral("<%1>").arg(pb::markedText(name)));
     for (const Use &u : kUses) {
         if (!st.ok() || isclass.compare(QLatin1String(u.cls), Qt::CaseInsensitive) != 0)
             continue;
@@ -221,8 +250,7 @@ int w_dict::cb_del_clicked()
         st.showFailure(QStringLiteral("删除失败!"));
         return -1;
     }
-    ledgerRetrieve(*dw_list, {isclass});
-    tr.Rollback();
+    readList();
     return 1;
 }
 
@@ -305,14 +333,27 @@ int w_dict::cb_save_clicked()
     if (st.checkTexts(*dw_list)) {
         if (const QString refusal = checkRows(); !refusal.isEmpty())
             st.refuse(refusal);
-        else
+        else if (checkRowsAsRead(st))
             st.update(*dw_list);
     }
+    // What the save wrote is what the list now shows as read; the other rows
+    // stay as they were read.
+    QStringList written;
+    for (long r = 1; r <= dw_list->RowCount(); ++r) {
+        const pb::DwItemStatus status = dw_list->GetItemStatus(r, 0);
+        if (status == pb::DwItemStatus::DataModified || status == pb::DwItemStatus::NewModified)
+            written << dw_list->GetItemString(r, "id");
+    }
+    StoredRows now = stored_;
+    if (st.ok() && !written.isEmpty())
+        now.read(st, QStringLiteral("Class = ?"), {isclass});
     if (!st.commit()) {
         st.showFailure(QStringLiteral("保存失败!"));
         return -1;
     }
     dw_list->ResetUpdate();
+    for (const QString &id : std::as_const(written))
+        stored_.take(now, id, stored_.columns());
     pb::MessageBox(kDictTitle, QStringLiteral("保存成功!"));
     return 1;
 }

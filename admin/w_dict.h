@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/StoredRows.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
+
+class SaveTransaction;
 
 namespace admin
 {
@@ -43,6 +46,16 @@ public:
 private:
     void ue_open();
     QString checkRows() const;
+    // Reads the entries of the class on show, with what the ledger holds of
+    // them; leaves nothing pending on the connection.
+    void readList();
+    // Refuses on `st` an entry the user changed or deleted that another
+    // program changed or deleted since the list was read.
+    bool checkRowsAsRead(SaveTransaction &st);
+
+    StoredRows stored_{QStringLiteral("DictDetail"),
+                       {QStringLiteral("Class"), QStringLiteral("DCode"), QStringLiteral("DName"),
+                        QStringLiteral("DZJM"), QStringLiteral("Referred")}};
 };
 
 } // namespace admin

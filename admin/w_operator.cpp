@@ -150,11 +150,15 @@ void w_operator::dw_1_rowfocuschanged(long currentrow)
     const pb::Value nameValue = dw_1->GetItem(currentrow, "opname");
     const QString name = nameValue.isNull() ? QString() : nameValue.toString();
     sle_opname->setText(name);
+    shownName_ = name;
     const pb::Value autologin = dw_1->GetItem(currentrow, "autologin");
     cbx_2->setChecked(!autologin.isNull() && autologin.toLong() == 1);
     // Rights that could not be read are no rights taken away: the operator
     // cannot be saved until they are read.
-    rightsRead_ = readTogether([&] { showRights(nameValue, name); });
+    rightsRead_ = readTogether([&] {
+        showRights(nameValue, name);
+        readStored(*ilid);
+    });
     pb::sqlca().Rollback();
     dw_1->SetRedraw(true);
     dw_2->SetRedraw(true);
@@ -188,6 +192,30 @@ void w_operator::showRights(const pb::Value &nameValue, const QString &name)
         }
         showAllTicked();
     }
+}
+
+bool w_operator::readStored(long id, SaveTransaction *st)
+{
+    const QList<pb::Value> key{pb::Value(static_cast<long long>(id))};
+    storedRead_ = st ? storedOperator_.read(*st, QStringLiteral("ID = ?"), key) &&
+                           storedRights_.read(*st, QStringLiteral("OperID = ?"), key)
+                     : storedOperator_.read(pb::sqlca(), QStringLiteral("ID = ?"), key) &&
+                           storedRights_.read(pb::sqlca(), QStringLiteral("OperID = ?"), key);
+    return storedRead_;
+}
+
+bool w_operator::checkStillAsRead(SaveTransaction &st, long id, const QString &what)
+{
+    if (!st.ok())
+        return false;
+    if (!storedRead_ || !storedOperator_.holds(QString::number(id)))
+        return st.refuse(QStringLiteral("操作员没有读全，不能保存。请重新选择该操作员后再试。"));
+    if (!storedOperator_.checkAsRead(st, QString::number(id), what))
+        return false;
+    if (storedRights_.compareAll(st, QStringLiteral("OperID = ?"), {pb::Value(static_cast<long long>(id))}) !=
+        StoredRows::Now::Same)
+        return st.refuse(storedChangedTold(what + QStringLiteral("的权限")));
+    return st.ok();
 }
 
 void w_operator::dw_1_retrieveend()
@@ -247,6 +275,8 @@ int w_operator::cb_save_clicked()
 
     if (!ibnew && (!ilid || *ilid <= 0))
         st.refuse(QStringLiteral("请先选择要保存的操作员。"));
+    else if (!ibnew && rightsRead_)
+        checkStillAsRead(st, *ilid, QStringLiteral("操作员 <%1> ").arg(pb::markedText(shownName_)));
     else if (!rightsRead_)
         st.refuse(QStringLiteral("操作员的权限没有读出，不能保存。请重新选择该操作员后再试。"));
     else if (name.size() > kNameWidth)
@@ -332,6 +362,9 @@ int w_operator::cb_save_clicked()
                 {pb::Value(static_cast<long long>(savedId)),
                  pb::Value(static_cast<long long>(dw_2->GetItemNumber(r, "funcid"))), pb::Value(1)});
     }
+    // What this save stored is what the form now shows as read.
+    if (st.ok())
+        readStored(savedId, &st);
     if (!st.commit()) {
         // The form, the mode and the ticks stay for a correction.
         st.showFailure(QStringLiteral("保存数据失败!"));
@@ -367,6 +400,10 @@ int w_operator::cb_del_clicked()
         return 0;
     const pb::Value key(static_cast<long long>(id.toLong()));
     SaveTransaction st(pb::sqlca());
+    // The operator confirmed is the one on the form: not one another
+    // program renamed or gave other rights since.
+    if (ilid && *ilid == id.toLong())
+        checkStillAsRead(st, *ilid, QStringLiteral("操作员 <%1> ").arg(pb::markedText(name)));
     st.exec(QStringLiteral("DELETE FROM Purview WHERE OperID = ?"), {key});
     st.exec(QStringLiteral("DELETE FROM Operators WHERE ID = ?"), {key}, true);
     if (!st.commit()) {

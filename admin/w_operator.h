@@ -2,9 +2,12 @@
 
 #include <optional>
 
+#include "app/StoredRows.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
+
+class SaveTransaction;
 
 namespace admin
 {
@@ -65,6 +68,23 @@ private:
     void showRights(const pb::Value &nameValue, const QString &name);
     // Ticks "全选" when every function is ticked (none in an empty grid).
     void showAllTicked();
+    // Reads what the ledger holds of operator `id` and its rights (on
+    // `st` when given, else on sqlca), to tell at the save whether another
+    // program changed them since.
+    bool readStored(long id, SaveTransaction *st = nullptr);
+    // Refuses on `st` a save or delete of the operator on the form that
+    // another program deleted, or changed (its name, its direct login or its
+    // rights) since the form read it; `what` names it.
+    bool checkStillAsRead(SaveTransaction &st, long id, const QString &what);
+
+    StoredRows storedOperator_{QStringLiteral("Operators"),
+                               {QStringLiteral("OpName"), QStringLiteral("AutoLogin")}};
+    StoredRows storedRights_{QStringLiteral("Purview"),
+                             {QStringLiteral("OperID"), QStringLiteral("FuncId"), QStringLiteral("Flag")},
+                             QStringLiteral("rowid")};
+    bool storedRead_ = false;
+    // The name of the operator on the form, as read.
+    QString shownName_;
 };
 
 } // namespace admin

@@ -3,6 +3,7 @@
 
 #include "app/SaveTransaction.h"
 #include "app/globals.h"
+#include "app/ledger_road.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
@@ -101,6 +102,15 @@ void w_sysset::ue_open()
     if (!gscompany.isEmpty())
         sle_company->setText(gscompany);
     cbx_payway->setChecked(gspayway == u"1");
+    shownVersion_ = isversion;
+    shownCompany_ = sle_company->Text();
+    shownPayway_ = cbx_payway->Checked();
+    pb::DbError error;
+    storedRead_ =
+        stored_.read(pb::sqlca(), QStringLiteral("F_Key IN ('Version', 'Company', 'Payway')"), {}, &error);
+    if (!storedRead_)
+        tellLedgerReadFailure(error);
+    pb::sqlca().releaseReadLock();
     cb_save->SetFocus();
 }
 
@@ -113,32 +123,45 @@ int w_sysset::cb_save_clicked()
     if (company.size() > kValueWidth)
         st.refuse(QStringLiteral("公司名称不能超过%1个字符。").arg(kValueWidth));
     st.checkText(boxNamed(st_2), company);
-    const std::pair<QString, QString> rows[] = {
-        {QStringLiteral("Version"), isversion},
-        {QStringLiteral("Company"), company},
-        {QStringLiteral("Payway"), payway},
+    if (!storedRead_)
+        st.refuse(QStringLiteral("设置没有读出，不能保存。请取消后重新打开系统设置。"));
+    // Only what the user changed is written, and what the ledger held no row
+    // of: a setting that another program stored is not written over.
+    struct {
+        QString key;
+        QString value;
+        bool changed;
+        QString label;
+    } rows[] = {
+        {QStringLiteral("Version"), isversion, isversion != shownVersion_, boxNamed(st_1)},
+        {QStringLiteral("Company"), company, sle_company->Text() != shownCompany_, boxNamed(st_2)},
+        {QStringLiteral("Payway"), payway, cbx_payway->Checked() != shownPayway_, cbx_payway->Text()},
     };
-    // A name shown as it was read, with a character the ledger kept as no
-    // text (it reads as U+FFFD), stays as stored unless the user changed it.
-    const bool companyAsStored =
-        sle_company->Text() == gscompany && company.contains(QChar::ReplacementCharacter);
-    for (const auto &[key, value] : rows) {
-        if (companyAsStored && key == u"Company")
+    for (auto &row : rows) {
+        row.changed = row.changed || (storedRead_ && !stored_.holds(row.key));
+        if (!row.changed || !st.ok())
             continue;
-        if (!st.exec(QStringLiteral("UPDATE Config SET F_Val = ? WHERE F_Key = ?"), {value, key}))
+        if (stored_.compare(st, row.key) != StoredRows::Now::Same) {
+            st.refuse(storedChangedTold(QStringLiteral("“%1”").arg(row.label)));
+            break;
+        }
+        if (!st.exec(QStringLiteral("UPDATE Config SET F_Val = ? WHERE F_Key = ?"), {row.value, row.key}))
             break;
         // A missing row is written, not reported as saved.
         if (st.rows() == 0)
-            st.exec(QStringLiteral("INSERT INTO Config (F_Key, F_Val) VALUES (?, ?)"), {key, value});
+            st.exec(QStringLiteral("INSERT INTO Config (F_Key, F_Val) VALUES (?, ?)"), {row.key, row.value});
     }
     if (!st.commit()) {
         st.showFailure(QStringLiteral("保存失败 !"));
         return -1;
     }
     // Only what the ledger now holds reaches the globals and the main window.
-    gsversion = isversion;
-    gscompany = company;
-    gspayway = payway;
+    if (rows[0].changed)
+        gsversion = isversion;
+    if (rows[1].changed)
+        gscompany = company;
+    if (rows[2].changed)
+        gspayway = payway;
     pb::MessageBox(QStringLiteral("提示信息"), QStringLiteral("保存成功 !"));
     showCompanyOnMainWindow(mainWindow_);
     pb::Close(this);

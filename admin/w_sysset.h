@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StoredRows.h"
+
 #include <QPointer>
 
 #include "platform/runtime/Controls.h"
@@ -37,6 +39,14 @@ public:
 private:
     void ue_open();
     QPointer<pb::PowerObject> mainWindow_;
+    // What the window showed when it opened, and what the ledger held of
+    // the settings then: a save writes only what the user changed, and never
+    // over what another program stored since.
+    QString shownVersion_;
+    QString shownCompany_;
+    bool shownPayway_ = false;
+    StoredRows stored_{QStringLiteral("Config"), {QStringLiteral("F_Val")}, QStringLiteral("F_Key")};
+    bool storedRead_ = false;
 };
 
 // Shows the shop name gscompany in the main window: its title and the unit

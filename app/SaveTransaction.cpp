@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/StoredRows.h"
 #include "app/ledger_road.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/datawindow/EntryNames.h"
@@ -152,6 +153,12 @@ bool SaveTransaction::update(pb::DwEngine &dw)
         return refuse(QStringLiteral("列表中的数据没有读出，不能保存。请重新读取后再试。"));
     if (dw.Update(true, false) == 1)
         return true;
+    // A row that another program deleted meanwhile, told in the user's words.
+    if (dw.updateMetNoRow()) {
+        const auto [buffer, row] = dw.updateMissedRow();
+        return refuse(storedGoneTold(buffer == pb::DwBuffer::Primary ? QStringLiteral("第%1行").arg(row)
+                                                                     : QStringLiteral("您删除的一行")));
+    }
     const pb::DbError failure = !dw.lastDbErrText().isEmpty() ? dataWindowFailure(dw) : tr_.lastError();
     return failure.failed() ? failWith(failure) : refuse(QStringLiteral("数据库未说明原因。"));
 }

@@ -3,10 +3,12 @@
 #include <QRegularExpression>
 
 #include "app/SaveTransaction.h"
+#include "app/ledger_road.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
 #include "platform/datawindow/EntryNames.h"
 #include "platform/datawindow/control/DataWindow.h"
+#include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
 #include "platform/runtime/Characters.h"
 #include "platform/runtime/Controls.h"
@@ -31,6 +33,9 @@ RecordEditor::RecordEditor(const QString &className, const QString &title)
     setResponseFrame(className, title, 33355764);
     setEvent(QStringLiteral("open"), [this](const pb::EventArgs &) {
         ue_open();
+        // Named as the window shows it once open: its title and labels follow the edition.
+        if (storedRead_ && dw_1 && dw_1->GetRow() >= 1)
+            readName_ = recordName(dw_1->GetRow());
         return 0L;
     });
 }
@@ -219,8 +224,7 @@ void RecordEditor::resolveBoxes(SaveTransaction &save, const DropDownRefresher &
             *b.value = resolveBox(save, refresh, QLatin1String(b.dictClass), *b.value);
 }
 
-void RecordEditor::writeRecord(SaveTransaction &save, long row, const QString &table,
-                               const QList<WrittenColumn> &columns)
+void RecordEditor::writeRecord(SaveTransaction &save, long row, const QList<WrittenColumn> &columns)
 {
     QStringList names;
     QList<pb::Value> values;
@@ -230,6 +234,7 @@ void RecordEditor::writeRecord(SaveTransaction &save, long row, const QString &t
         names << QLatin1String(c.column);
         values << c.value;
     }
+    const QString &table = stored_.table();
     if (isNew()) {
         const qint64 id = save.nextId(table);
         save.exec(
@@ -238,15 +243,93 @@ void RecordEditor::writeRecord(SaveTransaction &save, long row, const QString &t
             QList<pb::Value>{pb::Value(id)} + values);
         return;
     }
+    // Nothing changed: the record stays as stored.
+    if (names.isEmpty())
+        return;
     const qint64 id = dw_1->GetItem(row, QStringLiteral("id")).toLong();
     save.exec(
         QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, names.join(QStringLiteral(" = ?, "))),
-        values + QList<pb::Value>{pb::Value(id)});
+        values + QList<pb::Value>{pb::Value(id)}, true);
 }
 
 bool RecordEditor::writesBox(long row, const QString &column) const
 {
-    return isNew() || dw_1->GetItemStatus(row, column) != pb::DwItemStatus::NotModified;
+    if (isNew())
+        return true;
+    for (const QString &box : column.split(u'|'))
+        if (dw_1->GetItemStatus(row, box) != pb::DwItemStatus::NotModified)
+            return true;
+    return false;
+}
+
+void RecordEditor::storedAs(const QString &table, const QStringList &columns)
+{
+    stored_ = StoredRows(table, columns);
+}
+
+bool RecordEditor::retrieveRecord(qint32 id)
+{
+    storedRead_ = false;
+    readId_ = QString::number(id);
+    pb::Transaction &tr = pb::sqlca();
+    const QString where = QStringLiteral("ID = ?");
+    // Read before and after the form: should another program store the
+    // record in between, the older reading stands, and the save refuses.
+    pb::DbError error;
+    StoredRows before = stored_;
+    if (!before.read(tr, where, {pb::Value(id)}, &error)) {
+        tellLedgerReadFailure(error);
+        return false;
+    }
+    if (!ledgerRetrieve(*dw_1, {pb::Value(id)}))
+        return false;
+    if (!stored_.read(tr, where, {pb::Value(id)}, &error)) {
+        tellLedgerReadFailure(error);
+        return false;
+    }
+    if (stored_.changedColumns(before, readId_).size() > 0 || !stored_.holds(readId_))
+        stored_ = before;
+    storedRead_ = dw_1->RowCount() >= 1;
+    return true;
+}
+
+QString RecordEditor::recordName(long) const
+{
+    return Title();
+}
+
+bool RecordEditor::checkStillAsRead(SaveTransaction &save)
+{
+    if (isNew() || !save.ok())
+        return save.ok();
+    if (!storedRead_)
+        return save.refuse(QStringLiteral("这条记录没有读全，不能保存。请取消后重新打开这条记录。"));
+    return stored_.checkAsRead(save, readId_, readName_);
+}
+
+bool RecordEditor::takeStored(long row, const QStringList &formColumns, const QStringList &tableColumns)
+{
+    if (!storedRead_)
+        return false;
+    StoredRows now(stored_.table(), stored_.columns());
+    pb::RowResult values;
+    const bool read = readTogether([&] {
+        pb::Transaction &tr = pb::sqlca();
+        if (!now.read(tr, QStringLiteral("ID = ?"), {pb::Value(readId_)}))
+            return;
+        values = tr.SelectInto(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
+                                   .arg(tableColumns.join(QStringLiteral(", ")), stored_.table()),
+                               {pb::Value(readId_)});
+    });
+    // A record gone meanwhile is told by the save.
+    if (!read || !now.holds(readId_) || !values.hasRow())
+        return read;
+    for (qsizetype i = 0; i < formColumns.size(); ++i) {
+        dw_1->SetItem(row, formColumns[i], values.value(int(i)));
+        dw_1->SetItemStatus(row, formColumns[i], pb::DwBuffer::Primary, pb::DwItemStatus::NotModified);
+    }
+    stored_.take(now, readId_, tableColumns);
+    return true;
 }
 
 bool RecordEditor::checkWrittenLength(SaveTransaction &save, long row, const QString &column, int max)

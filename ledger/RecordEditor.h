@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "app/StoredRows.h"
 #include "app/gf_checkvalue.h"
 #include "platform/runtime/Value.h"
 #include "platform/runtime/Window.h"
@@ -122,24 +123,49 @@ protected:
     // refusal or failure their new entries went with the rollback.
     void refillRefreshedLists();
     // A column of the record a save writes: its name in the table, its
-    // value, and for a text typed into a box, that box's column in the form.
+    // value, and the columns of the form's boxes it comes from ("a|b": the
+    // one written when either changed); none for a value the save always
+    // stamps.
     struct WrittenColumn {
         const char *column;
         pb::Value value;
         const char *box = nullptr;
     };
-    // Writes the record of the form's `row` to `table` on `save`: a new one
-    // with the table's next id, a change to the row of the form's id. A
-    // change leaves as stored each text whose box the user did not change: a
-    // box shows what was read, which need not be what is stored (bytes that
-    // are no text read as U+FFFD, a text ends at a NUL for the driver), and
-    // the save never puts that over the stored bytes.
-    void writeRecord(SaveTransaction &save, long row, const QString &table,
-                     const QList<WrittenColumn> &columns);
-    // Whether the save writes the text of the box of `column` in `row`: each
-    // box of a new record; in a change, only a box the user changed (one left
-    // as read keeps what is stored, see writeRecord).
+    // Writes the record of the form's `row` to the editor's table on `save`:
+    // a new one with the table's next id, a change to the row of the form's
+    // id. A change writes only what the user changed and leaves every other
+    // column as stored: a box shows what was read, which need not be what is
+    // stored (a real with more digits than the box shows, a time with
+    // milliseconds, bytes that are no text read as U+FFFD, a text that ends at
+    // a NUL for the driver), and the save never puts that over what is stored.
+    void writeRecord(SaveTransaction &save, long row, const QList<WrittenColumn> &columns);
+    // Whether the save writes the value of the box of `column` (or of any of
+    // "a|b") in `row`: each box of a new record; in a change, only a box the
+    // user changed, or the program changed for him (a total worked out).
     bool writesBox(long row, const QString &column) const;
+
+    // The ledger table the editor's record lives in and the columns its save
+    // may write; set once by the editor.
+    void storedAs(const QString &table, const QStringList &columns);
+    // Reads the record `id` into the form (a change's opening) with what its
+    // table holds of it, to tell at the save whether another program changed
+    // it since. False when a read failed (told).
+    bool retrieveRecord(qint32 id);
+    // The first step of a change's save, inside its transaction: a record
+    // that another program deleted, or changed since the form read it, is
+    // refused, naming it, before anything is looked up or written, so nothing
+    // of the save stays and the form keeps what the user typed. True for a
+    // new record and for a record still as read.
+    bool checkStillAsRead(SaveTransaction &save);
+    // Takes what the ledger now holds of `columns` of the record into the
+    // form and as read: a change that another window of this program stored
+    // while this one waited (the instalments), which the form shows and the
+    // save does not count as another program's. The other boxes keep what
+    // the user typed. False when the read failed (told).
+    bool takeStored(long row, const QStringList &formColumns, const QStringList &tableColumns);
+    // How the messages name the record the editor shows (its window, then
+    // what the user knows it by), as it was read.
+    virtual QString recordName(long row) const;
     // Refuses on `save` a text the save writes from the box of `column`
     // longer than `max` characters, the most its ledger column holds, naming
     // the box as the window labels it. A box of a change left as read is not
@@ -163,6 +189,10 @@ private:
     bool tellTooLong(const QString &column, const QString &text);
 
     QStringList refreshed_;
+    StoredRows stored_;
+    bool storedRead_ = false;
+    QString readId_;
+    QString readName_;
 };
 
 } // namespace ledger

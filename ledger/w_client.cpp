@@ -5,6 +5,7 @@
 #include "app/ledger_road.h"
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Message.h"
@@ -37,6 +38,10 @@ const TextField kTextFields[] = {
 w_client::w_client() : RecordEditor(QStringLiteral("w_client"), QStringLiteral("买家客户"))
 {
     placeControls(QStringLiteral("d_client_m"), kClientFormWidth, kClientFormHeight);
+    QStringList columns{QStringLiteral("Username"), QStringLiteral("Consignee")};
+    for (const TextField &f : kTextFields)
+        columns << QLatin1String(f.dbColumn);
+    storedAs(QStringLiteral("Client"), columns);
 }
 
 QString w_client::open(const QString &parm)
@@ -64,13 +69,20 @@ void w_client::ue_open()
     if (takeMode(parm))
         newRow();
     else
-        ledgerRetrieve(*dw_1, {pb::Value(recordId(parm))});
+        retrieveRecord(recordId(parm));
     if (gsversion == u"1") {
         setTitle(QStringLiteral("客户资料"));
         dw_1->Modify(QStringLiteral("username_t.Text = '客户名称：'"));
     } else if (gsversion == u"2") {
         setTitle(QStringLiteral("买家客户"));
     }
+}
+
+QString w_client::recordName(long row) const
+{
+    return QStringLiteral("%1（%2“%3”）")
+        .arg(Title(), boxName(QStringLiteral("username")),
+             pb::markedText(dw_1->displayText(QStringLiteral("username"), row)));
 }
 
 void w_client::cb_save_clicked()
@@ -91,6 +103,7 @@ void w_client::cb_save_clicked()
     }
 
     SaveTransaction save(pb::sqlca());
+    checkStillAsRead(save);
     for (const TextField &f : kTextFields)
         checkWrittenLength(save, row, QLatin1String(f.column), f.max);
     const DropDownRefresher refresh = savingRefresher();
@@ -119,11 +132,11 @@ void w_client::cb_save_clicked()
         return;
     }
 
-    QList<WrittenColumn> columns{{"Username", pb::Value(susernamenew)},
-                                 {"Consignee", pb::Value(sconsigneenew)}};
+    QList<WrittenColumn> columns{{"Username", pb::Value(susernamenew), "username"},
+                                 {"Consignee", pb::Value(sconsigneenew), "consignee"}};
     for (qsizetype i = 0; i < texts.size(); ++i)
         columns.append({kTextFields[i].dbColumn, texts[i], kTextFields[i].column});
-    writeRecord(save, row, QStringLiteral("Client"), columns);
+    writeRecord(save, row, columns);
     finishSave(
         save, [this] { newRow(); }, QStringLiteral("ok"));
 }

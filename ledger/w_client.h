@@ -24,6 +24,7 @@ public:
 protected:
     void ue_open() override;
     void cb_save_clicked() override;
+    QString recordName(long row) const override;
 
 private:
     void newRow();

@@ -8,6 +8,7 @@
 #include "ledger/DropDowns.h"
 #include "ledger/EditorForm.h"
 #include "ledger/RecentItem.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
@@ -32,6 +33,11 @@ QDateTime purchaseDay()
 w_purchase::w_purchase() : RecordEditor(QStringLiteral("w_purchase"), QStringLiteral("进货记录"))
 {
     placeControls(QStringLiteral("d_purchase_m"), kPurchaseFormWidth, kPurchaseFormHeight);
+    storedAs(QStringLiteral("Purchase"),
+             {QStringLiteral("DealTime"), QStringLiteral("PName"), QStringLiteral("Qty"),
+              QStringLiteral("Price"), QStringLiteral("Amount"), QStringLiteral("Ispay"),
+              QStringLiteral("Supplier"), QStringLiteral("Handled"), QStringLiteral("Supplierno"),
+              QStringLiteral("PreparedBy"), QStringLiteral("Remark")});
     dw_1->setEvent(QStringLiteral("itemchanged"), [this](const pb::EventArgs &args) {
         return dw_1_itemchanged(long(args.value(0).toLong()), args.value(2).toString());
     });
@@ -59,7 +65,16 @@ void w_purchase::ue_open()
     if (takeMode(parm))
         newRow(true);
     else
-        ledgerRetrieve(*dw_1, {pb::Value(recordId(parm))});
+        retrieveRecord(recordId(parm));
+}
+
+QString w_purchase::recordName(long row) const
+{
+    return QStringLiteral("%1（%2“%3”，%4 %5）")
+        .arg(Title(), boxName(QStringLiteral("pname")),
+             pb::markedText(dw_1->displayText(QStringLiteral("pname"), row)),
+             boxName(QStringLiteral("dealtime")),
+             dw_1->GetItemDateTime(row, QStringLiteral("dealtime")).toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void w_purchase::newRow(bool defaults)
@@ -154,6 +169,7 @@ void w_purchase::cb_save_clicked()
     }
 
     SaveTransaction save(pb::sqlca());
+    checkStillAsRead(save);
     checkWrittenLength(save, row, QStringLiteral("supplierno"), 30);
     save.checkLength(QStringLiteral("制单人"), preparer, 50);
     const DropDownRefresher refresh = savingRefresher();
@@ -161,18 +177,18 @@ void w_purchase::cb_save_clicked()
     resolveBoxes(save, refresh, {{"supplier", &supplier}, {"handled", &handled}, {"remark", &remark}});
 
     const qint64 pid = product.toLongLong();
-    writeRecord(save, row, QStringLiteral("Purchase"),
-                {{"DealTime", pb::Value(dealtime)},
-                 {"PName", pb::Value(pid)},
-                 {"Qty", pb::Value(qty)},
-                 {"Price", pb::Value(price)},
-                 {"Amount", pb::Value(amount)},
-                 {"Ispay", pb::Value(ispay)},
-                 {"Supplier", pb::Value(supplier)},
-                 {"Handled", pb::Value(handled)},
+    writeRecord(save, row,
+                {{"DealTime", pb::Value(dealtime), "dealtime"},
+                 {"PName", pb::Value(pid), "pname"},
+                 {"Qty", pb::Value(qty), "qty"},
+                 {"Price", pb::Value(price), "price"},
+                 {"Amount", pb::Value(amount), "amount"},
+                 {"Ispay", pb::Value(ispay), "ispay"},
+                 {"Supplier", pb::Value(supplier), "supplier"},
+                 {"Handled", pb::Value(handled), "handled"},
                  {"Supplierno", pb::Value(supplierno), "supplierno"},
                  {"PreparedBy", pb::Value(preparer)},
-                 {"Remark", pb::Value(remark)}});
+                 {"Remark", pb::Value(remark), "remark"}});
     if (save.ok())
         ledger::rememberRecent(save, pid, ledger::RecentPair::Purchase, supplier, price);
     finishSave(save, [this] { newRow(false); });

@@ -30,6 +30,7 @@ public:
 protected:
     void ue_open() override;
     void cb_save_clicked() override;
+    QString recordName(long row) const override;
 
 private:
     // A fresh row for the next purchase; `defaults` also sets quantity 1 and

@@ -9,6 +9,7 @@
 #include "ledger/EditorForm.h"
 #include "ledger/RecentItem.h"
 #include "ledger/w_staging.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Builtins.h"
@@ -95,6 +96,13 @@ w_sale::w_sale() : RecordEditor(QStringLiteral("w_sale"), QStringLiteral("卖出
     createQuit(QRect(kQuitX, kSaleButtonsY, kSaleButtonWidth, kSaleButtonHeight));
     createForm(QStringLiteral("d_sale_m"), kSaleForm);
     createSave(QRect(kSaveX, kSaleButtonsY, kSaleButtonWidth, kSaleButtonHeight));
+    storedAs(QStringLiteral("Sale"),
+             {QStringLiteral("PName"), QStringLiteral("OrderNo"), QStringLiteral("ClientID"),
+              QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Amount"),
+              QStringLiteral("Unpaid"), QStringLiteral("Paid"), QStringLiteral("Status"),
+              QStringLiteral("PayTime"), QStringLiteral("PreparedBy"), QStringLiteral("Handled"),
+              QStringLiteral("ShippingMethod"), QStringLiteral("DeliveryCmp"), QStringLiteral("DeliveryNo"),
+              QStringLiteral("Comments"), QStringLiteral("Remark")});
 
     dw_1->setEvent(QStringLiteral("itemchanged"), [this](const pb::EventArgs &args) {
         return dw_1_itemchanged(long(args.value(0).toLong()), args.value(2).toString());
@@ -196,7 +204,7 @@ void w_sale::ue_open()
     if (fresh)
         newRow(true);
     else
-        ledgerRetrieve(*dw_1, {pb::Value(recordId(parm))});
+        retrieveRecord(recordId(parm));
 
     if (gsversion == u"1") {
         setTitle(QStringLiteral("销售记录"));
@@ -342,7 +350,20 @@ void w_sale::cb_staging_clicked()
     const qint64 saleId = dw_1->GetItem(row, QStringLiteral("id")).toLong();
     w_staging staging;
     pb::OpenWithParm(&staging, pb::Value(double(saleId)));
-    ledgerRetrieve(*dw_1, {pb::Value(saleId)});
+    // What the instalment window stored shows; every other box keeps what
+    // the user typed. A window left without saving changed nothing.
+    if (!staging.saved())
+        return;
+    takeStored(row, {QStringLiteral("status"), QStringLiteral("paid"), QStringLiteral("unpaid")},
+               {QStringLiteral("Status"), QStringLiteral("Paid"), QStringLiteral("Unpaid")});
+    dw_1_retrieveend();
+}
+
+QString w_sale::recordName(long row) const
+{
+    return QStringLiteral("%1（%2“%3”）")
+        .arg(Title(), boxName(QStringLiteral("orderno")),
+             pb::markedText(dw_1->GetItemString(row, QStringLiteral("orderno"))));
 }
 
 void w_sale::cb_save_clicked()
@@ -379,6 +400,7 @@ void w_sale::cb_save_clicked()
     }
 
     SaveTransaction save(pb::sqlca());
+    checkStillAsRead(save);
     for (const TextLimit &l : kTextLimits)
         checkWrittenLength(save, row, QLatin1String(l.column), l.max);
     save.checkLength(QStringLiteral("制单人"), spreparedby, 50);
@@ -465,24 +487,27 @@ void w_sale::cb_save_clicked()
     if (ledger::isBlank(sclientid))
         sclientid = QStringLiteral("0");
 
-    writeRecord(save, row, QStringLiteral("Sale"),
-                {{"PName", pb::Value(pid)},
+    // The amounts are stored together, as the save works them out, when any
+    // of them changed: paid and unpaid always add up to the total.
+    const char *amounts = "amount|paid|unpaid";
+    writeRecord(save, row,
+                {{"PName", pb::Value(pid), "pname"},
                  {"OrderNo", pb::Value(sorderno), "orderno"},
-                 {"ClientID", pb::Value(sclientid.toLongLong())},
-                 {"Qty", pb::Value(dqty)},
-                 {"Price", pb::Value(dprice)},
-                 {"Amount", pb::Value(damount)},
-                 {"Unpaid", pb::Value(dunpaid)},
-                 {"Paid", pb::Value(dpaid)},
-                 {"Status", pb::Value(sstatus)},
-                 {"PayTime", pb::Value(spaytime)},
+                 {"ClientID", pb::Value(sclientid.toLongLong()), "username"},
+                 {"Qty", pb::Value(dqty), "qty"},
+                 {"Price", pb::Value(dprice), "price"},
+                 {"Amount", pb::Value(damount), amounts},
+                 {"Unpaid", pb::Value(dunpaid), amounts},
+                 {"Paid", pb::Value(dpaid), amounts},
+                 {"Status", pb::Value(sstatus), "status"},
+                 {"PayTime", pb::Value(spaytime), "paytime"},
                  {"PreparedBy", pb::Value(spreparedby)},
-                 {"Handled", pb::Value(shandled)},
-                 {"ShippingMethod", pb::Value(sshippingmethod)},
-                 {"DeliveryCmp", pb::Value(sdeliverycmp)},
+                 {"Handled", pb::Value(shandled), "handled"},
+                 {"ShippingMethod", pb::Value(sshippingmethod), "shippingmethod"},
+                 {"DeliveryCmp", pb::Value(sdeliverycmp), "deliverycmp"},
                  {"DeliveryNo", pb::Value(sdeliveryno), "deliveryno"},
                  {"Comments", pb::Value(scomments), "comments"},
-                 {"Remark", pb::Value(sremark)}});
+                 {"Remark", pb::Value(sremark), "remark"}});
     if (save.ok())
         ledger::rememberRecent(save, pid, ledger::RecentPair::Sale, sclientid, dprice);
     finishSave(save, [this] { newRow(false); });

@@ -40,8 +40,9 @@ public:
     long dw_1_itemchanged(long row, const QString &data);
     // After every read of the form: the instalment button follows the stored status.
     void dw_1_retrieveend();
-    // Opens the instalment window for the sale on the form, then reads the
-    // sale again, whatever the window did.
+    // Opens the instalment window for the sale on the form; what it stored
+    // (the status, paid and unpaid) then shows, and every other box keeps
+    // what the user typed.
     void cb_staging_clicked();
 
     // Opens the editor modally; the main window's opener for "w_sale".
@@ -60,6 +61,7 @@ public:
 protected:
     void ue_open() override;
     void cb_save_clicked() override;
+    QString recordName(long row) const override;
 
 private:
     // A fresh row for a new sale; `opening` also writes 0 into paid and

@@ -105,7 +105,23 @@ void w_staging::ue_open()
         return;
     setTitle(QStringLiteral("分期付款 - 总金额: ") + idamount.toString());
     dw_list->SetTransObject(&pb::sqlca());
-    ledgerRetrieve(*dw_list, {pb::Value(id)});
+    if (!ledgerRetrieve(*dw_list, {pb::Value(id)}))
+        return;
+    pb::DbError error;
+    if (!stored_.read(pb::sqlca(), QStringLiteral("saleid = ?"), {pb::Value(id)}, &error))
+        tellLedgerReadFailure(error);
+}
+
+bool w_staging::checkPaymentsAsRead(SaveTransaction &save)
+{
+    for (long r = 1; r <= dw_list->RowCount() && save.ok(); ++r)
+        if (dw_list->GetItemStatus(r, 0) == pb::DwItemStatus::DataModified)
+            stored_.checkAsRead(save, dw_list->GetItemString(r, QStringLiteral("id")),
+                                QStringLiteral("第 %1 行付款记录").arg(r));
+    for (long r = 1; r <= dw_list->DeletedCount() && save.ok(); ++r)
+        stored_.checkAsRead(save, dw_list->GetItemString(r, QStringLiteral("id"), pb::DwBuffer::Delete),
+                            QStringLiteral("您删除的一条付款记录"));
+    return save.ok();
 }
 
 void w_staging::cb_add_clicked()
@@ -162,18 +178,25 @@ void w_staging::cb_save_clicked()
     }
 
     SaveTransaction save(pb::sqlca());
+    checkPaymentsAsRead(save);
     save.update(*dw_list);
-    // The rest is worked out from the amount stored now, in exact decimals:
-    // paying 59.7 on 59.7 leaves exactly 0.
+    // The rest is worked out from what is stored now, in exact decimals:
+    // paying 59.7 on 59.7 leaves exactly 0, and payments another program
+    // stored for the sale meanwhile count too.
+    const pb::Decimal paid = save.sumDecimals(
+        QStringLiteral("SELECT payamount FROM staging WHERE saleid = ?"), {pb::Value(ilsaleid)});
     const auto stored =
         save.selectRow(QStringLiteral("SELECT Amount FROM Sale WHERE ID = ?"), {pb::Value(ilsaleid)});
     const pb::OptDecimal amount = stored && !stored->isEmpty() ? stored->first().toDecimal() : std::nullopt;
+    if (save.ok() && amount && paid > *amount)
+        save.refuse(QStringLiteral("累计付款金额超限!"));
     save.exec(QStringLiteral("UPDATE Sale SET Status = '75', Paid = ?, Unpaid = ? WHERE ID = ?"),
-              {pb::Value(total), pb::Value(amount - pb::OptDecimal(total)), pb::Value(ilsaleid)});
+              {pb::Value(paid), pb::Value(amount - pb::OptDecimal(paid)), pb::Value(ilsaleid)}, true);
     if (!save.commit()) {
         save.showFailure();
         return;
     }
     dw_list->ResetUpdate();
+    saved_ = true;
     pb::Close(this);
 }

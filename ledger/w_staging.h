@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/StoredRows.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/runtime/Window.h"
+
+class SaveTransaction;
 
 namespace pb
 {
@@ -38,6 +41,21 @@ public:
     void cb_del_clicked();
     void cb_save_clicked();
 
+    // Whether a save stored the payments (the sale's status, paid and
+    // unpaid with them).
+    bool saved() const { return saved_; }
+
     // Opens the window modally for sale `saleId`.
     static void open(double saleId);
+
+private:
+    // Refuses on `save` a payment the user changed or deleted that another
+    // program changed or deleted since the list was read.
+    bool checkPaymentsAsRead(SaveTransaction &save);
+
+    StoredRows stored_{QStringLiteral("staging"),
+                       {QStringLiteral("saleid"), QStringLiteral("paytime"), QStringLiteral("payamount"),
+                        QStringLiteral("remark")},
+                       QStringLiteral("id")};
+    bool saved_ = false;
 };

@@ -336,6 +336,7 @@ int DwEngine::Update(bool accept, bool resetFlag)
                 DwBuffer::Primary);
         return -1;
     }
+    updateMissed_ = {};
     if (raise(QStringLiteral("updatestart")) == 1)
         return 1;
     DwData &d = *data_;
@@ -379,6 +380,7 @@ int DwEngine::Update(bool accept, bool resetFlag)
             if (trans_->SQLCode != -1) {
                 trans_->SQLCode = -1;
                 trans_->SQLErrText = QStringLiteral("Row changed between retrieve and update.");
+                updateMissed_ = {DwBuffer::Delete, long(k + 1)};
             }
             dbError(sql, long(k + 1), DwBuffer::Delete);
             return -1;
@@ -430,6 +432,7 @@ int DwEngine::Update(bool accept, bool resetFlag)
                 if (trans_->SQLCode != -1) {
                     trans_->SQLCode = -1;
                     trans_->SQLErrText = QStringLiteral("Row changed between retrieve and update.");
+                    updateMissed_ = {b, long(k + 1)};
                 }
                 dbError(sql, long(k + 1), b);
                 return -1;

@@ -129,6 +129,10 @@ public:
     // holds, until a Retrieve goes through. A failed Retrieve keeps no row
     // (also none fetched before the failure).
     bool retrieveFailed() const { return retrieveFailed_; }
+    // Whether the last Update failed on a row that was no longer as read
+    // (its UPDATE or DELETE met no row): the buffer and the row number of it.
+    bool updateMetNoRow() const { return updateMissed_.row > 0; }
+    std::pair<DwBuffer, long> updateMissedRow() const { return {updateMissed_.buffer, updateMissed_.row}; }
     QString lastSqlSyntax() const { return lastSqlSyntax_; }
 
     // ---- rows ----
@@ -383,6 +387,10 @@ private:
     long currentRow_ = 0;
     DbError lastDbError_;
     bool retrieveFailed_ = false;
+    struct {
+        DwBuffer buffer = DwBuffer::Primary;
+        long row = 0;
+    } updateMissed_;
     ImportNotes importNotes_;
     long importRequiredFields_ = 0;
     QSet<QString> importHeaderTitles_;

@@ -202,28 +202,47 @@ TEST_F(ClientEditor, FirstClientOfAnEmptyTableGetsIdOne)
     EXPECT_EQ(one(QStringLiteral("SELECT ID FROM Client")), QStringLiteral("1"));
 }
 
-TEST_F(ClientEditor, ChangeClosesWithOkAndAMissingClientCountsAsSaved)
+TEST_F(ClientEditor, ChangeClosesWithOkAndAClientDeletedMeanwhileIsTold)
 {
-    exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Tel) VALUES (3, 'VIP', "
-                        "301, '302', '123')"));
     const struct {
-        const char *parm;
         bool deleteFirst;
-    } cases[] = {{"3", false}, {"3", true}};
+        const char *answer;
+        const char *told; // what the one message says, nothing when empty
+    } cases[] = {{false, "ok", ""},
+                 {true, "", "保存数据失败 !\n要保存的记录已不存在。\n买家客户（买家会员名“张三”）"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.deleteFirst);
-        const QString answer = driveClient(QString::fromLatin1(c.parm), [&](w_client &w) {
+        exec(QStringLiteral("DELETE FROM Client"));
+        exec(
+            QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Tel) VALUES (3, 'VIP', "
+                           "301, '302', '123')"));
+        const int entries = dictionarySize();
+        pb::ScopedMessageBoxAnswers boxes;
+        const QString answer = driveClient(QStringLiteral("3"), [&](w_client &w) {
             ASSERT_EQ(w.dw_1->RowCount(), 1);
             EXPECT_EQ(w.dw_1->displayText(QStringLiteral("username"), 1), QStringLiteral("张三"));
             ASSERT_EQ(type(w.dw_1, QStringLiteral("tel"), QStringLiteral("456")), 1);
+            // A new name in a box: the refused save adds no entry.
+            ASSERT_EQ(type(w.dw_1, QStringLiteral("consignee"), QStringLiteral("新收货人")), 1);
             if (c.deleteFirst)
                 exec(QStringLiteral("DELETE FROM Client"));
             w.cb_save->Click();
-            EXPECT_FALSE(w.isOpen());
+            EXPECT_EQ(w.isOpen(), c.deleteFirst);
+            // What was typed stays for the user.
+            EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("tel")), QStringLiteral("456"));
         });
-        EXPECT_EQ(answer, QStringLiteral("ok"));
+        EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+        if (*c.told) {
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_TRUE(boxes.last().text.startsWith(QString::fromUtf8(c.told)))
+                << boxes.last().text.toStdString();
+            EXPECT_EQ(dictionarySize(), entries);
+            EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Client")), QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(boxes.count(), 0);
+            EXPECT_EQ(one(QStringLiteral("SELECT Tel FROM Client WHERE ID = 3")), QStringLiteral("456"));
+        }
     }
-    EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM Client")), QStringLiteral("0"));
 }
 
 TEST_F(ClientEditor, ChangeKeepsTheClientClass)
@@ -482,4 +501,37 @@ TEST_F(ClientEditor, ANewNameIsStoredAsTyped)
                 exec(QStringLiteral("INSERT INTO Client (ID, ClientClass, Username, Consignee, Address) "
                                     "VALUES (5, '1', 308, '309', '杭州')"));
             });
+}
+
+// The QQ and e-mail boxes take as many characters as their ledger columns
+// hold, and their save stores them whole, in a new client and in a change;
+// one more is told.
+TEST_F(ClientEditor, QqAndEmailAreStoredUpToTheirLimits)
+{
+    const struct {
+        const char *column, *dbColumn;
+        QString text;
+    } cases[] = {
+        {"qq", "QQ", QString(30, u'8')},
+        {"email", "Email", QString(49, u'm') + u'邮'},
+    };
+    for (const auto &c : cases) {
+        for (const char *parm : {"new", "3"}) {
+            SCOPED_TRACE(std::string(c.column) + " " + parm);
+            exec(QStringLiteral("DELETE FROM Client"));
+            exec(QStringLiteral("INSERT INTO Client (ID, Username) VALUES (3, 301)"));
+            pb::ScopedMessageBoxAnswers boxes;
+            driveClient(QLatin1String(parm), [&](w_client &w) {
+                if (std::string_view(parm) == "new") {
+                    ASSERT_EQ(type(w.dw_1, QStringLiteral("username"), QStringLiteral("301")), 1);
+                }
+                ASSERT_EQ(type(w.dw_1, QLatin1String(c.column), c.text), 1);
+                w.cb_save->Click();
+            });
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            EXPECT_EQ(
+                one(QStringLiteral("SELECT %1 FROM Client ORDER BY ID DESC").arg(QLatin1String(c.dbColumn))),
+                c.text);
+        }
+    }
 }

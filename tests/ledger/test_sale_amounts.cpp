@@ -146,12 +146,12 @@ TEST_F(SaleEditor, PaidAndUnpaidFollowTheStatusWhenTheTotalChanges)
 
 // A sale stored with amounts its status contradicts is saved with the
 // amounts of its status, whatever the form shows.
-TEST_F(SaleEditor, TheSaveStoresTheAmountsOfTheStatus)
+TEST_F(SaleEditor, TheSaveStoresTheAmountsOfTheStatusOnceTheyChange)
 {
     const struct {
         const char *status;
         double unpaid, paid; // stored before, on a total of 48
-        const char *saved;   // Status|Amount|Unpaid|Paid
+        const char *saved;   // Status|Amount|Unpaid|Paid once the price is typed
     } cases[] = {
         {"76", 12, 36, "76|48.0|0.0|48.0"},
         {"74", 40, 8, "74|48.0|48.0|0.0"},
@@ -159,16 +159,26 @@ TEST_F(SaleEditor, TheSaveStoresTheAmountsOfTheStatus)
         {"405", 0, 8, "405|48.0|40.0|8.0"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.status);
-        exec(QStringLiteral("DELETE FROM Sale"));
-        storeSale(5, "A-1", 201, 4, 48, c.status);
-        exec(QStringLiteral("UPDATE Sale SET Unpaid = ?, Paid = ? WHERE ID = 5"),
-             {pb::Value(c.unpaid), pb::Value(c.paid)});
-        pb::ScopedMessageBoxAnswers boxes;
-        driveSale(QStringLiteral("5"), [&](w_sale &w) { w.cb_save->Click(); });
-        EXPECT_EQ(boxes.count(), 0);
-        EXPECT_EQ(one(QStringLiteral("SELECT Status, Amount, Unpaid, Paid FROM Sale")),
-                  QString::fromLatin1(c.saved));
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(c.status) + (typed ? " price typed" : " saved as read"));
+            exec(QStringLiteral("DELETE FROM Sale"));
+            storeSale(5, "A-1", 201, 4, 48, c.status);
+            exec(QStringLiteral("UPDATE Sale SET Unpaid = ?, Paid = ? WHERE ID = 5"),
+                 {pb::Value(c.unpaid), pb::Value(c.paid)});
+            const QString before = one(QStringLiteral("SELECT Status, Amount, Unpaid, Paid FROM Sale"));
+            pb::ScopedMessageBoxAnswers boxes;
+            driveSale(QStringLiteral("5"), [&](w_sale &w) {
+                // 4 × 12: the same total, worked out again.
+                if (typed) {
+                    ASSERT_EQ(type(w.dw_1, QStringLiteral("price"), QStringLiteral("12")), 1);
+                }
+                w.cb_save->Click();
+            });
+            EXPECT_EQ(boxes.count(), 0);
+            // Amounts the user left as they were shown stay as stored.
+            EXPECT_EQ(one(QStringLiteral("SELECT Status, Amount, Unpaid, Paid FROM Sale")),
+                      typed ? QString::fromLatin1(c.saved) : before);
+        }
     }
 }
 
@@ -342,7 +352,7 @@ TEST_F(SaleEditor, InstalmentsPayingTheWholeSaleLeaveExactlyNothingUnpaid)
     }
 }
 
-TEST_F(SaleEditor, InstalmentButtonOpensTheWindowAndReadsTheSaleAgain)
+TEST_F(SaleEditor, InstalmentButtonOpensTheWindowAndShowsWhatItStored)
 {
     gspayway = QStringLiteral("1");
     storeSale(5, "A-1", 201, 1, 100, "75");
@@ -361,10 +371,10 @@ TEST_F(SaleEditor, InstalmentButtonOpensTheWindowAndReadsTheSaleAgain)
         ASSERT_TRUE(w.cb_staging->Enabled());
         w.dw_1->SetItem(1, QStringLiteral("comments"), pb::Value(QStringLiteral("unsaved")));
         w.cb_staging->Click();
-        // The stored sale again, with what the instalment window wrote.
+        // What the instalment window wrote, beside what was typed.
         EXPECT_EQ(num(w.dw_1, "paid"), 30);
         EXPECT_EQ(num(w.dw_1, "unpaid"), 70);
-        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("comments")), QString());
+        EXPECT_EQ(w.dw_1->GetItemString(1, QStringLiteral("comments")), QStringLiteral("unsaved"));
         EXPECT_TRUE(w.cb_staging->Enabled());
     });
     w_sale::open(QStringLiteral("5"));

@@ -224,3 +224,36 @@ TEST_F(LedgerTest, DataWindowRowsGoInsideTheSaveAndStayChangedUntilItCommits)
     EXPECT_EQ(queryLedger(shop->ledgerPath(), QStringLiteral("SELECT ID, Alipay FROM Client ORDER BY ID")),
               (QStringList{QStringLiteral("7|taken"), QStringLiteral("9|a@b")}));
 }
+
+// A row a DataWindow sends that another program deleted since it was read
+// (its UPDATE or DELETE meets no row) fails the save in the program's words,
+// naming the row, never in the driver's English.
+TEST_F(LedgerTest, ADataWindowRowDeletedMeanwhileIsToldInTheProgramsWords)
+{
+    const struct {
+        bool deletes;
+        const char *told;
+    } cases[] = {
+        {false, "要保存的记录已不存在。\n第1行已被另一个程序删除"},
+        {true, "要保存的记录已不存在。\n您删除的一行已被另一个程序删除"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deletes);
+        pb::DataStore form;
+        ASSERT_EQ(form.SetDataObject(QStringLiteral("d_dict")), 1);
+        form.SetTransObject(&pb::sqlca());
+        exec(QStringLiteral("DELETE FROM DictDetail WHERE Class = 'x'"));
+        exec(QStringLiteral("INSERT INTO DictDetail (ID, Class, DCode, DName) VALUES (900, 'x', 1, '甲')"));
+        pb::sqlca().Commit();
+        ASSERT_EQ(form.Retrieve({pb::Value(QStringLiteral("x"))}), 1);
+        pb::sqlca().Rollback();
+        if (c.deletes)
+            form.DeleteRow(1);
+        else
+            form.SetItem(1, QStringLiteral("dname"), pb::Value(QStringLiteral("乙")));
+        onFile(shop->ledgerPath(), "DELETE FROM DictDetail WHERE ID = 900");
+        SaveTransaction save(pb::sqlca());
+        EXPECT_FALSE(save.update(form));
+        EXPECT_TRUE(save.errorText().startsWith(QString::fromUtf8(c.told))) << save.errorText().toStdString();
+    }
+}

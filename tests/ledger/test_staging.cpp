@@ -309,3 +309,66 @@ TEST_F(StagingWindow, AHalfCharacterPastedIntoARemarkIsRefusedNamingTheBox)
     EXPECT_EQ(one(QStringLiteral("SELECT Count(*) FROM staging")), QStringLiteral("0"));
     EXPECT_EQ(sale5(), QStringLiteral("74|0.0|100.0"));
 }
+
+// Another copy stores payments of the same sale while the window is open: a
+// payment it added counts in the sale's paid total (and in its limit), one it
+// changed or deleted that this window changed or deleted refuses the save in
+// the program's words, and nothing of the save is stored.
+TEST_F(StagingWindow, AnotherCopysPaymentsAreNeverWrittenOver)
+{
+    const struct {
+        const char *other; // what the other copy stores, on payments 30 (id 1) and 20 (id 2)
+        bool changeFirst;  // this window changes the first payment to 25; else deletes the second
+        const char *told;  // "" when the save goes through
+        const char *sale;  // Status|Paid|Unpaid afterwards
+    } cases[] = {
+        {"INSERT INTO staging (saleid, paytime, payamount) VALUES (5, '2026-04-20 00:00:00', 10)", true, "",
+         "75|55.0|45.0"},
+        {"INSERT INTO staging (saleid, paytime, payamount) VALUES (5, '2026-04-20 00:00:00', 60)", true,
+         "保存数据失败 !\n累计付款金额超限!", "75|50.0|50.0"},
+        {"UPDATE staging SET payamount = 35 WHERE id = 1", true,
+         "保存数据失败 !\n第 1 行付款记录在本窗口打开之后已被另一个程序修改", "75|50.0|50.0"},
+        {"UPDATE staging SET paytime = '2026-04-01 00:00:00.001' WHERE id = 1", true,
+         "保存数据失败 !\n第 1 行付款记录在本窗口打开之后已被另一个程序修改", "75|50.0|50.0"},
+        {"DELETE FROM staging WHERE id = 1", true,
+         "保存数据失败 !\n要保存的记录已不存在。\n第 1 行付款记录已被另一个程序删除", "75|50.0|50.0"},
+        {"DELETE FROM staging WHERE id = 2", false,
+         "保存数据失败 !\n要保存的记录已不存在。\n您删除的一条付款记录已被另一个程序删除", "75|50.0|50.0"},
+        {"DELETE FROM Sale WHERE ID = 5", true, "保存数据失败 !\n要保存的记录已不存在。", "<none>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other);
+        exec(QStringLiteral("DELETE FROM staging"));
+        exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'staging'"));
+        exec(QStringLiteral("DELETE FROM Sale WHERE ID = 5"));
+        exec(QStringLiteral("INSERT INTO Sale (ID, OrderNo, PName, Qty, Price, Amount, Unpaid, Paid, Status) "
+                            "VALUES (5, 'A-1', 201, 1, 100, 100, 100, 0, '74')"));
+        storePayments();
+        const QStringList before = rows(QStringLiteral("SELECT * FROM staging ORDER BY id"));
+        QStringList left;
+        pb::ScopedMessageBoxAnswers boxes(QList<int>{1});
+        driveStaging(5, [&](w_staging &w) {
+            ASSERT_EQ(w.dw_list->RowCount(), 2);
+            if (c.changeFirst) {
+                w.dw_list->SetItem(1, QStringLiteral("payamount"), pb::Value(25));
+            } else {
+                w.dw_list->SetRow(2);
+                w.cb_del->Click();
+                ASSERT_EQ(w.dw_list->RowCount(), 1);
+            }
+            onFile(c.other);
+            left = rows(QStringLiteral("SELECT * FROM staging ORDER BY id"));
+            w.cb_save->Click();
+            EXPECT_EQ(w.isOpen(), *c.told != 0);
+        });
+        if (*c.told) {
+            ASSERT_FALSE(boxes.count() == 0);
+            EXPECT_TRUE(boxes.last().text.startsWith(QString::fromUtf8(c.told)))
+                << boxes.last().text.toStdString();
+            EXPECT_EQ(rows(QStringLiteral("SELECT * FROM staging ORDER BY id")), left);
+        } else {
+            EXPECT_NE(rows(QStringLiteral("SELECT * FROM staging ORDER BY id")), before);
+        }
+        EXPECT_EQ(sale5(), QLatin1String(c.sale));
+    }
+}
