@@ -2,6 +2,7 @@
 
 #include <QByteArrayAlgorithms>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <optional>
+#include <vector>
 
 #include "app/SaveTransaction.h"
 #include "app/gf_checkvalue.h"
@@ -36,23 +38,67 @@ QString textOf(pb::DwEngine &rows, long row, const char *column)
     return s.trimmed().isEmpty() ? QString() : s;
 }
 
-// The order number of a report's field. The marketplace writes it as the
-// formula ="…", so that a spreadsheet shows its digits as they are, and the
-// field keeps the marks; a spreadsheet that saved the report again wrote the
-// digits alone. The marks are dropped where they are; a field without them is
-// the number whole.
-QString orderNumberOf(const QString &field)
+// Whether a spreadsheet wrote the field as it shows a number that it took the
+// field for: in groups of thousands, with a decimal point or in scientific
+// form ("3,947,512,345,678,901", "3947512345678900.00", "3.94751E+15"). It
+// keeps about 15 digits of a number, and in scientific form six, so the
+// digits the marketplace wrote may be lost; which, the field cannot tell.
+bool rewrittenBySpreadsheet(QStringView s)
 {
-    if (field.size() >= 3 && field.startsWith(u"=\"") && field.endsWith(u'"'))
-        return field.mid(2, field.size() - 3);
-    return field;
+    // Digits, in groups of thousands or not, with a fraction or not, with an
+    // exponent or not; plain digits are what the marketplace writes.
+    static const QRegularExpression number(QStringLiteral(
+        "^(?:(?:[0-9]{1,3}(?:,[0-9]{3})+|[0-9]+)(?:\\.[0-9]*)?|\\.[0-9]+)(?:[Ee][+-]?[0-9]+)?$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return number.match(s).hasMatch() && !digits.match(s).hasMatch();
+}
+
+// A number of a report's field (an order, telephone or tracking number), or
+// what keeps it from being one.
+struct ReportNumber {
+    enum Fault { None, Unclosed, Empty, Rewritten };
+    QString number;
+    Fault fault = None;
+};
+
+// The number `inside` the marks of its field: blanks (Unicode's White_Space:
+// spaces, tabs, no-break and full-width spaces) around it are no part of it,
+// as a spreadsheet or a copy leaves them.
+ReportNumber numberInside(QStringView inside)
+{
+    inside = inside.trimmed();
+    if (rewrittenBySpreadsheet(inside))
+        return {{}, ReportNumber::Rewritten};
+    return {inside.toString(), ReportNumber::None};
+}
+
+// The order number of a report's field. The marketplace writes it as the
+// formula ="…", so that a spreadsheet shows its digits as they are; a
+// spreadsheet that saved the report again wrote the digits alone, or after a
+// ' (its mark for a text). Blanks around the number, inside or outside the
+// marks, are no part of it.
+ReportNumber orderNumberOf(const QString &field)
+{
+    QStringView s = QStringView(field).trimmed();
+    if (s.startsWith(u"=\"")) {
+        if (s.size() < 3 || !s.endsWith(u'"'))
+            return {{}, ReportNumber::Unclosed};
+        s = s.sliced(2, s.size() - 3);
+    } else if (s.startsWith(u'\'')) {
+        s = s.sliced(1);
+    }
+    ReportNumber n = numberInside(s);
+    if (n.fault == ReportNumber::None && n.number.isEmpty())
+        n.fault = ReportNumber::Empty;
+    return n;
 }
 
 // A telephone or mobile number of a report's field: the marketplace writes a
 // ' before it, which a spreadsheet's re-save drops.
-QString phoneNumberOf(const QString &field)
+ReportNumber phoneNumberOf(const QString &field)
 {
-    return field.startsWith(u'\'') ? field.mid(1) : field;
+    const QStringView s = QStringView(field).trimmed();
+    return numberInside(s.startsWith(u'\'') ? s.sliced(1) : s);
 }
 
 // A number item as an exact decimal: null or below 0 is 0.
@@ -105,7 +151,10 @@ public:
         }
         value(col, pb::Value(pb::fromUtf8AsIs(QByteArrayView(s, n))));
     }
-    void dateTime(int col, QDate date, QTime time) override { value(col, pb::Value(pb::wallClock(date, time))); }
+    void dateTime(int col, QDate date, QTime time) override
+    {
+        value(col, pb::Value(pb::wallClock(date, time)));
+    }
     void value(int col, const pb::Value &v) override
     {
         switch (col) {
@@ -356,11 +405,12 @@ public:
         }
         if (!save.ok())
             return false;
-        auto cursor = tr.Declare(QStringLiteral("SELECT ID, Class, DName, DCode FROM DictDetail WHERE Class IN "
-                                                "(%1) ORDER BY ")
-                                         .arg(marks.join(QLatin1Char(','))) +
-                                     QLatin1String(kDictListOrder),
-                                 params);
+        auto cursor =
+            tr.Declare(QStringLiteral("SELECT ID, Class, DName, DCode FROM DictDetail WHERE Class IN "
+                                      "(%1) ORDER BY ")
+                               .arg(marks.join(QLatin1Char(','))) +
+                           QLatin1String(kDictListOrder),
+                       params);
         if (!cursor)
             return readFailed();
         DictRows rows(classes);
@@ -391,6 +441,11 @@ struct Order {
     QDateTime payTime;
     pb::Decimal qty, amount, price;
     QString phoneOrder;
+    // Not stored, but an order's own: two orders of one buyer and product
+    // differ in it.
+    QDateTime created;
+
+    bool operator==(const Order &) const = default;
 };
 
 // The ledger's widths; SQLite keeps longer text without a word, so the run
@@ -417,22 +472,36 @@ const Width kWidths[] = {
     {&Order::remark, 255, u"订单备注"},
 };
 
+// How a refusal tells a number that a spreadsheet rewrote.
+const QString kRewritten = QStringLiteral("是电子表格改写过的数字（千位分隔符、小数点或科学计数法）："
+                                          "电子表格只保留 15 位左右的有效数字，原来的数字可能已经丢失。"
+                                          "请改用从淘宝导出的原始报表。");
+
 // Reads and checks one accepted row; "" when it can be imported, else why not.
 QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o)
 {
     const QString rawNo = textOf(rows, r, "f_ddbh");
-    o.orderNo = orderNumberOf(rawNo);
-    if (o.orderNo.trimmed().isEmpty())
-        return rawNo.isEmpty() ? QStringLiteral("第 %1 行没有订单编号。").arg(r)
-                               : QStringLiteral("第 %1 行的订单编号“%2”太短，去掉前后的标记后没有编号。")
-                                     .arg(r)
-                                     .arg(rawNo);
+    if (rawNo.isEmpty())
+        return QStringLiteral("第 %1 行没有订单编号。").arg(r);
+    const ReportNumber no = orderNumberOf(rawNo);
+    const QString shownNo = rawNo.trimmed();
+    switch (no.fault) {
+    case ReportNumber::None:
+        break;
+    case ReportNumber::Unclosed:
+        return QStringLiteral("第 %1 行的订单编号“%2”以 =\" 开头，却没有结尾的引号，看不出编号到哪里为止。")
+            .arg(r)
+            .arg(shownNo);
+    case ReportNumber::Empty:
+        return QStringLiteral("第 %1 行的订单编号“%2”去掉前后的标记和空白后没有编号。").arg(r).arg(shownNo);
+    case ReportNumber::Rewritten:
+        return QStringLiteral("第 %1 行的订单编号“%2”").arg(r).arg(shownNo) + kRewritten;
+    }
+    o.orderNo = no.number;
     o.member = textOf(rows, r, "f_hym");
     o.alipay = textOf(rows, r, "f_alipay");
     o.consignee = textOf(rows, r, "f_shrxm");
     o.address = textOf(rows, r, "f_shrdz");
-    o.tel = phoneNumberOf(textOf(rows, r, "f_lxdh"));
-    o.phone = phoneNumberOf(textOf(rows, r, "f_lxsj"));
     o.comments = textOf(rows, r, "f_mjly");
     o.shipping = textOf(rows, r, "f_ysfs");
     const QDateTime paid = rows.GetItemDateTime(r, "f_fksj");
@@ -442,6 +511,7 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
     } else {
         o.payTime = pb::wallClock(opt.today, QTime(0, 0, 0));
     }
+    o.created = rows.GetItemDateTime(r, "f_cjsj");
     o.title = textOf(rows, r, "f_bbbt");
     if (o.title.isEmpty())
         return QStringLiteral("第 %1 行（订单 %2）没有宝贝标题，无法确定商品。").arg(r).arg(o.orderNo);
@@ -450,9 +520,29 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
     o.price = o.qty > 0 ? pb::Decimal::divide(o.amount, o.qty)->rounded(2) : pb::Decimal();
     o.phoneOrder =
         rows.GetItemString(r, "f_sfsjdd") == kPhoneOrder ? QStringLiteral("1") : QStringLiteral("0");
-    o.deliveryNo = textOf(rows, r, "f_wldh");
     o.carrier = textOf(rows, r, "f_wlgs");
     o.remark = textOf(rows, r, "f_ddbz");
+    // The other numbers of the order, which a spreadsheet may have rewritten too.
+    const struct {
+        const char *column;
+        QString Order::*field;
+        ReportNumber (*read)(const QString &);
+        const char16_t *title;
+    } numbers[] = {
+        {"f_lxdh", &Order::tel, phoneNumberOf, u"联系电话"},
+        {"f_lxsj", &Order::phone, phoneNumberOf, u"联系手机"},
+        {"f_wldh", &Order::deliveryNo, [](const QString &f) { return numberInside(f); }, u"物流单号"},
+    };
+    for (const auto &n : numbers) {
+        const QString raw = textOf(rows, r, n.column);
+        const ReportNumber read = n.read(raw);
+        if (read.fault != ReportNumber::None)
+            return QStringLiteral("第 %1 行（订单 %2）的%3“%4”")
+                       .arg(r)
+                       .arg(pb::leftCharacters(o.orderNo, 30), QString::fromUtf16(n.title), raw.trimmed()) +
+                   kRewritten;
+        o.*n.field = read.number;
+    }
     for (const Width &w : kWidths)
         if ((o.*w.field).size() > w.max)
             return QStringLiteral("第 %1 行（订单 %2）的%3超过 %4 个字符。")
@@ -532,6 +622,21 @@ bool placeholderPurchase(Run &run, qint64 product)
     return true;
 }
 
+// Two orders of the list with one number; "" when they are one order, each
+// line as the other.
+QString sameNumberTold(long first, long second, const Order &a, const Order &b)
+{
+    if (a == b)
+        return {};
+    return QStringLiteral(
+               "第 %1 行和第 %2 行的订单编号都是“%3”，内容却不同。一份报表中每个订单只有一行："
+               "这多半是电子表格把较长的编号舍入成了 15 位（末尾变成 0），不同的订单因此有了同一个编号，"
+               "请改用从淘宝导出的原始报表。两行若来自两份报表，请分别导入。")
+        .arg(first)
+        .arg(second)
+        .arg(pb::leftCharacters(a.orderNo, 30));
+}
+
 } // namespace
 
 bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTransaction &save,
@@ -541,23 +646,17 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
     Run run(options, save);
     const long n = rows.RowCount();
 
-    // The order numbers and Alipay accounts of the list, for one look at the ledger.
+    // Every order of the list is read and checked before anything is
+    // written; a line that repeats an earlier one is the same order, taken once.
+    struct Line {
+        long row;
+        Order order;
+    };
+    std::vector<Line> lines;
+    QHash<QString, std::size_t> lineOf; // order number -> its line
     QStringList numbers;
     QStringList alipays;
     for (long r = 1; r <= n; ++r) {
-        const QString state = rows.GetItemString(r, "f_ddzt");
-        if (state != kTradeDone && state != kShipped)
-            continue;
-        if (const QString no = orderNumberOf(textOf(rows, r, "f_ddbh")); !no.isEmpty())
-            numbers << no;
-        alipays << textOf(rows, r, "f_alipay");
-    }
-    numbers.removeDuplicates();
-    alipays.removeDuplicates();
-    if (!run.readLedger(numbers, alipays))
-        return false;
-
-    for (long r = 1; r <= n && save.ok(); ++r) {
         // Exactly the two states; an empty state or one with extra blanks is none of them.
         const QString state = rows.GetItemString(r, "f_ddzt");
         if (state != kTradeDone && state != kShipped) {
@@ -568,7 +667,28 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         o.state = state;
         if (const QString why = readOrder(rows, r, options, o); !why.isEmpty())
             return save.refuse(why);
+        const QString key = pb::asciiLowered(o.orderNo);
+        if (const auto it = lineOf.constFind(key); it != lineOf.constEnd()) {
+            const Line &first = lines[it.value()];
+            if (const QString why = sameNumberTold(first.row, r, first.order, o); !why.isEmpty())
+                return save.refuse(why);
+            ++counts.repeated;
+            continue;
+        }
+        lineOf.insert(key, lines.size());
+        numbers << o.orderNo;
+        alipays << o.alipay;
+        lines.push_back({r, std::move(o)});
+    }
+    alipays.removeDuplicates();
+    if (!run.readLedger(numbers, alipays))
+        return false;
 
+    for (const Line &line : lines) {
+        if (!save.ok())
+            break;
+        const long r = line.row;
+        const Order &o = line.order;
         const QString orderKey = pb::asciiLowered(o.orderNo);
         const auto knownIt = run.sales.constFind(orderKey);
         const KnownSale *known = knownIt != run.sales.constEnd() ? &knownIt.value() : nullptr;
@@ -620,7 +740,6 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
                                    "PreparedBy = ?, Remark = ? WHERE ID = ?"),
                     params, true))
                 return false;
-            run.sales[orderKey].clientId = clientId;
             ++counts.overwritten;
             continue;
         }
@@ -634,7 +753,6 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
                                "PreparedBy, Remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 params))
             return false;
-        run.sales.insert(orderKey, KnownSale{id, clientId});
         ++counts.added;
     }
     return save.ok() && save.commit();
@@ -652,6 +770,9 @@ QString importCountText(const ImportCounts &counts)
         text += QStringLiteral("\n已有的订单：覆盖 %1 条，跳过 %2 条。")
                     .arg(counts.overwritten)
                     .arg(counts.skipped);
+    if (counts.repeated > 0)
+        text += QStringLiteral("\n另有 %1 行与列表中前面的一行是同一订单、内容相同，只导入一次。")
+                    .arg(counts.repeated);
     if (counts.ignored > 0)
         text += QStringLiteral("\n另有 %1 条订单的状态不是“交易成功”或“卖家已发货，等待买家确认”，未导入。")
                     .arg(counts.ignored);

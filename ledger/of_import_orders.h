@@ -33,8 +33,9 @@ struct ImportOptions {
 
 struct ImportCounts {
     long added = 0;       // new sales
-    long overwritten = 0; // sales already in the ledger, written again
-    long skipped = 0;     // sales already in the ledger, left alone
+    long overwritten = 0; // sales the ledger held before the run, written again
+    long skipped = 0;     // sales the ledger held before the run, left alone
+    long repeated = 0;    // lines that repeat an earlier line of the list, taken once
     long ignored = 0;     // orders in a state that is not imported
 };
 
@@ -42,9 +43,11 @@ struct ImportCounts {
 // clients, placeholder purchases, dictionary entries and sales on `save`, and
 // commits. Only orders "交易成功" and "卖家已发货，等待买家确认" are taken. An
 // order number is the key: one order is one sale, however often a report is
-// imported. Answers true after the commit; on false nothing of the run is
-// kept and save.errorText() tells why (the database's text, or the list row
-// that cannot be imported).
+// imported. Lines of the list with one order number are one order when they
+// are alike, else the run is refused (a spreadsheet that rounded the numbers
+// gave different orders one). Answers true after the commit; on false
+// nothing of the run is kept and save.errorText() tells why (the database's
+// text, or the list rows that cannot be imported).
 bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTransaction &save,
                       ImportCounts &counts);
 

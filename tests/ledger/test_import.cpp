@@ -49,6 +49,7 @@ struct Order {
     QString shipping = QStringLiteral("快递");
     QString tel = QStringLiteral("'0571-88886666");
     QString mobile = QStringLiteral("'13800138000");
+    QString created = QStringLiteral("2026-03-01 09:00:00");
     QString payTime = QStringLiteral("2026-03-01 10:20:30");
     QString title = QStringLiteral("云南普洱茶叶礼盒");
     QString tracking = QStringLiteral("SF100");
@@ -77,7 +78,7 @@ struct Order {
         f[14] = shipping;
         f[15] = tel;
         f[16] = mobile;
-        f[17] = QStringLiteral("2026-03-01 09:00:00");
+        f[17] = created;
         f[18] = payTime;
         f[19] = title;
         f[20] = QStringLiteral("1");
@@ -269,6 +270,14 @@ protected:
                         const QString &name = "orders.csv")
     {
         return writeReport(name, encode(report(orders), enc));
+    }
+
+    // The ledger without the sales, clients and purchases of earlier imports.
+    static void forgetOrders()
+    {
+        for (const char *table : {"Sale", "Client", "Purchase"})
+            pb::sqlca().Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        pb::sqlca().Commit();
     }
 
     static void withWindow(const std::function<void(ledger::w_import_taobao &)> &act)
@@ -868,6 +877,43 @@ TEST_F(ImportTest, AShortGbkReportIsImportedAsGbkWhateverTheDetectorRatesAboveIt
     }
 }
 
+// A short GBK report under English titles, all of whose characters but one
+// of its state are in GB2312's rows that EUC-KR holds its Hangul in, and
+// which ICU's detector rates EUC-KR likeliest: read in EUC-KR it is Korean
+// through and through. The state that its order holds, in GBK's bytes, is
+// what tells that it is GBK, whichever of the two states the import takes
+// it holds.
+TEST_F(ImportTest, AReportHoldingAStateTheImportTakesIsGbkThoughItReadsAsKorean)
+{
+    const QStringList english{QStringLiteral("OrderNo"), QStringLiteral("Member"), QStringLiteral("Alipay"),
+                              QStringLiteral("Paid"), QStringLiteral("State")};
+    for (const QString &state : {QStringLiteral("交易成功"), QStringLiteral("卖家已发货，等待买家确认")}) {
+        SCOPED_TRACE(state.toStdString());
+        pb::sqlca().Execute(QStringLiteral("DELETE FROM Sale"));
+        pb::sqlca().Commit();
+        Order o;
+        o.member = QStringLiteral("老刚");
+        o.consignee = QStringLiteral("蒋娜");
+        o.address = QStringLiteral("北京");
+        o.title = QStringLiteral("茶具礼盒");
+        o.carrier = QStringLiteral("快递");
+        o.phoneMark = QString();
+        o.state = state;
+        QStringList fields = o.fields();
+        fields[26] = QStringLiteral("本店");
+        const QByteArray bytes = encode(csvLine(english) + csvLine(fields), Enc::Gb18030);
+        ASSERT_EQ(likeliestCharset(bytes), QStringLiteral("EUC-KR"));
+        const auto boxes = import({writeReport(QStringLiteral("orders.csv"), bytes)});
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!"))
+            << boxes.first().text.toStdString();
+        const auto sale = rowOf(QStringLiteral("SELECT PName, Status FROM Sale"));
+        ASSERT_EQ(sale.size(), 2);
+        EXPECT_EQ(dname(sale[0]), o.title);
+        EXPECT_EQ(dname(sale[1]), state);
+    }
+}
+
 // A spreadsheet that opened the marketplace's report and saved it again
 // wrote each order number without its ="…" and each telephone number without
 // its ': each number is taken whole, beside one the marketplace wrote.
@@ -912,6 +958,215 @@ TEST_F(ImportTest, AReportSavedAgainByASpreadsheetKeepsItsNumbersWhole)
         ASSERT_EQ(phones.size(), 2);
         EXPECT_EQ(phones[0].toString(), QLatin1String(e.tel));
         EXPECT_EQ(phones[1].toString(), QLatin1String(e.mobile));
+    }
+}
+
+// A number of the report as a spreadsheet or a copy leaves it: blanks around
+// it, inside or outside its marks, and a leading ' are no part of it. A
+// number that the spreadsheet wrote as it shows numbers (thousands grouped,
+// a decimal point, scientific form) has lost digits and is refused, as is an
+// order number without its closing mark or with nothing in its marks. Each
+// case is one order imported into an empty ledger, read back from its file.
+TEST_F(ImportTest, ANumberAsASpreadsheetLeftItIsTheNumberOrIsRefused)
+{
+    const auto t = [](const char16_t *s) { return QString::fromUtf16(s); };
+    const QString orderNo = QStringLiteral("SELECT OrderNo FROM Sale");
+    const QString tel = QStringLiteral("SELECT Tel FROM Client");
+    const QString mobile = QStringLiteral("SELECT Phone FROM Client");
+    const QString tracking = QStringLiteral("SELECT DeliveryNo FROM Sale");
+    const QString number = QStringLiteral("3947512345678901");
+    const QString rewritten = QStringLiteral("是电子表格改写过的数字");
+    struct Case {
+        QString Order::*field;
+        QString written;
+        QString stored; // what reads the stored number back
+        QString number; // the number stored, or
+        QString says;   // the words of the refusal
+    };
+    const Case cases[] = {
+        {&Order::no, t(u"\t3947512345678901"), orderNo, number, {}},
+        {&Order::no, t(u" 3947512345678901"), orderNo, number, {}},
+        {&Order::no, t(u"3947512345678901 "), orderNo, number, {}},
+        {&Order::no, t(u"=\"\t3947512345678901\""), orderNo, number, {}},
+        {&Order::no, t(u" =\"3947512345678901\""), orderNo, number, {}},
+        {&Order::no, t(u"\u00A0=\"3947512345678901 \"\u3000"), orderNo, number, {}},
+        {&Order::no, t(u"'3947512345678901"), orderNo, number, {}},
+        {&Order::no,
+         t(u"3,947,512,345,678,901"),
+         orderNo,
+         {},
+         t(u"第 1 行的订单编号“3,947,512,345,678,901”") + rewritten},
+        {&Order::no, t(u"3.94751E+15"), orderNo, {}, t(u"第 1 行的订单编号“3.94751E+15”") + rewritten},
+        {&Order::no, t(u"1.23457E+18"), orderNo, {}, t(u"第 1 行的订单编号“1.23457E+18”") + rewritten},
+        {&Order::no,
+         t(u"3947512345678900.00"),
+         orderNo,
+         {},
+         t(u"第 1 行的订单编号“3947512345678900.00”") + rewritten},
+        {&Order::no, t(u"=\"123"), orderNo, {}, t(u"第 1 行的订单编号“=\"123”以 =\" 开头，却没有结尾的引号")},
+        {&Order::no, t(u"'"), orderNo, {}, t(u"第 1 行的订单编号“'”去掉前后的标记和空白后没有编号")},
+        {&Order::tel, t(u"\t'0571-88886666"), tel, t(u"0571-88886666"), {}},
+        {&Order::mobile, t(u"'13800138000 "), mobile, t(u"13800138000"), {}},
+        {&Order::mobile,
+         t(u"1.38001E+10"),
+         mobile,
+         {},
+         t(u"第 1 行（订单 1000000001）的联系手机“1.38001E+10”") + rewritten},
+        {&Order::tel,
+         t(u"5.71889E+10"),
+         tel,
+         {},
+         t(u"第 1 行（订单 1000000001）的联系电话“5.71889E+10”") + rewritten},
+        {&Order::tracking, t(u"\u3000880012345678901"), tracking, t(u"880012345678901"), {}},
+        {&Order::tracking,
+         t(u"8.80012E+14"),
+         tracking,
+         {},
+         t(u"第 1 行（订单 1000000001）的物流单号“8.80012E+14”") + rewritten},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(("\"" + c.written + "\"").toStdString());
+        forgetOrders();
+        Order o;
+        o.*c.field = c.written;
+        const auto boxes = import({writeReport({o})});
+        ASSERT_FALSE(boxes.isEmpty());
+        const QString said = boxes.last().text;
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(said, QStringLiteral("已导入 1 条订单记录!")) << said.toStdString();
+            EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), c.stored), QStringList{c.number});
+        } else {
+            EXPECT_TRUE(said.startsWith(QStringLiteral("保存数据失败 !"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+            EXPECT_EQ(
+                tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
+                QStringList{QStringLiteral("0")});
+        }
+    }
+}
+
+// Seven orders whose numbers a report holds with blanks or a spreadsheet's
+// mark around them, then the marketplace's own report of the same orders:
+// each order is one sale, written again by the second import.
+TEST_F(ImportTest, OrdersWithBlanksOrMarksAroundTheirNumbersAreNotImportedTwice)
+{
+    const char16_t *shapes[] = {u"\t%1", u"%1 ", u" =\"%1\"", u"=\"\u3000%1\"", u"'%1"};
+    for (const char16_t *shape : shapes) {
+        SCOPED_TRACE(QString::fromUtf16(shape).toStdString());
+        forgetOrders();
+        QList<Order> left, original;
+        QStringList numbers;
+        for (int i = 1; i <= 7; ++i) {
+            Order o;
+            o.member = QStringLiteral("买家%1").arg(i);
+            o.alipay = QStringLiteral("buyer%1@example.com").arg(i);
+            const QString no = QStringLiteral("394751234567890%1").arg(i);
+            numbers << no;
+            o.no = QString::fromUtf16(shape).arg(no);
+            left << o;
+            o.no = QStringLiteral("=\"%1\"").arg(no);
+            original << o;
+        }
+        const auto first = import({writeReport(left, Enc::Gb18030, QStringLiteral("left.csv"))});
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(first.last().text, QStringLiteral("已导入 7 条订单记录!"))
+            << first.last().text.toStdString();
+        const auto second = import({writeReport(original, Enc::Gb18030, QStringLiteral("original.csv"))});
+        ASSERT_FALSE(second.isEmpty());
+        EXPECT_EQ(second.last().text,
+                  QStringLiteral("已导入 0 条订单记录!\n已有的订单：覆盖 7 条，跳过 0 条。"))
+            << second.last().text.toStdString();
+        EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(),
+                                             QStringLiteral("SELECT OrderNo FROM Sale ORDER BY OrderNo")),
+                  numbers);
+    }
+}
+
+// Lines of the list with one order number: alike, they are one order, taken
+// once and told as a repeat, not as an order the ledger held ("覆盖" and
+// "跳过" count only those). Different, they are refused naming both lines:
+// a spreadsheet that rounded long numbers to 15 digits gave different orders
+// one number.
+TEST_F(ImportTest, LinesOfOneOrderNumberAreOneOrderOrAreRefused)
+{
+    Order a, b;
+    b.no = marked(1000000002);
+    b.title = QStringLiteral("新品绿茶");
+    Order aTabbed = a;
+    aTabbed.no = QStringLiteral("\t1000000001");
+    Order aLater = a;
+    aLater.state = QStringLiteral("卖家已发货，等待买家确认");
+    // The same buyer's next order of the same product, alike but for when it was made.
+    Order aAgain = a;
+    aAgain.created = QStringLiteral("2026-03-01 09:05:00");
+    // Seven orders of seven buyers, their numbers rounded to 15 digits.
+    QList<Order> rounded;
+    for (int i = 1; i <= 7; ++i) {
+        Order o;
+        o.no = QStringLiteral("3947512345678900");
+        o.member = QStringLiteral("买家%1").arg(i);
+        o.alipay = QStringLiteral("buyer%1@example.com").arg(i);
+        rounded << o;
+    }
+    const QString repeat = QStringLiteral("\n另有 1 行与列表中前面的一行是同一订单、内容相同，只导入一次。");
+    struct Case {
+        const char *name;
+        bool ledgerHoldsA;
+        QList<Order> lines;
+        bool overwrite;
+        QString says;
+        long sales;
+    };
+    const Case cases[] = {
+        {"one order twice", false, {a, a}, true, QStringLiteral("已导入 1 条订单记录!") + repeat, 1},
+        {"with blanks and without",
+         false,
+         {aTabbed, a},
+         true,
+         QStringLiteral("已导入 1 条订单记录!") + repeat,
+         1},
+        {"a held order and a new one twice",
+         true,
+         {a, b, b},
+         true,
+         QStringLiteral("已导入 1 条订单记录!\n已有的订单：覆盖 1 条，跳过 0 条。") + repeat,
+         2},
+        {"a held order twice, not overwritten",
+         true,
+         {a, a, b},
+         false,
+         QStringLiteral("已导入 1 条订单记录!\n已有的订单：覆盖 0 条，跳过 1 条。") + repeat,
+         2},
+        {"one number, two states",
+         false,
+         {b, a, aLater},
+         true,
+         QStringLiteral("第 2 行和第 3 行的订单编号都是“1000000001”，内容却不同"),
+         0},
+        {"one buyer's two orders alike",
+         false,
+         {a, aAgain},
+         true,
+         QStringLiteral("第 1 行和第 2 行的订单编号都是“1000000001”，内容却不同"),
+         0},
+        {"rounded to 15 digits", false, rounded, true,
+         QStringLiteral("第 1 行和第 2 行的订单编号都是“3947512345678900”，内容却不同"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetOrders();
+        if (c.ledgerHoldsA)
+            import({writeReport({a}, Enc::Gb18030, QStringLiteral("held.csv"))});
+        const auto boxes = import({writeReport(c.lines)}, c.overwrite);
+        ASSERT_FALSE(boxes.isEmpty());
+        const QString said = boxes.last().text;
+        if (c.sales > 0)
+            EXPECT_EQ(said, c.says) << said.toStdString();
+        else
+            EXPECT_TRUE(said.startsWith(QStringLiteral("保存数据失败 !")) && said.contains(c.says))
+                << said.toStdString();
+        EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
+                  QStringList{QString::number(c.sales)});
     }
 }
 
