@@ -375,6 +375,10 @@ TEST_P(JetExt, ValReadsHexadecimalAndOctal)
             {"Val('&H00000000FFFFFFFF')", "-1.0"},
             {"Val('&H' || printf('%.400d', 0) || '1')", "1.0"},
             {"Val('&H100000000')", "ERROR: Val: overflow"},
+            // Past 64 bits the digits are counted on, never wrapped to 0.
+            {"Val('&H10000000000000000')", "ERROR: Val: overflow"},
+            {"Val('&H100000000000000000000')", "ERROR: Val: overflow"},
+            {"Val('&O2000000000000000000000')", "ERROR: Val: overflow"},
             {"Val('&H' || replace(printf('%.400d', 0), '0', 'F'))", "ERROR: Val: overflow"},
             {"Val('&O177777')", "-1.0"},
             {"Val('&O200000')", "65536.0"},
@@ -472,6 +476,7 @@ TEST_P(JetExt, NumbersInTextAreReadInHexadecimalAndOctalAsValReadsThem)
             {"CLng('&O37777777777')", "-1"},
             {"CLng('&H00000000FFFFFFFF')", "-1"},
             {"CLng('&H100000000')", "ERROR: CLng: overflow"},
+            {"CLng('&H10000000000000000')", "ERROR: CLng: overflow"},
             {"CDbl('&O40000000000')", "ERROR: CDbl: overflow"},
             // whatever reads a number
             {"Int('&H10') + Fix('&O10') + Abs('&H1') + Round('&H2') + Sgn('&H3')", "28.0"},
