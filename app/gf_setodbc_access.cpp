@@ -34,6 +34,13 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// A path as a message shows it, a line break in it marked: the message keeps
+// its own lines.
+QString shownMarked(const QString &path)
+{
+    return shown(path).replace(u'\n', QStringLiteral("↵"));
+}
+
 // What the data source says now, where it must change: the words that
 // follow "数据源设置文件 … 中" in a message.
 QString whatTheEntrySays(const QString &odbcname, const QString &database, const QStringList &wrong)
@@ -351,12 +358,11 @@ QString ledgerPathRefusal()
                 named = parts.mid(0, i + 1).join(u'/');
                 break;
             }
-        auto marked = [](QString text) { return shown(text.replace(u'\n', QStringLiteral("↵"))); };
         return QStringLiteral("程序启动时所在的文件夹 %1 的路径中有换行（换行处显示为 ↵），"
                               "数据源设置文件记不下这样的路径，程序无法使用其中的帐本数据文件，不能启动。\r\n"
                               "程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n"
                               "请将文件夹 %2 改名（名称中不要有换行），然后在改名后的文件夹中重新启动程序。")
-            .arg(marked(folder), marked(named));
+            .arg(shownMarked(folder), shownMarked(named));
     }
     // SQLite opens no database whose path, with "-journal" after it, is
     // longer than its file layer takes; and a new ledger is made beside its
@@ -380,12 +386,32 @@ QString programFolderRefusal(const QString &library)
 {
     const QString nothing = QStringLiteral("程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n");
     if (library.isEmpty()) {
+        // A link left where the library was, leading nowhere (the library
+        // moved, or not copied with the link).
+        if (const std::optional<pb::LinkToNothing> link = pb::jetExtensionLinkToNothing()) {
+            const QString shownLink = shownMarked(link->link);
+            if (link->error == ELOOP)
+                return QStringLiteral("程序的函数库 %1 是一个链接，但链接绕成了一个圈，没有指向任何文件，"
+                                      "程序不能启动。\r\n")
+                           .arg(shownLink) +
+                       nothing +
+                       QStringLiteral("请用与程序一同提供的函数库 libtallyra_jetext.so 替换链接 %1，"
+                                      "然后重新启动程序。")
+                           .arg(shownLink);
+            return QStringLiteral("程序的函数库 %1 是一个链接，而它指向的 %2 不存在，程序不能启动。\r\n")
+                       .arg(shownLink, shownMarked(link->target)) +
+                   nothing +
+                   QStringLiteral(
+                       "请把与程序一同提供的函数库 libtallyra_jetext.so 放到 %1（或用它替换链接 %2），"
+                       "然后重新启动程序。")
+                       .arg(shownMarked(link->target), shownLink);
+        }
         // A program copied or moved without it: without the library the
         // ledger's lists and charts would fail at every statement that uses
         // a function of it.
         QStringList places;
         for (const QString &folder : pb::jetExtensionFolders())
-            places << shown(folder).replace(u'\n', QStringLiteral("↵"));
+            places << shownMarked(folder);
         return QStringLiteral("找不到程序的函数库 libtallyra_jetext.so：它应在程序所在的文件夹中，"
                               "或在其中的 bin 文件夹中，而 %1 中都没有，程序不能启动。\r\n")
                    .arg(places.join(QStringLiteral(" 和 "))) +
@@ -396,17 +422,26 @@ QString programFolderRefusal(const QString &library)
     }
     const pb::DriverRoads roads = pb::driverRoadsFor(QStringLiteral("LoadExt"), library);
     const QString folder = QFileInfo(library).absolutePath();
-    const QString shownFolder = shown(folder).replace(u'\n', QStringLiteral("↵"));
-    const QString shownLibrary = shown(library).replace(u'\n', QStringLiteral("↵"));
+    const QString shownFolder = shownMarked(folder);
+    const QString shownLibrary = shownMarked(library);
     if (roads.connectionString || roads.odbcIni) {
         // The driver connects even when the library does not load, and every
         // statement that uses a function of it fails then: the login among them.
         const pb::JetExtensionFault fault = pb::jetExtensionFault(library);
         if (!fault)
             return {};
+        // Words of the system's or of the library's own may hold line breaks:
+        // the message keeps its own lines.
         const QString reason = QString(fault.reason).replace(u'\n', QStringLiteral("↵"));
+        // What a trial in a process of its own met: in the program's it would
+        // have ended the start with no word, or held it for ever.
+        const QString tried =
+            QStringLiteral("程序的函数库 %1 已损坏：在单独的进程中试着载入、启动和卸载它时，该进程")
+                .arg(shownLibrary);
         QString why;
-        if (fault.kind == pb::JetExtensionFault::Kind::Unreadable) {
+        using Kind = pb::JetExtensionFault::Kind;
+        switch (fault.kind) {
+        case Kind::Unreadable:
             // Nothing is wrong with the file itself: the user may not read it.
             return QStringLiteral("程序的函数库 %1 读不出（%2），程序不能启动。\r\n")
                        .arg(shownLibrary, reason) +
@@ -414,30 +449,55 @@ QString programFolderRefusal(const QString &library)
                    QStringLiteral("请修改文件 %1 的权限，让当前用户可以读取它（该文件不属于当前用户时，"
                                   "请系统管理员来修改），然后重新启动程序。")
                        .arg(shownLibrary);
-        }
-        if (fault.kind == pb::JetExtensionFault::Kind::NotLoaded) {
+        case Kind::NotLoaded:
             why = QStringLiteral("程序的函数库 %1 无法载入（%2），它已损坏，或不是一个函数库")
                       .arg(shownLibrary, reason);
-        } else if (fault.kind == pb::JetExtensionFault::Kind::CutShort) {
+            break;
+        case Kind::CutShort:
             why = QStringLiteral("程序的函数库 %1 不完整（文件在它自己记载的内容结束之前就结束了，"
                                  "可能没有复制完），不能载入")
                       .arg(shownLibrary);
-        } else if (fault.kind == pb::JetExtensionFault::Kind::CrashesTheLoader) {
-            // Tried in a process of its own: in the program's it would have
-            // ended the start with no word.
-            why = QStringLiteral("程序的函数库 %1 已损坏：在单独的进程中试着载入它时，该进程%2，不能载入")
-                      .arg(shownLibrary, fault.signal ? QStringLiteral("因“%1”而终止").arg(reason)
-                                         : reason.isEmpty()
-                                             ? QStringLiteral("意外终止")
-                                             : QStringLiteral("在载入程序报错（%1）后终止").arg(reason));
-        } else {
+            break;
+        case Kind::OtherMachine: {
+            const QString built = pb::elfMachineName(fault.machine);
+            why =
+                QStringLiteral("程序的函数库 %1 是为另一种处理器（%2）编译的，不能在这台计算机（%3）上载入，"
+                               "它不是与本程序一同提供的函数库")
+                    .arg(shownLibrary,
+                         built.isEmpty() ? QStringLiteral("ELF 机器编号 %1").arg(fault.machine) : built,
+                         pb::thisMachineName());
+            break;
+        }
+        case Kind::CrashesTheLoader:
+            why = tried +
+                  (fault.signal       ? QStringLiteral("因“%1”而终止").arg(reason)
+                   : reason.isEmpty() ? QStringLiteral("意外终止")
+                                      : QStringLiteral("在载入程序报错（%1）后终止").arg(reason)) +
+                  QStringLiteral("，不能载入");
+            break;
+        case Kind::Hangs:
+            why = tried + QStringLiteral("过了 %1 秒仍没有结束（可能陷入了死循环），不能载入")
+                              .arg(QString::number(double(fault.waited.count()) / 1000.0));
+            break;
+        default: {
+            // Each function once; a function it has in some forms is told
+            // with the forms it lacks.
             constexpr qsizetype kNamed = 5;
-            const QString names = fault.missing.mid(0, kNamed).join(QStringLiteral("、"));
+            QStringList names;
+            for (const pb::JetExtensionFault::Missing &m : fault.missing.mid(0, kNamed)) {
+                QStringList counts;
+                for (const int n : m.arguments)
+                    counts << QString::number(n);
+                names << (m.whole ? m.name
+                                  : QStringLiteral("%1（%2 个参数的形式）").arg(m.name, counts.join(u'、')));
+            }
+            const QString listed = names.join(QStringLiteral("、"));
             why = QStringLiteral("程序的函数库 %1 中缺少程序要用的函数 %2，它不是与本程序一同提供的函数库")
                       .arg(shownLibrary,
                            fault.missing.size() > kNamed
-                               ? QStringLiteral("%1 等共 %2 个").arg(names).arg(fault.missing.size())
-                               : names);
+                               ? QStringLiteral("%1 等共 %2 个").arg(listed).arg(fault.missing.size())
+                               : listed);
+        }
         }
         return why + QStringLiteral("，程序不能启动。\r\n") + nothing +
                QStringLiteral("请用与程序一同提供的函数库 libtallyra_jetext.so 替换文件 %1，"
@@ -457,7 +517,7 @@ QString programFolderRefusal(const QString &library)
         const QStringList parts = folder.split(u'/');
         for (qsizetype i = parts.size() - 1; i >= 0; --i)
             if (holds(parts.at(i)))
-                return shown(parts.mid(0, i + 1).join(u'/')).replace(u'\n', QStringLiteral("↵"));
+                return shownMarked(parts.mid(0, i + 1).join(u'/'));
         return shown(folder);
     };
     if (roads.splitAtComma)

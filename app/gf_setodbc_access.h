@@ -34,10 +34,12 @@ QString ledgerPathRefusal();
 // the folder the program lies in (`library`: its full path, "" when the
 // program has none with it), in the user's words (the folders named, that
 // nothing was changed, what to do); "" when it can. A missing library is
-// told with the folders it was looked for in; a path with ',' or longer
-// than the driver reads can be handed to the driver in neither a connection
-// text nor odbc.ini; one with both ';' and a line break in neither either.
-// A file of the library's name that does not load, is cut short or lacks
-// functions the statements call is told with what is wrong with it.
+// told with the folders it was looked for in, a link in its place that
+// leads nowhere as that; a path with ',' or longer than the driver reads can
+// be handed to the driver in neither a connection text nor odbc.ini; one
+// with both ';' and a line break in neither either. A file of the library's
+// name that does not load, is cut short, is built for another machine, ends
+// or holds the process that tries it, or lacks forms of functions the
+// statements call is told with what is wrong with it.
 // Nothing has been written or made when it answers.
 QString programFolderRefusal(const QString &library);

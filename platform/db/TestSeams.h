@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -33,5 +34,10 @@ long lockWaitsRanOut();
 // read-only or one with no file or block left would, where a test cannot
 // make such a disk; an empty one stops it.
 void setFileSystemStateForTesting(std::function<std::optional<FileSystemState>(const QString &path)> fake);
+
+// How long each trial of an SQL function library in a child process may take
+// (JetExtension.h) before it counts as one that never ends, where a test
+// tries a library that never ends; 0 gives back the program's own bound.
+void setJetExtensionTrialBoundForTesting(std::chrono::milliseconds bound);
 
 } // namespace pb

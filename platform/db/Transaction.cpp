@@ -9,8 +9,10 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "platform/db/FileFault.h"
@@ -352,6 +354,17 @@ int Transaction::Connect()
         // Without it every statement that uses its functions would fail; and
         // the driver would load what the data source names, another copy's.
         if (ext.isEmpty()) {
+            if (const std::optional<LinkToNothing> link = jetExtensionLinkToNothing()) {
+                failWith(
+                    link->error == ELOOP
+                        ? QStringLiteral("The program's SQL function library %1 is a link that leads round "
+                                         "in a circle to no file")
+                              .arg(link->link)
+                        : QStringLiteral("The program's SQL function library %1 is a link to %2, which does "
+                                         "not exist")
+                              .arg(link->link, link->target));
+                return -1;
+            }
             failWith(QStringLiteral("The program's SQL function library is in none of the folders it is "
                                     "looked for in: %1")
                          .arg(jetExtensionFolders().join(QStringLiteral(", "))));
@@ -359,6 +372,8 @@ int Transaction::Connect()
         }
         // The driver connects all the same when the library does not load.
         if (const JetExtensionFault fault = jetExtensionFault(ext)) {
+            const QString trial =
+                QStringLiteral("is damaged: loading, starting and unloading it in a process of its own ");
             QString why;
             switch (fault.kind) {
             case JetExtensionFault::Kind::Unreadable:
@@ -370,16 +385,37 @@ int Transaction::Connect()
             case JetExtensionFault::Kind::CutShort:
                 why = QStringLiteral("is cut short: the file ends before the parts its headers name");
                 break;
+            case JetExtensionFault::Kind::OtherMachine: {
+                const QString built = elfMachineName(fault.machine);
+                why = QStringLiteral("is built for another machine (%1), not for this one (%2)")
+                          .arg(built.isEmpty() ? QStringLiteral("ELF machine %1").arg(fault.machine) : built,
+                               thisMachineName());
+                break;
+            }
             case JetExtensionFault::Kind::CrashesTheLoader:
-                why = QStringLiteral("is damaged: loading it in a process of its own ended that process");
+                why = trial + QStringLiteral("ended that process");
                 if (fault.signal)
                     why += QStringLiteral(" with the signal \"%1\"").arg(fault.reason);
                 else if (!fault.reason.isEmpty())
                     why += QStringLiteral(", the loader saying: %1").arg(fault.reason);
                 break;
-            default:
+            case JetExtensionFault::Kind::Hangs:
+                why = trial + QStringLiteral("did not end within %1 s")
+                                  .arg(QString::number(double(fault.waited.count()) / 1000.0));
+                break;
+            default: {
+                QStringList names;
+                for (const JetExtensionFault::Missing &m : fault.missing) {
+                    QStringList counts;
+                    for (const int n : m.arguments)
+                        counts << QString::number(n);
+                    names << (m.whole ? m.name
+                                      : QStringLiteral("%1 (with %2 arguments)")
+                                            .arg(m.name, counts.join(QStringLiteral(" or "))));
+                }
                 why = QStringLiteral("lacks functions its statements call: %1")
-                          .arg(fault.missing.join(QStringLiteral(", ")));
+                          .arg(names.join(QStringLiteral(", ")));
+            }
             }
             failWith(QStringLiteral("The program's SQL function library %1 %2").arg(ext, why));
             return -1;

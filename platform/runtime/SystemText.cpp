@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
@@ -15,23 +16,35 @@ namespace
 {
 
 // The C library's own converter, for a character set of its locales that ICU
-// does not carry (ARMSCII-8, GEORGIAN-PS, KOI8-T, PT154, RK1048). Nothing when
-// it has none either, or a byte is no character of the set.
+// does not carry (ARMSCII-8, GEORGIAN-PS, KOI8-T, PT154, RK1048). A byte that
+// is no character of the set (or starts one the text cuts off) reads as
+// U+FFFD, as ICU reads it, and the rest is read on: never a text cut short
+// there. Nothing when the C library has no converter of the set either.
 std::optional<QString> fromCharsetByIconv(const char *charset, const char *text, size_t n)
 {
     iconv_t cd = iconv_open("UTF-8", charset);
     if (cd == iconv_t(-1))
         return std::nullopt;
-    // A character of a set of bytes is at most four bytes of UTF-8.
+    // A byte of a set is at most four bytes of UTF-8, as U+FFFD's three are.
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
     std::vector<char> out(n * 4 + 4);
     char *in = const_cast<char *>(text);
     char *to = out.data();
     size_t inLeft = n;
     size_t toLeft = out.size();
-    const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
+    while (iconv(cd, &in, &inLeft, &to, &toLeft) == size_t(-1)) {
+        if ((errno != EILSEQ && errno != EINVAL) || inLeft == 0 || toLeft < 3) {
+            iconv_close(cd);
+            return std::nullopt;
+        }
+        std::memcpy(to, kReplacement, 3);
+        to += 3;
+        toLeft -= 3;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
     iconv_close(cd);
-    if (done == size_t(-1))
-        return std::nullopt;
     return QString::fromUtf8(out.data(), qsizetype(to - out.data()));
 }
 
@@ -52,10 +65,14 @@ QString SystemSignalText(int signal)
 
 QString fromLocaleCharset(const char *text)
 {
+    return fromCharset(nl_langinfo(CODESET), text);
+}
+
+QString fromCharset(const char *charset, const char *text)
+{
     if (!text)
         return {};
     const int32_t n = int32_t(std::strlen(text));
-    const char *charset = nl_langinfo(CODESET);
     UErrorCode status = U_ZERO_ERROR;
     UConverter *conv = ucnv_open(charset, &status);
     if (U_FAILURE(status) || !conv)

@@ -20,4 +20,9 @@ QString SystemSignalText(int signal);
 // no character of that set reads as U+FFFD.
 QString fromLocaleCharset(const char *text);
 
+// The same for text in the character set `charset` (as nl_langinfo names
+// one), read by ICU or, for a set only the C library carries, by the C
+// library's own converter, alike.
+QString fromCharset(const char *charset, const char *text);
+
 } // namespace pb

@@ -755,17 +755,40 @@ QStringList jetExtensionFolders()
     return {program, QDir(program).filePath(QStringLiteral("bin"))};
 }
 
+namespace
+{
+
+// The names the library is looked for under, in each folder.
+constexpr const char *kJetExtensionNames[] = {"libtallyra_jetext.so", "tallyra_jetext.so"};
+
+} // namespace
+
 QString jetExtensionPath()
 {
-    static const char *const kNames[] = {"libtallyra_jetext.so", "tallyra_jetext.so"};
     for (const QString &dir : jetExtensionFolders()) {
-        for (const char *name : kNames) {
+        for (const char *name : kJetExtensionNames) {
             const QFileInfo fi(QDir(dir).filePath(QLatin1String(name)));
             if (fi.isFile())
                 return fi.absoluteFilePath();
         }
     }
     return {};
+}
+
+std::optional<LinkToNothing> jetExtensionLinkToNothing()
+{
+    for (const QString &dir : jetExtensionFolders()) {
+        for (const char *name : kJetExtensionNames) {
+            const QFileInfo fi(QDir(dir).filePath(QLatin1String(name)));
+            struct stat st = {};
+            if (!fi.isSymLink() || ::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0)
+                continue;
+            const int error = errno;
+            if (error == ENOENT || error == ELOOP)
+                return LinkToNothing{fi.absoluteFilePath(), fi.symLinkTarget(), error};
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace pb

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace pb
 {
 
@@ -159,5 +161,14 @@ QStringList jetExtensionFolders();
 // Absolute path of that library in the first of those folders that holds it;
 // empty when none does.
 QString jetExtensionPath();
+// Where none does: the first link in their place that leads to no file (what
+// it names is not there, or links lead round in a circle), which the driver
+// could not load either.
+struct LinkToNothing {
+    QString link;   // the link, as an absolute path
+    QString target; // what it names, as an absolute path
+    int error = 0;  // why following it fails (ENOENT, ELOOP)
+};
+std::optional<LinkToNothing> jetExtensionLinkToNothing();
 
 } // namespace pb

@@ -18,10 +18,13 @@
 #include <vector>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <dlfcn.h>
 #include <grp.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@
 #include "app/ledger_schema.h"
 #include "app/password_hash.h"
 #include "app/w_login.h"
+#include "platform/db/TestSeams.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/ScopedMessageBoxAnswers.h"
@@ -36,6 +40,7 @@
 #include "platform/win/OdbcIni.h"
 #include "platform/win/Registry.h"
 #include "tests/app/StartupFixture.h"
+#include "tests/support/DamagedLibrary.h"
 #include "tests/support/Wait.h"
 
 using tallyra::test::addSales;
@@ -650,6 +655,17 @@ INSTANTIATE_TEST_SUITE_P(LibraryPlaces, ProgramCopy, ::testing::Values("", "bin"
 constexpr const char *kUnreadableProgramFolder = "TALLYRA_TEST_UNREADABLE_PROGRAM_FOLDER";
 // Set beside it: words the message must not hold, one a line.
 constexpr const char *kNotInTheRefusal = "TALLYRA_TEST_NOT_IN_THE_REFUSAL";
+// Set beside a library that never ends: the bound of each trial of it, in
+// milliseconds.
+constexpr const char *kTrialBound = "TALLYRA_TEST_TRIAL_BOUND_MS";
+
+// The bound of each trial of the library as the copy was told.
+void trialBoundAsTold()
+{
+    if (qEnvironmentVariableIsSet(kTrialBound))
+        pb::setJetExtensionTrialBoundForTesting(
+            std::chrono::milliseconds(qEnvironmentVariableIntValue(kTrialBound)));
+}
 
 // The processes this one started that are still there, living or ended and
 // not yet waited for.
@@ -676,6 +692,7 @@ TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
 {
     if (!qEnvironmentVariableIsSet(kUnreadableProgramFolder))
         GTEST_SKIP() << "runs in a copy of the test program in such a folder";
+    trialBoundAsTold();
     pb::ScopedMessageBoxAnswers boxes;
     app.open(QString());
     EXPECT_FALSE(app.startedWindow());
@@ -693,6 +710,13 @@ TEST_F(Startup, AProgramFolderTheDriverCannotLoadFromStopsTheStart)
     for (const QString &word : qEnvironmentVariable(kNotInTheRefusal).split(u'\n', Qt::SkipEmptyParts))
         EXPECT_FALSE(boxes.last().text.contains(word))
             << word.toStdString() << " in " << boxes.last().text.toStdString();
+    // Its three lines (what is wrong, that nothing was changed, what to do),
+    // and no break of a line inside one: the words of a path, of the system
+    // or of the library show theirs marked.
+    const QStringList lines = boxes.last().text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.size(), 3) << boxes.last().text.toStdString();
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
     // A library tried in a process of its own leaves none behind.
     EXPECT_EQ(childProcesses(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("dat")));
@@ -723,19 +747,27 @@ TEST(StartupFolders, WithoutItsLibraryNoConnectionIsMade)
 }
 
 // Set in a copy of this test program beside a library that is not the
-// program's SQL functions: the words a connection's refusal must hold, one a
-// line, besides the library's path.
+// program's SQL functions, or one the driver cannot be given: the words a
+// connection's refusal must hold, one a line, besides the library's path.
 constexpr const char *kDamagedLibrary = "TALLYRA_TEST_DAMAGED_LIBRARY";
 
 // Runs in a copy beside such a library: no connection is made with it (the
-// driver would connect, and every statement with a function of it fail).
+// driver would connect, and every statement with a function of it fail),
+// also where the data source names the library itself, as an older copy of
+// the program or a user may have written it.
 TEST(StartupFolders, WithADamagedLibraryNoConnectionIsMade)
 {
     if (!qEnvironmentVariableIsSet(kDamagedLibrary))
         GTEST_SKIP() << "runs in a copy of the test program beside such a library";
+    trialBoundAsTold();
+    const QString library =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtallyra_jetext.so"));
+    ASSERT_TRUE(pb::odbcini::writeSqliteDsn(
+        QStringLiteral("tallyra_db"), QDir(QDir::homePath()).filePath(QStringLiteral("ledger.wdf")), {}));
+    ASSERT_TRUE(pb::odbcini::writeValue(QStringLiteral("tallyra_db"), QStringLiteral("LoadExt"), library));
     const QString why = refusedConnection();
     QStringList words = qEnvironmentVariable(kDamagedLibrary).split(u'\n');
-    words << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtallyra_jetext.so"));
+    words << library;
     for (const QString &word : std::as_const(words))
         EXPECT_TRUE(why.contains(word)) << word.toStdString() << " not in " << why.toStdString();
     EXPECT_EQ(childProcesses(), QStringList());
@@ -804,24 +836,49 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         NoExtension,
         FewFunctions,
         CutShort,
-        EndsOnLoad,  // a library that ends the process that loads it
-        ZerosFrom,   // the real one of its whole size, with zeros from `at` on
-        ErasedBlock, // the real one with 4 KiB of 0xff bytes from `at` on
-        Unreadable   // the real one, which no one but its owner may read
+        LacksAForm,      // every function, but one of them not with every argument count
+        EndsOnLoad,      // a library that ends the process that loads it
+        SaysAndEnds,     // the same, saying two lines first
+        ZerosFrom,       // the real one of its whole size, with zeros from `at` on
+        ErasedBlock,     // the real one with 4 KiB of 0xff bytes from `at` on
+        TrapAtEntry,     // the real one with an invalid instruction at its entry point
+        DestructorsLoop, // the real one whose destructors never return
+        OtherMachine,    // the real one, its header saying it is for AArch64
+        LinkToNothing,   // a link to a file that is not there
+        LinkLoop,        // a link to itself
+        Unreadable       // the real one, which no one but its owner may read
     };
     const char *const start = "Startup.AProgramFolderTheDriverCannotLoadFromStopsTheStart";
     const QString notLoaded = QStringLiteral("无法载入（%1）\ncannot be loaded: %1");
     // The words of a trial load ended by `signal`: of the start's refusal,
     // and of a connection's.
     auto endedBy = [](int signal) {
-        return QStringLiteral("已损坏：在单独的进程中试着载入它时，该进程因“%1”而终止，不能载入")
+        return QStringLiteral("已损坏：在单独的进程中试着载入、启动和卸载它时，该进程因“%1”而终止，不能载入")
             .arg(pb::SystemSignalText(signal));
     };
     auto endedWith = [](int signal) {
-        return QStringLiteral("is damaged: loading it in a process of its own ended that process with the "
-                              "signal \"%1\"")
+        return QStringLiteral("is damaged: loading, starting and unloading it in a process of its own ended "
+                              "that process with the signal \"%1\"")
             .arg(pb::SystemSignalText(signal));
     };
+    // The functions a library lacks where it has one of them alone: the first
+    // five by name and how many, each function once whatever its forms.
+    std::map<QString, int> functions;
+#define JET_FUNCTION(name, argc, deterministic, fn) ++functions[QStringLiteral(#name)];
+#include "platform/db/JetFunctions.h"
+#undef JET_FUNCTION
+    functions.erase(QStringLiteral("jet_len"));
+    QStringList firstFive;
+    for (auto f = functions.begin(); firstFive.size() < 5 && f != functions.end(); ++f)
+        firstFive << f->first;
+    const QString fewFunctions = QStringLiteral("缺少程序要用的函数 %1 等共 %2 个，它不是")
+                                     .arg(firstFive.join(QStringLiteral("、")))
+                                     .arg(functions.size());
+    utsname system = {};
+    ASSERT_EQ(::uname(&system), 0);
+    const QString machine = QString::fromLatin1(system.machine);
+    // How long each trial of a library that never ends is given here.
+    constexpr int kShortTrialMs = 300;
     const QString denied = pb::SystemErrorText(EACCES);
     const struct {
         const char *folder;
@@ -831,7 +888,10 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         qint64 at = 0;
         QString never = {}; // not in the start's refusal, one a line
     } cases[] = {
-        {"程序,副本", Library::Real, QStringLiteral("逗号"), {}},
+        // The driver could be given the library through neither road: not even
+        // a data source that names it serves.
+        {"程序,副本", Library::Real, QStringLiteral("逗号"),
+         QStringLiteral("cannot be handed to the ODBC driver: the driver splits it at each ','")},
         {"程序 副本",
          Library::None,
          QStringLiteral("找不到程序的函数库 libtallyra_jetext.so\n/bin 中都没有"),
@@ -843,12 +903,32 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         {"程序 副本", Library::Empty, {}, notLoaded},
         {"程序 副本", Library::Text, {}, notLoaded},
         {"程序 副本", Library::NoExtension, {}, notLoaded},
-        {"程序 副本", Library::FewFunctions, QStringLiteral("缺少程序要用的函数 jet_abs"),
-         QStringLiteral("lacks functions its statements call: jet_abs")},
+        {"程序 副本", Library::FewFunctions, fewFunctions,
+         QStringLiteral("lacks functions its statements call: jet_abs, jet_asc, ")},
+        {"程序 副本", Library::LacksAForm,
+         QStringLiteral("缺少程序要用的函数 jet_format（2 个参数的形式），它不是"),
+         QStringLiteral("lacks functions its statements call: jet_format (with 2 arguments)")},
         {"程序 副本", Library::CutShort, QStringLiteral("不完整（"), QStringLiteral("is cut short")},
         {"程序 副本", Library::EndsOnLoad,
-         QStringLiteral("已损坏：在单独的进程中试着载入它时，该进程意外终止，不能载入"),
-         QStringLiteral("is damaged: loading it in a process of its own ended that process")},
+         QStringLiteral("已损坏：在单独的进程中试着载入、启动和卸载它时，该进程意外终止，不能载入"),
+         QStringLiteral(
+             "is damaged: loading, starting and unloading it in a process of its own ended that process")},
+        // Its words kept on their line, the break in them marked.
+        {"程序 副本", Library::SaysAndEnds,
+         QStringLiteral("该进程在载入程序报错（the library is damaged↵beyond repair）后终止，不能载入"),
+         QStringLiteral("ended that process, the loader saying: the library is damaged")},
+        {"程序 副本", Library::TrapAtEntry, endedBy(SIGILL), endedWith(SIGILL)},
+        {"程序 副本", Library::DestructorsLoop,
+         QStringLiteral("已损坏：在单独的进程中试着载入、启动和卸载它时，该进程过了 %1 秒仍没有结束"
+                        "（可能陷入了死循环），不能载入")
+             .arg(QString::number(kShortTrialMs / 1000.0)),
+         QStringLiteral("in a process of its own did not end within %1 s")
+             .arg(QString::number(kShortTrialMs / 1000.0))},
+        // The loader would have said there is no such file.
+        {"程序 副本", Library::OtherMachine,
+         QStringLiteral("是为另一种处理器（AArch64）编译的，不能在这台计算机（%1）上载入").arg(machine),
+         QStringLiteral("is built for another machine (AArch64), not for this one (%1)").arg(machine), 0,
+         pb::SystemErrorText(ENOENT)},
         // A copy whose end was lost with its size kept: the loader's own
         // parts (its relocations, its table of the library) read as zeros.
         {"程序 副本", Library::ZerosFrom, endedBy(SIGSEGV), endedWith(SIGSEGV), 20480},
@@ -859,9 +939,15 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         // relocations, where the loader stops the process itself with its
         // words; at the start of the code, which holds no instruction then.
         {"程序 副本", Library::ErasedBlock,
-         QStringLiteral("已损坏：在单独的进程中试着载入它时，该进程在载入程序报错（"),
+         QStringLiteral("已损坏：在单独的进程中试着载入、启动和卸载它时，该进程在载入程序报错（"),
          QStringLiteral("ended that process, the loader saying: "), 4096},
         {"程序 副本", Library::ErasedBlock, endedBy(SIGILL), endedWith(SIGILL), 16384},
+        // A link where the library was, leading nowhere.
+        {"程序 副本", Library::LinkToNothing,
+         QStringLiteral("是一个链接，而它指向的 %1 不存在，程序不能启动"),
+         QStringLiteral("is a link to %1, which does not exist"), 0, QStringLiteral("找不到")},
+        {"程序 副本", Library::LinkLoop, QStringLiteral("是一个链接，但链接绕成了一个圈，没有指向任何文件"),
+         QStringLiteral("is a link that leads round in a circle to no file"), 0, QStringLiteral("找不到")},
         // Nothing wrong with it but who may read it.
         {"程序 副本", Library::Unreadable,
          QStringLiteral("读不出（%1），程序不能启动。\n让当前用户可以读取它").arg(denied),
@@ -915,8 +1001,43 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
             ASSERT_TRUE(real.open(QIODevice::ReadOnly));
             ASSERT_TRUE(writeFile(library, real.read(4096)));
             break;
+        case Library::LacksAForm:
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_TEST_ALL_BUT_ONE_FORM), library));
+            break;
         case Library::EndsOnLoad:
             ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_TEST_ENDS), library));
+            break;
+        case Library::SaysAndEnds:
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TALLYRA_TEST_SAYS), library));
+            break;
+        case Library::TrapAtEntry:
+        case Library::DestructorsLoop:
+        case Library::OtherMachine: {
+            ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+            tallyra::test::DamagedLibrary damaged(real.readAll());
+            ASSERT_TRUE(damaged.valid());
+            const tallyra::test::DamagingCode code;
+            if (c.library == Library::OtherMachine) {
+                damaged.setMachine(EM_AARCH64);
+            } else if (code.trap.isEmpty()) {
+                unrun << QStringLiteral(
+                    "a library damaged in its code (no machine code of this machine known)");
+                continue;
+            } else if (c.library == Library::TrapAtEntry) {
+                damaged.writeAt(damaged.functionOffset("sqlite3_extension_init"), code.trap);
+            } else {
+                for (const qint64 at : damaged.destructorOffsets())
+                    damaged.writeAt(at, code.loop);
+            }
+            ASSERT_TRUE(writeFile(library, damaged.bytes()));
+            break;
+        }
+        case Library::LinkToNothing:
+            ASSERT_TRUE(
+                QFile::link(QDir(folder).filePath(QStringLiteral("gone/libtallyra_jetext.so")), library));
+            break;
+        case Library::LinkLoop:
+            ASSERT_TRUE(QFile::link(library, library));
             break;
         case Library::ZerosFrom:
         case Library::ErasedBlock: {
@@ -934,7 +1055,11 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
             break;
         }
         QString words = c.words, connection = c.connection;
-        if (connection.contains(QLatin1String("%1"))) {
+        if (c.library == Library::LinkToNothing) {
+            const QString target = QDir(folder).filePath(QStringLiteral("gone/libtallyra_jetext.so"));
+            words = words.arg(QDir::toNativeSeparators(target));
+            connection = connection.arg(target);
+        } else if (connection.contains(QLatin1String("%1"))) {
             const QString loader = loaderWordsOn(library);
             ASSERT_FALSE(loader.isEmpty());
             words = connection.section(u'\n', 0, 0).arg(loader);
@@ -953,6 +1078,8 @@ TEST(StartupFolders, TheProgramDoesNotStartFromAFolderTheDriverCannotLoadFrom)
         env.insert(QString::fromLatin1(kNotInTheRefusal), c.never);
         if (!connection.isEmpty())
             env.insert(QString::fromLatin1(kDamagedLibrary), connection);
+        if (c.library == Library::DestructorsLoop)
+            env.insert(QString::fromLatin1(kTrialBound), QString::number(kShortTrialMs));
         child.setProcessEnvironment(env);
         if (asAnotherUser)
             child.setChildProcessModifier([] {

@@ -9,6 +9,7 @@
 #include "jetext.h"
 
 #include <math.h>
+#include <unicode/uchar.h>
 #include <wctype.h>
 
 /* ---- UTF-8 characters ----------------------------------------------------- */
@@ -205,21 +206,44 @@ void fn_right(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     substring(ctx, &t, n >= len ? 0 : len - n, -1);
 }
 
-/* The n bytes equal but for the case of ASCII letters. */
-static int ascii_ieq(const unsigned char *a, const unsigned char *b, int n)
+/* The character at s (`bytes` left) as the text comparisons see it, its
+ * length in bytes in *len: every letter that has two cases in one, by
+ * Unicode's own folding for comparisons without case (so that σ, ς and Σ
+ * are one letter, Ａ and ａ another), the same in every language; there the
+ * dotless ı and the dotted İ stay letters of their own, as they are not the
+ * cases of i and I but in Turkish. A byte that starts no character stands
+ * for itself, apart from every character. */
+static unsigned folded_character(const unsigned char *s, int bytes, int *len)
 {
-    for (int i = 0; i < n; ++i)
-        if (c_tolower(a[i]) != c_tolower(b[i]))
+    unsigned cp;
+    *len = utf8_decode(s, bytes, &cp);
+    if (cp == 0xFFFD && *len == 1)
+        return 0x80000000u | s[0];
+    return (unsigned)u_foldCase((UChar32)cp, U_FOLD_CASE_DEFAULT);
+}
+
+/* Whether the text at s (`bytes` left) starts with `sought` (`fb` bytes)
+ * but for the case of letters. The two may differ in length: a letter's
+ * other case may take more bytes or fewer. */
+static int starts_without_case(const unsigned char *s, int bytes, const unsigned char *sought, int fb)
+{
+    int i = 0, j = 0;
+    while (j < fb) {
+        int a, b;
+        if (i >= bytes || folded_character(s + i, bytes - i, &a) != folded_character(sought + j, fb - j, &b))
             return 0;
+        i += a;
+        j += b;
+    }
     return 1;
 }
 
 /* InStr([start,] text, sought[, compare]): position from 1, 0 when not found
  * (also when start lies past the text's end). Letters compare without regard
- * to case unless compare is 0 (binary); the engine's other comparisons are 1
- * (text), 2 (the database's, which compares text so) and -1 (the module's
- * setting, which in SQL is the database's), and any other one is its invalid
- * procedure call. */
+ * to case, every letter that has two, unless compare is 0 (binary); the
+ * engine's other comparisons are 1 (text), 2 (the database's, which compares
+ * text so) and -1 (the module's setting, which in SQL is the database's), and
+ * any other one is its invalid procedure call. */
 void fn_instr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     int first = 0;
@@ -269,10 +293,10 @@ void fn_instr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_int64(ctx, start);
         return;
     }
-    for (int i = utf8_offset(s, sb, (int)start - 1); i + fb <= sb; ++i) {
+    for (int i = utf8_offset(s, sb, (int)start - 1); textual ? i < sb : i + fb <= sb; ++i) {
         if ((s[i] & 0xC0) == 0x80)
             continue;
-        if (textual ? ascii_ieq(s + i, f, fb) : memcmp(s + i, f, (size_t)fb) == 0) {
+        if (textual ? starts_without_case(s + i, sb - i, f, fb) : memcmp(s + i, f, (size_t)fb) == 0) {
             sqlite3_result_int(ctx, utf8_len(s, i) + 1);
             return;
         }
@@ -326,7 +350,8 @@ void fn_len(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 /* The text with every letter in the case `map` gives it: every letter with
  * two cases, not ASCII alone (é, Ａ, α), and the same in every language the
  * process runs in (i is I, also in Turkish). */
-static void case_function(sqlite3_context *ctx, sqlite3_value *v, const char *fn, wint_t (*map)(wint_t, locale_t))
+static void case_function(sqlite3_context *ctx, sqlite3_value *v, const char *fn,
+                          wint_t (*map)(wint_t, locale_t))
 {
     jtext t;
     if (!text_arg_or_null(ctx, fn, v, &t))

@@ -375,6 +375,10 @@ TEST_P(JetExt, ValReadsHexadecimalAndOctal)
             {"Val('&H00000000FFFFFFFF')", "-1.0"},
             {"Val('&H' || printf('%.400d', 0) || '1')", "1.0"},
             {"Val('&H100000000')", "ERROR: Val: overflow"},
+            // Past 64 bits the digits are counted on, never wrapped to 0.
+            {"Val('&H10000000000000000')", "ERROR: Val: overflow"},
+            {"Val('&H100000000000000000000')", "ERROR: Val: overflow"},
+            {"Val('&O2000000000000000000000')", "ERROR: Val: overflow"},
             {"Val('&H' || replace(printf('%.400d', 0), '0', 'F'))", "ERROR: Val: overflow"},
             {"Val('&O177777')", "-1.0"},
             {"Val('&O200000')", "65536.0"},
@@ -421,6 +425,33 @@ TEST_P(JetExt, InStrTakesTheEnginesComparisonsAlone)
         Dialect::Jet);
 }
 
+// InStr's text and database comparisons see every letter without its case,
+// not ASCII alone (as UCase and LCase change every letter), by Unicode's
+// folding and alike in every language; a letter's other case may take more
+// bytes or fewer; the binary one sees bytes. The position counts characters.
+TEST_P(JetExt, InStrComparesEveryLetterWithoutItsCase)
+{
+    checkInEveryLanguage(
+        {
+            {"InStr(1,'ПРИВЕТ','в',1)", "4"},
+            {"InStr(1,'привет','ВЕТ',2)", "4"},
+            {"InStr('ПРИВЕТ','в')", "4"},
+            {"InStr(1,'ПРИВЕТ','в',0)", "0"},
+            {"InStr(1,'Café CAFÉ','é',1)", "4"},
+            {"InStr(5,'Café CAFÉ','é',1)", "9"},
+            {"InStr(1,'红茶ＴＥＡ','ｅａ',1)", "4"},
+            {"InStr(1,'ΟΔΟΣ','ς',1)", "4"},        // the final sigma is the small of Σ
+            {"InStr(1,'\u212Aelvin','k',1)", "1"}, // the Kelvin sign, folded, is k
+            {"InStr(1,'\u2126mega','ω',1)", "1"},  // the ohm sign, folded, is ω
+            {"InStr(1,'x\u1E9E','ß',1)", "2"},     // three bytes seen as two
+            {"InStr(1,'xß','\u1E9E',1)", "2"},     // two bytes seen as three
+            {"InStr(1,'ab','abc',1)", "0"},        // the text ends first
+            {"InStr(1,x'61ff62',x'ff62',1)", "2"}, // a byte that is no UTF-8 as itself
+            {"InStr(1,x'61ff62',x'fe62',1)", "0"},
+        },
+        Dialect::Jet);
+}
+
 // Every function that reads a number from text reads one in hexadecimal or
 // octal as Val does, as the engine converts text to a number: the text is the
 // prefix and its digits alone, blanks around them allowed, read as an Integer
@@ -445,6 +476,7 @@ TEST_P(JetExt, NumbersInTextAreReadInHexadecimalAndOctalAsValReadsThem)
             {"CLng('&O37777777777')", "-1"},
             {"CLng('&H00000000FFFFFFFF')", "-1"},
             {"CLng('&H100000000')", "ERROR: CLng: overflow"},
+            {"CLng('&H10000000000000000')", "ERROR: CLng: overflow"},
             {"CDbl('&O40000000000')", "ERROR: CDbl: overflow"},
             // whatever reads a number
             {"Int('&H10') + Fix('&O10') + Abs('&H1') + Round('&H2') + Sgn('&H3')", "28.0"},
@@ -1418,7 +1450,7 @@ TEST_P(JetExt, ChrAndChrWTakeOnlyTheCodesOfTheirCharacterSets)
             {"ChrW(65535)", "\xEF\xBF\xBF"},
             {"ChrW(-1)", "\xEF\xBF\xBF"},
             {"ChrW(-32768)", "\xE8\x80\x80"}, // U+8000
-            {"ChrW(-21504)", "가"},   // U+AC00
+            {"ChrW(-21504)", "가"},           // U+AC00
             {"ChrW(44031.5)", "가"},
             {"ChrW(-32769)", "ERROR: ChrW: invalid procedure call or argument"},
             {"ChrW(65536)", "ERROR: ChrW: invalid procedure call or argument"},

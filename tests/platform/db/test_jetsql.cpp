@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "platform/db/JetSql.h"
 
 namespace
@@ -155,6 +157,19 @@ TEST(JetSql, TheProgramsStatements)
          "DELETE FROM Operators where Opname <> 'Admin' and Opname <> '全部'"},
     };
     check(std::begin(cases), std::end(cases));
+}
+
+// Every function of the library that translated statements call is one the
+// library's table holds (which it registers and the start checks a library
+// for), and each of them is one they call.
+TEST(JetSql, TheLibrarysTableHoldsEveryFunctionTheStatementsCall)
+{
+    QSet<QString> table;
+#define JET_FUNCTION(name, argc, deterministic, fn) table << QStringLiteral(#name);
+#include "platform/db/JetFunctions.h"
+#undef JET_FUNCTION
+    const QStringList called = pb::jetExtensionFunctions();
+    EXPECT_EQ(QSet<QString>(called.begin(), called.end()), table);
 }
 
 } // namespace

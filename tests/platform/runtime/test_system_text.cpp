@@ -175,6 +175,37 @@ TEST(SystemText, TextOfTheLocalesCharacterSet)
     EXPECT_EQ(pb::fromLocaleCharset("plain words"), QStringLiteral("plain words"));
 }
 
+// Text in a character set that ICU does not carry and the C library
+// converts (ARMSCII-8, which leaves some bytes without a character), read
+// through the C library's own converter whole: a byte that is no character
+// of the set reads as U+FFFD, as ICU reads one, and what follows it is read
+// on; never the text cut short at it, nor read as UTF-8.
+TEST(SystemText, TextOfASetICUHasNotIsReadWhole)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *icu = ucnv_open("ARMSCII-8", &status);
+    ucnv_close(icu);
+    ASSERT_TRUE(U_FAILURE(status)) << "ICU carries ARMSCII-8: another set is needed to go the other road";
+    const iconv_t c = iconv_open("UTF-8", "ARMSCII-8");
+    if (c == iconv_t(-1))
+        GTEST_SKIP() << "the C library has no converter of ARMSCII-8 here";
+    iconv_close(c);
+    const struct {
+        const char *bytes;
+        const char16_t *text;
+    } cases[] = {
+        {"\xb2\xb3 ok", u"Աա ok"},
+        {"\xb2\xa1\xb3", u"Ա\uFFFDա"},
+        {"\xa1", u"\uFFFD"},
+        {"\xb2\xff\xff\xb3", u"Ա\uFFFD\uFFFDա"},
+        {"", u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(pb::fromCharset("ARMSCII-8", c.bytes), QString::fromUtf16(c.text));
+    }
+}
+
 class SystemTextInEveryLocale : public ::testing::TestWithParam<const char *>
 {
 };
