@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "app/globals.h"
@@ -126,6 +127,24 @@ QString startFolderNameUnusable()
     if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
         return {};
     return shownName(bytes);
+}
+
+QString homeFolderRefusal()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return {};
+    // The folder the system's list of users gives the user, as what HOME
+    // usually holds.
+    QString listed;
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        listed = QDir::toNativeSeparators(QFile::decodeName(pw->pw_dir));
+    return QStringLiteral("环境变量 HOME %1，程序不知道当前用户的主文件夹在哪里，"
+                          "找不到放在其中的程序设置和数据源设置，不能启动。\r\n"
+                          "程序没有建立新帐本，也没有改动任何文件和数据源设置。\r\n"
+                          "请把环境变量 HOME 设为当前用户的主文件夹%2，然后重新启动程序。")
+        .arg(qEnvironmentVariableIsSet("HOME") ? QStringLiteral("是空的") : QStringLiteral("没有设置"),
+             listed.isEmpty() ? QString()
+                              : QStringLiteral("（系统为当前用户登记的主文件夹是 %1）").arg(listed));
 }
 
 void startupMessage(const QString &text)

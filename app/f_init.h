@@ -19,6 +19,11 @@ int f_init(const QString &papp);
 // another folder. "" when the name carries.
 QString startFolderNameUnusable();
 
+// Why the program cannot start without a home folder: HOME is not set (or is
+// empty), so the user's settings have no place; "" when it is set. Nothing
+// has been written or made when it answers.
+QString homeFolderRefusal();
+
 // A message of start-up: "提示信息" with the information icon, as every one
 // of them, the failures included.
 void startupMessage(const QString &text);

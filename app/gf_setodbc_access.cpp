@@ -223,6 +223,12 @@ bool replaceableByItsFolder(const QString &path)
 QString unwritableIni(const UserIni &ini, const Occasion &at)
 {
     const QString file = shown(ini.path);
+    // No permission, owner or attribute lifts a disk mounted read-only.
+    if (writeBlockAt(ini.folder) == WriteBlock::ReadOnlyDisk ||
+        (ini.found == UserIni::Found::File && writeBlockAt(ini.path) == WriteBlock::ReadOnlyDisk))
+        return refusal(
+            QStringLiteral("，而该文件所在的文件夹 %1 位于只读的磁盘上，程序无法改正").arg(shown(ini.folder)),
+            diskTroubleAdvice(DiskTrouble::ReadOnly) + QStringLiteral("，"), at);
     auto attributeWords = [](char attribute) {
         return attribute == 'i' ? QStringLiteral("不可修改") : QStringLiteral("只允许追加");
     };
@@ -271,6 +277,21 @@ QString unwritableIni(const UserIni &ini, const Occasion &at)
             at);
     }
     return {};
+}
+
+// Why the program's own settings file cannot be written where it lies,
+// when the disk there is mounted read-only; "" otherwise.
+QString settingsOnReadOnlyDisk(const Occasion &at)
+{
+    const QString file = pb::registryFilePath();
+    QString place = QFileInfo(file).absolutePath();
+    while (!QFileInfo::exists(place) && QFileInfo(place).absolutePath() != place)
+        place = QFileInfo(place).absolutePath();
+    if (writeBlockAt(place) != WriteBlock::ReadOnlyDisk)
+        return {};
+    return refusal(QStringLiteral("程序的设置文件 %1 所在的文件夹 %2 位于只读的磁盘上，程序无法写入它")
+                       .arg(shown(file), shown(place)),
+                   diskTroubleAdvice(DiskTrouble::ReadOnly) + QStringLiteral("，"), at);
 }
 
 // A write of the user's odbc.ini that failed, for the user.
@@ -574,6 +595,13 @@ int gf_setodbc_access(QString *why, LedgerAction forWhat)
     const QString entry =
         QStringLiteral("帐本的数据源 %1（它应指向本店的帐本数据文件 %2）").arg(odbcname, shown(database));
 
+    // Without odbc.ini the data source is written in full, the engine's
+    // values into the program's settings file: where that cannot be written,
+    // nothing is, not even the empty odbc.ini a read of it would leave. (Where
+    // odbc.ini cannot be made either, that is told first, below.)
+    if (ini.found == UserIni::Found::Nothing && unwritableIni(ini, at).isEmpty())
+        if (const QString readOnly = settingsOnReadOnlyDisk(at); !readOnly.isEmpty())
+            return refuse(readOnly);
     const QString regeditkey = QStringLiteral("HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI\\") + odbcname;
     QString databasepath;
     if (pb::RegistryGet(regeditkey, QStringLiteral("DBQ"), databasepath) == 1) {
@@ -607,6 +635,10 @@ int gf_setodbc_access(QString *why, LedgerAction forWhat)
         return refuse(QStringLiteral("数据源设置文件 %1 中").arg(shown(ini.path)) +
                       whatTheEntrySays(odbcname, database, decisive) + blocked);
     }
+    // The engine's values go into the program's settings file: where that
+    // cannot be written, the data source is not written either.
+    if (const QString readOnly = settingsOnReadOnlyDisk(at); !readOnly.isEmpty())
+        return refuse(readOnly);
     const QString jet = regeditkey + QStringLiteral("\\Engines\\Jet");
     using pb::RegType;
     const Entry entries[] = {

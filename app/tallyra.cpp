@@ -173,6 +173,13 @@ void tallyra::open(const QString &)
 {
     startedWindow_ = false;
     startFailed_ = false;
+    // Without a home the settings would go wherever the system's defaults
+    // lead (the root folder, another user's home): nothing is written.
+    if (const QString refused = homeFolderRefusal(); !refused.isEmpty()) {
+        startupMessage(refused);
+        startFailed_ = true;
+        return;
+    }
     if (f_init(AppName()) < 0) {
         if (haltRequested()) {
             startFailed_ = true;

@@ -161,7 +161,10 @@ void w_main::ue_readall()
     readTogether([this] {
         // The shop's name and the operator's rights are the ledger's too. The
         // edition read goes to the globals, as a save of the settings puts it:
-        // the modules and the toolbar follow it at the next start.
+        // the modules and the toolbar follow it at the next start. The shop's
+        // name is this ledger's too when it is empty: the one shown was
+        // another ledger's.
+        gscompany.clear();
         wf_getconfig();
         readRights();
         for (pb::DataWindow *dw : readsInOrder())

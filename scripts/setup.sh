@@ -67,7 +67,13 @@ for entry in "zh_CN.UTF-8 UTF-8" "zh_CN.GB18030 GB18030" "de_DE.UTF-8 UTF-8" "tr
         echo "Generating the locale $locale"
         pattern=$(printf '%s' "$entry" | sed 's/\./\\./g')
         if grep -qE "^# *${pattern}\$" /etc/locale.gen; then
-            "${sudo_cmd[@]}" sed -i -E "s/^# *(${pattern})\$/\1/" /etc/locale.gen
+            # The edited text goes back into the same file, which is never
+            # replaced: a container may mount /etc/locale.gen in place, and a
+            # file mounted so cannot be renamed over.
+            edited=$(mktemp)
+            sed -E "s/^# *(${pattern})\$/\1/" /etc/locale.gen >"$edited"
+            "${sudo_cmd[@]}" tee /etc/locale.gen <"$edited" >/dev/null
+            rm -f "$edited"
         elif ! grep -qE "^${pattern}\$" /etc/locale.gen; then
             echo "$entry" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
         fi

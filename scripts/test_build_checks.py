@@ -4,9 +4,10 @@ a listed folder that does not exist, a dependency no folder builds, a package no
 find_package() provides, includes outside a library's dependencies, and a test
 program left out of a run with no reason; and checks the runs a test program gets,
 the sanitized tests' leak check, that the checkout builds in a folder named as a
-user may name it, that the build scripts refuse a folder CMake cannot build in, that
-setup finds the system's tools with no sbin folder on PATH, and that these checks
-hold in the users' national encoding.
+user may name it (and runs its checks in Python in a language Python has no codec
+for), that the build scripts refuse a folder CMake cannot build in, that setup finds
+the system's tools with no sbin folder on PATH and edits a /etc/locale.gen mounted in
+place, and that these checks hold in the users' national encoding.
 
 Every made-up project lies in a folder whose name holds an apostrophe, a space and
 Chinese characters.
@@ -391,6 +392,20 @@ def case_checkout_builds_in_a_named_folder(tree):
     whole_runs = [t for t in tests if t.endswith(".shuffled")]
     handed = whole_runs and all(any(suppressions in m for m in tests[t].get("ENVIRONMENT_MODIFICATION", []))
                                 for t in whole_runs)
+    # The checks CTest runs in Python run in any language the machine has,
+    # one whose character set Python has no codec for included (made here,
+    # beside the checkout).
+    languages = os.path.join(os.path.dirname(tree), "languages")
+    os.makedirs(languages, exist_ok=True)
+    rc, made = run(["localedef", "-i", "ka_GE", "-f", "GEORGIAN-PS", os.path.join(languages, "ka_GE.GEORGIAN-PS")]) \
+        if shutil.which("localedef") else (1, "no localedef")
+    if rc == 0:
+        georgian = dict(os.environ, LOCPATH=languages, LANG="ka_GE.GEORGIAN-PS", LC_ALL="ka_GE.GEORGIAN-PS")
+        rc, checked = run(["ctest", "-R", "^include_boundaries$", "--output-on-failure"], cwd=build, env=georgian)
+        if rc != 0:
+            return False, out + checked
+    else:
+        out += "the language ka_GE.GEORGIAN-PS cannot be made here, its check is left out:\n" + made
     rc, listed = run(["ninja", "-C", build, "-t", "targets", "all"])
     if rc != 0:
         return False, out + listed
@@ -469,8 +484,11 @@ def case_setup_finds_the_system_tools(tree):
     # what the machine lacks (nothing, once setup has run). With locale-gen
     # nowhere, setup names it and stops before it changes anything. Each run
     # is in a mount namespace of its own, where /etc/locale.gen is a file of
-    # the case's (and /usr/sbin/locale-gen one that does not run): the
-    # machine's stay as they are. The copy's packages are installed already.
+    # the case's mounted in its place, as containers mount it (and
+    # /usr/sbin/locale-gen one that does not run): the machine's stay as they
+    # are. The languages it lists commented out, as Debian's does, are enabled
+    # where they stand, in that same file. The copy's packages are installed
+    # already.
     copy = os.path.join(tree, "checkout", "scripts")
     shutil.copytree(os.path.join(ROOT, "scripts"), copy)
     write(os.path.join(copy, "packages.txt"), "bash\nlocales\n")
@@ -478,6 +496,7 @@ def case_setup_finds_the_system_tools(tree):
     write(os.path.join(stubs, "locale"), "#!/bin/sh\nexit 0\n")
     os.chmod(os.path.join(stubs, "locale"), 0o755)
     made_up = os.path.join(tree, "locale.gen")
+    listed = "# the locales to generate\n# zh_CN.UTF-8 UTF-8\n#  de_DE.UTF-8 UTF-8\n# fr_FR.UTF-8 UTF-8\n"
     no_tool = os.path.join(tree, "not a tool")
     write(no_tool, "")
     unshare = ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--mount"]
@@ -487,7 +506,7 @@ def case_setup_finds_the_system_tools(tree):
         # in the place of each of `hidden`.
         script = 'mount --bind "$1" /etc/locale.gen && shift' + \
                  "".join(f' && mount --bind "$1" "{path}"' for path in hidden) + ' && shift && exec "$@"'
-        write(made_up, "# the locales to generate\n")
+        write(made_up, listed)
         return run(unshare + ["sh", "-c", script, "sh", made_up, no_tool] + command, stdin=subprocess.DEVNULL)
 
     rc, out = in_namespace(["true"], ["/usr/sbin/locale-gen"])
@@ -505,9 +524,11 @@ def case_setup_finds_the_system_tools(tree):
             enabled = f.read().splitlines()
         if hidden:
             ok = rc == 1 and "setup.sh: cannot find locale-gen in any folder of PATH" in out \
-                and enabled == ["# the locales to generate"]
+                and enabled == listed.splitlines()
         else:
-            ok = rc == 0 and "Generation complete." in out and all(w in enabled for w in wanted)
+            ok = rc == 0 and "Generation complete." in out and all(enabled.count(w) == 1 for w in wanted) \
+                and enabled[:4] == ["# the locales to generate", "zh_CN.UTF-8 UTF-8", "de_DE.UTF-8 UTF-8",
+                                    "# fr_FR.UTF-8 UTF-8"]
         if not ok:
             failures.append(f"hiding {hidden}: exit {rc}, enabled {enabled}:\n{out}")
     with open("/etc/locale.gen", "rb") as f:

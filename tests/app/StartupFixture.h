@@ -20,6 +20,7 @@
 #include "app/w_login.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/ScopedMessageBoxAnswers.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TempHome.h"
 
@@ -202,6 +203,21 @@ protected:
     appobject::tallyra app;
     int halts = 0;
 };
+
+// Opens `app`, whose start must be refused with exit code 1 and one message
+// of start-up: that message's text ("" when none came).
+inline QString refusedStartMessage(appobject::tallyra &app)
+{
+    pb::ScopedMessageBoxAnswers boxes;
+    app.open(QString());
+    EXPECT_FALSE(app.startedWindow());
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_EQ(boxes.count(), 1);
+    if (boxes.count() == 0)
+        return {};
+    EXPECT_EQ(boxes.last().title, QStringLiteral("提示信息"));
+    return boxes.last().text;
+}
 
 // Starts a copy of the program on the shop folder and closes it again; true
 // when it came as far as its login.

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -322,6 +324,45 @@ TEST_F(Startup, AStartInAFolderRemovedUnderItNamesTheFolderAndWhatToDo)
         EXPECT_EQ(fileBytes(pb::odbcini::userIniPath()), ini);
         EXPECT_FALSE(QFileInfo::exists(c.folder + QStringLiteral("/dat"))) << "a ledger was made";
         EXPECT_FALSE(QFileInfo::exists(shop.ledgerPath())) << "a ledger was made";
+        guextfunset.reset();
+        forgetTheStartFolder();
+    }
+}
+
+// A start with HOME unset or empty (a service, `env -u HOME`) has no home
+// for the user's settings: it says so and what to do, before anything is
+// written anywhere (the data source, the program's settings, the
+// single-instance mark, a ledger).
+TEST_F(Startup, AStartWithoutAHomeSaysSoAndWritesNothing)
+{
+    // Everything below the folders the start could write in.
+    auto everything = [&] {
+        QStringList found;
+        for (const QString &top : {home.path(), shop.path()}) {
+            QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+        }
+        found.sort();
+        return found;
+    };
+    const QStringList before = everything();
+    const QByteArray homeWas = qgetenv("HOME");
+    const auto putBack = qScopeGuard([&] { qputenv("HOME", homeWas); });
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "HOME empty" : "HOME unset");
+        if (empty)
+            qputenv("HOME", "");
+        else
+            qunsetenv("HOME");
+        const QString told = tallyra::test::refusedStartMessage(app);
+        for (const QString &words :
+             {empty ? QStringLiteral("环境变量 HOME 是空的") : QStringLiteral("环境变量 HOME 没有设置"),
+              QStringLiteral("程序没有建立新帐本，也没有改动任何文件和数据源设置"),
+              QStringLiteral("请把环境变量 HOME 设为当前用户的主文件夹")})
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+        EXPECT_EQ(everything(), before);
         guextfunset.reset();
         forgetTheStartFolder();
     }

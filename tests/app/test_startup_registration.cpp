@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -888,6 +889,80 @@ TEST_F(TwoShops, ARegistrationTheDiskRefusesIsToldAsTheDisksTrouble)
         mounted.reset();
         QDir(disk).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(disk));
+    }
+}
+
+// A home on a disk mounted read-only, which no permission lifts: the start
+// that would write the data source or the program's settings there says that
+// the disk is read-only and how to make it writable, never to change the
+// folder's permissions, and writes nothing anywhere.
+TEST_F(TwoShops, AHomeOnAReadOnlyDiskIsToldAsTheDisksTrouble)
+{
+    enter(shopA);
+    ASSERT_EQ(gf_setodbc_access(), 1);
+    const QByteArray registeredA = fileBytes(iniPath());
+    const QString disk = shop.path() + QStringLiteral("/home");
+    const QString elsewhere = shop.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    tallyra::test::ScratchDisk mounted(disk, QStringLiteral("size=1m"));
+    if (!mounted.made())
+        GTEST_SKIP() << "no disk can be mounted here (" << mounted.why().toStdString() << ")";
+    ASSERT_TRUE(QDir().mkpath(disk + QStringLiteral("/.config")));
+    ASSERT_TRUE(writeFile(disk + QStringLiteral("/A.ini"), registeredA));
+    ASSERT_TRUE(mounted.remount(true));
+    const QString entry =
+        QStringLiteral("帐本的数据源 tallyra_db（它应指向本店的帐本数据文件 %1）").arg(native(ledgerB));
+    const QString onTheDisk = QStringLiteral("，而该文件所在的文件夹 %1 位于只读的磁盘上").arg(native(disk));
+    const struct {
+        const char *name;
+        QString odbcIni;
+        QString says;
+    } cases[] = {
+        {"nothing registered yet", disk + QStringLiteral("/.odbc.ini"),
+         QStringLiteral("数据源设置文件 %1 中还没有登记%2")
+                 .arg(native(disk + QStringLiteral("/.odbc.ini")), entry) +
+             onTheDisk},
+        {"another shop's ledger registered", disk + QStringLiteral("/A.ini"),
+         QStringLiteral(
+             "数据源设置文件 %1 中登记的数据源 tallyra_db 指向帐本数据文件 %2，不是本店的帐本数据文件 %3")
+                 .arg(native(disk + QStringLiteral("/A.ini")), native(ledgerA), native(ledgerB)) +
+             onTheDisk},
+        {"the data source elsewhere, the program's settings there", elsewhere + QStringLiteral("/odbc.ini"),
+         QStringLiteral("程序的设置文件 %1 所在的文件夹 %2 位于只读的磁盘上")
+             .arg(native(disk + QStringLiteral("/.config/tallyra/registry.ini")),
+                  native(disk + QStringLiteral("/.config")))},
+    };
+    const QByteArray odbcIniOld = qgetenv("ODBCINI");
+    const QByteArray homeOld = qgetenv("HOME");
+    const QByteArray configOld = qgetenv("XDG_CONFIG_HOME");
+    const auto putBack = qScopeGuard([&] {
+        qputenv("ODBCINI", odbcIniOld);
+        qputenv("HOME", homeOld);
+        qputenv("XDG_CONFIG_HOME", configOld);
+    });
+    qputenv("HOME", QFile::encodeName(disk));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk + QStringLiteral("/.config")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("ODBCINI", QFile::encodeName(c.odbcIni));
+        const QByteArray ledgerBBefore = fileBytes(ledgerB);
+        enter(shopB);
+        asInANewProcess();
+        const QString told = tallyra::test::refusedStartMessage(app);
+        for (const QString &words :
+             {c.says, QStringLiteral("不能启动"), QStringLiteral("程序没有建立新帐本，也没有改动任何文件"),
+              QStringLiteral("请让该磁盘可以写入（例如以可写方式重新挂载它），然后重新启动程序")})
+            EXPECT_TRUE(told.contains(words)) << words.toStdString() << " not in " << told.toStdString();
+        for (const QString &words : {QStringLiteral("权限"), QStringLiteral("不可写")})
+            EXPECT_FALSE(told.contains(words)) << words.toStdString() << " in " << told.toStdString();
+        EXPECT_EQ(fileBytes(disk + QStringLiteral("/A.ini")), registeredA);
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList())
+            << fileBytes(elsewhere + QStringLiteral("/odbc.ini")).toStdString();
+        EXPECT_EQ(fileBytes(ledgerB), ledgerBBefore);
+        resetHaltForTesting();
+        guextfunset.reset();
     }
 }
 

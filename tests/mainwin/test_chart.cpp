@@ -695,6 +695,19 @@ protected:
         ChartAfterChangesTest::TearDown();
         glopid = savedId;
     }
+    // Names the shop in 系统设置, saved.
+    void nameTheShop(const QString &name)
+    {
+        pb::ScopedMessageBoxAnswers boxes({1});
+        pb::ScopedModalHandler modal([&](pb::Window &opened) {
+            auto &settings = static_cast<admin::w_sysset &>(opened);
+            settings.sle_company->setText(name);
+            settings.cb_save->Click();
+        });
+        ASSERT_EQ(window->menu()->m_system->m_sysset->Click(), 1);
+        ASSERT_EQ(boxes.last().text, QStringLiteral("保存成功 !"));
+    }
+
     int32_t savedId = 0;
 };
 
@@ -761,16 +774,7 @@ TEST_F(MaintenanceUnderTheWindowTest, AfterARestoreOrAnInitialisationTheWindowSh
         return static_cast<pb::DataWindow *>(w.control(QStringLiteral("dw_status_bar")))
             ->Describe(QStringLiteral("st_3.Text"));
     };
-    {
-        pb::ScopedMessageBoxAnswers boxes({1});
-        pb::ScopedModalHandler modal([](pb::Window &opened) {
-            auto &settings = static_cast<admin::w_sysset &>(opened);
-            settings.sle_company->setText(QStringLiteral("新开的茶叶店"));
-            settings.cb_save->Click();
-        });
-        ASSERT_EQ(w.menu()->m_system->m_sysset->Click(), 1);
-        ASSERT_EQ(boxes.last().text, QStringLiteral("保存成功 !"));
-    }
+    ASSERT_NO_FATAL_FAILURE(nameTheShop(QStringLiteral("新开的茶叶店")));
     ASSERT_EQ(w.Title(), QStringLiteral("新开的茶叶店－帐本软件"));
 
     const struct {
@@ -839,5 +843,94 @@ TEST_F(MaintenanceUnderTheWindowTest, AfterARestoreOrAnInitialisationTheWindowSh
             const QStringList shown = shownBy(dw);
             EXPECT_EQ(shown, readAfresh(dw));
         }
+    }
+}
+
+// A sale opened from the sales list and left as it was is remembered by the
+// list, and each read makes it current again. After 恢复备份 or 数据初始化
+// that id names whatever record the ledger now gives it: no read makes that
+// record's row current, the list stands where a read of it puts the cursor.
+// And the title and the status bar show the shop the restored ledger names,
+// no name when it names none.
+TEST_F(MaintenanceUnderTheWindowTest, AfterARestoreOrAnInitialisationNoRecordOpenedBeforeIsMadeCurrent)
+{
+    w_main &w = *window;
+    const QString backup = QDir(shop->path()).filePath(QStringLiteral("b.wbp"));
+    pb::Transaction &t = pb::sqlca();
+    ASSERT_EQ(t.Execute(QStringLiteral("UPDATE Config SET F_Val = '' WHERE F_Key = 'Company'")), 0);
+    t.Commit();
+    QString error;
+    ASSERT_TRUE(admin::backupLedger(shop->ledgerPath(), backup, &error)) << error.toStdString();
+    // Since the backup: the shop named, the unpaid sale 4 deleted and a sale
+    // of 100 saved, which takes its id.
+    ASSERT_NO_FATAL_FAILURE(nameTheShop(QStringLiteral("老街茶叶店")));
+    ASSERT_EQ(w.Title(), QStringLiteral("老街茶叶店－帐本软件"));
+    {
+        pb::ScopedMessageBoxAnswers boxes({1});
+        fromTheSalesList("删除", {}, 4);
+    }
+    fromTheSalesList("新增", [&](pb::Window &e) {
+        auto &sale = static_cast<w_sale &>(e);
+        ASSERT_NO_FATAL_FAILURE(saveSale(sale, QStringLiteral("red apple"), "1", "100"));
+        sale.cb_quit->Click();
+    });
+    ASSERT_EQ(saleOf(100), 4);
+    auto rowOf = [&](qint64 id) {
+        return w.dw_sale->Find(QStringLiteral("id = %1").arg(id), 1, w.dw_sale->RowCount());
+    };
+    auto unit = [&] {
+        return static_cast<pb::DataWindow *>(w.control(QStringLiteral("dw_status_bar")))
+            ->Describe(QStringLiteral("st_3.Text"));
+    };
+
+    const struct {
+        const char *name;
+        admin::MenuItem *item;
+        QString told; // after its question, answered Yes; the file chosen is the backup
+        bool restore;
+    } commands[] = {
+        {"恢复备份", w.menu()->m_system->m_restore, QStringLiteral("恢复成功！"), true},
+        {"数据初始化", w.menu()->m_system->m_initdata, QStringLiteral("数据初始化完成,请重新登录软件!"),
+         false},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.name);
+        // Sale 4 opened by a double-click on its row and left unsaved: a read
+        // of the list makes it current again.
+        w.uo_listbar->of_selectbutton(qint32(1));
+        const long opened = rowOf(4);
+        ASSERT_GT(opened, 1);
+        w.dw_sale->SetRow(opened);
+        {
+            pb::ScopedModalHandler modal([](pb::Window &e) { static_cast<w_sale &>(e).cb_quit->Click(); });
+            w.dw_sale->TriggerEvent(
+                QStringLiteral("doubleclicked"),
+                {pb::Value(0L), pb::Value(0L), pb::Value(qint64(opened)), pb::Value(QString())});
+        }
+        w.dw_sale->SetRow(1);
+        w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+        ASSERT_EQ(w.dw_sale->GetRow(), opened);
+
+        {
+            pb::ScopedFileDialogAnswers files({{1, backup}});
+            pb::ScopedMessageBoxAnswers boxes({1});
+            EXPECT_EQ(c.item->Click(), 1);
+            EXPECT_EQ(boxes.last().text, c.told);
+        }
+        if (c.restore) {
+            // The backed-up ledger names no shop.
+            EXPECT_EQ(w.Title().toStdString(), "－帐本软件");
+            EXPECT_EQ(unit().toStdString(), "单位:");
+            EXPECT_EQ(gscompany.toStdString(), "");
+        } else {
+            // An emptied ledger, and sales another program stores in it afresh.
+            ASSERT_EQ(w.dw_sale->RowCount(), 0);
+            for (int i = 0; i < 4; ++i)
+                storedByAnotherProgram(10 + i, QStringLiteral("2026-05-21 08:00:00"));
+        }
+        // Sale 4 of the ledger as it is now is another record.
+        w.uo_toolbar->ue_buttonclicked(QStringLiteral("刷新"));
+        ASSERT_GT(rowOf(4), 1);
+        EXPECT_EQ(w.dw_sale->GetRow(), 1);
     }
 }

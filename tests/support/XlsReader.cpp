@@ -23,14 +23,37 @@ namespace tallyra::test
 namespace
 {
 
-bool hasXlrd(const QString &python)
+// The environment the reader runs in: the caller's, but in C.UTF-8. Python
+// cannot start at all in a language whose character set it has no codec for
+// (ka_GE.GEORGIAN-PS, hy_AM.ARMSCII-8), and the reader's arguments (a
+// Chinese folder) and its JSON are UTF-8 whatever the caller's set is. The
+// tests themselves stay in the caller's language.
+QProcessEnvironment readerEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("PYTHONUTF8"), QStringLiteral("1"));
+    return environment;
+}
+
+// What `python` said when it could not import xlrd, in its own words; ""
+// when it could.
+QString xlrdTrouble(const QString &python)
 {
     QProcess p;
+    p.setProcessEnvironment(readerEnvironment());
     p.start(python, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
     const ::testing::AssertionResult ended = waitForExit(p, "python3 to import xlrd");
-    if (!ended)
+    if (!ended) {
         ADD_FAILURE() << ended.message();
-    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return QString::fromStdString(ended.message());
+    }
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return {};
+    return (p.exitStatus() == QProcess::CrashExit ? QStringLiteral("ended by signal %1: ")
+                                                  : QStringLiteral("ended with code %1: "))
+               .arg(p.exitCode()) +
+           QString::fromUtf8(p.readAllStandardError()).trimmed();
 }
 
 // The version LibreOffice writes in its settings ("7.4"), "" when it does not tell.
@@ -80,19 +103,30 @@ bool makeOfficeProfile(const QString &office, const QString &folder)
 
 } // namespace
 
-QString pythonWithXlrd()
+QString pythonWithXlrd(QString *why)
 {
-    static const QString found = [] {
+    struct Found {
+        QString python;
+        QString why;
+    };
+    static const Found found = [] {
         // Several interpreters may be on the path; the system one carries the module.
+        QStringList said;
         const QStringList dirs = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
         for (const QString &dir : dirs) {
             const QString candidate = QDir(dir).filePath(QStringLiteral("python3"));
-            if (QFileInfo(candidate).isExecutable() && hasXlrd(candidate))
-                return candidate;
+            if (!QFileInfo(candidate).isExecutable())
+                continue;
+            const QString trouble = xlrdTrouble(candidate);
+            if (trouble.isEmpty())
+                return Found{candidate, {}};
+            said << candidate + QStringLiteral(" ") + trouble;
         }
-        return QString();
+        return Found{{}, said.isEmpty() ? QStringLiteral("no python3 on the search path") : said.join(u'\n')};
     }();
-    return found;
+    if (why)
+        *why = found.why;
+    return found.python;
 }
 
 namespace
@@ -101,19 +135,18 @@ namespace
 // xls_dump.py's answer on the workbook at `path`, with `options` before it.
 QJsonObject runDump(const QStringList &options, const QString &path, QString *error)
 {
-    const QString python = pythonWithXlrd();
+    QString why;
+    const QString python = pythonWithXlrd(&why);
     if (python.isEmpty()) {
-        ADD_FAILURE() << "no python3 with the xlrd module on the search path (package python3-xlrd)";
+        ADD_FAILURE() << "no python3 on the search path reads workbooks with the xlrd module (package "
+                         "python3-xlrd):\n"
+                      << why.toStdString();
         if (error)
-            *error = QStringLiteral("no python3 with xlrd");
+            *error = QStringLiteral("no python3 with xlrd: ") + why;
         return {};
     }
     QProcess p;
-    // The reader's arguments (a Chinese folder) and its JSON in UTF-8, not in
-    // the locale's character set, which may be another or none.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PYTHONUTF8"), QStringLiteral("1"));
-    p.setProcessEnvironment(environment);
+    p.setProcessEnvironment(readerEnvironment());
     p.start(python, QStringList{QStringLiteral(TALLYRA_XLS_DUMP_SCRIPT)} + options + QStringList{path});
     const ::testing::AssertionResult ended = waitForExit(p, "xlrd to read " + path.toStdString());
     if (!ended) {

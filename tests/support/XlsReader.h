@@ -12,8 +12,9 @@
 namespace tallyra::test
 {
 
-// A Python 3 interpreter that has xlrd, "" when none does.
-QString pythonWithXlrd();
+// A Python 3 interpreter that has xlrd, "" when none does; `why` then
+// receives what each python3 on the search path said, in its own words.
+QString pythonWithXlrd(QString *why = nullptr);
 
 // The reader's view of the workbook (see xls_dump.py); an empty object and `error`
 // set when the file does not open or the reader is missing.

@@ -125,6 +125,13 @@ class EachTestOnItsOwn : public ::testing::EmptyTestEventListener
     {
         pb::setMessageBoxHandler(unexpectedMessageBox);
     }
+    void OnEnvironmentsSetUpEnd(const ::testing::UnitTest &) override
+    {
+        // A global set-up that skips leaves every test unrun, and the run
+        // would pass having tested nothing.
+        if (::testing::Test::IsSkipped())
+            GTEST_FAIL() << "the global set-up skipped every test: none of them ran";
+    }
     void OnTestStart(const ::testing::TestInfo &test) override
     {
         pb::setMessageBoxHandler(unexpectedMessageBox);
@@ -135,6 +142,17 @@ class EachTestOnItsOwn : public ::testing::EmptyTestEventListener
     }
     void OnTestEnd(const ::testing::TestInfo &test) override
     {
+        // A test left unrun because the set-up of its suite, or of the whole
+        // program, failed is told as skipped, which a test runner takes for a
+        // test that may not run on this machine: it fails.
+        const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+        const ::testing::TestSuite *suite = unit.current_test_suite();
+        const bool suiteFailed = suite && suite->ad_hoc_test_result().Failed();
+        if (test.result()->Skipped() && (suiteFailed || unit.ad_hoc_test_result().Failed()))
+            ADD_FAILURE() << "not run: the set-up of "
+                          << (suiteFailed ? "its test suite " + std::string(suite->name())
+                                          : "the test program")
+                          << " failed (above)";
         watchdog_.arm(std::string("The stretch after ") + test.test_suite_name() + "." + test.name());
         bound_.reset();
         tallyra::test::endTestBound();
