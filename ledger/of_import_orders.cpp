@@ -477,6 +477,12 @@ const QString kRewritten = QStringLiteral("是电子表格改写过的数字（�
                                           "电子表格只保留 15 位左右的有效数字，原来的数字可能已经丢失。"
                                           "请改用从淘宝导出的原始报表。");
 
+// How a refusal tells a time that does not read as one.
+const QString kUnreadTime = QStringLiteral(
+    "读不出日期和时间。报表中的时间写作“2026-03-01 10:20:30”，"
+    "电子表格另存时可能按它自己的格式改写了它（例如 3/1/2026 10:20，看不出是 3 月 1 日还是 1 月 3 日）。"
+    "请改用从淘宝导出的原始报表，或在电子表格中把这一列设为“yyyy-mm-dd hh:mm:ss”格式后再保存。");
+
 // Reads and checks one accepted row; "" when it can be imported, else why not.
 QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o)
 {
@@ -504,6 +510,18 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
     o.address = textOf(rows, r, "f_shrdz");
     o.comments = textOf(rows, r, "f_mjly");
     o.shipping = textOf(rows, r, "f_ysfs");
+    // A time that the field holds in a form the load does not read (a
+    // spreadsheet's own, such as 3/1/2026 10:20, whose day and month cannot
+    // be told apart) is no empty time.
+    for (const auto &[column, title] : {std::pair{"f_fksj", u"付款时间"}, std::pair{"f_cjsj", u"创建时间"}}) {
+        const auto text = opt.unconverted.constFind({r, QLatin1String(column)});
+        if (text != opt.unconverted.constEnd())
+            return QStringLiteral("第 %1 行（订单 %2）的%3“%4”")
+                       .arg(r)
+                       .arg(pb::leftCharacters(o.orderNo, 30), QString::fromUtf16(title),
+                            pb::markedText(text->trimmed())) +
+                   kUnreadTime;
+    }
     const QDateTime paid = rows.GetItemDateTime(r, "f_fksj");
     if (paid.isValid()) {
         const QTime t = paid.time();

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 #include "platform/runtime/Builtins.h"
 
@@ -15,6 +18,10 @@ class SaveTransaction;
 
 namespace ledger
 {
+
+// The texts of a list's items that a load left null because they do not
+// convert to their columns' types, by row and column name.
+using UnconvertedItems = QHash<std::pair<long, QString>, QString>;
 
 // What "导入(&I)" of the order import does with the two boxes of its window.
 struct ImportOptions {
@@ -29,6 +36,9 @@ struct ImportOptions {
     // The day that stands for an empty payment time (at 00:00:00), and whose
     // year dates the placeholder purchases: the run time's today.
     QDate today = pb::Today();
+    // What the loads of the list's reports could not convert: a time that
+    // holds text is the order's only when the text reads as one.
+    UnconvertedItems unconverted;
 };
 
 struct ImportCounts {

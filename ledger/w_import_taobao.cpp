@@ -202,6 +202,8 @@ void w_import_taobao::wf_open()
         return;
     // Lines 2 to 1000: the header line is no order, and a report holds 999 at most.
     const long rc = dw_1->ImportFile(path, 2, 1000, 1, kOrderFields);
+    for (const auto &f : dw_1->lastImportNotes().unconverted)
+        unconverted_.insert({f.row, f.column}, f.text);
     const QString file = name.isEmpty() ? QFileInfo(path).fileName() : name;
     QString why = loadNotes(rc, dw_1->lastImportNotes(), file);
     if (why.isEmpty())
@@ -220,6 +222,7 @@ void w_import_taobao::wf_import()
     options.overwrite = cbx_1->Checked();
     options.placeholderPurchase = cbx_2->Checked();
     options.preparedBy = gsopname;
+    options.unconverted = unconverted_;
     ImportCounts counts;
     SaveTransaction save(pb::sqlca());
     if (!of_import_orders(*dw_1, options, save, counts)) {

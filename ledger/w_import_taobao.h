@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/of_import_orders.h"
 #include "platform/datawindow/control/DataWindow.h"
 #include "platform/runtime/Controls.h"
 #include "platform/runtime/Window.h"
@@ -29,6 +30,10 @@ public:
     void wf_open();
     // "导入(&I)": the run; the window closes after a committed run.
     void wf_import();
+
+private:
+    // What the loads left null for want of converting, for the run to tell.
+    UnconvertedItems unconverted_;
 };
 
 } // namespace ledger

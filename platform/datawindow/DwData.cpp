@@ -47,7 +47,7 @@ qint64 DwData::packDateTime(const QDate &d, const QTime &t)
     return d.toJulianDay() * kDayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
 }
 
-bool DwData::parseDateTime(const QString &str, qint64 *packed, bool *hasTime)
+bool DwData::parseDateTime(const QString &str, qint64 *packed, bool *hasTime, qsizetype *end)
 {
     // yyyy-mm-dd[ hh:mm[:ss[.fff]]], also with '/' or '.' between the date parts and 'T'.
     const QChar *s = str.constData();
@@ -118,6 +118,8 @@ bool DwData::parseDateTime(const QString &str, qint64 *packed, bool *hasTime)
     *packed = date.toJulianDay() * kDayMs + ((h * 60 + mi) * 60 + se) * 1000 + ms;
     if (hasTime)
         *hasTime = timePart;
+    if (end)
+        *end = i;
     return true;
 }
 

@@ -87,7 +87,10 @@ public:
 
     // Packing of date-times: julian day * 86400000 + msecs of the day.
     static qint64 packDateTime(const QDate &d, const QTime &t);
-    static bool parseDateTime(const QString &s, qint64 *packed, bool *hasTime = nullptr);
+    // Reads a date with an optional time from the start of `s` (after
+    // blanks); *end, when asked for, is where the reading stopped.
+    static bool parseDateTime(const QString &s, qint64 *packed, bool *hasTime = nullptr,
+                              qsizetype *end = nullptr);
 
 private:
     // The short texts of a column stored so far, each once: an open-addressed

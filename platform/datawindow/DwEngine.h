@@ -210,7 +210,8 @@ public:
     // byte-order mark, else its header line, see setImportHeaderTitles, else
     // ICU's detector: UTF-8, GB18030, UTF-16 or UTF-32); fields in double quotes
     // may hold separators, doubled quotes and line breaks. A field that does not
-    // convert to its column's type leaves the item null. Answers the rows added,
+    // convert to its column's type (a date: all of its text) leaves the item
+    // null, and lastImportNotes() keeps its text. Answers the rows added,
     // or -1 no rows in the range, -2 empty file, -3 bad argument, -4 not text,
     // or text in an encoding not read here (lastImportNotes() names it), -5
     // cannot open, -7 read error, -8 neither .csv nor .txt, -9 a line that is
@@ -220,6 +221,13 @@ public:
                             long endColumn = 0, long dwStartColumn = 1);
     virtual long ImportString(const QString &text, long startRow = 1, long endRow = 0, long startColumn = 1,
                               long endColumn = 0, long dwStartColumn = 1);
+    // A field that does not convert to its column's type: its item is null.
+    struct UnconvertedField {
+        long row = 0;   // the row it went into
+        long line = 0;  // the file's line of its record
+        QString column; // the column's name
+        QString text;   // the field as the file holds it
+    };
     // What the last ImportFile or ImportString met besides the rows it added.
     // Lines are the file's lines (1 is the first); a record that holds line
     // breaks in quotes is named by its first line.
@@ -231,6 +239,8 @@ public:
         TextEncoding encoding = TextEncoding::Utf8; // what ImportFile read the file in
         QString foreignEncoding; // ICU's name of the encoding the file seems to be in, which
                                  // ImportFile does not read (answer -4), else ""
+        // The fields left null, in the order of their rows and columns.
+        QList<UnconvertedField> unconverted;
     };
     const ImportNotes &lastImportNotes() const { return importNotes_; }
     // Imports from now on take only records of at least `fields` fields (0:

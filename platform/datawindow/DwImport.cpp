@@ -92,6 +92,21 @@ int titlesInHeader(const QString &line, QChar sep, const QSet<QString> &titles)
     return found;
 }
 
+// Whether the conversion of `text` to a column of `kind` took all of it. A
+// date read from the start of a text that goes on (with a time of day after
+// a word it stops at, "PM", a zone) is not the time the text says.
+bool readWhole(ColKind kind, const QString &text)
+{
+    if (kind != ColKind::Date && kind != ColKind::DateTime && kind != ColKind::Time)
+        return true;
+    qint64 packed = 0;
+    qsizetype end = 0;
+    // A time column also takes a time of day alone, which this does not read.
+    if (!DwData::parseDateTime(text, &packed, nullptr, &end))
+        return true;
+    return QStringView(text).sliced(end).trimmed().isEmpty();
+}
+
 } // namespace
 
 long DwEngine::importRows(const QList<QStringList> &records, const QList<long> &lines, long startRow,
@@ -150,11 +165,15 @@ long DwEngine::importRows(const QList<QStringList> &records, const QList<long> &
             QString text = fields.value(int(f - 1));
             if (text.isEmpty())
                 continue;
-            // A field that does not convert to the column's type stays empty.
-            if (!d.set(p, int(c), Value(text)))
+            // A field that does not convert to the column's type stays empty;
+            // the notes keep its text.
+            if (!d.set(p, int(c), Value(text)) || !readWhole(d.kind(int(c)), text)) {
                 d.setNull(p, int(c));
-            else
+                importNotes_.unconverted.push_back(
+                    {long(prim.size()) + 1, lines.value(r - 1), model_->columns.at(c).name, text});
+            } else {
                 d.setItemModified(p, int(c), true);
+            }
         }
         d.setRowStatus(p, DwItemStatus::NewModified);
         prim.push_back(p);

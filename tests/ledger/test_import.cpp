@@ -280,6 +280,27 @@ protected:
         pb::sqlca().Commit();
     }
 
+    // Imports the one order `o` into an empty ledger. With `says` empty it is
+    // imported and `stored` reads `value` back; else the run is refused with
+    // words that hold `says`, and no sale is kept.
+    void importAlone(const Order &o, const QString &stored, const QString &value, const QString &says)
+    {
+        forgetOrders();
+        const auto boxes = import({writeReport({o})});
+        ASSERT_FALSE(boxes.isEmpty());
+        const QString said = boxes.last().text;
+        if (says.isEmpty()) {
+            EXPECT_EQ(said, QStringLiteral("已导入 1 条订单记录!")) << said.toStdString();
+            EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), stored), QStringList{value});
+        } else {
+            EXPECT_TRUE(said.startsWith(QStringLiteral("保存数据失败 !"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(says)) << said.toStdString();
+            EXPECT_EQ(
+                tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
+                QStringList{QStringLiteral("0")});
+        }
+    }
+
     static void withWindow(const std::function<void(ledger::w_import_taobao &)> &act)
     {
         withImportWindow(act);
@@ -1026,23 +1047,80 @@ TEST_F(ImportTest, ANumberAsASpreadsheetLeftItIsTheNumberOrIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(("\"" + c.written + "\"").toStdString());
-        forgetOrders();
         Order o;
         o.*c.field = c.written;
-        const auto boxes = import({writeReport({o})});
-        ASSERT_FALSE(boxes.isEmpty());
-        const QString said = boxes.last().text;
-        if (c.says.isEmpty()) {
-            EXPECT_EQ(said, QStringLiteral("已导入 1 条订单记录!")) << said.toStdString();
-            EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), c.stored), QStringList{c.number});
-        } else {
-            EXPECT_TRUE(said.startsWith(QStringLiteral("保存数据失败 !"))) << said.toStdString();
-            EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
-            EXPECT_EQ(
-                tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
-                QStringList{QStringLiteral("0")});
-        }
+        importAlone(o, c.stored, c.number, c.says);
     }
+}
+
+// A time of the report as a spreadsheet left it: a form that the load reads
+// whole is the time it says, an empty field is today at 00:00:00, and any
+// other text is refused naming the line, the field and the text, never taken
+// as empty or as a part of it. Each case is one order imported into an
+// empty ledger, read back from its file.
+TEST_F(ImportTest, ATimeAsASpreadsheetLeftItIsTheTimeOrIsRefused)
+{
+    const auto t = [](const char16_t *s) { return QString::fromUtf16(s); };
+    const QString unread =
+        QStringLiteral("读不出日期和时间。报表中的时间写作“2026-03-01 10:20:30”，电子表格另存时可能");
+    struct Case {
+        QString Order::*field;
+        QString written;
+        QString stored; // the sale's PayTime, or
+        QString says;   // the words of the refusal
+    };
+    const Case cases[] = {
+        {&Order::payTime, t(u"2026/3/1 10:20"), t(u"2026-03-01 10:20:00"), {}},
+        {&Order::payTime, t(u"2026-03-01 10:20:30 "), t(u"2026-03-01 10:20:30"), {}},
+        {&Order::payTime, t(u""), t(u"2025-12-31 00:00:00"), {}},
+        // Month or day first: which, the text cannot tell.
+        {&Order::payTime,
+         t(u"3/1/2026 10:20"),
+         {},
+         t(u"第 1 行（订单 1000000001）的付款时间“3/1/2026 10:20”") + unread},
+        {&Order::payTime, t(u"01.03.2026 10:20"), {}, t(u"的付款时间“01.03.2026 10:20”") + unread},
+        {&Order::payTime, t(u"2026年3月1日"), {}, t(u"的付款时间“2026年3月1日”") + unread},
+        // The spreadsheet's count of days, as it shows a time in a column it takes for numbers.
+        {&Order::payTime, t(u"46082.43090"), {}, t(u"的付款时间“46082.43090”") + unread},
+        // Read as far as the date, the time of day would be lost or wrong.
+        {&Order::payTime, t(u"2026/3/1 下午 10:20"), {}, t(u"的付款时间“2026/3/1 下午 10:20”") + unread},
+        {&Order::payTime, t(u"2026-03-01 2:20:30 PM"), {}, t(u"的付款时间“2026-03-01 2:20:30 PM”") + unread},
+        {&Order::created,
+         t(u"3/1/2026 9:00"),
+         {},
+         t(u"第 1 行（订单 1000000001）的创建时间“3/1/2026 9:00”") + unread},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(("\"" + c.written + "\"").toStdString());
+        Order o;
+        o.*c.field = c.written;
+        importAlone(o, QStringLiteral("SELECT PayTime FROM Sale"), c.stored, c.says);
+    }
+}
+
+// A time refused is named by its row in the list, counted over the reports
+// loaded before its own, also when more are loaded after it; an order the
+// run does not take is not looked at.
+TEST_F(ImportTest, ATimeThatDoesNotReadIsNamedByItsRowInTheList)
+{
+    Order first, second, closed, third, fourth;
+    second.no = marked(1000000002);
+    closed.no = marked(1000000003);
+    closed.state = QStringLiteral("交易关闭");
+    closed.payTime = QStringLiteral("3/1/2026 10:20");
+    third.no = marked(1000000004);
+    third.payTime = QStringLiteral("1/3/2026 10:20");
+    fourth.no = marked(1000000005);
+    const auto boxes = import({writeReport({first, second}, Enc::Gb18030, QStringLiteral("a.csv")),
+                               writeReport({closed, third}, Enc::Gb18030, QStringLiteral("b.csv")),
+                               writeReport({fourth}, Enc::Gb18030, QStringLiteral("c.csv"))});
+    ASSERT_FALSE(boxes.isEmpty());
+    const QString said = boxes.last().text;
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("保存数据失败 !\n第 4 行（订单 1000000004）的付款时间“1/3/2026 10:20”")))
+        << said.toStdString();
+    EXPECT_EQ(tallyra::test::queryLedger(shop->ledgerPath(), QStringLiteral("SELECT COUNT(*) FROM Sale")),
+              QStringList{QStringLiteral("0")});
 }
 
 // Seven orders whose numbers a report holds with blanks or a spreadsheet's

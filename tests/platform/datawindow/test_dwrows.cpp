@@ -7,6 +7,10 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "platform/datawindow/DataStore.h"
 #include "platform/datawindow/DataWindowChild.h"
 #include "tests/platform/datawindow/DwFixtures.h"
@@ -320,7 +324,7 @@ TEST_F(DwRows, ImportFileLikeTheOrderReport)
                    "A1,12,2,100.5,74,1,2024-03-01 10:00:00\r\n"
                    "A2,7,1,\"1,020.00\",75,0,2024/3/2 9:05\r\n"
                    "A3,7,x,3,76,1,not a date,extra,fields\r\n"
-                   "A4,5,4,4,74,1,\r\n";
+                   "A4,5,4,4,74,1,2024-03-04 9:05 PM\r\n";
     QString path = dir.filePath("orders.csv");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -337,10 +341,24 @@ TEST_F(DwRows, ImportFileLikeTheOrderReport)
     EXPECT_TRUE(ds.GetItem(3, "qty").isNull()) << "a field that does not convert stays empty";
     EXPECT_TRUE(ds.GetItem(3, "paytime").isNull());
     EXPECT_EQ(ds.GetItemStatus(1, 0), DwItemStatus::NewModified);
+    // The notes keep the text of each field that did not convert, by the row it went into.
+    using Unconverted = std::tuple<long, long, std::string, std::string>;
+    auto unconverted = [&] {
+        std::vector<Unconverted> out;
+        for (const auto &f : ds.lastImportNotes().unconverted)
+            out.emplace_back(f.row, f.line, f.column.toStdString(), f.text.toStdString());
+        return out;
+    };
+    EXPECT_EQ(unconverted(), (std::vector<Unconverted>{{3, 4, "qty", "x"}, {3, 4, "paytime", "not a date"}}));
     // a second load appends
     EXPECT_EQ(ds.ImportFile(path, 2, 1000, 1, 7, 1), 4);
     EXPECT_EQ(ds.RowCount(), 7);
     EXPECT_EQ(ds.GetItemString(7, "orderno"), "A4");
+    // A date read from the start of a text that goes on is not what it says.
+    EXPECT_TRUE(ds.GetItem(7, "paytime").isNull());
+    EXPECT_EQ(unconverted(), (std::vector<Unconverted>{{6, 4, "qty", "x"},
+                                                       {6, 4, "paytime", "not a date"},
+                                                       {7, 5, "paytime", "2024-03-04 9:05 PM"}}));
     // the 4GL's error answers
     const struct {
         QString file;
