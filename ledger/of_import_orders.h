@@ -36,6 +36,13 @@ struct ImportCounts {
     long overwritten = 0; // sales already in the ledger, written again
     long skipped = 0;     // sales already in the ledger, left alone
     long ignored = 0;     // orders in a state that is not imported
+    long firstIgnoredRow = 0;
+    QString firstIgnoredState;
+    // Orders whose state reads as no Chinese words at all (the report was
+    // read in an encoding it is not in), not imported; the first of them.
+    long unreadable = 0;
+    long firstUnreadableRow = 0;
+    QString firstUnreadableState;
 };
 
 // Turns the rows of an order list (the 32 columns of d_sale_import) into
