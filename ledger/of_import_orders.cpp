@@ -16,6 +16,7 @@
 #include "app/gf_checkvalue.h"
 #include "platform/datawindow/DwEngine.h"
 #include "platform/datawindow/EntryNames.h"
+#include "platform/datawindow/TextEncoding.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Characters.h"
 #include "platform/runtime/Value.h"
@@ -678,7 +679,13 @@ bool of_import_orders(pb::DwEngine &rows, const ImportOptions &options, SaveTran
         // Exactly the two states; an empty state or one with extra blanks is none of them.
         const QString state = rows.GetItemString(r, "f_ddzt");
         if (state != kTradeDone && state != kShipped) {
-            ++counts.ignored;
+            // The first of each kind is quoted, to show what the report reads as.
+            const bool words = pb::isCommonChinese(state);
+            long &left = words ? counts.ignored : counts.unreadable;
+            if (left++ == 0) {
+                (words ? counts.firstIgnoredRow : counts.firstUnreadableRow) = r;
+                (words ? counts.firstIgnoredState : counts.firstUnreadableState) = state;
+            }
             continue;
         }
         Order o;
@@ -792,8 +799,18 @@ QString importCountText(const ImportCounts &counts)
         text += QStringLiteral("\n另有 %1 行与列表中前面的一行是同一订单、内容相同，只导入一次。")
                     .arg(counts.repeated);
     if (counts.ignored > 0)
-        text += QStringLiteral("\n另有 %1 条订单的状态不是“交易成功”或“卖家已发货，等待买家确认”，未导入。")
-                    .arg(counts.ignored);
+        text += QStringLiteral(
+                    "\n另有 %1 条订单的状态（如第 %2 行的“%3”）不是“交易成功”或“卖家已发货，等待买家确认”，"
+                    "未导入。")
+                    .arg(counts.ignored)
+                    .arg(counts.firstIgnoredRow)
+                    .arg(pb::markedText(counts.firstIgnoredState));
+    if (counts.unreadable > 0)
+        text += QStringLiteral("\n另有 %1 条订单的订单状态读来不是中文（如第 %2 行的“%3”），未导入："
+                               "报表的文字读来不是 GBK 编码的淘宝报表，它可能是另一种编码（如 Big5）的文件。")
+                    .arg(counts.unreadable)
+                    .arg(counts.firstUnreadableRow)
+                    .arg(pb::markedText(counts.firstUnreadableState));
     return text;
 }
 

@@ -47,6 +47,13 @@ struct ImportCounts {
     long skipped = 0;     // sales the ledger held before the run, left alone
     long repeated = 0;    // lines that repeat an earlier line of the list, taken once
     long ignored = 0;     // orders in a state that is not imported
+    long firstIgnoredRow = 0;
+    QString firstIgnoredState;
+    // Orders whose state reads as no Chinese words at all (the report was
+    // read in an encoding it is not in), not imported; the first of them.
+    long unreadable = 0;
+    long firstUnreadableRow = 0;
+    QString firstUnreadableState;
 };
 
 // Turns the rows of an order list (the 32 columns of d_sale_import) into

@@ -1,6 +1,7 @@
 #include "platform/datawindow/TextEncoding.h"
 
 #include <QByteArrayView>
+#include <QSet>
 
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -357,8 +358,8 @@ bool inGb2312CommonRange(uchar lead, uchar trail)
 // GB18030) hold besides kana, and how many of them are in GB2312's common
 // range. Kana (rows A4 and A5, where Japanese sets have them too) are left
 // out: a Chinese report may name goods in them. Of at least 20 such
-// characters, Chinese text has never fewer than 80 % in the range, Big5 or
-// Shift_JIS text read as GBK never more than 53 %.
+// characters, Chinese text has never had fewer than 80 % in the range, Big5
+// text read as GBK no more than 58 % (Hong Kong's 68 %), Shift_JIS none.
 struct Gb2312Share {
     qsizetype chars = 0;
     qsizetype common = 0;
@@ -387,12 +388,14 @@ Gb2312Share gb2312Share(QByteArrayView bytes)
 
 // Fewer characters than these are too few to tell by their share which set
 // they are of (Chinese text of 10 to 19 has had no more than a third out of
-// the range, Big5 text no less than 39 %), alone or beside ICU's rating.
+// the range, Big5 text no less than 37 %), alone or beside ICU's rating.
 constexpr qsizetype kFewestToTell = 10;
 constexpr qsizetype kFewestToTellByShare = 20;
 
 // The letters of a text by what they tell of its language, by ICU's script
-// of each: Han, Hangul syllables, kana.
+// of each: Han, Hangul syllables, kana; each counted once, however often the
+// text repeats it (a report repeats its states, carriers and goods in every
+// order).
 struct Letters {
     qsizetype han = 0;
     qsizetype hangul = 0;
@@ -401,10 +404,14 @@ struct Letters {
 Letters lettersOf(const QString &text)
 {
     Letters out;
+    QSet<char32_t> seen;
     const auto *units = reinterpret_cast<const UChar *>(text.utf16());
     for (qsizetype i = 0; i < text.size();) {
         UChar32 c;
         U16_NEXT(units, i, text.size(), c);
+        if (c < 0x80 || seen.contains(char32_t(c)))
+            continue;
+        seen.insert(char32_t(c));
         UErrorCode status = U_ZERO_ERROR;
         const UScriptCode script = uscript_getScript(c, &status);
         if (U_FAILURE(status))
@@ -420,40 +427,94 @@ Letters lettersOf(const QString &text)
     return out;
 }
 
+// Fewer different letters than these are too few for ICU's rating to tell a
+// set from GBK: on a report of one short order ICU has rated EUC-KR 100 and
+// GBK 10 for Chinese, whose common hanzi are EUC-KR's Hangul pairs, and
+// EUC-JP 90 above GBK for Chinese that names goods in kana.
+constexpr qsizetype kFewestToTellByRating = 40;
+
+// How many of the different Han letters of `text` are no kanji of JIS X
+// 0208's first level, the 2,965 that Japanese is written in: of its second
+// level, or of neither. Chinese read in EUC-JP reads so wherever its hanzi
+// lie in GB2312's rows D0 to F7, which hold a fifth of them and more.
+qsizetype rareKanjiOf(const QString &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter jis(ucnv_open("EUC-JP", &status), &ucnv_close);
+    if (U_FAILURE(status))
+        return 0;
+    ucnv_setFromUCallBack(jis.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    qsizetype rare = 0;
+    QSet<char32_t> seen;
+    const auto *units = reinterpret_cast<const UChar *>(text.utf16());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype at = i;
+        UChar32 c;
+        U16_NEXT(units, i, text.size(), c);
+        status = U_ZERO_ERROR;
+        if (c < 0x80 || seen.contains(char32_t(c)) || uscript_getScript(c, &status) != USCRIPT_HAN)
+            continue;
+        seen.insert(char32_t(c));
+        char written[4];
+        status = U_ZERO_ERROR;
+        const int32_t n = ucnv_fromUChars(jis.get(), written, 4, units + at, int32_t(i - at), &status);
+        const bool firstLevel =
+            U_SUCCESS(status) && n == 2 && uchar(written[0]) >= 0xB0 && uchar(written[0]) <= 0xCF;
+        rare += firstLevel ? 0 : 1;
+    }
+    return rare;
+}
+
 // Whether ICU's rating of a set that reads bytes whole as `text`, beside its
 // rating of GBK for them, shows that they are in that set. The rating alone
 // does not: on a few characters ICU has rated sets up to 90 above GBK for
-// Chinese. Korean in EUC-KR, whose Hangul rows are the rows of GB2312's
-// level-1 hanzi, reads as common Chinese: it is Korean where its reading in
-// the set is Hangul nearly through and through (at least ten syllables, 95 %
-// of its letters; Chinese read in EUC-KR has never been more than 83 % so).
-// Japanese in EUC-JP, whose kanji rows lie within GB2312's common range
-// too, holds kana, and ICU rates it at least 40 above GBK (in 99 of 100
-// reports); a Chinese report that names goods in kana, at most 30 above.
+// Chinese. Of at least kFewestToTellByRating different letters: Korean in
+// EUC-KR, whose Hangul rows are the rows of GB2312's level-1 hanzi, reads as
+// common Chinese, and is Korean where its reading in the set is Hangul
+// nearly through and through (95 % of its letters; Chinese read in EUC-KR
+// has never been more than 81 % so); Japanese in EUC-JP, whose kanji rows
+// lie within GB2312's common range too, holds kana, ICU rates it at least 40
+// above GBK (in 94 of 100 reports), and no more than one in 20 of its kanji
+// is no first-level kanji (Japanese reports have held 4 % at most); Chinese
+// that names goods in kana, which ICU has rated up to 78 above, then held
+// one in seven or more.
 bool byRating(int32_t rating, int32_t gbkRating, const QString &text)
 {
     if (rating <= gbkRating)
         return false;
     const Letters letters = lettersOf(text);
+    const qsizetype all = letters.han + letters.hangul + letters.kana;
+    if (all < kFewestToTellByRating)
+        return false;
     if (letters.hangul > 0)
-        return letters.hangul >= 10 &&
-               letters.hangul * 100 >= (letters.han + letters.hangul + letters.kana) * 95;
-    return letters.kana > 0 && rating - gbkRating >= 40;
+        return letters.hangul * 100 >= all * 95;
+    return letters.kana > 0 && rating - gbkRating >= 40 && rareKanjiOf(text) * 20 <= letters.han;
+}
+
+// `text` as GBK writes it; empty when ICU writes it not (a surrogate alone).
+QByteArray writtenInGbk(QStringView text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter gbk(ucnv_open("gb18030", &status), &ucnv_close);
+    if (U_FAILURE(status))
+        return {};
+    ucnv_setFromUCallBack(gbk.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    QByteArray written(text.size() * 4 + 1, Qt::Uninitialized);
+    const int32_t n =
+        ucnv_fromUChars(gbk.get(), written.data(), int32_t(written.size()),
+                        reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return {};
+    written.truncate(n);
+    return written;
 }
 
 // Whether `bytes` hold one of `words` as GBK writes it.
 bool holdsInGbk(QByteArrayView bytes, const QStringList &words)
 {
     for (const QString &word : words) {
-        UErrorCode status = U_ZERO_ERROR;
-        const Converter gbk(ucnv_open("gb18030", &status), &ucnv_close);
-        if (U_FAILURE(status))
-            return false;
-        QByteArray written(word.size() * 4 + 1, Qt::Uninitialized);
-        const int32_t n =
-            ucnv_fromUChars(gbk.get(), written.data(), int32_t(written.size()),
-                            reinterpret_cast<const UChar *>(word.utf16()), int32_t(word.size()), &status);
-        if (U_SUCCESS(status) && n > 0 && bytes.contains(QByteArrayView(written.constData(), n)))
+        const QByteArray written = writtenInGbk(word);
+        if (!written.isEmpty() && bytes.contains(written))
             return true;
     }
     return false;
@@ -470,20 +531,17 @@ bool holdsInGbk(QByteArrayView bytes, const QStringList &words)
 // rating of the other set shows it (byRating). Of several such sets, the one
 // ICU rates highest; of sets it rates alike, the one that reads the bytes as
 // the fewest characters, pairing them up the most.
-QString foreignDespiteGbk(QByteArrayView bytes, const QStringList &knownWords, const Ratings *rated = nullptr)
+QString foreignDespiteGbk(QByteArrayView bytes, const QStringList &knownWords, const Ratings &rated)
 {
     if (holdsInGbk(bytes, knownWords))
         return {};
-    std::optional<Ratings> own;
-    if (!rated)
-        rated = &own.emplace(bytes);
     const Gb2312Share share = gb2312Share(bytes);
     const bool unlikeChinese = share.chars >= kFewestToTell && share.common * 3 < share.chars * 2;
-    const int32_t gbkRating = rated->of(TextEncoding::Gb18030);
+    const int32_t gbkRating = rated.of(TextEncoding::Gb18030);
     const char *best = nullptr;
     int32_t bestRating = 0;
     qsizetype bestChars = 0;
-    for (const Ratings::Rating &r : rated->list()) {
+    for (const Ratings::Rating &r : rated.list()) {
         if (encodingNamed(r.name) || readsAnyBytes(r.name))
             continue;
         const Decoded other = decodeNamed(bytes, r.name);
@@ -532,7 +590,7 @@ Detected encodingByDetector(const QByteArray &bytes, const QStringList &knownWor
     }
     out.decoded = decodeStrictly(QByteArrayView(bytes), out.encoding);
     if (out.encoding == TextEncoding::Gb18030 && out.decoded.valid) {
-        out.foreign = foreignDespiteGbk(QByteArrayView(bytes), knownWords, &rated);
+        out.foreign = foreignDespiteGbk(QByteArrayView(bytes), knownWords, rated);
         return out;
     }
     const int32_t chosenConfidence = chosen < list.size() ? list[chosen].confidence : 0;
@@ -563,7 +621,12 @@ FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore, c
             break;
         }
     }
-    const bool byHeader = !encoding && (encoding = encodingByHeader(bytes, headerScore));
+    // A header line that holds the list's titles in one encoding alone tells
+    // the file's, GBK too: the marketplace writes its report in GBK, and a
+    // file that reads whole in it under its header is read so, however its
+    // lines would read in another set.
+    if (!encoding)
+        encoding = encodingByHeader(bytes, headerScore);
     // NUL bytes are no text in a set of single-byte units, but the high or
     // low halves of UTF-16's.
     if (!encoding && bytes.contains('\0'))
@@ -578,14 +641,6 @@ FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore, c
     Decoded decoded;
     if (encoding) {
         decoded = decodeStrictly(QByteArrayView(bytes).sliced(markSize), *encoding);
-        // The header line tells the file's encoding only if the lines under
-        // it are in it too.
-        if (byHeader && *encoding == TextEncoding::Gb18030 && decoded.valid) {
-            const QByteArrayView header = firstLine(bytes, 1, false);
-            out.foreignEncoding = foreignDespiteGbk(QByteArrayView(bytes).sliced(header.size()), knownWords);
-            if (!out.foreignEncoding.isEmpty())
-                return out;
-        }
     } else {
         Detected detected = encodingByDetector(bytes, knownWords);
         if (!detected.foreign.isEmpty()) {
@@ -607,6 +662,27 @@ FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore, c
     }
     out.text = std::move(decoded.text);
     return out;
+}
+
+bool isCommonChinese(QStringView text)
+{
+    QString words = text.toString();
+    for (QChar &c : words)
+        if (c.isSpace())
+            c = u' ';
+    const QByteArray bytes = writtenInGbk(words);
+    if (bytes.isEmpty() && !words.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto lead = uchar(bytes[i]);
+        if (lead < 0x80)
+            continue;
+        // A four-byte sequence too: its second byte is a digit.
+        if (i + 1 >= bytes.size() || !inGb2312CommonRange(lead, uchar(bytes[i + 1])))
+            return false;
+        ++i;
+    }
+    return true;
 }
 
 } // namespace pb

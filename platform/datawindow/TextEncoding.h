@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 
@@ -48,16 +49,24 @@ using HeaderScore = std::function<int(const QString &firstLine)>;
 // that hold a NUL are UTF-16 or UTF-32 where the detector rates one byte
 // order of them above the other, else no text; other bytes are UTF-8 or
 // GB18030, as the detector rates them (UTF-8 when it favours neither). Bytes
-// that read whole as GB18030 (by the header, the lines under it) are refused
-// as in another encoding (foreignEncoding) only where they read whole in it
-// too, hold none of `knownWords` in GB18030's bytes, and either their GB18030
-// reading is mostly out of GB2312's common range or the detector's rating of
-// the other set shows it; other bytes, where the detector rates an encoding
-// read here by none higher than the one chosen, reads them whole in it as
-// another text and, when they read whole in the one chosen, is no
-// single-byte set. Lines are counted as the import counts them: a line break
-// is CR LF, CR or LF.
+// that the header tells are GB18030 and that read whole in it are never
+// refused. Bytes that the detector finds GB18030 and that read whole in it
+// are refused as in another encoding (foreignEncoding) only where they read
+// whole in it too, hold none of `knownWords` in GB18030's bytes, and either
+// their GB18030 reading is mostly out of GB2312's common range or, of enough
+// different letters, the detector's rating of the other set shows it; other
+// bytes, where the detector rates an encoding read here by none higher than
+// the one chosen, reads them whole in it as another text and, when they read
+// whole in the one chosen, is no single-byte set. Lines are counted as the
+// import counts them: a line break is CR LF, CR or LF.
 FileText readTextFile(const QByteArray &bytes, const HeaderScore &headerScore = {},
                       const QStringList &knownWords = {});
+
+// Whether `text`, blanks and ASCII aside, is written in GB2312's common
+// characters alone (its level-1 hanzi, Chinese punctuation and full-width
+// forms), as the plain Chinese words of a report are. Such words of a text in
+// another set read as GBK (Big5, Shift_JIS) seldom are: they read as kana,
+// Greek, box drawing, rare or private-use characters.
+bool isCommonChinese(QStringView text);
 
 } // namespace pb

@@ -9,7 +9,6 @@
 #include <QStringEncoder>
 
 #include <sqlite3.h>
-#include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
 #include <functional>
@@ -18,6 +17,7 @@
 #include "app/globals.h"
 #include "ledger/w_import_taobao.h"
 #include "ledger/w_sale.h"
+#include "platform/datawindow/EntryNames.h"
 #include "platform/db/Transaction.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/MessageBox.h"
@@ -28,9 +28,11 @@
 #include "tests/ledger/EditorFixture.h"
 #include "tests/support/FileDialogDriver.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/InCharset.h"
 #include "tests/support/InZone.h"
 #include "tests/support/WallClock.h"
 
+using tallyra::test::inCharset;
 using tallyra::test::readsOnTheClock;
 
 namespace
@@ -128,21 +130,6 @@ QString report(const QList<Order> &orders,
     for (const Order &o : orders)
         text += csvLine(o.fields());
     return text;
-}
-
-// `text` in the charset ICU names `charset`; empty when a character of it has
-// no place there.
-QByteArray inCharset(const QString &text, const char *charset)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open(charset, &status);
-    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    QByteArray bytes(text.size() * 4 + 4, '\0');
-    const int32_t n =
-        ucnv_fromUChars(converter, bytes.data(), int32_t(bytes.size()),
-                        reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
-    ucnv_close(converter);
-    return U_SUCCESS(status) ? bytes.left(n) : QByteArray();
 }
 
 // The charset ICU's detector finds likeliest for `bytes`.
@@ -538,47 +525,50 @@ QByteArray encodeWith(const QString &text, Enc enc, const QList<QByteArray> &raw
     return out;
 }
 
-TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
-{
-    // The first bytes of a picture.
-    static const char kPicture[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
-    const QByteArray picture(kPicture, sizeof kPicture - 1);
-    QList<QByteArray> lines = encode(report({Order{}, Order{}, Order{}, Order{}}), Enc::Utf8).split('\n');
-    lines[2].insert(40, '\xFF');
-    const QByteArray damaged = lines.join('\n');
-    // Every order of a UTF-8 report holds a surrogate written as UTF-8 bytes:
-    // an emoji in CESU-8's two halves, or one half alone.
-    QList<Order> surrogates;
-    for (int i = 0; i < 4; ++i) {
-        Order o;
-        o.no = marked(1000000001 + i);
-        o.message = QStringLiteral("好评§");
-        surrogates << o;
+// Reports that shops of Taiwan, Japan and Korea write, in their own
+// encodings; their header lines are none that the list knows, so the
+// detector weighs them. Every Big5 or EUC-KR byte pair is a GBK pair too.
+struct Foreign {
+    const char *file;
+    const char *charset;
+    const char *named; // as ICU's detector names it
+    QStringList header;
+    QStringList shared;        // state, shipping, carrier, phone mark
+    QList<QStringList> orders; // member, consignee, address, title, message
+
+    // The report's orders, as `charset` cannot write every field of Order.
+    QList<Order> reportOrders() const
+    {
+        QList<Order> out;
+        for (const QStringList &fields : orders) {
+            Order o;
+            o.no = marked(1000000001 + out.size());
+            o.state = shared[0];
+            o.shipping = shared[1];
+            o.carrier = shared[2];
+            o.phoneMark = shared[3];
+            o.member = fields[0];
+            o.consignee = fields[1];
+            o.address = fields[2];
+            o.title = fields[3];
+            o.message = fields[4];
+            out << o;
+        }
+        return out;
     }
-    // The second order's message holds a lone U+D800 (UTF-16), or bytes that
-    // are no GBK character.
-    Order second;
-    second.no = marked(1000000002);
-    second.message = QStringLiteral("好评§");
-    const QString twoOrders = report({Order{}, second});
-    // A byte that is no UTF-8 inside the header's first title (after 订单),
-    // and a lone U+D800 there in UTF-16 without a mark.
-    QByteArray brokenHeader8 = encode(report({Order{}}), Enc::Utf8);
-    brokenHeader8.insert(6, '\xFF');
-    QByteArray brokenHeader16 = encode(report({Order{}}), Enc::Utf16);
-    brokenHeader16.insert(4, QByteArray("\x00\xD8", 2));
-    // Reports that shops of Taiwan, Japan and Korea write, in their own
-    // encodings; their header lines are none that the list knows, so the
-    // detector weighs them. Every Big5 or EUC-KR byte pair is a GBK pair too.
-    struct Foreign {
-        const char *file;
-        const char *charset;
-        const char *named; // as ICU's detector names it
-        QStringList header;
-        QStringList shared;        // state, shipping, carrier, phone mark
-        QList<QStringList> orders; // member, consignee, address, title, message
-    };
-    QList<Foreign> foreignReports = {
+    // The order lines alone, in `charset`.
+    QByteArray lines() const
+    {
+        QString text;
+        for (const Order &o : reportOrders())
+            text += csvLine(o.fields());
+        return inCharset(text, charset);
+    }
+};
+
+QList<Foreign> foreignReports()
+{
+    QList<Foreign> reports = {
         {"big5.csv",
          "Big5",
          "Big5",
@@ -624,11 +614,43 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
            QStringLiteral("奶茶禮盒"), QStringLiteral("收咗會回覆")}}},
     };
     // The Japanese report as EUC-JP writes it, whose kanji rows are GB2312's common hanzi rows.
-    Foreign eucJp = foreignReports.at(1);
+    Foreign eucJp = reports.at(1);
     eucJp.file = "eucjp.csv";
     eucJp.charset = "EUC-JP";
     eucJp.named = "EUC-JP";
-    foreignReports << eucJp;
+    reports << eucJp;
+    return reports;
+}
+
+TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
+{
+    // The first bytes of a picture.
+    static const char kPicture[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    const QByteArray picture(kPicture, sizeof kPicture - 1);
+    QList<QByteArray> lines = encode(report({Order{}, Order{}, Order{}, Order{}}), Enc::Utf8).split('\n');
+    lines[2].insert(40, '\xFF');
+    const QByteArray damaged = lines.join('\n');
+    // Every order of a UTF-8 report holds a surrogate written as UTF-8 bytes:
+    // an emoji in CESU-8's two halves, or one half alone.
+    QList<Order> surrogates;
+    for (int i = 0; i < 4; ++i) {
+        Order o;
+        o.no = marked(1000000001 + i);
+        o.message = QStringLiteral("好评§");
+        surrogates << o;
+    }
+    // The second order's message holds a lone U+D800 (UTF-16), or bytes that
+    // are no GBK character.
+    Order second;
+    second.no = marked(1000000002);
+    second.message = QStringLiteral("好评§");
+    const QString twoOrders = report({Order{}, second});
+    // A byte that is no UTF-8 inside the header's first title (after 订单),
+    // and a lone U+D800 there in UTF-16 without a mark.
+    QByteArray brokenHeader8 = encode(report({Order{}}), Enc::Utf8);
+    brokenHeader8.insert(6, '\xFF');
+    QByteArray brokenHeader16 = encode(report({Order{}}), Enc::Utf16);
+    brokenHeader16.insert(4, QByteArray("\x00\xD8", 2));
     struct Case {
         QString name;
         QByteArray bytes;
@@ -670,42 +692,17 @@ TEST_F(ImportTest, FileThatIsNoReportSaysSoAndLoadsNothing)
          QStringLiteral(
              "文件“english16.csv”的第 3 行不是有效的 UTF-16 文本，文件未载入。请修正该行后再打开。")},
     };
-    for (const Foreign &f : foreignReports) {
-        QList<Order> orders;
-        for (const QStringList &fields : f.orders) {
-            Order o;
-            o.no = marked(1000000001 + orders.size());
-            o.state = f.shared[0];
-            o.shipping = f.shared[1];
-            o.carrier = f.shared[2];
-            o.phoneMark = f.shared[3];
-            o.member = fields[0];
-            o.consignee = fields[1];
-            o.address = fields[2];
-            o.title = fields[3];
-            o.message = fields[4];
-            orders << o;
-        }
-        const QByteArray bytes = inCharset(report(orders, f.header), f.charset);
+    for (const Foreign &f : foreignReports()) {
+        const QByteArray bytes = inCharset(report(f.reportOrders(), f.header), f.charset);
         ASSERT_FALSE(bytes.isEmpty()) << f.file << ": every character must have its place in " << f.charset;
-        // The same orders under the marketplace's own header line, in GBK.
-        QString lines;
-        for (const Order &o : orders)
-            lines += csvLine(o.fields());
-        const QByteArray underGbkHeader = encode(report({}), Enc::Gb18030) + inCharset(lines, f.charset);
-        const std::pair<QString, QByteArray> files[] = {
-            {QLatin1String(f.file), bytes},
-            {QStringLiteral("gbk-header-") + QLatin1String(f.file), underGbkHeader}};
-        for (const auto &[file, content] : files) {
-            QStringDecoder gbk("GB18030");
-            (void)QString(gbk.decode(content));
-            EXPECT_FALSE(gbk.hasError()) << f.file << " must read as GBK too, though as other characters";
-            cases.append(
-                {file, content,
-                 QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
-                                "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")
-                     .arg(file, QLatin1String(f.named))});
-        }
+        QStringDecoder gbk("GB18030");
+        (void)QString(gbk.decode(bytes));
+        EXPECT_FALSE(gbk.hasError()) << f.file << " must read as GBK too, though as other characters";
+        const QString file = QLatin1String(f.file);
+        cases.append({file, bytes,
+                      QStringLiteral("文件“%1”看来是 %2 编码的文本，文件未载入。只能读取 UTF-8、GBK、UTF-16 "
+                                     "或 UTF-32 编码的报表，请把它另存为其中一种编码后再打开。")
+                          .arg(file, QLatin1String(f.named))});
     }
     // Japanese without a header that decides: kanji alone, which read whole
     // as GBK's rarer hanzi.
@@ -932,6 +929,137 @@ TEST_F(ImportTest, AReportHoldingAStateTheImportTakesIsGbkThoughItReadsAsKorean)
         ASSERT_EQ(sale.size(), 2);
         EXPECT_EQ(dname(sale[0]), o.title);
         EXPECT_EQ(dname(sale[1]), state);
+    }
+}
+
+// A short report whose orders are all closed or unpaid holds neither state
+// the import takes, and its few letters may all be hanzi whose GBK bytes
+// read as Hangul in EUC-KR, or name goods in kana: ICU then rates EUC-KR or
+// EUC-JP far above GBK. It is read as GBK under the list's titles and
+// without them, and its order is left out as one in another state.
+TEST_F(ImportTest, AShortReportOfUnpaidOrdersIsReadAsGbk)
+{
+    Order unpaid;
+    unpaid.member = QStringLiteral("阿明");
+    unpaid.state = QStringLiteral("等待买家付款");
+    unpaid.consignee = QStringLiteral("胡海波");
+    unpaid.address = QStringLiteral("北京");
+    unpaid.title = QStringLiteral("面膜");
+    unpaid.carrier = QStringLiteral("德邦");
+    unpaid.phoneMark = QString();
+    Order kana = unpaid;
+    kana.member = QStringLiteral("孔雷");
+    kana.consignee = QStringLiteral("高林");
+    kana.address = QStringLiteral("福州");
+    kana.title = QStringLiteral("かわいい猫咪贴纸");
+    const QStringList english{QStringLiteral("OrderNo"), QStringLiteral("Member")};
+    const struct {
+        const char *name;
+        QStringList header; // empty: the list's own titles
+        Order order;
+    } cases[] = {
+        {"unpaid, under the list's titles", {}, unpaid},
+        {"unpaid, under English titles", english, unpaid},
+        {"goods named in kana, under the list's titles", {}, kana},
+        {"goods named in kana, under English titles", english, kana},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList fields = c.order.fields();
+        fields[26].clear(); // no shop name
+        const QString text = (c.header.isEmpty() ? report({}) : csvLine(c.header)) + csvLine(fields);
+        const QString path = writeReport(QStringLiteral("orders.csv"), encode(text, Enc::Gb18030));
+        pb::ScopedMessageBoxAnswers boxes;
+        withWindow([&](ledger::w_import_taobao &w) {
+            load(w, path);
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            ASSERT_EQ(w.dw_1->RowCount(), 1);
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_ddzt"), c.order.state);
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_shrxm"), c.order.consignee);
+            EXPECT_EQ(w.dw_1->GetItemString(1, "f_bbbt"), c.order.title);
+            w.cb_import->Click();
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(
+            QStringLiteral(
+                "另有 1 条订单的状态（如第 1 行的“%1”）不是“交易成功”或“卖家已发货，等待买家确认”，未导入。")
+                .arg(c.order.state)))
+            << boxes.last().text.toStdString();
+        EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("读来不是中文")));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Sale")), 0);
+    }
+}
+
+// Bytes that read whole as GBK but are no GBK report: lines of another set
+// under the list's titles in GBK (the titles tell GBK, whatever the lines
+// read as in another set), or a Big5 report of too few letters to tell.
+// Their states read as kana, Greek or private-use characters, no Chinese:
+// the import stores nothing and says that the report does not read as a GBK
+// report, not that its orders are in other states. Korean's Hangul rows are
+// GB2312's common hanzi rows: its states read as Chinese words of another
+// sense, and are told as states.
+TEST_F(ImportTest, AReportReadAsGbkThatIsNoneIsToldSo)
+{
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        long orders;
+        bool readsAsChinese; // its states do, in GBK
+    };
+    QList<Case> cases;
+    for (const Foreign &f : foreignReports())
+        cases.append({QStringLiteral("gbk-header-") + QLatin1String(f.file),
+                      encode(report({}), Enc::Gb18030) + f.lines(), long(f.orders.size()),
+                      QLatin1String(f.charset) == QLatin1String("EUC-KR")});
+    // Nine hanzi in Big5: too few for their share of GB2312's common range to
+    // tell Big5 from GBK.
+    Order tiny;
+    tiny.member = QStringLiteral("chen88");
+    tiny.alipay = QStringLiteral("chen@example.com");
+    tiny.consignee = QStringLiteral("陳");
+    tiny.address = QStringLiteral("Taipei");
+    tiny.shipping = QString();
+    tiny.title = QStringLiteral("錢包");
+    tiny.carrier = QStringLiteral("黑貓");
+    tiny.phoneMark = QString();
+    QStringList fields = tiny.fields();
+    fields[26].clear();
+    cases.append(
+        {QStringLiteral("tiny-big5.csv"),
+         inCharset(csvLine({QStringLiteral("OrderNo"), QStringLiteral("Member")}) + csvLine(fields), "Big5"),
+         1, false});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString path = writeReport(c.name, c.bytes);
+        pb::ScopedMessageBoxAnswers boxes;
+        QString state;
+        withWindow([&](ledger::w_import_taobao &w) {
+            load(w, path);
+            EXPECT_EQ(boxes.count(), 0) << boxes.last().text.toStdString();
+            ASSERT_EQ(w.dw_1->RowCount(), c.orders);
+            state = w.dw_1->GetItemString(1, "f_ddzt");
+            w.cb_import->Click();
+        });
+        ASSERT_EQ(boxes.count(), 1);
+        const QString said = boxes.last().text;
+        if (c.readsAsChinese) {
+            EXPECT_TRUE(said.contains(QStringLiteral("另有 %1 条订单的状态（如第 1 行的“%2”）不是")
+                                          .arg(c.orders)
+                                          .arg(pb::markedText(state))))
+                << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.contains(
+                QStringLiteral(
+                    "另有 %1 条订单的订单状态读来不是中文（如第 1 行的“%2”），未导入：报表的文字读来不是 GBK "
+                    "编码的淘宝报表，它可能是另一种编码（如 Big5）的文件。")
+                    .arg(c.orders)
+                    .arg(pb::markedText(state))))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("”）不是“交易成功”"))) << said.toStdString();
+        }
+        for (const char *table : {"Sale", "Client", "Purchase"})
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     }
 }
 
