@@ -484,6 +484,13 @@ const QString kUnreadTime = QStringLiteral(
     "电子表格另存时可能按它自己的格式改写了它（例如 3/1/2026 10:20，看不出是 3 月 1 日还是 1 月 3 日）。"
     "请改用从淘宝导出的原始报表，或在电子表格中把这一列设为“yyyy-mm-dd hh:mm:ss”格式后再保存。");
 
+// How a refusal tells an amount or quantity that does not read as a number.
+const QString kUnreadNumber = QStringLiteral(
+    "读不出数字。报表中的金额和数量写作“99.50”“1”，"
+    "电子表格另存时可能按它自己的格式改写了它（例如以逗号作小数点的 99,50，或带货币符号的 ¥99.50）。"
+    "请改用从淘宝导出的原始报表，"
+    "或在电子表格中把这一列设为小数点为“.”、不带货币符号和单位的数字格式后再保存。");
+
 // Reads and checks one accepted row; "" when it can be imported, else why not.
 QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o)
 {
@@ -511,17 +518,27 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
     o.address = textOf(rows, r, "f_shrdz");
     o.comments = textOf(rows, r, "f_mjly");
     o.shipping = textOf(rows, r, "f_ysfs");
-    // A time that the field holds in a form the load does not read (a
-    // spreadsheet's own, such as 3/1/2026 10:20, whose day and month cannot
-    // be told apart) is no empty time.
-    for (const auto &[column, title] : {std::pair{"f_fksj", u"付款时间"}, std::pair{"f_cjsj", u"创建时间"}}) {
-        const auto text = opt.unconverted.constFind({r, QLatin1String(column)});
+    // A time or number that the field holds in a form the load does not read
+    // (a spreadsheet's own, such as 3/1/2026 10:20, whose day and month cannot
+    // be told apart, or 99,50 with a decimal comma) is no empty field.
+    const struct {
+        const char *column;
+        const char16_t *title;
+        const QString &why;
+    } read[] = {
+        {"f_fksj", u"付款时间", kUnreadTime},
+        {"f_cjsj", u"创建时间", kUnreadTime},
+        {"f_zsl", u"总数量", kUnreadNumber},
+        {"f_sjzfje", u"实际支付金额", kUnreadNumber},
+    };
+    for (const auto &f : read) {
+        const auto text = opt.unconverted.constFind({r, QLatin1String(f.column)});
         if (text != opt.unconverted.constEnd())
             return QStringLiteral("第 %1 行（订单 %2）的%3“%4”")
                        .arg(r)
-                       .arg(pb::leftCharacters(o.orderNo, 30), QString::fromUtf16(title),
+                       .arg(pb::leftCharacters(o.orderNo, 30), QString::fromUtf16(f.title),
                             pb::markedText(text->trimmed())) +
-                   kUnreadTime;
+                   f.why;
     }
     const QDateTime paid = rows.GetItemDateTime(r, "f_fksj");
     if (paid.isValid()) {

@@ -36,8 +36,9 @@ struct ImportOptions {
     // The day that stands for an empty payment time (at 00:00:00), and whose
     // year dates the placeholder purchases: the run time's today.
     QDate today = pb::Today();
-    // What the loads of the list's reports could not convert: a time that
-    // holds text is the order's only when the text reads as one.
+    // What the loads of the list's reports could not convert: a time, an
+    // amount or a quantity that holds text is the order's only when the text
+    // reads as one.
     UnconvertedItems unconverted;
 };
 

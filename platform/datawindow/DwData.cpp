@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/runtime/Characters.h"
+#include "platform/runtime/DisplayFormat.h"
 
 namespace pb::dw
 {
@@ -442,14 +443,8 @@ bool DwData::set(int phys, int col, const Value &v)
                 setNull(phys, col);
                 return true;
             }
-            bool ok = false;
-            double d = t.toDouble(&ok);
-            if (!ok) {
-                QString u = t;
-                u.remove(QLatin1Char(','));
-                d = u.toDouble(&ok);
-            }
-            if (!ok)
+            double d = 0;
+            if (!parseNumberText(t, &d))
                 return false;
             setNumber(phys, col, d);
             return true;

@@ -790,17 +790,6 @@ FormatCache &cache()
 
 // ---------------------------------------------------------- value kinds
 
-bool parseNumberText(const QString &s, double *out)
-{
-    bool ok = false;
-    QString t = s.trimmed();
-    t.remove(u',');
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d))
-        *out = d;
-    return ok && std::isfinite(d);
-}
-
 FormattedText withColour(const FormatSection &s, QString text)
 {
     FormattedText out;
@@ -894,6 +883,34 @@ FormattedText drawNull(ColumnKind kind, const ParsedFormat &f)
         return {};
     const FormatSection &s = sections[1];
     return withColour(s, kind == ColumnKind::String ? literalsOf(s.text) : literalsOf(s.date));
+}
+
+// Whether the commas of `t` group the digits before its point (or exponent)
+// in threes, as "1,234,567.50" does; "99,50" (a decimal comma), "1.234,50",
+// "12,34" and "1,,234" do not.
+bool groupsThousands(QStringView t)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    bool grouped = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else if (c == u',') {
+            if (digits == 0 || digits > 3 || (grouped && digits != 3))
+                return false;
+            grouped = true;
+            digits = 0;
+        } else {
+            break;
+        }
+    }
+    if (grouped && digits != 3)
+        return false;
+    return !t.sliced(i).contains(u',');
 }
 
 } // namespace
@@ -1045,6 +1062,19 @@ QString formatText(const Value &v, const QString &format, ColumnKind kind)
 QString formatNumber(double value, const QString &format)
 {
     return formatValue(Value(value), format, ColumnKind::Number).text;
+}
+
+bool parseNumberText(const QString &s, double *out)
+{
+    const QString t = s.trimmed();
+    bool ok = false;
+    double d = t.toDouble(&ok);
+    if (!ok && t.contains(u',') && groupsThousands(t))
+        d = QString(t).remove(u',').toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    *out = d;
+    return true;
 }
 
 double roundHalfAwayFromZero(double value, int decimals)

@@ -163,6 +163,14 @@ QString formatText(const Value &v, const QString &format, ColumnKind kind = Colu
 
 // A number through a number format.
 QString formatNumber(double value, const QString &format);
+// The number a text holds, as the program reads one wherever a text goes
+// into a number (a loaded file, a typed item, a text shown in a number
+// column): blanks around it, a sign, digits with a point and an exponent,
+// the digits before the point grouped in threes by commas ("1,234.50", also
+// "1,234"). A comma that groups no thousands ("99,50", "1.234,50": a decimal
+// comma, whose value this cannot know), other text ("¥99.50") and a value
+// that is no finite number ("inf", "nan") read as none.
+bool parseNumberText(const QString &s, double *out);
 // The number rounded half away from zero at `decimals` places (negative:
 // tens, hundreds, ...), worked on its decimal digits so that binary noise
 // does not decide halves (2.675 at 2 places gives 2.68).

@@ -1226,6 +1226,47 @@ TEST_F(ImportTest, ATimeAsASpreadsheetLeftItIsTheTimeOrIsRefused)
     }
 }
 
+// An amount or quantity of the report as a spreadsheet left it: a plain
+// number, with blanks around it or its thousands grouped before the point,
+// is the number it says; an empty or negative one is 0; any other text (a
+// decimal comma, a currency mark, a unit) is refused naming the line, the
+// field and the text, never taken as 0 or as another number. Each case is one
+// order imported into an empty ledger, read back from its file.
+TEST_F(ImportTest, AnAmountAsASpreadsheetLeftItIsTheAmountOrIsRefused)
+{
+    const auto t = [](const char16_t *s) { return QString::fromUtf16(s); };
+    const QString unread = QStringLiteral("读不出数字。报表中的金额和数量写作“99.50”“1”，电子表格另存时可能");
+    struct Case {
+        QString Order::*field;
+        QString written;
+        QString stored; // the sale's Qty, Price and Amount, or
+        QString says;   // the words of the refusal
+    };
+    const Case cases[] = {
+        {&Order::paid, t(u"99.50"), t(u"1.0|99.5|99.5"), {}},
+        {&Order::paid, t(u"\u00A099.5\t"), t(u"1.0|99.5|99.5"), {}},
+        {&Order::paid, t(u"1,234.50"), t(u"1.0|1234.5|1234.5"), {}},
+        // Grouped thousands without a point: a decimal comma would give two decimals.
+        {&Order::paid, t(u"1,234"), t(u"1.0|1234.0|1234.0"), {}},
+        {&Order::paid, t(u"-5.00"), t(u"1.0|0.0|0.0"), {}},
+        {&Order::paid, t(u""), t(u"1.0|0.0|0.0"), {}},
+        {&Order::qty, t(u"\u30002 "), t(u"2.0|5.0|10.0"), {}},
+        // A decimal comma, as a spreadsheet of another region writes it.
+        {&Order::paid, t(u"99,50"), {}, t(u"第 1 行（订单 1000000001）的实际支付金额“99,50”") + unread},
+        {&Order::paid, t(u"1.234,50"), {}, t(u"的实际支付金额“1.234,50”") + unread},
+        {&Order::paid, t(u"¥99.50"), {}, t(u"的实际支付金额“¥99.50”") + unread},
+        {&Order::paid, t(u"99.50元"), {}, t(u"的实际支付金额“99.50元”") + unread},
+        {&Order::qty, t(u"1,5"), {}, t(u"第 1 行（订单 1000000001）的总数量“1,5”") + unread},
+        {&Order::qty, t(u"2件"), {}, t(u"的总数量“2件”") + unread},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(("\"" + c.written + "\"").toStdString());
+        Order o;
+        o.*c.field = c.written;
+        importAlone(o, QStringLiteral("SELECT Qty, Price, Amount FROM Sale"), c.stored, c.says);
+    }
+}
+
 // A time refused is named by its row in the list, counted over the reports
 // loaded before its own, also when more are loaded after it; an order the
 // run does not take is not looked at.

@@ -7,7 +7,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "platform/datawindow/expr/CodeTable.h"
 #include "platform/datawindow/expr/Expression.h"
 #include "platform/runtime/Characters.h"
+#include "platform/runtime/DisplayFormat.h"
 #include "platform/runtime/EditMask.h"
 #include "platform/runtime/FocusMarks.h"
 #include "platform/runtime/MaskEdit.h"
@@ -466,10 +466,10 @@ bool DataWindow::convertData(int column, const QString &data, Value *out) const
         *out = Value(data);
         return col.size <= 0 || data.size() <= col.size;
     case dw::ColKind::Number: {
-        bool ok = false;
-        double d = QString(t).remove(QLatin1Char(',')).toDouble(&ok);
+        double d = 0;
+        const bool ok = parseNumberText(t, &d);
         *out = Value(d);
-        return ok && std::isfinite(d);
+        return ok;
     }
     case dw::ColKind::Date:
     case dw::ColKind::DateTime:

@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -386,6 +387,40 @@ TEST_F(DwRows, ImportStringTabSeparated)
     EXPECT_TRUE(ds.GetItem(3, "orderno").isNull());
     EXPECT_EQ(ds.GetItemString(3, "pname"), "");
     EXPECT_EQ(ds.GetItemNumber(3, "qty"), 1);
+}
+
+// A field loaded into a number column is the number it says, or none: its
+// commas must group the digits before the point in threes, since a comma that
+// does not ("99,50", a decimal comma) could stand for a point.
+TEST_F(DwRows, ANumberFieldReadsItsCommasOnlyAsThousands)
+{
+    const struct {
+        const char *text;
+        std::optional<double> number; // none: the item is null and the notes keep the text
+    } cases[] = {
+        {"1,020.00", 1020}, {" 1,234,567.5 ", 1234567.5},
+        {"-1,234", -1234},  {"1,234", 1234},
+        {"1.5e3", 1500},    {"99,50", {}},
+        {"1.234,50", {}},   {"12,34,567", {}},
+        {"1234,567", {}},   {",5", {}},
+        {"1,,234", {}},     {"1,234.5,6", {}},
+        {"¥99.50", {}},     {"inf", {}},
+        {"nan", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ds.Reset();
+        ASSERT_EQ(ds.ImportString(QStringLiteral("A\t1\t1\t") + QString::fromUtf8(c.text)), 1);
+        const auto &unconverted = ds.lastImportNotes().unconverted;
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(ds.GetItemNumber(1, "amount"), *c.number);
+            EXPECT_TRUE(unconverted.isEmpty());
+        } else {
+            EXPECT_TRUE(ds.GetItem(1, "amount").isNull());
+            EXPECT_EQ(unconverted.size(), 1);
+            EXPECT_EQ(unconverted.value(0).text, QString::fromUtf8(c.text));
+        }
+    }
 }
 
 TEST_F(DwRows, FullStateRoundTrip)

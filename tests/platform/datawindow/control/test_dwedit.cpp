@@ -100,6 +100,32 @@ TEST_F(DwControl, ItemErrorAnswers)
     }
 }
 
+// A typed number's commas group thousands or make it no number: "12,50"
+// typed with a decimal comma is not 1250.
+TEST_F(DwControl, ATypedNumberReadsItsCommasOnlyAsThousands)
+{
+    const struct {
+        const char *typed;
+        int errors;
+        double qty;
+    } cases[] = {{"1,250", 0, 1250}, {"12,50", 1, 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto dw = makeGrid(1);
+        int errors = 0;
+        dw->setEvent("itemerror", [&](const pb::EventArgs &) {
+            ++errors;
+            return 1L;
+        });
+        ASSERT_EQ(dw->SetColumn(QStringLiteral("qty")), 1);
+        dw->editor()->selectAll();
+        type(dw->editor(), c.typed);
+        dw->AcceptText();
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(dw->GetItemNumber(1, QStringLiteral("qty")), c.qty);
+    }
+}
+
 TEST_F(DwControl, EditMaskCheckBoxAndProtect)
 {
     auto dw = makeGrid(3);

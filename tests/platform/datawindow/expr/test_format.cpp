@@ -60,6 +60,8 @@ TEST(ColumnFormat, Numbers)
         {12, "", ColumnKind::Number, "12"},
         {12.5, "", ColumnKind::Unknown, "12.5"},
         {"1234.5", "#,##0.00", ColumnKind::Number, "1,234.50"}, // text of a number column
+        {"1,234.5", "#,##0.00", ColumnKind::Number, "1,234.50"},
+        {"99,50", "#,##0.00", ColumnKind::Number, "99,50"}, // a decimal comma is no grouping
         {"abc", "#,##0.00", ColumnKind::Number, "abc"},
         {true, "0", ColumnKind::Unknown, "1"},
         {5551234, "###-####", ColumnKind::Number, "555-1234"},
