@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPixmap>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -895,40 +896,88 @@ TEST_F(ImportTest, AShortGbkReportIsImportedAsGbkWhateverTheDetectorRatesAboveIt
     }
 }
 
-// A short GBK report under English titles, all of whose characters but one
-// of its state are in GB2312's rows that EUC-KR holds its Hangul in, and
-// which ICU's detector rates EUC-KR likeliest: read in EUC-KR it is Korean
-// through and through. The state that its order holds, in GBK's bytes, is
-// what tells that it is GBK, whichever of the two states the import takes
-// it holds.
+// Of the different letters of `bytes` read in EUC-KR (hanzi of GB2312's rows
+// B0 to C8 are EUC-KR's Hangul), how many there are and how many are Hangul;
+// none when they do not read whole in it.
+struct KoreanReading {
+    qsizetype letters = 0;
+    qsizetype hangul = 0;
+};
+KoreanReading readInEucKr(const QByteArray &bytes)
+{
+    KoreanReading out;
+    QStringDecoder decoder("EUC-KR");
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return out;
+    QSet<char32_t> seen;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80 || !QChar::isLetter(c) || seen.contains(c))
+            continue;
+        seen.insert(c);
+        ++out.letters;
+        out.hangul += QChar::script(c) == QChar::Script_Hangul ? 1 : 0;
+    }
+    return out;
+}
+
+// GBK reports under English titles, all of whose characters but one of
+// their state are in GB2312's rows that EUC-KR holds its Hangul in, and
+// which ICU's detector rates EUC-KR likeliest: read in EUC-KR they are
+// Korean through and through. A short one is GBK by its few letters; one of
+// enough letters for the rating to be weighed is GBK by the state its order
+// holds in GBK's bytes, whichever of the two states the import takes it is.
 TEST_F(ImportTest, AReportHoldingAStateTheImportTakesIsGbkThoughItReadsAsKorean)
 {
     const QStringList english{QStringLiteral("OrderNo"), QStringLiteral("Member"), QStringLiteral("Alipay"),
                               QStringLiteral("Paid"), QStringLiteral("State")};
-    for (const QString &state : {QStringLiteral("交易成功"), QStringLiteral("卖家已发货，等待买家确认")}) {
-        SCOPED_TRACE(state.toStdString());
-        pb::sqlca().Execute(QStringLiteral("DELETE FROM Sale"));
-        pb::sqlca().Commit();
-        Order o;
-        o.member = QStringLiteral("老刚");
-        o.consignee = QStringLiteral("蒋娜");
-        o.address = QStringLiteral("北京");
-        o.title = QStringLiteral("茶具礼盒");
-        o.carrier = QStringLiteral("快递");
-        o.phoneMark = QString();
-        o.state = state;
-        QStringList fields = o.fields();
-        fields[26] = QStringLiteral("本店");
-        const QByteArray bytes = encode(csvLine(english) + csvLine(fields), Enc::Gb18030);
-        ASSERT_EQ(likeliestCharset(bytes), QStringLiteral("EUC-KR"));
-        const auto boxes = import({writeReport(QStringLiteral("orders.csv"), bytes)});
-        ASSERT_EQ(boxes.size(), 1);
-        EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!"))
-            << boxes.first().text.toStdString();
-        const auto sale = rowOf(QStringLiteral("SELECT PName, Status FROM Sale"));
-        ASSERT_EQ(sale.size(), 2);
-        EXPECT_EQ(dname(sale[0]), o.title);
-        EXPECT_EQ(dname(sale[1]), state);
+    Order few;
+    few.member = QStringLiteral("老刚");
+    few.consignee = QStringLiteral("蒋娜");
+    few.address = QStringLiteral("北京");
+    few.title = QStringLiteral("茶具礼盒");
+    few.carrier = QStringLiteral("快递");
+    few.phoneMark = QString();
+    Order many = few;
+    many.member = QStringLiteral("秦俊");
+    many.consignee = QStringLiteral("匡聪");
+    many.address = QStringLiteral("黑龙江哈尔滨道里区和平路八号");
+    many.title = QStringLiteral("篮球背包");
+    many.carrier = QStringLiteral("京东快递");
+    many.message = QStringLiteral("麻烦尽快发货，另买巴黎唱片");
+    const struct {
+        const char *name;
+        Order order;
+        bool weighed; // enough different letters for ICU's rating to tell a set
+    } cases[] = {{"a short report", few, false}, {"a report of many letters", many, true}};
+    for (const auto &c : cases) {
+        for (const QString &state :
+             {QStringLiteral("交易成功"), QStringLiteral("卖家已发货，等待买家确认")}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + state.toStdString());
+            pb::sqlca().Execute(QStringLiteral("DELETE FROM Sale"));
+            pb::sqlca().Commit();
+            Order o = c.order;
+            o.state = state;
+            QStringList fields = o.fields();
+            fields[26] = QStringLiteral("本店");
+            const QByteArray bytes = encode(csvLine(english) + csvLine(fields), Enc::Gb18030);
+            ASSERT_EQ(likeliestCharset(bytes), QStringLiteral("EUC-KR"));
+            if (c.weighed) {
+                const KoreanReading korean = readInEucKr(bytes);
+                ASSERT_GE(korean.letters, 40);
+                ASSERT_GE(korean.hangul * 100, korean.letters * 95)
+                    << korean.hangul << " of " << korean.letters << " letters are Hangul";
+            }
+            const auto boxes = import({writeReport(QStringLiteral("orders.csv"), bytes)});
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_EQ(boxes.first().text, QStringLiteral("已导入 1 条订单记录!"))
+                << boxes.first().text.toStdString();
+            EXPECT_EQ(boxes.size(), 1);
+            const auto sale = rowOf(QStringLiteral("SELECT PName, Status FROM Sale"));
+            ASSERT_EQ(sale.size(), 2);
+            EXPECT_EQ(dname(sale[0]), o.title);
+            EXPECT_EQ(dname(sale[1]), state);
+        }
     }
 }
 
