@@ -57,7 +57,7 @@ bool rewrittenBySpreadsheet(QStringView s)
 // A number of a report's field (an order, telephone or tracking number), or
 // what keeps it from being one.
 struct ReportNumber {
-    enum Fault { None, Unclosed, Empty, Rewritten };
+    enum Fault { None, Unclosed, BrokenMarks, Empty, Rewritten };
     QString number;
     Fault fault = None;
 };
@@ -88,6 +88,11 @@ ReportNumber orderNumberOf(const QString &field)
     } else if (s.startsWith(u'\'')) {
         s = s.sliced(1);
     }
+    // What is left of marks that were not written whole (=123, ="123"" from a
+    // file quoted by hand) is no part of a number either: stored, the same
+    // order would come in again beside it.
+    if (s.startsWith(u'=') || s.contains(u'"'))
+        return {{}, ReportNumber::BrokenMarks};
     ReportNumber n = numberInside(s);
     if (n.fault == ReportNumber::None && n.number.isEmpty())
         n.fault = ReportNumber::Empty;
@@ -504,6 +509,10 @@ QString readOrder(pb::DwEngine &rows, long r, const ImportOptions &opt, Order &o
         break;
     case ReportNumber::Unclosed:
         return QStringLiteral("第 %1 行的订单编号“%2”以 =\" 开头，却没有结尾的引号，看不出编号到哪里为止。")
+            .arg(r)
+            .arg(shownNo);
+    case ReportNumber::BrokenMarks:
+        return QStringLiteral("第 %1 行的订单编号“%2”带有不完整的 =\"…\" 标记，看不出编号是什么。")
             .arg(r)
             .arg(shownNo);
     case ReportNumber::Empty:
